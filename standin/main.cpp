@@ -1,0 +1,126 @@
+// The stand-in game: a miniature of the game process that the framework is loaded into.
+//
+//   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE]
+//
+// It reserves the game's tag data region, records message boxes, loads vornelt.dll from its own
+// folder (the way the game loads it) and then plays the scenario script.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "message_box_recorder.hpp"
+#include "scenario.hpp"
+#include "transcript.hpp"
+
+namespace {
+
+constexpr std::uintptr_t tag_data_address = 0x40440000;
+constexpr std::size_t tag_data_size = 0x1700000;
+
+enum ExitCode : int {
+    exit_bad_usage = 2,
+    exit_framework_not_loaded = 3,
+    exit_no_tag_data_region = 4,
+};
+
+struct Options {
+    std::optional<std::wstring> script;
+    std::optional<std::wstring> transcript;
+};
+
+std::optional<Options> parse_options() {
+    int count = 0;
+    wchar_t **arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if(arguments == nullptr) {
+        return std::nullopt;
+    }
+    Options options;
+    bool ok = true;
+    for(int i = 1; i < count && ok; i++) {
+        std::wstring argument = arguments[i];
+        bool has_value = i + 1 < count;
+        if(argument == L"--script" && has_value) {
+            options.script = arguments[++i];
+        }
+        else if(argument == L"--transcript" && has_value) {
+            options.transcript = arguments[++i];
+        }
+        else if(argument == L"-path" && has_value) {
+            ++i; // read by the framework itself
+        }
+        else {
+            std::fwprintf(stderr, L"unknown or incomplete option: %ls\n", argument.c_str());
+            ok = false;
+        }
+    }
+    LocalFree(arguments);
+    return ok ? std::optional(options) : std::nullopt;
+}
+
+std::wstring own_folder() {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = 0;
+    while((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) == path.size()) {
+        path.resize(path.size() * 2);
+    }
+    path.resize(length);
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+std::optional<std::string> read_file(const std::wstring &path) {
+    std::ifstream file(path.c_str(), std::ios::binary);
+    if(!file) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+} // namespace
+
+int main() {
+    auto options = parse_options();
+    if(!options) {
+        return exit_bad_usage;
+    }
+    if(!Standin::open_transcript(options->transcript ? options->transcript->c_str() : nullptr)) {
+        return exit_bad_usage;
+    }
+
+    void *tag_data = VirtualAlloc(reinterpret_cast<void *>(tag_data_address), tag_data_size, MEM_RESERVE | MEM_COMMIT,
+                                  PAGE_READWRITE);
+    if(tag_data == nullptr) {
+        Standin::transcript_printf("tag data region unavailable: error %lu", GetLastError());
+        return exit_no_tag_data_region;
+    }
+    if(!Standin::install_message_box_recorder()) {
+        Standin::transcript_line("message box recorder not installed");
+    }
+
+    std::vector<Standin::ScenarioLine> script;
+    if(options->script) {
+        auto text = read_file(*options->script);
+        if(!text) {
+            Standin::transcript_line("script error: cannot read the script");
+            return exit_bad_usage;
+        }
+        script = Standin::parse_scenario(*text);
+    }
+
+    std::wstring framework = own_folder() + L"vornelt.dll";
+    if(LoadLibraryW(framework.c_str()) == nullptr) {
+        Standin::transcript_printf("failed to load vornelt.dll: error %lu", GetLastError());
+        return exit_framework_not_loaded;
+    }
+    Standin::transcript_line("vornelt.dll loaded");
+
+    int code = Standin::run_scenario(script);
+    Standin::close_transcript();
+    return code;
+}

@@ -1,0 +1,119 @@
+#include "standin_runner.hpp"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace VorneltTest {
+
+namespace {
+
+constexpr DWORD standin_timeout_ms = 120'000;
+
+std::wstring quote(const std::wstring &argument) {
+    std::wstring quoted = L"\"";
+    for(wchar_t c : argument) {
+        if(c == L'"') {
+            quoted += L'\\';
+        }
+        quoted += c;
+    }
+    return quoted + L"\"";
+}
+
+void write_text_file(const std::filesystem::path &path, const std::string &text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+}
+
+} // namespace
+
+const char *side_name(Side side) {
+    return side == Side::client ? "client" : "server";
+}
+
+std::vector<std::string> StandinRun::transcript_lines_with(const std::string &text) const {
+    std::vector<std::string> lines;
+    std::istringstream stream(transcript);
+    for(std::string line; std::getline(stream, line);) {
+        if(line.find(text) != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+std::filesystem::path binary_directory() {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length);
+    return std::filesystem::path(path).parent_path();
+}
+
+std::filesystem::path fresh_test_directory(const std::string &suffix) {
+    const auto *info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside-a-test";
+    for(char &c : name) {
+        if(c == '/' || c == '\\' || c == ':' || c == '<' || c == '>' || c == '"' || c == '|' || c == '?' || c == '*') {
+            c = '_';
+        }
+    }
+    auto directory = binary_directory().parent_path() / "test-runs" / (name + suffix);
+    std::filesystem::remove_all(directory);
+    std::filesystem::create_directories(directory);
+    return directory;
+}
+
+std::string read_text_file(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+StandinRun run_standin(const StandinOptions &options) {
+    StandinRun run;
+    run.game_directory = options.game_directory.empty() ? fresh_test_directory() : options.game_directory;
+    if(!options.keep_game_directory && !options.game_directory.empty()) {
+        std::filesystem::remove_all(run.game_directory);
+    }
+    std::filesystem::create_directories(run.game_directory);
+
+    auto script = run.game_directory / "scenario.txt";
+    auto transcript = run.game_directory / "transcript.txt";
+    write_text_file(script, options.script);
+    std::filesystem::remove(transcript);
+
+    auto executable = binary_directory() / (options.side == Side::client ? "standin-client.exe" : "standin-server.exe");
+    std::wstring command_line = quote(executable.wstring()) + L" -path " + quote(run.game_directory.wstring()) +
+                                L" --script " + quote(script.wstring()) + L" --transcript " +
+                                quote(transcript.wstring());
+    for(const auto &argument : options.arguments) {
+        command_line += L" " + quote(argument);
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if(!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       run.game_directory.c_str(), &startup, &process)) {
+        throw std::runtime_error("cannot start the stand-in game: error " + std::to_string(GetLastError()));
+    }
+    if(WaitForSingleObject(process.hProcess, standin_timeout_ms) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 0xDEAD);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process.hProcess, &exit_code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    run.exit_code = static_cast<int>(exit_code);
+    run.transcript = read_text_file(transcript);
+    return run;
+}
+
+} // namespace VorneltTest

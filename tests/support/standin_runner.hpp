@@ -1,0 +1,48 @@
+// Plays scenarios in the stand-in game with the real vornelt.dll, in a child process, and hands
+// back what happened: the exit code, the game's transcript and the framework's files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace VorneltTest {
+
+enum class Side { client, server };
+
+/// Both builds, for tests that run on each side.
+inline constexpr Side both_sides[] = {Side::client, Side::server};
+
+const char *side_name(Side side);
+
+struct StandinRun {
+    int exit_code = -1;
+    std::string transcript;
+    std::filesystem::path game_directory; ///< the folder handed to the game as "-path"
+
+    /// Lines of the transcript that contain `text`.
+    std::vector<std::string> transcript_lines_with(const std::string &text) const;
+    bool transcript_has(const std::string &text) const { return !transcript_lines_with(text).empty(); }
+};
+
+struct StandinOptions {
+    Side side = Side::client;
+    std::string script;                   ///< the scenario, one command a line
+    std::vector<std::wstring> arguments;  ///< further command-line arguments for the game
+    std::filesystem::path game_directory; ///< empty: a fresh folder for the running test
+    bool keep_game_directory = false;     ///< reuse the folder's contents (a second run)
+};
+
+/// The folder of the test executables, the stand-in and vornelt.dll.
+std::filesystem::path binary_directory();
+
+/// A fresh, empty folder for the running test (named after it), below the build's test-runs folder.
+std::filesystem::path fresh_test_directory(const std::string &suffix = {});
+
+/// Runs the stand-in game; its working directory is the game directory.
+StandinRun run_standin(const StandinOptions &options);
+
+/// Reads a whole file; empty when it does not exist.
+std::string read_text_file(const std::filesystem::path &path);
+
+} // namespace VorneltTest
