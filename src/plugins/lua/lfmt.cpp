@@ -383,6 +383,29 @@ void add_padded(FormatState *format, const FormatSpec *spec, const char *text, s
 
 // --- values --------------------------------------------------------------------------------------
 
+/// What a presentation type that takes no sign, alternate form, zero padding or grouping says of each.
+struct RefusedFlags {
+    const char *sign;
+    const char *alternate;
+    const char *zero;
+    const char *grouping; // takes the grouping character
+};
+
+void refuse_flags(lua_State *state, const FormatSpec *spec, const RefusedFlags &messages) {
+    if(spec->sign) {
+        raise(state, messages.sign);
+    }
+    if(spec->alternate) {
+        raise(state, messages.alternate);
+    }
+    if(spec->zero) {
+        raise(state, messages.zero);
+    }
+    if(spec->grouping) {
+        raise(state, messages.grouping, spec->grouping);
+    }
+}
+
 lua_Integer field_integer(FormatState *format) {
     int is_integer = 0;
     const lua_Integer value = lua_tointegerx(format->state, field_slot(format), &is_integer);
@@ -476,18 +499,10 @@ std::size_t encode_character(std::uint32_t code, char (&out)[6]) noexcept {
 
 void format_character(FormatState *format, const FormatSpec *spec) {
     lua_State *state = format->state;
-    if(spec->sign) {
-        raise(state, "Sign not allowed with integer format specifier 'c'");
-    }
-    if(spec->alternate) {
-        raise(state, "Alternate form (#) not allowed with integer format specifier 'c'");
-    }
-    if(spec->zero) {
-        raise(state, "Zero form (0) not allowed with integer format specifier 'c'");
-    }
-    if(spec->grouping) {
-        raise(state, "Cannot specify '%c' with 'c'", spec->grouping);
-    }
+    refuse_flags(state, spec,
+                 {"Sign not allowed with integer format specifier 'c'",
+                  "Alternate form (#) not allowed with integer format specifier 'c'",
+                  "Zero form (0) not allowed with integer format specifier 'c'", "Cannot specify '%c' with 'c'"});
     const lua_Integer code = field_integer(format);
     if(code < 0 || code > max_character_code) {
         raise(state, "'c' arg not in range(%d)", static_cast<int>(max_character_code));
@@ -621,18 +636,11 @@ void format_other(FormatState *format, const FormatSpec *spec) {
     else if(spec->type != 0 && spec->type != 's') {
         raise(state, "Unknown format code '%c' for object of type 'string'", spec->type);
     }
-    if(spec->sign) {
-        raise(state, "Sign not allowed in string format specifier");
-    }
-    if(spec->alternate) {
-        raise(state, "Alternate form (#) not allowed in string format specifier");
-    }
-    if(spec->zero) {
-        raise(state, "Zero form (0) not allowed in string format specifier");
-    }
-    if(spec->grouping) {
-        raise(state, "Grouping form (%c) not allowed in string format specifier", spec->grouping);
-    }
+    refuse_flags(state, spec,
+                 {"Sign not allowed in string format specifier",
+                  "Alternate form (#) not allowed in string format specifier",
+                  "Zero form (0) not allowed in string format specifier",
+                  "Grouping form (%c) not allowed in string format specifier"});
 
     if(spec->type == 'p') {
         // Lua's own pointer notation; a string has no pointer and gives the null one.
