@@ -15,7 +15,7 @@ namespace Vornelt::Plugins {
 
 namespace {
 
-/// One replacement field's specification; every member is 0 when absent.
+/// The format spec of one replacement field (after its ':'); every member is 0 when absent.
 struct FormatSpec {
     int fill;
     int align;
