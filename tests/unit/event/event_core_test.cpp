@@ -51,33 +51,15 @@ public:
     }
 
     std::uint32_t add(const std::string &name, EventPriority priority, Body body = {}) {
-        auto token = std::make_shared<int>();
-        tokens[name] = token;
-        const auto handle = EventHandler<T>::add_listener(
-            [this, name, token, body](T &event) {
-                calls.push_back(name);
-                if(body) {
-                    body(event);
-                }
-            },
-            priority);
-        handles[name] = handle;
-        return handle;
+        return track<T>(name, std::move(body), [priority](std::function<void(T &)> function) {
+            return EventHandler<T>::add_listener(std::move(function), priority);
+        });
     }
 
     std::uint32_t add_const(const std::string &name, EventPriority priority, std::function<void(const T &)> body = {}) {
-        auto token = std::make_shared<int>();
-        tokens[name] = token;
-        const auto handle = EventHandler<T>::add_listener_const(
-            [this, name, token, body](const T &event) {
-                calls.push_back(name);
-                if(body) {
-                    body(event);
-                }
-            },
-            priority);
-        handles[name] = handle;
-        return handle;
+        return track<const T>(name, std::move(body), [priority](std::function<void(const T &)> function) {
+            return EventHandler<T>::add_listener_const(std::move(function), priority);
+        });
     }
 
     void remove(const std::string &name) { EventHandler<T>::remove_listener(handles.at(name)); }
@@ -100,6 +82,20 @@ public:
     std::map<std::string, std::uint32_t> handles;
 
 private:
+    template <typename Event, typename Register>
+    std::uint32_t track(const std::string &name, std::function<void(Event &)> body, Register register_listener) {
+        auto token = std::make_shared<int>();
+        tokens[name] = token;
+        const auto handle = register_listener([this, name, token, body](Event &event) {
+            calls.push_back(name);
+            if(body) {
+                body(event);
+            }
+        });
+        handles[name] = handle;
+        return handle;
+    }
+
     Calls calls;
     std::map<std::string, std::weak_ptr<int>> tokens;
 };
