@@ -2,6 +2,8 @@
 // instantiated here, once, and exported, so that every module shares them.
 #include <vornelt/events.hpp>
 
+#include <iterator>
+
 namespace Vornelt::Event {
 
 template <typename T>
