@@ -22,7 +22,8 @@ struct ProbeRun {
     std::string name;
     std::string ini;                     // the content of drovane.ini in the working directory; "-": none
     std::vector<std::wstring> arguments; // after the transcript
-    int exit_code;
+    const wchar_t *program = L"core_probe.exe";
+    int exit_code = -1;
     std::string transcript; // what the message boxes showed
     std::string result;     // result.txt
 };
@@ -38,7 +39,7 @@ void run_together(std::vector<ProbeRun> &runs) {
         }
         std::vector<std::wstring> arguments = {L"--transcript", (directory / "transcript.txt").wstring()};
         arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
-        children.emplace_back(binary_directory() / "core_probe.exe", arguments, directory);
+        children.emplace_back(binary_directory() / run.program, arguments, directory);
     }
     for(std::size_t i = 0; i < runs.size(); i++) {
         runs[i].exit_code = children[i].wait();
@@ -99,6 +100,16 @@ TEST(IniFatalPaths, EachEndsTheProcessWithItsBoxAndCode) {
         EXPECT_EQ(runs[i].exit_code, expected[i].exit_code);
         EXPECT_EQ(runs[i].transcript, expected[i].transcript);
     }
+}
+
+TEST(ConsoleHost, OnlyAConsoleProgramCountsAsAConsoleHost) {
+    std::vector<ProbeRun> runs = {
+        {"console program", "-", {L"console-host"}},
+        {"windows program", "-", {L"console-host"}, L"core_probe_gui.exe"},
+    };
+    run_together(runs);
+    EXPECT_EQ(runs[0].result, "console");
+    EXPECT_EQ(runs[1].result, "windows");
 }
 
 TEST(GameDirectory, TheSiblingModThenTheCommandLineThenTheDocumentsFolder) {

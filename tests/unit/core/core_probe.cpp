@@ -3,6 +3,9 @@
 //   core_probe --transcript FILE ini-file PATH            reads an ini file
 //   core_probe --transcript FILE ini-long|ini-float|ini-size PATH KEY
 //   core_probe --transcript FILE game-directory [ARGS...]  writes the game directory to result.txt (UTF-8)
+//   core_probe --transcript FILE console-host              writes "console" or "windows" to result.txt
+//
+// core_probe_gui is the same program built for the Windows GUI subsystem, as the game client is.
 //
 // Message boxes go into the transcript. The exit code is 0 when the service returned.
 #include <windows.h>
@@ -15,6 +18,7 @@
 #include <vornelt/engine/core.hpp>
 #include <vornelt/ini.hpp>
 
+#include "core/console_host.hpp"
 #include "core/text_encoding.hpp"
 #include "message_box_recorder.hpp"
 #include "transcript.hpp"
@@ -63,6 +67,10 @@ int main(int argc, char **argv) {
     std::string mode = argv[3];
     if(mode == "game-directory") {
         return write_game_directory();
+    }
+    if(mode == "console-host") {
+        std::ofstream("result.txt", std::ios::binary) << (Vornelt::is_console_host() ? "console" : "windows");
+        return 0;
     }
     if(mode.starts_with("ini-") && argc >= 5) {
         return read_ini(mode, argv[4], argc >= 6 ? argv[5] : "");
