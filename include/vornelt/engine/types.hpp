@@ -1,4 +1,5 @@
-// Small value types of the engine, laid out as they lie in the game's memory.
+// Small value types of the engine that cross the framework's interface, laid out as they lie in the
+// game's memory.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +36,14 @@ struct ColorARGBInt {
     std::uint8_t alpha;
 };
 static_assert(sizeof(ColorARGBInt) == 4);
+
+/// A colour as the game keeps it: four floats from 0 to 1, alpha first.
+struct ColorARGB {
+    float alpha;
+    float red;
+    float green;
+    float blue;
+};
+static_assert(sizeof(ColorARGB) == 16);
 
 } // namespace Vornelt::Engine
