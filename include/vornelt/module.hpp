@@ -12,16 +12,10 @@ VORNELT_API HMODULE get_module_from_address(const void *address) noexcept;
 /// The framework's own module.
 VORNELT_API HMODULE get_vornelt_module() noexcept;
 
-/// The module that holds the calling code. Defined here, so that each module that includes this
-/// header compiles its own copy and finds itself by that copy's address. Each call adds a reference
-/// to the module; null when the lookup fails.
+/// The module whose code includes this header and calls this function: compiled into every module that uses
+/// it, so a DLL plugin gets its own handle and the framework its own. Null when the lookup fails.
 inline HMODULE get_current_module() noexcept {
-    HMODULE module = nullptr;
-    if(!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&get_current_module),
-                           &module)) {
-        return nullptr;
-    }
-    return module;
+    return get_module_from_address(reinterpret_cast<const void *>(&get_current_module));
 }
 
 } // namespace Vornelt
