@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "core/command_line.hpp"
 
 namespace Vornelt {
 

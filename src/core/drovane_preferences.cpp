@@ -1,9 +1,9 @@
-#include "drovane_preferences.hpp"
+#include "core/drovane_preferences.hpp"
 
 #include <algorithm>
 #include <fstream>
 
-#include "command_line.hpp"
+#include "core/command_line.hpp"
 
 namespace Vornelt::Config {
 
