@@ -24,6 +24,7 @@ namespace {
 using VorneltTest::CommandRegistryTest;
 using VorneltTest::console_lines;
 using VorneltTest::is_opaque_white;
+using VorneltTest::runtime_error_of;
 
 bool succeed(int, const char **) {
     return true;
@@ -54,16 +55,6 @@ Command make_command(std::string name, std::uint32_t min_args = 0, std::uint32_t
 
 HMODULE fake_module(std::uintptr_t address) {
     return reinterpret_cast<HMODULE>(address);
-}
-
-std::string runtime_error_of(const std::function<void()> &action) {
-    try {
-        action();
-    }
-    catch(const std::runtime_error &error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
 }
 
 // Construction ------------------------------------------------------------------------------------
