@@ -14,6 +14,7 @@
 
 #include <vornelt/command.hpp>
 
+#include "child_process.hpp"
 #include "command_test_support.hpp"
 #include "core/code_page.hpp"
 #include "standin_runner.hpp"
@@ -191,6 +192,53 @@ TEST_F(SavedArgumentsTest, WhatIsSavedIsReplayedUnchanged) {
         EXPECT_EQ(runs[0].second, arguments) << line;
         EXPECT_EQ(runs[1].second, arguments) << line;
     }
+}
+
+// The framework's own commands are saved in the main settings file and replayed by the next process.
+TEST(FrameworkSavedArguments, AreReplayedByTheNextProcess) {
+    auto game_directory = VorneltTest::fresh_test_directory();
+    auto run_helper = [&](const wchar_t *mode) {
+        return VorneltTest::ChildProcess(VorneltTest::binary_directory() / "command_replay_helper.exe",
+                                         {L"-path", game_directory.wstring(), mode}, game_directory)
+            .wait();
+    };
+    auto settings_file = game_directory / "vornelt" / "config" / "settings.json";
+    auto report_file = game_directory / "report.txt";
+
+    ASSERT_EQ(run_helper(L"save"), 0);
+    auto settings = nlohmann::json::parse(VorneltTest::read_text_file(settings_file));
+    const nlohmann::json expected = {
+        {"commands",
+         {{"toggle", "true"}, {"words", "\"a b\" " + ansi_to_utf8("caf\xe9") + " \"\" x\\\"y"}, {"empty", ""}}}};
+    EXPECT_EQ(settings, expected);
+    EXPECT_EQ(VorneltTest::read_text_file(report_file), "run toggle true\n"
+                                                        "run words \"a b\" caf\xe9 \"\" x\\\"y\n"
+                                                        "run empty \n"
+                                                        "console Command vornelt_failing failed: error\n");
+
+    // Values that cannot be replayed, and one of a command that is not an autosave command.
+    settings["commands"]["failing"] = "x";
+    settings["commands"]["object_value"] = nlohmann::json::object();
+    settings["commands"]["number_value"] = 5;
+    settings["commands"]["null_value"] = nullptr;
+    settings["commands"]["no_ansi_form"] = "\xd0\x96";
+    settings["commands"]["plain"] = "p \"q r\"";
+    std::ofstream(settings_file, std::ios::binary) << settings.dump(4);
+    auto saved_text = VorneltTest::read_text_file(settings_file);
+    std::filesystem::remove(report_file);
+
+    ASSERT_EQ(run_helper(L"replay"), 0);
+    EXPECT_EQ(VorneltTest::read_text_file(report_file),
+              "run toggle true\n"
+              "run words \"a b\" caf\xe9 \"\" x\\\"y\n"
+              "run empty \n"
+              "console [Vornelt] Command failing failed to load from config\n"
+              "run plain p \"q r\"\n"
+              "console [Vornelt] Command object_value failed to load from config\n"
+              "console [Vornelt] Command number_value failed to load from config\n"
+              "console [Vornelt] Command null_value failed to load from config\n"
+              "console [Vornelt] Command no_ansi_form failed to load from config\n");
+    EXPECT_EQ(VorneltTest::read_text_file(settings_file), saved_text);
 }
 
 } // namespace
