@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <fstream>
 
+#include <vornelt/engine/core.hpp>
+
 #include "core/command_line.hpp"
+#include "core/text_encoding.hpp"
 
 namespace Vornelt::Config {
 
@@ -15,7 +18,7 @@ std::string to_utf8(const std::filesystem::path &path) {
 }
 
 std::filesystem::path from_utf8(const std::string &text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+    return TextEncoding::path_from(text, TextEncoding::utf8_code_page);
 }
 
 } // namespace
@@ -62,6 +65,12 @@ void DrovanePreferences::set_settings_for_command(const char *command, const std
         settings.erase(found);
     }
     settings.emplace_back(command, arguments);
+}
+
+DrovanePreferences &get_drovane_preferences() {
+    // A failure to find the game directory leaves no object behind, so the next call tries again.
+    static DrovanePreferences preferences(Engine::get_path() / L"drovane" / L"preferences.txt");
+    return preferences;
 }
 
 } // namespace Vornelt::Config

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <vornelt/engine/core.hpp>
+
 #include "core/drovane_preferences.hpp"
 #include "standin_runner.hpp"
 
@@ -111,6 +113,20 @@ TEST(DrovanePreferences, LoadingAgainAppendsEveryLine) {
     EXPECT_EQ(lookup(preferences, "a"), Arguments{"1"});
     preferences.set_settings_for_command("a", {"5"});
     EXPECT_EQ(lookup(preferences, "a"), Arguments{"2"});
+}
+
+// The test runs with "-path" naming a folder of its own.
+TEST(DrovanePreferences, TheSharedReadingIsTheGameDirectorysReadOnce) {
+    auto folder = Engine::get_path() / "drovane";
+    std::filesystem::create_directories(folder);
+    write_file(folder / "preferences.txt", "drovane_block_loading_screen true\n");
+
+    auto &preferences = get_drovane_preferences();
+    EXPECT_EQ(lookup(preferences, "drovane_block_loading_screen"), Arguments{"true"});
+
+    write_file(folder / "preferences.txt", "drovane_block_loading_screen 0\n");
+    EXPECT_EQ(&get_drovane_preferences(), &preferences);
+    EXPECT_EQ(lookup(get_drovane_preferences(), "drovane_block_loading_screen"), Arguments{"true"});
 }
 
 } // namespace
