@@ -180,12 +180,13 @@ TEST(IniReader, EntriesChangeInPlaceAndValuePointersStay) {
 }
 
 TEST(IniReader, TheSharedReadingIsMadeOnce) {
-    // The working directory of the test has no drovane.ini: the reading is empty, also after one appears.
-    ASSERT_FALSE(std::filesystem::exists("drovane.ini"));
+    // In a working directory without drovane.ini the reading is empty, also after the file appears.
+    auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(VorneltTest::fresh_test_directory());
     EXPECT_EQ(get_drovane_ini().get_value("halo.path"), nullptr);
     std::ofstream("drovane.ini") << "[halo]\npath=C:\\late\n";
     EXPECT_EQ(get_drovane_ini().get_value("halo.path"), nullptr);
-    std::filesystem::remove("drovane.ini");
+    std::filesystem::current_path(previous);
 }
 
 TEST(GameDirectory, TheSiblingModsSettingThenTheCommandLine) {

@@ -208,7 +208,7 @@ TEST_F(LoggerTest, OnTheDedicatedServerTheGameConsoleIsNeverAddressed) {
 }
 
 TEST_F(LoggerTest, TruncatingOrAppendingTheFile) {
-    auto path = directory_ / "mode.log";
+    auto path = directory_ / L"mode \u00e9\u6f22.log";
     for(bool append : {false, true}) {
         std::ofstream(path, std::ios::binary) << "old line\r\n";
         Logger log("Tester");
@@ -384,6 +384,20 @@ TEST_F(LoggerTest, TwoThreadsWriteWholeLinesIntoOneFile) {
     for(const auto &line : console_lines) {
         ASSERT_TRUE(std::regex_match(line.text, whole_console_line)) << line.text;
     }
+}
+
+TEST_F(LoggerTest, AThreadsUnfinishedLineIsItsOwn) {
+    Logger log("Tester");
+    log.info << "first half, ";
+    std::thread([&log] {
+        EXPECT_EQ(log.info.message(), "");
+        log.info << "another thread's line" << Logger::endl;
+    }).join();
+    EXPECT_EQ(log.info.message(), "first half, ");
+    log.info << "second half" << Logger::endl;
+    ASSERT_EQ(console_lines.size(), 2U);
+    EXPECT_EQ(console_lines[0].text, "[Tester] another thread's line\n");
+    EXPECT_EQ(console_lines[1].text, "[Tester] first half, second half\n");
 }
 
 TEST_F(LoggerTest, TheCallersMutexIsFreeForCallers) {
