@@ -68,8 +68,9 @@ TEST(CommandPlugin, RegistersAndRunsWithItsOwnModule) {
     EXPECT_EQ(execute("vornelt_host_only"), Vornelt::COMMAND_RESULT_NOT_FOUND);
 
     auto log = VorneltTest::read_text_file(directory / "vornelt.log");
-    EXPECT_NE(log.find("WARN [Vornelt] Plugin vornelt tried to call command fixture_command from plugin Fixture Plugin"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("WARN [Vornelt] Plugin vornelt tried to call command fixture_command from plugin Fixture Plugin"),
+        std::string::npos)
         << log;
     EXPECT_NE(log.find("WARN [Vornelt] Plugin Fixture Plugin tried to call command host_only from plugin vornelt"),
               std::string::npos)
