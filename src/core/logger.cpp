@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <sstream>
-#include <stdexcept>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <fmt/chrono.h>
@@ -77,7 +77,7 @@ std::tm local_time_now() {
 }
 
 const fmt::text_style time_style = fmt::fg(fmt::rgb(0xADD8E6));
-const fmt::text_style text_style = fmt::fg(fmt::rgb(0xFFFFFF));
+const fmt::text_style white_style = fmt::fg(fmt::rgb(0xFFFFFF));
 
 } // namespace
 
@@ -192,8 +192,8 @@ void Logger::write_console(const LoggerStream &stream, const std::string &messag
     else {
         std::string time = fmt::format("{:%H:%M:%S}", local_time_now());
         line = fmt::format(fmt::runtime(stream.console_format()), fmt::styled(time, time_style),
-                           fmt::styled(stream.name(), stream.style()), fmt::styled(name_, text_style),
-                           fmt::styled(message, text_style));
+                           fmt::styled(stream.name(), stream.style()), fmt::styled(name_, white_style),
+                           fmt::styled(message, white_style));
     }
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
