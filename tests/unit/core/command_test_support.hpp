@@ -66,10 +66,11 @@ protected:
         Vornelt::Plugins::plugins.clear();
     }
 
-    Vornelt::Plugins::Plugin *add_plugin(std::string name, HMODULE module, std::filesystem::path directory = {}) {
-        Vornelt::Plugins::plugins.push_back(
-            std::make_unique<FakeDllPlugin>(std::move(name), module, std::move(directory)));
-        return Vornelt::Plugins::plugins.back().get();
+    FakeDllPlugin *add_plugin(std::string name, HMODULE module, std::filesystem::path directory = {}) {
+        auto plugin = std::make_unique<FakeDllPlugin>(std::move(name), module, std::move(directory));
+        FakeDllPlugin *added = plugin.get();
+        Vornelt::Plugins::plugins.push_back(std::move(plugin));
+        return added;
     }
 
     static std::vector<std::string> console_texts() {
