@@ -48,6 +48,7 @@ bool call_protected(lua_State *state, lua_CFunction function, void *data, int ar
 }
 
 std::string lua_error_text(lua_State *state, int index) {
+    index = lua_absindex(state, index);
     if(lua_type(state, index) == LUA_TSTRING) {
         std::size_t length = 0;
         const char *text = lua_tolstring(state, index, &length);

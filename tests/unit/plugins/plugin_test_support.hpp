@@ -20,6 +20,7 @@
 #include <vornelt/plugins/dll_plugin.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
+#include "fake_dll_plugin.hpp"
 #include "plugins/plugin_list.hpp"
 #include "standin_runner.hpp"
 
@@ -64,7 +65,8 @@ protected:
     /// closes the states that are still open itself, and the next test starts afresh.
     static void release_plugins() {
         for(auto &plugin : Vornelt::Plugins::plugins) {
-            if(auto *dll = dynamic_cast<Vornelt::Plugins::DLLPlugin *>(plugin.get())) {
+            auto *dll = dynamic_cast<Vornelt::Plugins::DLLPlugin *>(plugin.get());
+            if(dll != nullptr && dynamic_cast<FakeDllPlugin *>(dll) == nullptr) {
                 FreeLibrary(dll->handle());
             }
             if(auto *lua = dynamic_cast<Vornelt::Plugins::LuaPlugin *>(plugin.get()); lua && lua->state()) {
@@ -76,18 +78,20 @@ protected:
 
     /// Copies the fixture DLL plugin `variant` (fixture_plugin_<variant>.dll) into `folder` as `file_name`.
     static std::filesystem::path copy_fixture(const std::string &variant, const std::filesystem::path &folder,
-                                              const std::string &file_name) {
+                                              const std::filesystem::path &file_name) {
         auto target = folder / file_name;
         std::filesystem::create_directories(folder);
-        std::filesystem::copy_file(binary_directory() / ("fixture_plugin_" + variant + ".dll"), target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            binary_directory() /
+                std::filesystem::path(L"fixture_plugin_" + std::wstring(variant.begin(), variant.end()) + L".dll"),
+            target, std::filesystem::copy_options::overwrite_existing);
         return target;
     }
-    std::filesystem::path copy_fixture(const std::string &variant, const std::string &file_name) const {
+    std::filesystem::path copy_fixture(const std::string &variant, const std::filesystem::path &file_name) const {
         return copy_fixture(variant, plugins_, file_name);
     }
 
-    std::filesystem::path write_plugin_file(const std::string &file_name, const std::string &text) const {
+    std::filesystem::path write_plugin_file(const std::filesystem::path &file_name, const std::string &text) const {
         write_file(plugins_ / file_name, text);
         return plugins_ / file_name;
     }
