@@ -14,7 +14,9 @@ asserts, for each build:
   do not match at all;
 - every place that the framework hooks, overrides or rewrites starts with whole instructions that
   the hook decoder relocates (at least five bytes, none of which reads the flags); places reached
-  through a call at a row must be the ones the game's code marks ("hook_site.<name>").
+  through a call at a row must be the ones the game's code marks ("hook_site.<name>");
+- every row whose location holds the address of game data (an operand) holds an address inside one of
+  the game's data sections.
 Prints every offending row and exits with 1 when there is one.
 """
 import argparse
@@ -79,6 +81,23 @@ HOOK_PLACES = {
 }
 
 
+# The rows whose location holds the address of game data, with the distance from the location to that
+# address (the others read it at the location itself).
+ADDRESS_OPERANDS = {name: 0 for name in """
+    engine_type halo_path resolution tick_counter map_index map_header controls_struct_address
+    keyboard_keys_struct_address singleplayer_pause_menu_tag_path multiplayer_pause_menu_tag_path
+    widget_globals widget_event_globals widget_cursor_globals camera_coord camera_type
+    antenna_table_address object_table_address flag_table_address light_table_address
+    player_handle_address player_table_address command_list_address_custom_edition
+    help_command_function_command_list_address_1 help_command_function_command_list_address_2
+    find_console_command_entry_function_command_list_address server_info_host server_info_client
+    network_game_data_pointer window_globals d3d9_render_targets hud_icon_messages_tag_handle
+    master_volume text_font_data effect_table_address decal_table_address particle_table_address
+    game_paused_flag_address""".split()}
+ADDRESS_OPERANDS.update({"server_type": 3, "current_gametype": 2, "loading_screen_handler": 1,
+                         "loading_screen_render_function": 1})
+
+
 def decoded_length(code, at):
     """The length of the instruction at `at` if the hook decoder relocates it, else None."""
     b = code[at:at + 3] + b"\0\0\0"
@@ -136,9 +155,9 @@ class Executable:
         self.sections = []
         for i in range(count):
             header = pe + 248 + 40 * i
-            virtual_address, raw_size, raw_pointer = struct.unpack_from("<III", data, header + 12)
+            virtual_size, virtual_address, raw_size, raw_pointer = struct.unpack_from("<IIII", data, header + 8)
             characteristics = struct.unpack_from("<I", data, header + 36)[0]
-            self.sections.append((virtual_address, raw_size, raw_pointer, characteristics))
+            self.sections.append((virtual_address, raw_size, raw_pointer, characteristics, virtual_size))
         code = next((s for s in self.sections if s[3] & IMAGE_SCN_MEM_EXECUTE), None)
         if code is None:
             raise ValueError(f"{path}: no executable section")
@@ -172,6 +191,14 @@ class Executable:
     def byte_at(self, address):
         return self.code[address - self.code_address]
 
+    def word_at(self, address):
+        return struct.unpack_from("<I", self.code, address - self.code_address)[0]
+
+    def in_data(self, address):
+        """Whether an address lies inside one of the image's sections that are not executable."""
+        return any(self.image_base + s[0] <= address < self.image_base + s[0] + max(s[1], s[4])
+                   for s in self.sections if not s[3] & IMAGE_SCN_MEM_EXECUTE)
+
     def relocatable(self, address):
         """Whether whole relocated instructions cover at least 5 bytes from address."""
         at = address - self.code_address
@@ -199,6 +226,10 @@ def check_build(executable, carried, lacked):
             expected = "no mark" if mark is None else f"the marked place 0x{mark:08X}"
             problems.append(f"{where}: finds 0x{location:08X}, not {expected}")
             continue
+        if row["name"] in ADDRESS_OPERANDS:
+            address = executable.word_at(location + ADDRESS_OPERANDS[row["name"]])
+            if not executable.in_data(address):
+                problems.append(f"{where}: its operand 0x{address:08X} is not the address of game data")
         for place in HOOK_PLACES.get(row["name"], []):
             if place == "site":
                 address, label = location, "its location"
