@@ -1,9 +1,11 @@
 #include "event/event_set_up.hpp"
 
+#include <vornelt/logger.hpp>
+
 namespace Vornelt::Event {
 
 void set_up_events() {
-    // No event hooks the game yet.
+    logger.debug.logger_stream_print_line("event hooks: not available");
 }
 
 } // namespace Vornelt::Event
