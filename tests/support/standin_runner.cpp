@@ -1,5 +1,7 @@
 #include "standin_runner.hpp"
 
+#include "child_process.hpp"
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,19 +14,6 @@
 namespace VorneltTest {
 
 namespace {
-
-constexpr DWORD standin_timeout_ms = 120'000;
-
-std::wstring quote(const std::wstring &argument) {
-    std::wstring quoted = L"\"";
-    for(wchar_t c : argument) {
-        if(c == L'"') {
-            quoted += L'\\';
-        }
-        quoted += c;
-    }
-    return quoted + L"\"";
-}
 
 void write_text_file(const std::filesystem::path &path, const std::string &text) {
     std::ofstream file(path, std::ios::binary);
@@ -88,30 +77,11 @@ StandinRun run_standin(const StandinOptions &options) {
     std::filesystem::remove(transcript);
 
     auto executable = binary_directory() / (options.side == Side::client ? "standin-client.exe" : "standin-server.exe");
-    std::wstring command_line = quote(executable.wstring()) + L" -path " + quote(run.game_directory.wstring()) +
-                                L" --script " + quote(script.wstring()) + L" --transcript " +
-                                quote(transcript.wstring());
-    for(const auto &argument : options.arguments) {
-        command_line += L" " + quote(argument);
-    }
+    std::vector<std::wstring> arguments = {L"-path",        run.game_directory.wstring(), L"--script", script.wstring(),
+                                           L"--transcript", transcript.wstring()};
+    arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if(!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       run.game_directory.c_str(), &startup, &process)) {
-        throw std::runtime_error("cannot start the stand-in game: error " + std::to_string(GetLastError()));
-    }
-    if(WaitForSingleObject(process.hProcess, standin_timeout_ms) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 0xDEAD);
-        WaitForSingleObject(process.hProcess, INFINITE);
-    }
-    DWORD exit_code = 0;
-    GetExitCodeProcess(process.hProcess, &exit_code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-
-    run.exit_code = static_cast<int>(exit_code);
+    run.exit_code = ChildProcess(executable, arguments, run.game_directory).wait();
     run.transcript = read_text_file(transcript);
     return run;
 }

@@ -1,0 +1,181 @@
+#include <vornelt/config.hpp>
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include <vornelt/logger.hpp>
+
+#include "core/file_replace.hpp"
+#include "core/text_encoding.hpp"
+
+namespace Vornelt::Config {
+
+namespace {
+
+// The JSON text with each line break stored as CR LF, as a Windows text file has it.
+std::string with_crlf_line_ends(const std::string &text) {
+    std::string stored;
+    stored.reserve(text.size() + text.size() / 8);
+    for(char c : text) {
+        if(c == '\n') {
+            stored += '\r';
+        }
+        stored += c;
+    }
+    return stored;
+}
+
+std::string printable(const std::filesystem::path &path) {
+    bool complete = true;
+    return TextEncoding::encode(path.wstring(), TextEncoding::utf8_code_page, '?', complete);
+}
+
+} // namespace
+
+Config::Config(std::filesystem::path path, bool create) : path_(std::move(path)) {
+    std::error_code error;
+    if(!create && !std::filesystem::exists(path_, error)) {
+        throw std::runtime_error("Config file does not exist!");
+    }
+    create_file();
+    load();
+}
+
+Config::~Config() = default;
+Config::Config(const Config &other) = default;
+Config::Config(Config &&other) noexcept = default;
+Config &Config::operator=(const Config &other) = default;
+Config &Config::operator=(Config &&other) noexcept = default;
+
+void Config::create_file() {
+    std::error_code error;
+    if(std::filesystem::exists(path_, error)) {
+        return;
+    }
+    if(path_.has_parent_path()) {
+        std::filesystem::create_directories(path_.parent_path());
+    }
+    std::ofstream file(path_, std::ios::out | std::ios::trunc | std::ios::binary);
+    if(!file.is_open()) {
+        throw std::runtime_error("Failed to create config file!");
+    }
+    file << "{}";
+}
+
+void Config::load() {
+    std::ifstream file(path_, std::ios::in | std::ios::binary);
+    if(!file.is_open()) {
+        throw std::runtime_error("Failed to load config file!");
+    }
+    nlohmann::json document;
+    file >> document;
+    document_ = std::move(document);
+}
+
+void Config::save() {
+    // Made in full before the file is touched: a string that is not UTF-8 fails here and the file stays.
+    std::string text = document_.dump(4, ' ', false, nlohmann::json::error_handler_t::strict);
+    if(!replace_file_contents(path_, with_crlf_line_ends(text))) {
+        throw std::runtime_error("Failed to save config file!");
+    }
+}
+
+std::vector<std::string> Config::split_key(std::string key) {
+    std::vector<std::string> parts;
+    std::string part;
+    for(char c : key) {
+        if(c == '.') {
+            parts.push_back(std::move(part));
+            part.clear();
+        }
+        else {
+            part += c;
+        }
+    }
+    parts.push_back(std::move(part));
+    return parts;
+}
+
+const nlohmann::json *Config::find_value(std::string key) const {
+    const nlohmann::json *value = &document_;
+    for(const auto &part : split_key(std::move(key))) {
+        if(!value->is_object()) {
+            return nullptr;
+        }
+        auto member = value->find(part);
+        if(member == value->end()) {
+            return nullptr;
+        }
+        value = &*member;
+    }
+    return value;
+}
+
+nlohmann::json &Config::make_value(std::string key) {
+    nlohmann::json *value = &document_;
+    for(const auto &part : split_key(std::move(key))) {
+        if(value->is_object()) {
+            auto member = value->find(part);
+            if(member != value->end()) {
+                value = &*member;
+                continue;
+            }
+        }
+        // A null becomes an object here; a string, number, boolean or array throws type error 305.
+        value = &((*value)[part] = nlohmann::json::object());
+    }
+    return *value;
+}
+
+bool Config::exists(std::string key) const {
+    return find_value(std::move(key)) != nullptr;
+}
+
+std::optional<std::string> Config::get(std::string key) const {
+    const nlohmann::json *value = find_value(std::move(key));
+    if(value == nullptr || !value->is_string()) {
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+void Config::set(std::string key, std::string value) {
+    make_value(std::move(key)) = std::move(value);
+}
+
+void Config::remove(std::string key) {
+    auto parts = split_key(std::move(key));
+    nlohmann::json *parent = &document_;
+    for(std::size_t i = 0; i + 1 < parts.size(); i++) {
+        auto member = parent->is_object() ? parent->find(parts[i]) : parent->end();
+        if(!parent->is_object() || member == parent->end()) {
+            throw std::runtime_error("Key does not exist!");
+        }
+        parent = &*member;
+    }
+    if(!parent->is_object() || !parent->contains(parts.back())) {
+        throw std::runtime_error("Key does not exist!");
+    }
+    parent->erase(parts.back());
+}
+
+Config open_settings_file(const std::filesystem::path &path) {
+    try {
+        return Config(path, true);
+    }
+    catch(const nlohmann::json::parse_error &failure) {
+        // What the user wrote is kept beside the new, empty file.
+        auto aside = move_file_aside(path, L".bad");
+        if(!aside) {
+            logger.error.logger_stream_print_formatted(
+                "Config file {} is not valid JSON ({}) and cannot be moved aside", printable(path), failure.what());
+            throw std::runtime_error("Failed to move malformed config file aside!");
+        }
+        logger.error.logger_stream_print_formatted("Config file {} is not valid JSON ({}); it was moved to {}",
+                                                   printable(path), failure.what(), printable(*aside));
+        return Config(path, true);
+    }
+}
+
+} // namespace Vornelt::Config

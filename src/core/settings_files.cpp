@@ -1,0 +1,65 @@
+#include "core/settings_files.hpp"
+
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include <vornelt/config.hpp>
+#include <vornelt/engine/core.hpp>
+
+#include "core/text_encoding.hpp"
+
+namespace Vornelt::Config {
+
+bool is_plain_profile_name(std::string_view name) noexcept {
+    return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+std::filesystem::path get_vornelt_directory() {
+    auto directory = Engine::get_path() / L"vornelt";
+    std::filesystem::create_directories(directory);
+    return directory;
+}
+
+Config &get_config() {
+    static std::mutex mutex;
+    static std::optional<std::filesystem::path> settings_directory;
+    std::filesystem::path config_directory;
+    {
+        std::lock_guard lock(mutex);
+        if(!settings_directory) {
+            settings_directory = get_vornelt_directory();
+        }
+        config_directory = *settings_directory / L"config";
+    }
+    std::error_code error;
+    std::filesystem::create_directories(config_directory, error); // a failure shows when the file is made
+    static Config config = open_settings_file(config_directory / L"settings.json");
+    return config;
+}
+
+std::optional<Config> get_gamepad_config() {
+    static std::mutex mutex;
+    static std::optional<Config> profile;
+    std::lock_guard lock(mutex);
+    if(profile) {
+        return profile;
+    }
+    auto name = get_config().get("gamepad");
+    if(!name || !is_plain_profile_name(*name)) {
+        return std::nullopt;
+    }
+    try {
+        auto folder = get_vornelt_directory() / L"config" / L"gamepad";
+        std::filesystem::create_directories(folder);
+        auto file_name = TextEncoding::decode_lossy(*name, TextEncoding::utf8_code_page) + L".json";
+        profile = Config(folder / file_name, false);
+    }
+    catch(const std::runtime_error &) {
+        return std::nullopt;
+    }
+    return profile;
+}
+
+} // namespace Vornelt::Config

@@ -1,0 +1,40 @@
+// The edge between C++ and Lua. Lua raises its errors with longjmp, which skips every destructor of
+// the frames it leaves; so a native Lua function reads its arguments first, builds C++ objects only
+// after that, and raises a Lua error only once none of them is alive. This helper does the last step:
+// a C++ exception thrown by the body becomes a Lua error raised after the body's scope has unwound.
+#pragma once
+
+#include <exception>
+#include <utility>
+
+#include <lua.hpp>
+
+namespace Vornelt::Plugins {
+
+/// Pushes `message` as a Lua string without raising: when Lua runs out of memory for it, its own
+/// out-of-memory message is pushed instead. Always pushes exactly one value. [-0, +1, -]
+void push_error_message(lua_State *state, const char *message) noexcept;
+
+/// Runs `body` (which returns the native function's result count) and returns its result. When it
+/// throws, the exception's message (or "Unknown error." for an exception that is not a std::exception)
+/// is raised as a Lua error, without position prefix, after every C++ object of the body was destroyed.
+/// The body itself must not raise Lua errors while it holds objects with destructors.
+/// Typical use: `return raise_exceptions_as_lua_errors(state, [&] { ...; return 1; });`
+template <typename Body>
+int raise_exceptions_as_lua_errors(lua_State *state, Body &&body) noexcept {
+    {
+        try {
+            return std::forward<Body>(body)();
+        }
+        catch(const std::exception &error) {
+            push_error_message(state, error.what());
+        }
+        catch(...) {
+            push_error_message(state, "Unknown error.");
+        }
+    }
+    // The exception object is gone now; only the message on the Lua stack is left.
+    return lua_error(state);
+}
+
+} // namespace Vornelt::Plugins

@@ -1,0 +1,71 @@
+#include "child_process.hpp"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace VorneltTest {
+
+namespace {
+constexpr DWORD child_timeout_ms = 120'000;
+} // namespace
+
+std::wstring quote_argument(const std::wstring &argument) {
+    // Backslashes are literal unless they precede a quote: those are doubled, and the quote escaped.
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for(wchar_t c : argument) {
+        if(c == L'\\') {
+            backslashes++;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+ChildProcess::ChildProcess(const std::filesystem::path &executable, const std::vector<std::wstring> &arguments,
+                           const std::filesystem::path &working_directory) {
+    std::wstring command_line = quote_argument(executable.wstring());
+    for(const auto &argument : arguments) {
+        command_line += L" " + quote_argument(argument);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if(!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       working_directory.c_str(), &startup, &process)) {
+        throw std::runtime_error("cannot start " + executable.filename().string() + ": error " +
+                                 std::to_string(GetLastError()));
+    }
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+}
+
+ChildProcess::ChildProcess(ChildProcess &&other) noexcept : process_(other.process_) {
+    other.process_ = nullptr;
+}
+
+ChildProcess::~ChildProcess() {
+    if(process_ != nullptr) {
+        if(WaitForSingleObject(process_, 0) != WAIT_OBJECT_0) {
+            TerminateProcess(process_, 0xDEAD);
+        }
+        CloseHandle(process_);
+    }
+}
+
+int ChildProcess::wait() {
+    if(WaitForSingleObject(process_, child_timeout_ms) != WAIT_OBJECT_0) {
+        TerminateProcess(process_, 0xDEAD);
+        WaitForSingleObject(process_, INFINITE);
+    }
+    DWORD exit_code = 0;
+    GetExitCodeProcess(process_, &exit_code);
+    return static_cast<int>(exit_code);
+}
+
+} // namespace VorneltTest

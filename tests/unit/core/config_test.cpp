@@ -1,0 +1,291 @@
+// The JSON settings store: dotted keys, the read and write walks, the files on disk, and saves that fail.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include <vornelt/config.hpp>
+
+#include "core/settings_files.hpp"
+#include "engine/console_sink.hpp"
+#include "standin_runner.hpp"
+
+namespace Engine = Vornelt::Engine;
+namespace Settings = Vornelt::Config;
+using Settings::Config;
+using VorneltTest::read_text_file;
+
+namespace {
+
+void write_file(const std::filesystem::path &path, const std::string &bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A settings file with the given content, in a fresh folder of the running test.
+Config config_holding(const std::string &json) {
+    auto path = VorneltTest::fresh_test_directory() / "settings.json";
+    write_file(path, json);
+    return Config(path, false);
+}
+
+// What an operation gave: its result, "empty", or the error it threw ("error 302" for the JSON library's).
+template <typename T>
+std::string outcome(const std::function<std::optional<T>()> &operation) {
+    try {
+        auto result = operation();
+        if(!result) {
+            return "empty";
+        }
+        return nlohmann::json(*result).dump();
+    }
+    catch(const nlohmann::json::exception &error) {
+        return "error " + std::to_string(error.id);
+    }
+    catch(const std::runtime_error &error) {
+        return error.what();
+    }
+}
+
+std::string outcome_of(const std::function<void()> &operation) {
+    return outcome<bool>([&] {
+        operation();
+        return std::optional<bool>(true);
+    });
+}
+
+// The document as the store would save it, on one line.
+std::string document_of(const Config &config) {
+    auto copy = config;
+    copy.save();
+    return nlohmann::json::parse(read_text_file(copy.path())).dump();
+}
+
+} // namespace
+
+TEST(SettingsKeys, SplitAtEveryDot) {
+    using Parts = std::vector<std::string>;
+    struct Case {
+        const char *key;
+        Parts parts;
+    } cases[] = {
+        {"a.b.c", {"a", "b", "c"}},
+        {"a..b", {"a", "", "b"}},
+        {"a.", {"a", ""}},
+        {"", {""}},
+        {".", {"", ""}},
+        {" a . b", {" a ", " b"}},
+        {"loading_screen.enable", {"loading_screen", "enable"}},
+    };
+    for(const auto &[key, parts] : cases) {
+        EXPECT_EQ(Config::split_key(key), parts) << key;
+    }
+}
+
+TEST(SettingsStore, ReadsByDottedKey) {
+    Config config = config_holding(R"({"a": {"b": null, "n": 5, "t": true, "s": "text", "o": {"x": 1},
+                                       "arr": [1, 2], "u": 4294967295},
+                                       "x": "str", "": {"": {"e": "empty names"}}})");
+    struct Case {
+        const char *key;
+        bool exists;
+        const char *string;  // get
+        const char *as_bool; // get<bool>
+        const char *as_int;  // get<int>
+        const char *as_text; // get<std::string>
+    } cases[] = {
+        {"a.b", true, "empty", "error 302", "error 302", "error 302"},
+        {"a.n", true, "empty", "error 302", "5", "error 302"},
+        {"a.t", true, "empty", "true", "1", "error 302"},
+        {"a.s", true, "\"text\"", "error 302", "error 302", "\"text\""},
+        {"a.o", true, "empty", "empty", "empty", "empty"},
+        {"a.arr", true, "empty", "empty", "empty", "empty"},
+        {"a.arr.0", false, "empty", "empty", "empty", "empty"},
+        {"a.missing", false, "empty", "empty", "empty", "empty"},
+        {"x.y", false, "empty", "empty", "empty", "empty"},
+        {"..e", true, "\"empty names\"", "error 302", "error 302", "\"empty names\""},
+        {"A.n", false, "empty", "empty", "empty", "empty"},
+    };
+    for(const auto &c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(config.exists(c.key), c.exists);
+        EXPECT_EQ(outcome<std::string>([&] { return config.get(c.key); }), c.string);
+        EXPECT_EQ(outcome<bool>([&] { return config.get<bool>(c.key); }), c.as_bool);
+        EXPECT_EQ(outcome<int>([&] { return config.get<int>(c.key); }), c.as_int);
+        EXPECT_EQ(outcome<std::string>([&] { return config.get<std::string>(c.key); }), c.as_text);
+    }
+    EXPECT_EQ(config.get<unsigned int>("a.u"), 4294967295U);
+}
+
+TEST(SettingsStore, WritesByDottedKeyCreatingLevels) {
+    struct Case {
+        const char *document;
+        std::function<void(Config &)> change;
+        const char *result; // the error, or "done"
+        const char *after;
+    } cases[] = {
+        {R"({})", [](Config &c) { c.set("a.b.c", "x"); }, "done", R"({"a":{"b":{"c":"x"}}})"},
+        {R"({"a":{"b":1}})", [](Config &c) { c.set("a.c", "x"); }, "done", R"({"a":{"b":1,"c":"x"}})"},
+        {R"({"a":{"b":1}})", [](Config &c) { c.set("a", "x"); }, "done", R"({"a":"x"})"},
+        {R"({"a":"text"})", [](Config &c) { c.set("a.b", "x"); }, "error 305", R"({"a":"text"})"},
+        {R"({"k":[1]})", [](Config &c) { c.set("n.m.k.z", "x"); }, "done", R"({"k":[1],"n":{"m":{"k":{"z":"x"}}}})"},
+        {R"({"k":[1]})", [](Config &c) { c.set("new.k.z", "x"); }, "done", R"({"k":[1],"new":{"k":{"z":"x"}}})"},
+        {R"({"n":{"k":5}})", [](Config &c) { c.set("n.new.more", "x"); }, "done",
+         R"({"n":{"k":5,"new":{"more":"x"}}})"},
+        {R"({"n":{"k":5}})", [](Config &c) { c.set("n.fresh.k.z", "x"); }, "done",
+         R"({"n":{"fresh":{"k":{"z":"x"}},"k":5}})"},
+        {R"({"a":{"n":5}})", [](Config &c) { c.set("a.n.z", "x"); }, "error 305", R"({"a":{"n":5}})"},
+        {R"({"a":{}})", [](Config &c) { c.set("a.b.c", "x"); }, "done", R"({"a":{"b":{"c":"x"}}})"},
+        {R"(null)", [](Config &c) { c.set("a", "x"); }, "done", R"({"a":"x"})"},
+        {R"(5)", [](Config &c) { c.set("a", "x"); }, "error 305", R"(5)"},
+        {R"({})", [](Config &c) { c.set("a..b", "1"); }, "done", R"({"a":{"":{"b":"1"}}})"},
+        {R"({})", [](Config &c) { c.set<bool>("loading_screen.enable", false); }, "done",
+         R"({"loading_screen":{"enable":false}})"},
+        {R"({"a":{"b":1}})", [](Config &c) { c.set<int>("a.b", -3); }, "done", R"({"a":{"b":-3}})"},
+        {R"({"a":{"b":1}})", [](Config &c) { c.remove("a.b"); }, "done", R"({"a":{}})"},
+        {R"({"a":{"b":1}})", [](Config &c) { c.remove("a.c"); }, "Key does not exist!", R"({"a":{"b":1}})"},
+        {R"({"a":{"b":1}})", [](Config &c) { c.remove("x.b"); }, "Key does not exist!", R"({"a":{"b":1}})"},
+        {R"({"a":"s"})", [](Config &c) { c.remove("a.b"); }, "Key does not exist!", R"({"a":"s"})"},
+        {R"({"a":{"b":1},"c":2})", [](Config &c) { c.remove("c"); }, "done", R"({"a":{"b":1}})"},
+    };
+    for(const auto &c : cases) {
+        SCOPED_TRACE(c.document);
+        Config config = config_holding(c.document);
+        EXPECT_EQ(outcome_of([&] { c.change(config); }), std::string(c.result) == "done" ? "true" : c.result);
+        EXPECT_EQ(document_of(config), c.after);
+    }
+}
+
+TEST(SettingsFiles, CreatedLoadedAndSaved) {
+    auto directory = VorneltTest::fresh_test_directory();
+    auto path = directory / "vornelt" / "config" / "settings.json";
+
+    EXPECT_EQ(outcome_of([&] { Config(path, false); }), "Config file does not exist!");
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
+
+    Config created(path, true);
+    EXPECT_EQ(read_text_file(path), "{}");
+
+    write_file(path, "{\"z\": 1, \"a\": {\"y\": \"caf\xc3\xa9\", \"b\": [1, true]}}  and text after it");
+    Config loaded(path, false);
+    loaded.save();
+    EXPECT_EQ(read_text_file(path), "{\r\n"
+                                    "    \"a\": {\r\n"
+                                    "        \"b\": [\r\n"
+                                    "            1,\r\n"
+                                    "            true\r\n"
+                                    "        ],\r\n"
+                                    "        \"y\": \"caf\xc3\xa9\"\r\n"
+                                    "    },\r\n"
+                                    "    \"z\": 1\r\n"
+                                    "}");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    // A copy is a document of its own with the same path.
+    Config copy = loaded;
+    copy.set("z", "changed");
+    EXPECT_EQ(loaded.get<int>("z"), 1);
+    EXPECT_EQ(copy.path(), loaded.path());
+
+    // A folder where the file should be cannot be read.
+    std::filesystem::create_directories(directory / "folder.json");
+    EXPECT_EQ(outcome_of([&] { Config(directory / "folder.json", true); }), "Failed to load config file!");
+
+    // Not JSON: the library's parse error, the file left as it is.
+    write_file(directory / "bad.json", "{\"a\": ");
+    EXPECT_EQ(outcome_of([&] { Config(directory / "bad.json", false); }), "error 101");
+    EXPECT_EQ(read_text_file(directory / "bad.json"), "{\"a\": ");
+}
+
+TEST(SettingsFiles, ASaveThatFailsLeavesTheOldFileByteForByte) {
+    auto path = VorneltTest::fresh_test_directory() / "settings.json";
+    const std::string old_bytes = "{ \"kept\" : \"exactly\" ,\n \"as\": [\"written\"] }";
+    write_file(path, old_bytes);
+    Config config(path, false);
+    config.set("new.value", "not on disk");
+
+    // The new text is written in full beside the file, and putting it in place fails: another program holds
+    // the file open.
+    HANDLE holder =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(outcome_of([&] { config.save(); }), "Failed to save config file!");
+    CloseHandle(holder);
+    EXPECT_EQ(read_text_file(path), old_bytes);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    // A string that is not UTF-8 (ANSI text typed in the console) fails before the file is touched.
+    config.set("ansi", "caf\xe9");
+    EXPECT_EQ(outcome_of([&] { config.save(); }), "error 316");
+    EXPECT_EQ(read_text_file(path), old_bytes);
+
+    config.remove("ansi");
+    config.save();
+    EXPECT_EQ(Config(path, false).get("new.value"), "not on disk");
+}
+
+namespace {
+
+std::vector<std::string> logged_lines;
+void record_line(const std::string &text, const Engine::ColorARGB &) noexcept {
+    logged_lines.push_back(text);
+}
+
+} // namespace
+
+TEST(SettingsFiles, AMalformedFileIsMovedAsideAndReplacedByAnEmptyOne) {
+    auto directory = VorneltTest::fresh_test_directory();
+    auto path = directory / "settings.json";
+    auto previous = Engine::set_console_sink(record_line);
+    logged_lines.clear();
+
+    for(const std::string &content : {std::string(""), std::string("{\"unfinished\": [1, 2"), std::string("\xff{}")}) {
+        SCOPED_TRACE(content);
+        write_file(path, content);
+        Config config = Settings::open_settings_file(path);
+        EXPECT_EQ(document_of(config), "{}");
+        EXPECT_EQ(read_text_file(path), "{}");
+    }
+    Engine::set_console_sink(previous);
+
+    // What the user wrote is kept, never overwritten by a later bad file.
+    EXPECT_EQ(read_text_file(directory / "settings.json.bad"), "");
+    EXPECT_EQ(read_text_file(directory / "settings.json.bad.2"), "{\"unfinished\": [1, 2");
+    EXPECT_EQ(read_text_file(directory / "settings.json.bad.3"), "\xff{}");
+    ASSERT_EQ(logged_lines.size(), 3U);
+    EXPECT_THAT(logged_lines[0], testing::StartsWith("[Vornelt] Config file "));
+    EXPECT_THAT(logged_lines[0], testing::HasSubstr("settings.json is not valid JSON"));
+    EXPECT_THAT(logged_lines[0], testing::HasSubstr("moved to "));
+    EXPECT_THAT(logged_lines[0], testing::HasSubstr("settings.json.bad\n"));
+
+    // A good file is opened as it is.
+    write_file(path, R"({"a": 1})");
+    EXPECT_EQ(Settings::open_settings_file(path).get<int>("a"), 1);
+}
+
+TEST(GamepadProfiles, NamesThatLeaveTheFolderAreRefused) {
+    struct Case {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"xbox", true},
+        {"my pad (v2)", true},
+        {"caf\xc3\xa9", true},
+        {"", true},
+        {"a.b", true},
+        {"../settings", false},
+        {"..", false},
+        {"a..b", false},
+        {"sub/pad", false},
+        {"sub\\pad", false},
+        {"C:pad", false},
+        {"\\\\server\\share", false},
+        {std::string("pad\0../x", 8), false},
+    };
+    for(const auto &[name, plain] : cases) {
+        EXPECT_EQ(Settings::is_plain_profile_name(name), plain) << name;
+    }
+}

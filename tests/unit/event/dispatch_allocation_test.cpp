@@ -1,0 +1,77 @@
+// A dispatch allocates nothing: it walks the list in place and only frees the nodes it unlinks.
+// The allocation functions of this test program count while a dispatch runs.
+#include <vornelt/event/tick.hpp>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+bool counting = false;
+int allocations = 0;
+
+void *allocate(std::size_t size) {
+    if(counting) {
+        ++allocations;
+    }
+    if(void *memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void *operator new(std::size_t size) {
+    return allocate(size);
+}
+void *operator new[](std::size_t size) {
+    return allocate(size);
+}
+void operator delete(void *memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void *memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+using namespace Vornelt::Event;
+
+TEST(EventDispatch, AllocatesNothing) {
+    int calls = 0;
+    std::uint32_t handles[] = {
+        // Too large for the function's own storage: a copy of it would allocate.
+        EventHandler<TickEvent>::add_listener(
+            [&calls, padding = std::array<int, 8>{}](TickEvent &) { calls += 1 + padding[0]; }, EVENT_PRIORITY_HIGHEST),
+        EventHandler<TickEvent>::add_listener_const([&calls](const TickEvent &) { ++calls; }, EVENT_PRIORITY_DEFAULT),
+        EventHandler<TickEvent>::add_listener([&calls](TickEvent &) { ++calls; }, EVENT_PRIORITY_LOWEST),
+    };
+    EventHandler<TickEvent>::remove_listener(handles[1]);
+    TickEvent event(EVENT_TIME_BEFORE, {});
+
+    allocations = 0;
+    counting = true;
+    EventHandler<TickEvent>::dispatch(event);
+    EventHandler<TickEvent>::dispatch(event);
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(calls, 4);
+
+    for(const auto handle : handles) {
+        EventHandler<TickEvent>::remove_listener(handle);
+    }
+    EventHandler<TickEvent>::dispatch(event);
+}
+
+} // namespace

@@ -1,0 +1,644 @@
+// The event core: priority-ordered dispatch, listeners added and removed during a walk, lazy
+// unlinking, nested dispatch, cancellation, const listeners, handles and the text forms.
+//
+// The listener lists are static, one per type, and shared by every test of this process: each test
+// takes away what it added (see Listeners), and the few tests that need a list nobody else touched
+// name the type they keep for themselves.
+#include <vornelt/events.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using namespace Vornelt::Event;
+using Calls = std::vector<std::string>;
+
+template <typename T>
+T make_event(EventTime time = EVENT_TIME_BEFORE) {
+    if constexpr(std::is_constructible_v<T, EventTime>) {
+        return T(time);
+    }
+    else {
+        return T(time, {});
+    }
+}
+
+/// Named listeners of T that record their calls. Each holds a token, so that the test sees when the
+/// list has unlinked and destroyed it. At the end every one is removed and unlinked again.
+template <typename T>
+class Listeners {
+public:
+    using Body = std::function<void(T &)>;
+
+    Listeners() = default;
+    Listeners(const Listeners &) = delete;
+    Listeners &operator=(const Listeners &) = delete;
+    ~Listeners() {
+        for(const auto &[name, handle] : handles) {
+            EventHandler<T>::remove_listener(handle);
+        }
+        dispatch();
+    }
+
+    std::uint32_t add(const std::string &name, EventPriority priority, Body body = {}) {
+        return track<T>(name, std::move(body), [priority](std::function<void(T &)> function) {
+            return EventHandler<T>::add_listener(std::move(function), priority);
+        });
+    }
+
+    std::uint32_t add_const(const std::string &name, EventPriority priority, std::function<void(const T &)> body = {}) {
+        return track<const T>(name, std::move(body), [priority](std::function<void(const T &)> function) {
+            return EventHandler<T>::add_listener_const(std::move(function), priority);
+        });
+    }
+
+    void remove(const std::string &name) { EventHandler<T>::remove_listener(handles.at(name)); }
+
+    /// Whether the list still holds the listener.
+    bool linked(const std::string &name) const { return !tokens.at(name).expired(); }
+
+    /// One dispatch of a fresh event; the names of the listeners it called, in order.
+    Calls dispatch(EventTime time = EVENT_TIME_BEFORE) {
+        T event = make_event<T>(time);
+        return dispatch(event);
+    }
+
+    Calls dispatch(T &event) {
+        calls.clear();
+        EventHandler<T>::dispatch(event);
+        return calls;
+    }
+
+    std::map<std::string, std::uint32_t> handles;
+
+private:
+    template <typename Event, typename Register>
+    std::uint32_t track(const std::string &name, std::function<void(Event &)> body, Register register_listener) {
+        auto token = std::make_shared<int>();
+        tokens[name] = token;
+        const auto handle = register_listener([this, name, token, body](Event &event) {
+            calls.push_back(name);
+            if(body) {
+                body(event);
+            }
+        });
+        handles[name] = handle;
+        return handle;
+    }
+
+    Calls calls;
+    std::map<std::string, std::weak_ptr<int>> tokens;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Order
+
+TEST(EventDispatch, CallsByPriorityThenInTheOrderOfAdding) {
+    struct Added {
+        std::string name;
+        EventPriority priority;
+        bool is_const;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Added> added;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"one priority",
+         {{"a", EVENT_PRIORITY_DEFAULT, false},
+          {"b", EVENT_PRIORITY_DEFAULT, false},
+          {"c", EVENT_PRIORITY_DEFAULT, false}},
+         {"a", "b", "c"}},
+        {"highest added last runs first",
+         {{"a", EVENT_PRIORITY_DEFAULT, false},
+          {"b", EVENT_PRIORITY_DEFAULT, false},
+          {"c", EVENT_PRIORITY_HIGHEST, false}},
+         {"c", "a", "b"}},
+        {"all four priorities",
+         {{"low", EVENT_PRIORITY_LOWEST, false},
+          {"default 1", EVENT_PRIORITY_DEFAULT, false},
+          {"high", EVENT_PRIORITY_HIGHEST, false},
+          {"above", EVENT_PRIORITY_ABOVE_DEFAULT, false},
+          {"default 2", EVENT_PRIORITY_DEFAULT, false}},
+         {"high", "above", "default 1", "default 2", "low"}},
+        {"const and changeable listeners share one order",
+         {{"const 1", EVENT_PRIORITY_DEFAULT, true},
+          {"changeable", EVENT_PRIORITY_DEFAULT, false},
+          {"const 2", EVENT_PRIORITY_DEFAULT, true},
+          {"const high", EVENT_PRIORITY_HIGHEST, true}},
+         {"const high", "const 1", "changeable", "const 2"}},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        Listeners<TickEvent> listeners;
+        for(const auto &added : test.added) {
+            if(added.is_const) {
+                listeners.add_const(added.name, added.priority);
+            }
+            else {
+                listeners.add(added.name, added.priority);
+            }
+        }
+        EXPECT_EQ(listeners.dispatch(), test.expected);
+        EXPECT_EQ(listeners.dispatch(EVENT_TIME_AFTER), test.expected) << "the same order every time";
+    }
+}
+
+TEST(EventDispatch, ListenerAddedDuringTheDispatch) {
+    // "adder" (default), the last of the list, adds "added" on its first call; "earlier" (default)
+    // was added before it.
+    struct Case {
+        EventPriority added_priority;
+        Calls first_dispatch;
+        Calls second_dispatch;
+    };
+    const Case cases[] = {
+        {EVENT_PRIORITY_HIGHEST, {"earlier", "adder"}, {"added", "earlier", "adder"}},
+        {EVENT_PRIORITY_ABOVE_DEFAULT, {"earlier", "adder"}, {"added", "earlier", "adder"}},
+        {EVENT_PRIORITY_DEFAULT, {"earlier", "adder", "added"}, {"earlier", "adder", "added"}},
+        {EVENT_PRIORITY_LOWEST, {"earlier", "adder", "added"}, {"earlier", "adder", "added"}},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(event_priority_to_string(test.added_priority));
+        Listeners<TickEvent> listeners;
+        bool added = false;
+        listeners.add("earlier", EVENT_PRIORITY_DEFAULT);
+        listeners.add("adder", EVENT_PRIORITY_DEFAULT, [&](TickEvent &) {
+            if(!added) {
+                added = true;
+                listeners.add("added", test.added_priority);
+            }
+        });
+        EXPECT_EQ(listeners.dispatch(), test.first_dispatch);
+        EXPECT_EQ(listeners.dispatch(), test.second_dispatch);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Removal
+
+TEST(EventDispatch, RemovalMarksAndALaterWalkUnlinks) {
+    // a, b and c at default, d at lowest. `remover` removes `removed` while it runs (before the first
+    // dispatch when empty); a removed listener is never called again and is unlinked when a walk of
+    // its priority reaches it.
+    struct Case {
+        const char *what;
+        std::string remover;
+        std::string removed;
+        Calls first_dispatch;
+        bool unlinked_by_first_dispatch;
+        Calls second_dispatch;
+    };
+    const Case cases[] = {
+        {"removed before the dispatch", "", "b", {"a", "c", "d"}, true, {"a", "c", "d"}},
+        {"a listener removes itself", "a", "a", {"a", "b", "c", "d"}, false, {"b", "c", "d"}},
+        {"a later listener of the same priority", "a", "b", {"a", "c", "d"}, true, {"a", "c", "d"}},
+        {"a listener of a lower priority", "a", "d", {"a", "b", "c"}, true, {"a", "b", "c"}},
+        {"a listener already called", "c", "a", {"a", "b", "c", "d"}, false, {"b", "c", "d"}},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        Listeners<TickEvent> listeners;
+        bool removed = false;
+        const auto body = [&](const std::string &name) {
+            return [&, name](TickEvent &) {
+                if(name == test.remover && !removed) {
+                    removed = true;
+                    listeners.remove(test.removed);
+                }
+            };
+        };
+        listeners.add("a", EVENT_PRIORITY_DEFAULT, body("a"));
+        listeners.add("b", EVENT_PRIORITY_DEFAULT, body("b"));
+        listeners.add("c", EVENT_PRIORITY_DEFAULT, body("c"));
+        listeners.add("d", EVENT_PRIORITY_LOWEST, body("d"));
+        if(test.remover.empty()) {
+            listeners.remove(test.removed);
+            EXPECT_TRUE(listeners.linked(test.removed)) << "removing only marks";
+        }
+        EXPECT_EQ(listeners.dispatch(), test.first_dispatch);
+        EXPECT_EQ(listeners.linked(test.removed), !test.unlinked_by_first_dispatch);
+        EXPECT_EQ(listeners.dispatch(), test.second_dispatch);
+        EXPECT_FALSE(listeners.linked(test.removed));
+    }
+}
+
+TEST(EventDispatch, UnknownHandlesAndRepeatedRemovalChangeNothing) {
+    Listeners<TickEvent> listeners;
+    listeners.add("a", EVENT_PRIORITY_DEFAULT);
+    const auto b = listeners.add("b", EVENT_PRIORITY_DEFAULT);
+    EventHandler<TickEvent>::remove_listener(0xDEADBEEF); // never given out
+    EXPECT_EQ(listeners.dispatch(), (Calls{"a", "b"}));
+
+    EventHandler<TickEvent>::remove_listener(b);
+    EventHandler<TickEvent>::remove_listener(b); // marked already
+    EXPECT_EQ(listeners.dispatch(), (Calls{"a"}));
+    EventHandler<TickEvent>::remove_listener(b); // unlinked already
+    EXPECT_EQ(listeners.dispatch(), (Calls{"a"}));
+}
+
+TEST(EventDispatch, ListenerHandleRemovesOnce) {
+    Listeners<TickEvent> listeners;
+    int calls = 0;
+    auto handle = TickEvent::subscribe([&](TickEvent &) { ++calls; }, EVENT_PRIORITY_DEFAULT);
+    EXPECT_FALSE(handle.removed);
+    const auto copy = handle;
+
+    listeners.dispatch();
+    EXPECT_EQ(calls, 1);
+
+    handle.remove();
+    EXPECT_TRUE(handle.removed);
+    EXPECT_FALSE(copy.removed) << "copies do not share the flag";
+    handle.remove();
+    EXPECT_TRUE(handle.removed);
+    listeners.dispatch();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(EventDispatch, ListenerOutsideThePrioritiesIsKeptButNeverCalled) {
+    // The object damage list is this test's own: what it adds here stays there.
+    Listeners<ObjectDamageEvent> listeners;
+    listeners.add("above", static_cast<EventPriority>(4));
+    listeners.add("below", static_cast<EventPriority>(-1));
+    listeners.add("default", EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(listeners.dispatch(), (Calls{"default"}));
+    listeners.remove("above");
+    listeners.dispatch();
+    EXPECT_TRUE(listeners.linked("above")) << "no walk ever reaches it";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Nested dispatch: a listener that raises its own event type again
+
+struct NestedProbe {
+    std::weak_ptr<int> outer_token;
+    bool outer_linked_after_inner = false;
+    Calls calls;
+};
+NestedProbe nested_probe;
+
+TEST(EventDispatch, NestedDispatchNeverFreesTheListenerTheOuterWalkStandsOn) {
+    // "outer" removes `removed` (itself or the next listener) and then raises the event again; the
+    // inner walk must skip the marked listener without unlinking it.
+    struct Case {
+        const char *removed;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"outer", {"outer", "inner: next", "inner: low", "next", "low"}},
+        {"next", {"outer", "inner: low", "low"}},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.removed);
+        nested_probe = {};
+        std::uint32_t outer_handle = 0;
+        std::uint32_t next_handle = 0;
+        bool inner = false;
+        auto token = std::make_shared<int>();
+        nested_probe.outer_token = token;
+        outer_handle = EventHandler<TickEvent>::add_listener(
+            [&, token](TickEvent &event) {
+                if(inner) {
+                    return; // removed listeners are never called, so this is never reached
+                }
+                nested_probe.calls.push_back("outer");
+                EventHandler<TickEvent>::remove_listener(std::string(test.removed) == "outer" ? outer_handle
+                                                                                              : next_handle);
+                inner = true;
+                EventHandler<TickEvent>::dispatch(event);
+                inner = false;
+                // Only globals from here on: the closure would be gone if the inner walk had freed it.
+                nested_probe.outer_linked_after_inner = !nested_probe.outer_token.expired();
+            },
+            EVENT_PRIORITY_DEFAULT);
+        token.reset();
+        next_handle = EventHandler<TickEvent>::add_listener(
+            [&](TickEvent &) { nested_probe.calls.push_back(inner ? "inner: next" : "next"); }, EVENT_PRIORITY_DEFAULT);
+        const auto low_handle = EventHandler<TickEvent>::add_listener(
+            [&](TickEvent &) { nested_probe.calls.push_back(inner ? "inner: low" : "low"); }, EVENT_PRIORITY_LOWEST);
+
+        TickEvent event(EVENT_TIME_BEFORE, {});
+        EventHandler<TickEvent>::dispatch(event);
+        EXPECT_EQ(nested_probe.calls, test.calls);
+        EXPECT_TRUE(nested_probe.outer_linked_after_inner);
+
+        for(const auto handle : {outer_handle, next_handle, low_handle}) {
+            EventHandler<TickEvent>::remove_listener(handle);
+        }
+        EventHandler<TickEvent>::dispatch(event);
+        EXPECT_TRUE(nested_probe.outer_token.expired()) << "the outermost walk unlinks it";
+    }
+}
+
+TEST(EventDispatch, NestedDispatchThatThrowsLeavesTheOutermostWalkInCharge) {
+    // The inner dispatch fails; once the exception has left both walks, the next dispatch is an
+    // outermost one again and unlinks what was marked.
+    Listeners<TickEvent> listeners;
+    bool inner = false;
+    listeners.add("outer", EVENT_PRIORITY_DEFAULT, [&](TickEvent &event) {
+        listeners.remove("outer");
+        inner = true;
+        EventHandler<TickEvent>::dispatch(event);
+    });
+    listeners.add("thrower", EVENT_PRIORITY_LOWEST, [&](TickEvent &) {
+        if(inner) {
+            throw std::runtime_error("inner failure");
+        }
+    });
+    TickEvent event(EVENT_TIME_BEFORE, {});
+    EXPECT_THROW(EventHandler<TickEvent>::dispatch(event), std::runtime_error);
+    inner = false;
+    EXPECT_TRUE(listeners.linked("outer"));
+    EXPECT_EQ(listeners.dispatch(), (Calls{"thrower"}));
+    EXPECT_FALSE(listeners.linked("outer"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Failing listeners
+
+/// Reaches the list itself, to place listeners that the registration functions never build.
+template <typename T>
+struct RawListeners : EventHandler<T> {
+    static std::list<EventListener<T>> &list() { return EventHandler<T>::listeners; }
+};
+
+TEST(EventDispatch, WhichFunctionOfAListenerIsCalled) {
+    // A listener built outside the registration functions: is_const with only `function` engaged
+    // calls `function`; one with no function to call fails.
+    struct Case {
+        const char *what;
+        bool is_const;
+        bool function;
+        bool const_function;
+        const char *called;
+    };
+    const Case cases[] = {
+        {"const, both engaged", true, true, true, "const_function"},
+        {"const, only function", true, true, false, "function"},
+        {"changeable, both engaged", false, true, true, "function"},
+        {"changeable, only const_function", false, false, true, nullptr},
+        {"none engaged", true, false, false, nullptr},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        std::string called;
+        EventListener<TickEvent> listener{0xFFFFFFF0,   test.is_const, EVENT_PRIORITY_DEFAULT,
+                                          std::nullopt, std::nullopt,  false};
+        if(test.function) {
+            listener.function = [&](TickEvent &) { called = "function"; };
+        }
+        if(test.const_function) {
+            listener.const_function = [&](const TickEvent &) { called = "const_function"; };
+        }
+        auto &list = RawListeners<TickEvent>::list();
+        list.push_back(std::move(listener));
+        TickEvent event(EVENT_TIME_BEFORE, {});
+        if(test.called) {
+            EventHandler<TickEvent>::dispatch(event);
+            EXPECT_EQ(called, test.called);
+        }
+        else {
+            try {
+                EventHandler<TickEvent>::dispatch(event);
+                ADD_FAILURE() << "no error";
+            }
+            catch(const std::runtime_error &error) {
+                EXPECT_STREQ(error.what(), "Event listener is not initialized");
+            }
+        }
+        list.pop_back();
+    }
+}
+
+TEST(EventDispatch, AFailingListenerEndsTheDispatch) {
+    // "marked" was removed before the dispatch and lies ahead of the failing listener; "after" comes
+    // after it. The error reaches the caller, "after" is not called, the unlinking stays.
+    struct Case {
+        const char *what;
+        std::function<void(TickEvent &)> function;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"a listener that throws", [](TickEvent &) { throw std::runtime_error("listener failed"); }, "listener failed"},
+        {"an empty function", std::function<void(TickEvent &)>(), "bad_function_call"},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        Listeners<TickEvent> listeners;
+        listeners.add("marked", EVENT_PRIORITY_DEFAULT);
+        listeners.remove("marked");
+        const auto failing = EventHandler<TickEvent>::add_listener(test.function, EVENT_PRIORITY_DEFAULT);
+        listeners.add("after", EVENT_PRIORITY_DEFAULT);
+        TickEvent event(EVENT_TIME_BEFORE, {});
+        try {
+            listeners.dispatch(event);
+            ADD_FAILURE() << "no error";
+        }
+        catch(const std::exception &error) {
+            EXPECT_EQ(std::string(error.what()), test.error);
+        }
+        EXPECT_FALSE(listeners.linked("marked"));
+        EventHandler<TickEvent>::remove_listener(failing);
+        EXPECT_EQ(listeners.dispatch(), (Calls{"after"})) << "\"after\" was not called by the failed dispatch";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Cancellation
+
+template <typename T>
+std::string try_cancel(EventTime time) {
+    T event = make_event<T>(time);
+    try {
+        event.cancel();
+    }
+    catch(const std::runtime_error &error) {
+        EXPECT_FALSE(event.cancelled);
+        return error.what();
+    }
+    EXPECT_TRUE(event.cancelled);
+    return "cancelled";
+}
+
+TEST(EventCancellation, RulesAndErrorTexts) {
+    struct Case {
+        const char *what;
+        std::string (*cancel)(EventTime);
+        EventTime time;
+        std::string outcome;
+    };
+    const std::string not_cancellable = "Event is not cancellable";
+    const std::string too_late = "Cannot cancel an event after is has been occurred";
+    const Case cases[] = {
+        {"tick, before", try_cancel<TickEvent>, EVENT_TIME_BEFORE, not_cancellable},
+        {"tick, after", try_cancel<TickEvent>, EVENT_TIME_AFTER, not_cancellable},
+        {"frame, before", try_cancel<FrameEvent>, EVENT_TIME_BEFORE, not_cancellable},
+        {"console command, before", try_cancel<ConsoleCommandEvent>, EVENT_TIME_BEFORE, "cancelled"},
+        {"console command, after", try_cancel<ConsoleCommandEvent>, EVENT_TIME_AFTER, too_late},
+        {"UI render, before", try_cancel<UIRenderEvent>, EVENT_TIME_BEFORE, "cancelled"},
+        {"UI render, after", try_cancel<UIRenderEvent>, EVENT_TIME_AFTER, too_late},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        EXPECT_EQ(test.cancel(test.time), test.outcome);
+    }
+}
+
+TEST(EventCancellation, EveryListenerRunsAndSeesTheFlag) {
+    Listeners<ConsoleCommandEvent> listeners;
+    std::vector<bool> seen;
+    listeners.add("before cancel", EVENT_PRIORITY_HIGHEST,
+                  [&](ConsoleCommandEvent &event) { seen.push_back(event.cancelled); });
+    listeners.add("cancel", EVENT_PRIORITY_HIGHEST, [&](ConsoleCommandEvent &event) { event.cancel(); });
+    listeners.add_const("const", EVENT_PRIORITY_DEFAULT,
+                        [&](const ConsoleCommandEvent &event) { seen.push_back(event.cancelled); });
+    listeners.add("low", EVENT_PRIORITY_LOWEST, [&](ConsoleCommandEvent &event) { seen.push_back(event.cancelled); });
+    ConsoleCommandEvent event(EVENT_TIME_BEFORE, {"quit"});
+    EXPECT_EQ(listeners.dispatch(event), (Calls{"before cancel", "cancel", "const", "low"}));
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, true}));
+    EXPECT_TRUE(event.cancelled);
+}
+
+TEST(EventCancellation, TheFlagOfEachTypeIsItsOwn) {
+    struct Case {
+        const char *type;
+        bool (*cancellable)();
+        bool expected;
+    };
+#define CANCELLABLE(T) #T, [] { return make_event<T>().cancellable(); }
+    const Case cases[] = {
+        {CANCELLABLE(TickEvent), false},
+        {CANCELLABLE(FrameEvent), false},
+        {CANCELLABLE(CameraEvent), false},
+        {CANCELLABLE(ConsoleCommandEvent), true},
+        {CANCELLABLE(GameInputEvent), true},
+        {CANCELLABLE(HudHoldForActionMessageEvent), true},
+        {CANCELLABLE(MapLoadEvent), false},
+        {CANCELLABLE(MapFileLoadEvent), false},
+        {CANCELLABLE(MapFileDataReadEvent), false},
+        {CANCELLABLE(NetworkGameChatMessageEvent), true},
+        {CANCELLABLE(ObjectDamageEvent), true},
+        {CANCELLABLE(RconMessageEvent), true},
+        {CANCELLABLE(ServerConnectEvent), true},
+        {CANCELLABLE(SoundPlaybackEvent), true},
+        {CANCELLABLE(UIRenderEvent), true},
+        {CANCELLABLE(HUDRenderEvent), true},
+        {CANCELLABLE(PostCarnageReportRenderEvent), true},
+        {CANCELLABLE(HUDElementBitmapRenderEvent), true},
+        {CANCELLABLE(WidgetBackgroundRenderEvent), true},
+        {CANCELLABLE(NavPointsRenderEvent), true},
+        {CANCELLABLE(D3D9BeginSceneEvent), false},
+        {CANCELLABLE(D3D9EndSceneEvent), false},
+        {CANCELLABLE(D3D9DeviceResetEvent), false},
+    };
+#undef CANCELLABLE
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.type);
+        EXPECT_EQ(test.cancellable(), test.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Const listeners and subscription
+
+TEST(EventListeners, ConstListenersReadWhatEarlierListenersWrote) {
+    Listeners<ConsoleCommandEvent> listeners;
+    std::vector<std::string> read;
+    listeners.add_const("first", EVENT_PRIORITY_DEFAULT,
+                        [&](const ConsoleCommandEvent &event) { read.push_back(event.args.command); });
+    const auto rewriter = ConsoleCommandEvent::subscribe(
+        [&](ConsoleCommandEvent &event) { event.args.command = "rewritten"; }, EVENT_PRIORITY_DEFAULT);
+    listeners.add_const("second", EVENT_PRIORITY_DEFAULT,
+                        [&](const ConsoleCommandEvent &event) { read.push_back(event.args.command); });
+    ConsoleCommandEvent event(EVENT_TIME_BEFORE, {"typed"});
+    EXPECT_EQ(listeners.dispatch(event), (Calls{"first", "second"}));
+    EXPECT_EQ(read, (std::vector<std::string>{"typed", "rewritten"}));
+    EXPECT_EQ(event.args.command, "rewritten");
+    EventHandler<ConsoleCommandEvent>::remove_listener(rewriter.handle);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Handles
+
+TEST(EventHandles, OneCounterPerTypeFromZeroNeverReused) {
+    // Rcon message and HUD render are this test's own types; tick is shared with the others.
+    const auto rcon = EventHandler<RconMessageEvent>::add_listener({}, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(rcon, 0U) << "the first handle of a type";
+    const auto hud = EventHandler<HUDRenderEvent>::add_listener_const({}, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(hud, 0U) << "independent of the other types";
+
+    const auto tick = EventHandler<TickEvent>::add_listener_const({}, EVENT_PRIORITY_DEFAULT);
+    const auto subscribed = TickEvent::subscribe({}, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(subscribed.handle, tick + 1);
+    EXPECT_EQ(EventHandler<RconMessageEvent>::add_listener({}, EVENT_PRIORITY_DEFAULT), 1U);
+
+    for(const auto handle : {tick, subscribed.handle}) {
+        EventHandler<TickEvent>::remove_listener(handle);
+    }
+    TickEvent event(EVENT_TIME_BEFORE, {});
+    EventHandler<TickEvent>::dispatch(event);
+    EXPECT_EQ(EventHandler<TickEvent>::add_listener({}, EVENT_PRIORITY_DEFAULT), tick + 2) << "never reused";
+    EventHandler<TickEvent>::remove_listener(tick + 2);
+    EventHandler<TickEvent>::dispatch(event);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Text forms
+
+TEST(EventTexts, Priorities) {
+    const std::pair<int, const char *> to_text[] = {
+        {0, "lowest"}, {1, "default"}, {2, "above_default"}, {3, "highest"}, {4, "unknown"}, {-1, "unknown"},
+    };
+    for(const auto &[value, text] : to_text) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(event_priority_to_string(static_cast<EventPriority>(value)), text);
+        if(value >= 0 && value <= 3) {
+            EXPECT_EQ(event_priority_from_string(text), value);
+        }
+    }
+    for(const char *text : {"", "unknown", "Default", "HIGHEST", "above-default", " lowest", "lowest ", "3"}) {
+        SCOPED_TRACE(text);
+        try {
+            event_priority_from_string(text);
+            ADD_FAILURE() << "no error";
+        }
+        catch(const std::invalid_argument &error) {
+            EXPECT_STREQ(error.what(), "Invalid event priority.");
+        }
+    }
+}
+
+TEST(EventTexts, Times) {
+    const std::pair<int, const char *> to_text[] = {{0, "before"}, {1, "after"}, {2, "unknown"}, {-1, "unknown"}};
+    for(const auto &[value, text] : to_text) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(event_time_to_string(static_cast<EventTime>(value)), text);
+        if(value == 0 || value == 1) {
+            EXPECT_EQ(event_time_from_string(text), value);
+        }
+    }
+    for(const char *text : {"", "unknown", "Before", "AFTER", "0", "after "}) {
+        SCOPED_TRACE(text);
+        try {
+            event_time_from_string(text);
+            ADD_FAILURE() << "no error";
+        }
+        catch(const std::runtime_error &error) {
+            EXPECT_STREQ(error.what(), "Invalid event time.");
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,46 @@
+// A DLL plugin's listener is called by a dispatch inside the framework: the fixture plugin and this
+// test both link vornelt.dll, and the listener list and handle counter they reach are the DLL's.
+#include <vornelt/event/tick.hpp>
+#include <vornelt/module.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "event_listener.hpp"
+
+namespace {
+
+using namespace Vornelt::Event;
+
+TEST(EventPlugin, PluginListenerRunsInTheFrameworksDispatch) {
+    const HMODULE vornelt = GetModuleHandleW(L"vornelt.dll");
+    ASSERT_NE(vornelt, nullptr);
+    EXPECT_EQ(Vornelt::get_module_from_address(reinterpret_cast<const void *>(&EventHandler<TickEvent>::dispatch)),
+              vornelt)
+        << "the dispatch is the framework's";
+
+    const auto plugin_handle = fixture_subscribe_tick_listener(EVENT_PRIORITY_HIGHEST);
+    std::vector<std::uint32_t> deltas_seen;
+    const auto own_handle = EventHandler<TickEvent>::add_listener(
+        [&](TickEvent &event) { deltas_seen.push_back(event.args.delta_time_ms); }, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(own_handle, plugin_handle + 1) << "one handle counter, in the framework";
+
+    TickEvent first(EVENT_TIME_BEFORE, {0, 42});
+    EventHandler<TickEvent>::dispatch(first);
+    EXPECT_EQ(fixture_received_ticks(), (std::vector<std::uint32_t>{42}));
+    EXPECT_EQ(first.args.delta_time_ms, fixture_delta_time_ms) << "the plugin's listener got the record itself";
+    EXPECT_EQ(deltas_seen, (std::vector<std::uint32_t>{fixture_delta_time_ms})) << "and ran first, at highest";
+
+    fixture_remove_tick_listener();
+    TickEvent second(EVENT_TIME_AFTER, {7, 43});
+    EventHandler<TickEvent>::dispatch(second);
+    EXPECT_EQ(fixture_received_ticks(), (std::vector<std::uint32_t>{42})) << "removed through the plugin's handle";
+    EXPECT_EQ(deltas_seen, (std::vector<std::uint32_t>{fixture_delta_time_ms, 7}));
+
+    EventHandler<TickEvent>::remove_listener(own_handle);
+}
+
+} // namespace
