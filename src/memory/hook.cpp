@@ -29,11 +29,14 @@ const void *plain_function(const std::function<Result()> &function, const char *
     if(!function) {
         return nullptr;
     }
-    const auto *pointer = function.template target<Result (*)()>();
-    if(pointer == nullptr) {
-        throw std::invalid_argument(refusal);
+    if(const auto *pointer = function.template target<Result (*)()>()) {
+        return reinterpret_cast<const void *>(*pointer);
     }
-    return reinterpret_cast<const void *>(*pointer);
+    // Functions called from caves should not throw, so many are declared noexcept.
+    if(const auto *pointer = function.template target<Result (*)() noexcept>()) {
+        return reinterpret_cast<const void *>(*pointer);
+    }
+    throw std::invalid_argument(refusal);
 }
 
 /// Refuses an address whose displaced range would overlap the range of a hook in the list.

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "memory_log.hpp"
+#include <vornelt/logger.hpp>
 
 namespace Vornelt::Memory {
 
@@ -28,9 +28,14 @@ void put_back(const std::vector<ProtectionChange> &changes) noexcept {
         }
         DWORD ignored = 0;
         if(!VirtualProtect(change.start, change.size, change.previous, &ignored)) {
-            memory_log(MemoryLogLevel::warning,
-                       fmt::format("Could not restore the protection 0x{:X} of {} bytes at 0x{:08X}", change.previous,
-                                   change.size, reinterpret_cast<std::uintptr_t>(change.start)));
+            try {
+                logger.warning.logger_stream_print_formatted(
+                    "Could not restore the protection 0x{:X} of {} bytes at 0x{:08X}", change.previous, change.size,
+                    reinterpret_cast<std::uintptr_t>(change.start));
+            }
+            catch(...) {
+                // The bytes stay writable; nothing else is lost.
+            }
         }
     }
 }

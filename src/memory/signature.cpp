@@ -5,12 +5,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <fmt/format.h>
-
+#include <vornelt/logger.hpp>
 #include <vornelt/memory/code_finder.hpp>
 
 #include "invalid_cells.hpp"
-#include "memory_log.hpp"
 #include "pattern_set_search.hpp"
 #include "pattern_text.hpp"
 #include "pe_image.hpp"
@@ -68,7 +66,7 @@ SignatureRegistry &signature_registry() {
 const Signature *get_signature(const std::string &name) {
     const Signature *signature = signature_registry().find(name);
     if(signature == nullptr) {
-        memory_log(MemoryLogLevel::warning, fmt::format("Could not find signature \"{}\"", name));
+        logger.warning.logger_stream_print_formatted("Could not find signature \"{}\"", name);
     }
     return signature;
 }
@@ -134,7 +132,7 @@ std::optional<int> search_signature_tables(SignatureRegistry &registry, const st
         return 1;
     }
     for(const std::string &name : registry.missing_signatures) {
-        memory_log(MemoryLogLevel::error, fmt::format("Failed to find signature {}", name));
+        logger.error.logger_stream_print_formatted("Failed to find signature {}", name);
     }
     return std::nullopt;
 }
@@ -145,7 +143,7 @@ int find_signatures(std::span<const SignatureDefinition> shared, std::span<const
         search_signature_tables(signature_registry(), game_executable(), shared, client, server);
     register_signature_command();
     if(!side) {
-        memory_log(MemoryLogLevel::fatal, "Failed to find signatures");
+        logger.fatal.logger_stream_print_line("Failed to find signatures");
         std::exit(1);
     }
     return *side;
@@ -161,7 +159,7 @@ void *get_address_for_signature(const char *name) noexcept {
     using namespace Vornelt::Memory;
     try {
         if(name == nullptr) {
-            memory_log(MemoryLogLevel::warning, "Could not find signature: no name was given");
+            Vornelt::logger.warning.logger_stream_print_line("Could not find signature: no name was given");
             return nullptr;
         }
         const Signature *signature = get_signature(name);

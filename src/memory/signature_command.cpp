@@ -7,30 +7,30 @@
 
 #include <vornelt/memory/signature.hpp>
 
-#include "memory_log.hpp"
+#include <vornelt/logger.hpp>
+#include <vornelt/command.hpp>
 
 namespace Vornelt::Memory {
 
 bool signature_command(int argc, const char **argv) {
     if(argc != 1) {
-        memory_log(MemoryLogLevel::debug, "Usage: signature <signature name>");
+        logger.debug.logger_stream_print_line("Usage: signature <signature name>");
         return true;
     }
     const std::string name = argv[0];
     if(const Signature *signature = get_signature(name)) {
         const auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(signature->data()));
-        memory_log(MemoryLogLevel::debug, fmt::format("Signature {}: 0x{:08X}", name, address));
+        logger.debug.logger_stream_print_formatted("Signature {}: {}", name, fmt::format("0x{:08X}", address));
     }
     else {
-        memory_log(MemoryLogLevel::debug, fmt::format("Signature {} not found", name));
+        logger.debug.logger_stream_print_formatted("Signature {} not found", name);
     }
     return true;
 }
 
 void register_signature_command() {
-    // Registered with the console command registry: name "signature", category "debug", help
-    // "Get address for a signature", parameters "<name: string>", no autosave, 0 to 1 arguments,
-    // callable from the console, not public.
+    register_command("signature", "debug", "Get address for a signature", "<name: string>", signature_command, false, 0,
+                     1, true, false);
 }
 
 } // namespace Vornelt::Memory
