@@ -72,7 +72,7 @@ inline void record_log_line(const std::string &text, const Vornelt::Engine::Colo
 class SignatureTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        transcript_path_ = fresh_test_directory("-message-boxes") / "transcript.txt";
+        transcript_path_ = fresh_test_directory("-signature-message-boxes") / "transcript.txt";
         ASSERT_TRUE(Standin::open_transcript(transcript_path_.c_str()));
         ASSERT_TRUE(Standin::install_message_box_recorder());
     }
