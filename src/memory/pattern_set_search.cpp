@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <tuple>
 
 namespace Vornelt::Memory {
@@ -84,9 +83,9 @@ std::uint32_t mixed(std::uint32_t gram) noexcept {
     return gram * 0x9E3779B1U;
 }
 
-/// The bit of a gram in a bitmap of 65536 bits: pairs of bytes have a bit each, longer grams are hashed.
+/// The bit of a gram in a bitmap of 65536 bits: single bytes and pairs have a bit each, longer grams are hashed.
 std::uint32_t filter_bit(std::uint32_t gram, std::uint32_t size) noexcept {
-    return size == 2 ? gram : mixed(gram) >> 16;
+    return size <= 2 ? gram : mixed(gram) >> 16;
 }
 
 using Bitmap = std::array<std::uint32_t, 65536 / 32>;
@@ -113,8 +112,9 @@ public:
         }
     }
 
-    std::uint32_t count(std::uint32_t gram, std::uint32_t size) const { return counts_[size - 2][slot(gram)]; }
-    std::uint32_t byte_count(std::int16_t cell) const { return bytes_[static_cast<std::uint8_t>(cell)]; }
+    std::uint32_t count(std::uint32_t gram, std::uint32_t size) const {
+        return size == 1 ? bytes_[gram & 0xFF] : counts_[size - 2][slot(gram)];
+    }
 
 private:
     static constexpr std::uint32_t count_bits = 14;
@@ -152,14 +152,16 @@ struct Plan {
     std::uint32_t gram_size;
 };
 
-/// The stride and gram size that cost the least: the positions read, and the candidates that the
-/// patterns' rarest windows let through by chance.
+/// The stride and gram size for the patterns with long fixed runs that cost the least: the positions
+/// read, and the candidates that the patterns' rarest windows let through by chance. `stride_limit`
+/// is 1 when other patterns make the bytes be read at every position anyway.
 Plan cheapest_plan(const std::vector<PatternCells> &patterns, std::span<const std::uint32_t> members,
-                   std::uint32_t shortest_run, std::size_t byte_count, const GramSample &sample) {
+                   std::uint32_t shortest_run, std::uint32_t stride_limit, std::size_t byte_count,
+                   const GramSample &sample) {
     Plan best{1, 3};
     std::uint64_t best_cost = std::numeric_limits<std::uint64_t>::max();
     for(std::uint32_t size = 3; size <= longest_gram; ++size) {
-        for(std::uint32_t stride = 1; stride <= max_stride && stride + size - 1 <= shortest_run; ++stride) {
+        for(std::uint32_t stride = 1; stride <= stride_limit && stride + size - 1 <= shortest_run; ++stride) {
             std::uint64_t candidates = 0;
             for(std::uint32_t index : members) {
                 candidates += rarest_window(patterns[index], stride, size, sample).count;
@@ -174,22 +176,16 @@ Plan cheapest_plan(const std::vector<PatternCells> &patterns, std::span<const st
     return best;
 }
 
-struct Anchor {
-    std::uint32_t gram;       ///< the gram's bytes, the first in the lowest byte
-    std::uint32_t pattern;    ///< index of the pattern
-    std::uint32_t gram_start; ///< where the gram starts in the pattern
-};
-
-/// The patterns read together at one stride, each anchored on `stride` grams of one size.
-class GramPass {
+/// The anchors of the patterns that share one gram size, each pattern with `stride` grams.
+class GramTable {
 public:
-    GramPass(const std::vector<PatternCells> &patterns, std::span<const std::uint32_t> members, Plan plan,
-             const GramSample &sample)
-        : patterns_(patterns), stride_(plan.stride), gram_size_(plan.gram_size) {
+    GramTable(const std::vector<PatternCells> &patterns, std::span<const std::uint32_t> members, std::uint32_t stride,
+              std::uint32_t size, const GramSample &sample)
+        : patterns_(patterns), size_(size) {
         for(std::uint32_t index : members) {
-            const Window window = rarest_window(patterns[index], stride_, gram_size_, sample);
-            for(std::uint32_t start = window.start; start < window.start + stride_; ++start) {
-                anchors_.push_back({gram_of(patterns[index], start, gram_size_), index, start});
+            const Window window = rarest_window(patterns[index], stride, size, sample);
+            for(std::uint32_t start = window.start; start < window.start + stride; ++start) {
+                anchors_.push_back({gram_of(patterns[index], start, size), index, start});
             }
         }
         while((std::size_t{1} << bucket_bits_) < anchors_.size() * 2 && bucket_bits_ < 16) {
@@ -205,7 +201,7 @@ public:
                   [&](const Anchor &left, const Anchor &right) { return key(left) < key(right); });
         bucket_start_.assign((std::size_t{1} << bucket_bits_) + 1, 0);
         for(const Anchor &anchor : anchors_) {
-            const std::uint32_t bit = filter_bit(anchor.gram, gram_size_);
+            const std::uint32_t bit = filter_bit(anchor.gram, size_);
             bitmap_[bit >> 5] |= 1U << (bit & 31);
             ++bucket_start_[bucket_of(anchor.gram) + 1];
         }
@@ -214,46 +210,14 @@ public:
         }
     }
 
-    void scan(std::span<const std::byte> bytes, Results &results) const {
-        const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-        const std::size_t count = bytes.size();
-        const std::size_t stride = stride_;
-        const std::uint32_t mask = gram_mask(gram_size_);
-        const std::uint32_t size = gram_size_;
-        const auto bit = [&](std::uint32_t gram) { return filter_bit(gram, size); };
-        std::size_t position = 0;
-        // Four positions a round and one branch: nearly every round finds no anchor gram.
-        for(; position + 3 * stride + 4 <= count; position += 4 * stride) {
-            const std::uint32_t gram0 = word_at(data, position) & mask;
-            const std::uint32_t gram1 = word_at(data, position + stride) & mask;
-            const std::uint32_t gram2 = word_at(data, position + 2 * stride) & mask;
-            const std::uint32_t gram3 = word_at(data, position + 3 * stride) & mask;
-            const std::uint32_t bit0 = bit(gram0);
-            const std::uint32_t bit1 = bit(gram1);
-            const std::uint32_t bit2 = bit(gram2);
-            const std::uint32_t bit3 = bit(gram3);
-            if(bit_set(bitmap_, bit0) | bit_set(bitmap_, bit1) | bit_set(bitmap_, bit2) | bit_set(bitmap_, bit3)) {
-                check(gram0, bit0, position, bytes, results);
-                check(gram1, bit1, position + stride, bytes, results);
-                check(gram2, bit2, position + 2 * stride, bytes, results);
-                check(gram3, bit3, position + 3 * stride, bytes, results);
-            }
-        }
-        // The last positions, where a gram may end with the bytes.
-        for(; position + size <= count; position += stride) {
-            const std::uint32_t gram = gram_at(data, position, size);
-            check(gram, bit(gram), position, bytes, results);
-        }
-    }
+    std::uint32_t size() const noexcept { return size_; }
+    const std::uint32_t *bitmap() const noexcept { return bitmap_.data(); }
 
-private:
-    std::uint32_t bucket_of(std::uint32_t gram) const noexcept {
-        return bucket_bits_ == 0 ? 0 : mixed(gram) >> (32 - bucket_bits_);
-    }
-
-    void check(std::uint32_t gram, std::uint32_t bit, std::size_t position, std::span<const std::byte> bytes,
-               Results &results) const {
-        if(!bit_set(bitmap_, bit)) {
+    /// Compares every pattern anchored on the gram that opens `word` at `position` whole, and
+    /// records its matches.
+    void check(std::uint32_t word, std::size_t position, std::span<const std::byte> bytes, Results &results) const {
+        const std::uint32_t gram = word & gram_mask(size_);
+        if(!bit_set(bitmap_, filter_bit(gram, size_))) {
             return;
         }
         const std::uint32_t bucket = bucket_of(gram);
@@ -270,43 +234,131 @@ private:
         }
     }
 
+private:
+    struct Anchor {
+        std::uint32_t gram;       ///< the gram's bytes, the first in the lowest byte
+        std::uint32_t pattern;    ///< index of the pattern
+        std::uint32_t gram_start; ///< where the gram starts in the pattern
+    };
+
+    std::uint32_t bucket_of(std::uint32_t gram) const noexcept {
+        return bucket_bits_ == 0 ? 0 : mixed(gram) >> (32 - bucket_bits_);
+    }
+
     const std::vector<PatternCells> &patterns_;
-    std::uint32_t stride_;
-    std::uint32_t gram_size_;
-    Bitmap bitmap_{};
+    std::uint32_t size_;
+    Bitmap bitmap_{};                         ///< the filter bits of the anchors' grams
     std::vector<Anchor> anchors_;             ///< by bucket, then pattern, then gram_start falling
     std::vector<std::uint32_t> bucket_start_; ///< anchors of bucket b: [bucket_start_[b], bucket_start_[b + 1])
     std::uint32_t bucket_bits_ = 0;
 };
 
-/// Every match of a pattern whose fixed cells stand alone, found by its rarest byte.
-void find_by_rarest_byte(PatternCells pattern, std::span<const std::byte> bytes, const GramSample &sample,
-                         std::vector<std::uint32_t> &results) {
-    if(pattern.size() > bytes.size()) {
-        return;
+/// The bitmap test of one table, kept in registers while the bytes are read: whether some anchor
+/// may have the gram that opens `word` (the bytes from a position).
+template <bool hashed>
+struct Filter {
+    const std::uint32_t *bitmap;
+    std::uint32_t mask;
+
+    bool may_match(std::uint32_t word) const noexcept {
+        const std::uint32_t gram = word & mask;
+        const std::uint32_t bit = hashed ? mixed(gram) >> 16 : gram;
+        return ((bitmap[bit >> 5] >> (bit & 31)) & 1U) != 0;
     }
-    std::optional<std::uint32_t> anchor;
-    for(std::uint32_t cell = 0; cell < pattern.size(); ++cell) {
-        if(pattern[cell] != any_byte &&
-           (!anchor || sample.byte_count(pattern[cell]) < sample.byte_count(pattern[*anchor]))) {
-            anchor = cell;
+};
+
+/// One pass over the bytes at a stride: the table of 3- or 4-byte grams, and at a stride of 1 the
+/// tables of the patterns anchored on pairs and on single bytes. The pairs and the single bytes
+/// share one bitmap of pairs (a single byte stands for every pair that it opens), so each position
+/// costs two tests.
+class GramPass {
+public:
+    GramPass(std::uint32_t stride, const GramTable &main, const GramTable *pairs, const GramTable *singles)
+        : stride_(stride), main_(main), pairs_(pairs), singles_(singles) {
+        if(pairs_ != nullptr) {
+            for(std::size_t word = 0; word < short_bitmap_.size(); ++word) {
+                short_bitmap_[word] |= pairs_->bitmap()[word];
+            }
+        }
+        if(singles_ != nullptr) {
+            for(std::uint32_t first = 0; first < 256; ++first) {
+                if(((singles_->bitmap()[first >> 5] >> (first & 31)) & 1U) != 0) {
+                    for(std::uint32_t second = 0; second < 256; ++second) {
+                        const std::uint32_t pair = first | second << 8;
+                        short_bitmap_[pair >> 5] |= 1U << (pair & 31);
+                    }
+                }
+            }
         }
     }
-    // The anchor byte of a match at x lies at x + anchor, for x from 0 to size - length.
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-    const auto value = static_cast<unsigned char>(pattern[*anchor]);
-    const std::size_t end = bytes.size() - pattern.size() + *anchor + 1;
-    for(std::size_t position = *anchor; position < end; ++position) {
-        const auto *found = static_cast<const unsigned char *>(std::memchr(data + position, value, end - position));
-        if(found == nullptr) {
-            break;
+
+    void scan(std::span<const std::byte> bytes, Results &results) const {
+        if(pairs_ != nullptr || singles_ != nullptr) {
+            scan<true>(bytes, results);
         }
-        position = static_cast<std::size_t>(found - data);
-        if(pattern_matches(pattern, bytes.data() + position - *anchor)) {
-            results.push_back(static_cast<std::uint32_t>(position - *anchor));
+        else {
+            scan<false>(bytes, results);
         }
     }
-}
+
+private:
+    template <bool short_anchors>
+    void check(std::uint32_t word, std::size_t position, std::span<const std::byte> bytes, Results &results) const {
+        main_.check(word, position, bytes, results);
+        if(short_anchors) {
+            for(const GramTable *table : {pairs_, singles_}) {
+                if(table != nullptr) {
+                    table->check(word, position, bytes, results);
+                }
+            }
+        }
+    }
+
+    template <bool short_anchors>
+    void scan(std::span<const std::byte> bytes, Results &results) const {
+        const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+        const std::size_t count = bytes.size();
+        const std::size_t stride = stride_;
+        const Filter<true> main{main_.bitmap(), gram_mask(main_.size())};
+        const Filter<false> shorter{short_bitmap_.data(), gram_mask(2)};
+        const auto may_match = [&](std::uint32_t word) {
+            return main.may_match(word) | (short_anchors && shorter.may_match(word));
+        };
+        std::size_t position = 0;
+        // Four positions a round and one branch: nearly every round finds no anchor gram.
+        for(; position + 3 * stride + 4 <= count; position += 4 * stride) {
+            const std::uint32_t word0 = word_at(data, position);
+            const std::uint32_t word1 = word_at(data, position + stride);
+            const std::uint32_t word2 = word_at(data, position + 2 * stride);
+            const std::uint32_t word3 = word_at(data, position + 3 * stride);
+            if(may_match(word0) | may_match(word1) | may_match(word2) | may_match(word3)) {
+                check<short_anchors>(word0, position, bytes, results);
+                check<short_anchors>(word1, position + stride, bytes, results);
+                check<short_anchors>(word2, position + 2 * stride, bytes, results);
+                check<short_anchors>(word3, position + 3 * stride, bytes, results);
+            }
+        }
+        for(; position + 4 <= count; position += stride) {
+            check<short_anchors>(word_at(data, position), position, bytes, results);
+        }
+        // The last positions hold fewer than four bytes: only the grams that fit are checked.
+        for(; position < count; position += stride) {
+            const auto left = static_cast<std::uint32_t>(count - position);
+            const std::uint32_t word = gram_at(data, position, left);
+            for(const GramTable *table : {&main_, pairs_, singles_}) {
+                if(table != nullptr && table->size() <= left) {
+                    table->check(word, position, bytes, results);
+                }
+            }
+        }
+    }
+
+    std::uint32_t stride_;
+    const GramTable &main_;
+    const GramTable *pairs_;
+    const GramTable *singles_;
+    Bitmap short_bitmap_{};
+};
 
 } // namespace
 
@@ -337,16 +389,20 @@ PatternSetSearch::PatternSetSearch(std::span<const PatternCells> patterns)
 std::vector<std::vector<std::uint32_t>> PatternSetSearch::find_all(std::span<const std::byte> bytes) const {
     Results results(patterns_.size());
     const GramSample sample(bytes);
-    if(!long_runs_.empty()) {
-        const Plan plan = cheapest_plan(patterns_, long_runs_, shortest_long_run_, bytes.size(), sample);
-        GramPass(patterns_, long_runs_, plan, sample).scan(bytes, results);
+    // Patterns anchored on pairs or single bytes make the bytes be read at every position, and then
+    // all patterns are read in that one pass.
+    const bool short_anchors = !pairs_.empty() || !single_bytes_.empty();
+    const Plan plan = long_runs_.empty() ? Plan{1, 3}
+                                         : cheapest_plan(patterns_, long_runs_, shortest_long_run_,
+                                                         short_anchors ? 1 : max_stride, bytes.size(), sample);
+    const GramTable main(patterns_, long_runs_, plan.stride, plan.gram_size, sample);
+    const GramTable pairs(patterns_, pairs_, 1, 2, sample);
+    const GramTable singles(patterns_, single_bytes_, 1, 1, sample);
+    if(!long_runs_.empty() || short_anchors) {
+        GramPass(plan.stride, main, pairs_.empty() ? nullptr : &pairs, single_bytes_.empty() ? nullptr : &singles)
+            .scan(bytes, results);
     }
-    if(!pairs_.empty()) {
-        GramPass(patterns_, pairs_, {1, 2}, sample).scan(bytes, results);
-    }
-    for(std::uint32_t index : single_bytes_) {
-        find_by_rarest_byte(patterns_[index], bytes, sample, results[index]);
-    }
+
     for(std::uint32_t index : wildcard_only_) {
         const std::size_t length = patterns_[index].size();
         for(std::size_t start = 0; start + length <= bytes.size(); ++start) {

@@ -1,5 +1,6 @@
 // The start-up search of the signature tables: 125 patterns of the tables' kind over a 4 MiB code
-// section, all at once; the same patterns searched one by one; and one memchr pass over the same bytes.
+// section, all at once; the same patterns searched one by one; the framework's own 125 rows (written
+// for the stand-in game, so they rarely match here) all at once; and one memchr pass over the bytes.
 //
 // The section is filled with real x86 code, the code sections of the modules loaded in this process,
 // repeated as needed. The patterns are the ten rows whose bytes the tables fix, and 115 taken from the
@@ -20,6 +21,7 @@
 
 #include "memory/pattern_set_search.hpp"
 #include "memory/pe_image.hpp"
+#include "memory/signature_table.hpp"
 #include "synthetic_pe_image.hpp"
 
 namespace {
@@ -175,6 +177,22 @@ void each_pattern_on_its_own(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
 }
 
+void framework_rows_at_once(benchmark::State &state) {
+    const SearchData &search = data();
+    std::vector<PatternCells> rows;
+    for(const auto &table : {Vornelt::Memory::shared_signature_table(), Vornelt::Memory::client_signature_table(),
+                             Vornelt::Memory::server_signature_table()}) {
+        for(const auto &row : table) {
+            rows.emplace_back(row.pattern, row.length);
+        }
+    }
+    for(auto _ : state) {
+        auto results = PatternSetSearch(rows).find_all(search.section);
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
+}
+
 void one_memchr_pass(benchmark::State &state) {
     const SearchData &search = data();
     const auto *begin = reinterpret_cast<const unsigned char *>(search.section.data());
@@ -198,6 +216,7 @@ void one_memchr_pass(benchmark::State &state) {
 
 BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond);
 BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond);
+BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -185,3 +185,26 @@ TEST(SignatureStartUp, EndsTheProcessWhenNoSideHasAllItsSignatures) {
                                                "ERROR [Vornelt] Failed to find signature client_missing",
                                                "FATAL [Vornelt] Failed to find signatures"}));
 }
+
+TEST_F(SignatureTest, TheFrameworksTablesDecideTheSideOfEachStandInBuild) {
+    const struct {
+        const wchar_t *executable;
+        int side;
+    } builds[] = {{L"standin-client.exe", 0}, {L"standin-server.exe", 1}};
+    for(const auto &build : builds) {
+        // Mapped as an image, as the loader lays it out, without running it.
+        HMODULE mapped =
+            LoadLibraryExW((binary_directory() / build.executable).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        ASSERT_NE(mapped, nullptr);
+        const auto *base = reinterpret_cast<const std::byte *>(reinterpret_cast<std::uintptr_t>(mapped) & ~0xFFFFU);
+        SignatureRegistry registry;
+        EXPECT_EQ(search_signature_tables(registry, base, shared_signature_table(), client_signature_table(),
+                                          server_signature_table()),
+                  build.side);
+        // The client has no server marker, the server stops the client table at its first row.
+        EXPECT_EQ(registry.signatures.size(), build.side == 0 ? 79U + 45U : 79U + 1U);
+        EXPECT_EQ(registry.missing_signatures.size(), 1U);
+        EXPECT_TRUE(log_lines.empty());
+        FreeLibrary(mapped);
+    }
+}
