@@ -56,6 +56,20 @@ Hook &create_hook(std::byte *address, bool with_result_byte) {
     return *hooks.back();
 }
 
+/// The start of an override or a call replacement: a new hook whose cave opens with a jump or a
+/// call (`opcode`) to `function`. Nothing is made for an address already hooked or a function that
+/// is empty or not a plain function.
+Hook &create_redirecting_hook(std::byte *position, const std::function<void()> &function, std::uint8_t opcode) {
+    refuse_if_hooked(position);
+    if(!function) {
+        throw std::invalid_argument("function must be a valid function");
+    }
+    const void *const target = plain_function(function, "function must be a plain function");
+    Hook &hook = create_hook(position, false);
+    hook.cave().write_relative(opcode, target);
+    return hook;
+}
+
 } // namespace
 
 Hook::Hook(void *address, bool with_result_byte)
@@ -175,14 +189,7 @@ Hook *hook_function(void *address, std::optional<HookBeforeFunction> function_be
 
 Hook *override_function(void *address, std::function<void()> function, void *&trampoline) {
     auto *const position = static_cast<std::byte *>(address);
-    refuse_if_hooked(position);
-    if(!function) {
-        throw std::invalid_argument("function must be a valid function");
-    }
-    const void *const target = plain_function(function, "function must be a plain function");
-
-    Hook &hook = create_hook(position, false);
-    hook.cave().write_relative(Cave::jmp_rel32, target);
+    Hook &hook = create_redirecting_hook(position, function, Cave::jmp_rel32);
     trampoline = hook.cave().data() + jump_size;
     hook.copy_instructions(position);
     hook.write_cave_return_jmp();
@@ -192,14 +199,7 @@ Hook *override_function(void *address, std::function<void()> function, void *&tr
 
 Hook *replace_function_call(void *address, std::function<void()> function) {
     auto *const position = static_cast<std::byte *>(address);
-    refuse_if_hooked(position);
-    if(!function) {
-        throw std::invalid_argument("function must be a valid function");
-    }
-    const void *const target = plain_function(function, "function must be a plain function");
-
-    Hook &hook = create_hook(position, false);
-    hook.cave().write_relative(Cave::call_rel32, target);
+    Hook &hook = create_redirecting_hook(position, function, Cave::call_rel32);
     // The call's own bytes become the displaced bytes; the cave keeps only the new call.
     hook.cave().lock();
     try {

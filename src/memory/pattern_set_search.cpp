@@ -94,8 +94,9 @@ bool bit_set(const Bitmap &bitmap, std::uint32_t bit) noexcept {
     return ((bitmap[bit >> 5] >> (bit & 31)) & 1U) != 0;
 }
 
-/// How often grams of 2 to 4 bytes occur in a sample of the bytes, counted by hash (grams that share
-/// a hash share their count: this only steers the choice of anchors, never the results).
+/// How often single bytes and grams of 2 to 4 bytes occur in a sample of the bytes. Grams are
+/// counted by hash (grams that share a hash share their count): this steers the choice of anchors
+/// and of the stride, never the results.
 class GramSample {
 public:
     explicit GramSample(std::span<const std::byte> bytes) {

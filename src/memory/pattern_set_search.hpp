@@ -7,9 +7,10 @@
 // at every stride-th position is tested against a bitmap of the anchors' grams, and only the
 // candidates that pass are compared whole. A sample of the bytes tells how often each gram occurs
 // by chance; each pattern takes the window of the rarest grams, and the stride and gram size are
-// chosen to make reading and comparing cost the least. Patterns whose longest fixed run has two
-// cells are read at a stride of 1 with pairs of bytes, patterns with single fixed bytes only are
-// searched by their rarest byte, and patterns of wildcards only match everywhere.
+// chosen to make reading and comparing cost the least. Patterns whose fixed runs are shorter than
+// three cells are anchored on a pair of bytes or on a single byte; they need every position read,
+// and so everything is then read at a stride of 1, still in one pass. Patterns of wildcards only
+// match everywhere.
 #pragma once
 
 #include <cstddef>

@@ -99,24 +99,24 @@ private:
     std::byte *data_;
 };
 
-std::string runtime_error_of(const std::function<void()> &action) {
+/// The message of the exception of that type that `action` throws; "(nothing thrown)" when none.
+template <typename Error>
+std::string message_of(const std::function<void()> &action) {
     try {
         action();
     }
-    catch(const std::runtime_error &error) {
+    catch(const Error &error) {
         return error.what();
     }
     return "(nothing thrown)";
 }
 
+std::string runtime_error_of(const std::function<void()> &action) {
+    return message_of<std::runtime_error>(action);
+}
+
 std::string invalid_argument_of(const std::function<void()> &action) {
-    try {
-        action();
-    }
-    catch(const std::invalid_argument &error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
+    return message_of<std::invalid_argument>(action);
 }
 
 class HookTest : public testing::Test {
