@@ -410,3 +410,16 @@ TEST(Codecave, CavesLieInExecutableMemoryOfTheirOwn) {
     EXPECT_FALSE(HeapValidate(GetProcessHeap(), 0, cave.data()));
     EXPECT_EQ(bytes_at(cave.data(), 64), Bytes(64, 0));
 }
+
+TEST_F(HookTest, AHookBuiltByHandIsAppliedOnlyWhenItsPartsFit) {
+    CodeBuffer code(Bytes{0x90, 0x90, 0x90, 0xC3});
+    Hook hook(code.data());
+    EXPECT_EQ(runtime_error_of([&] { hook.write_function_call(code_of(after), true, true); }),
+              "Hook has no result byte to store a result in");
+    // Two displaced bytes before the refused return: a jump over them could not be taken back.
+    EXPECT_THROW(hook.copy_instructions(code.data() + 1), std::runtime_error);
+    EXPECT_EQ(hook.displaced_bytes().size(), 2U);
+    EXPECT_EQ(runtime_error_of([&] { hook.hook(); }), "Hook has fewer displaced bytes than its jump needs");
+    EXPECT_FALSE(hook.hooked());
+    EXPECT_EQ(bytes_at(code.data(), 4), (Bytes{0x90, 0x90, 0x90, 0xC3}));
+}
