@@ -77,6 +77,8 @@ struct SearchData {
             ++counts[static_cast<std::size_t>(byte)];
         }
         rarest_byte = static_cast<int>(std::min_element(counts.begin(), counts.end()) - counts.begin());
+        std::printf("memchr looks for 0x%02X, the rarest byte (%u times)\n", static_cast<unsigned>(rarest_byte),
+                    counts[static_cast<std::size_t>(rarest_byte)]);
         check_results();
     }
 
