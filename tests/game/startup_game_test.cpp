@@ -130,8 +130,7 @@ TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {
     Engine::console_print("100% %s printed as it is", Engine::ColorARGB{1.0F, 0.5F, 0.25F, 0.0F});
     Engine::console_printf(Engine::ColorARGB{0.5F, 1.0F, 1.0F, 1.0F}, "%s|", std::string(300, 'x').c_str());
     std::string text = transcript();
-    EXPECT_NE(text.find("console a=1.00 r=0.50 g=0.25 b=0.00: 100% %s printed as it is\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("console a=1.00 r=0.50 g=0.25 b=0.00: 100% %s printed as it is\n"), std::string::npos) << text;
     EXPECT_NE(text.find("console a=0.50 r=1.00 g=1.00 b=1.00: " + std::string(255, 'x') + "\n"), std::string::npos)
         << "console_printf keeps the first 255 characters";
 }

@@ -43,9 +43,8 @@ TEST(Startup, ClientLogsItsStartInAFreshLogFile) {
 TEST(Startup, DedicatedServerPrintsItsLinesAndSetsUpNoClientFeature) {
     auto run = run_standin({.side = Side::server});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
-    EXPECT_TRUE(in_order(run.standard_output,
-                         {"loading dedicated server...", "echo message command: not available",
-                          "initialized successfully!"}))
+    EXPECT_TRUE(in_order(run.standard_output, {"loading dedicated server...", "echo message command: not available",
+                                               "initialized successfully!"}))
         << run.standard_output;
     EXPECT_EQ(run.log().find("gamepad pause button"), std::string::npos) << run.log();
     EXPECT_NE(run.log().find("initialized successfully!"), std::string::npos);
@@ -62,7 +61,8 @@ TEST(Startup, MissingSignaturesEndTheGame) {
         {Side::server, L"halo_path", {"Failed to find signature halo_path", "Failed to find signature window_globals"}},
         {Side::client,
          L"text_hook",
-         {"Failed to find signature text_hook", "Failed to find signature network_game_server_decode_hud_message_call"}},
+         {"Failed to find signature text_hook",
+          "Failed to find signature network_game_server_decode_hud_message_call"}},
         {Side::server,
          L"network_game_server_decode_hud_message_call",
          {"Failed to find signature window_globals",
@@ -70,10 +70,11 @@ TEST(Startup, MissingSignaturesEndTheGame) {
     };
     for(const auto &c : cases) {
         SCOPED_TRACE(std::string(side_name(c.side)) + " " + fs::path(c.broken).string());
-        auto run = run_standin({.side = c.side,
-                                .script = "tick 1\n",
-                                .arguments = {L"--break-signature", c.broken},
-                                .game_directory = fresh_test_directory(side_name(c.side) + fs::path(c.broken).string())});
+        auto run =
+            run_standin({.side = c.side,
+                         .script = "tick 1\n",
+                         .arguments = {L"--break-signature", c.broken},
+                         .game_directory = fresh_test_directory(side_name(c.side) + fs::path(c.broken).string())});
         EXPECT_EQ(run.exit_code, 1) << run.transcript;
         std::string log = run.log();
         std::size_t position = 0;
@@ -91,8 +92,8 @@ TEST(Startup, MissingSignaturesEndTheGame) {
 TEST(Startup, GoesOnWhenTheLogFileCannotBeOpened) {
     auto directory = fresh_test_directory();
     fs::create_directories(directory / "vornelt");
-    HANDLE held = CreateFileW((directory / "vornelt" / "vornelt.log").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileW((directory / "vornelt" / "vornelt.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     auto run = run_standin({.side = Side::server, .game_directory = directory, .keep_game_directory = true});
     CloseHandle(held);

@@ -49,8 +49,9 @@ ChildProcess::ChildProcess(const std::filesystem::path &executable, const std::v
         startup.hStdError = output_file;
     }
     PROCESS_INFORMATION process{};
-    BOOL started = CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, output_file != INVALID_HANDLE_VALUE,
-                                  0, nullptr, working_directory.c_str(), &startup, &process);
+    BOOL started =
+        CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, output_file != INVALID_HANDLE_VALUE,
+                       0, nullptr, working_directory.c_str(), &startup, &process);
     if(output_file != INVALID_HANDLE_VALUE) {
         CloseHandle(output_file);
     }
