@@ -1,22 +1,29 @@
 // The stand-in game: a miniature of the game process that the framework is loaded into.
 //
-//   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE]
+//   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
+//                      [--break-signature NAME]...
 //
-// It reserves the game's tag data region, records message boxes, loads vornelt.dll from its own
-// folder (the way the game loads it) and then plays the scenario script.
+// It reserves the game's tag data region, records message boxes, sets itself up (its folder and the
+// build text of its edition, "halom" unless --edition gives another), breaks the signature rows it
+// is asked to break, loads vornelt.dll from its own folder (the way the game loads it) and then
+// plays the scenario script.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "game/game.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"
+#include "signature_breaker.hpp"
 #include "transcript.hpp"
 
 namespace {
@@ -33,7 +40,21 @@ enum ExitCode : int {
 struct Options {
     std::optional<std::wstring> script;
     std::optional<std::wstring> transcript;
+    std::optional<std::string> edition;
+    std::vector<std::string> broken_signatures;
 };
+
+/// A command-line text in the given code page.
+std::string narrow(const std::wstring &text, UINT code_page) {
+    int size =
+        WideCharToMultiByte(code_page, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if(size > 0) {
+        WideCharToMultiByte(code_page, 0, text.c_str(), static_cast<int>(text.size()), result.data(), size, nullptr,
+                            nullptr);
+    }
+    return result;
+}
 
 std::optional<Options> parse_options() {
     int count = 0;
@@ -51,6 +72,17 @@ std::optional<Options> parse_options() {
         }
         else if(argument == L"--transcript" && has_value) {
             options.transcript = arguments[++i];
+        }
+        else if(argument == L"--edition" && has_value) {
+            options.edition = narrow(arguments[++i], CP_ACP);
+            if(options.edition->size() >= Standin::game_build_text_size) {
+                std::fwprintf(stderr, L"the edition text is longer than %u characters\n",
+                              static_cast<unsigned>(Standin::game_build_text_size - 1));
+                ok = false;
+            }
+        }
+        else if(argument == L"--break-signature" && has_value) {
+            options.broken_signatures.push_back(narrow(arguments[++i], CP_UTF8));
         }
         else if(argument == L"-path" && has_value) {
             ++i; // read by the framework itself
@@ -111,6 +143,16 @@ int main() {
             return exit_bad_usage;
         }
         script = Standin::parse_scenario(*text);
+    }
+
+    if(options->edition) {
+        std::memcpy(game_build_text, options->edition->c_str(), options->edition->size() + 1);
+    }
+    game_set_up();
+    for(const auto &name : options->broken_signatures) {
+        if(!Standin::break_signature(name)) {
+            return exit_bad_usage;
+        }
     }
 
     std::wstring framework = own_folder() + L"vornelt.dll";

@@ -63,7 +63,15 @@ const std::map<std::string, Command, std::less<>> &commands() {
         {"console",
          [](const ScenarioLine &line) {
              transcript_printf("console input: %s", line.argument.c_str());
-             game_execute_console_command(line.argument.c_str());
+             game_console_type(line.argument.c_str());
+             game_console_execute_input();
+             return true;
+         }},
+        {"tab",
+         [](const ScenarioLine &line) {
+             transcript_printf("console tab: %s", line.argument.c_str());
+             game_console_type(line.argument.c_str());
+             game_console_complete_input();
              return true;
          }},
         {"box",

@@ -1,6 +1,12 @@
 #include <windows.h>
 
-// The library entry point. Start-up runs here on process attach.
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) {
+#include "core/initialize.hpp"
+
+// The library entry point: the framework sets itself up when the game process attaches it, and
+// tears nothing down at detach beyond the exit-time destructors.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if(reason == DLL_PROCESS_ATTACH) {
+        Vornelt::initialize();
+    }
     return TRUE;
 }

@@ -1,8 +1,8 @@
-// The game's side of its console: output into the transcript and its own built-in commands.
+// The game's C++ side: console output into the transcript, ticks, and the helpers that its assembly
+// calls.
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <string_view>
+#include <cwchar>
 
 #include "../scenario.hpp"
 #include "../transcript.hpp"
@@ -19,38 +19,16 @@ extern "C" void standin_record_tick(std::uint32_t tick) {
     Standin::transcript_printf("game tick %u", tick);
 }
 
-namespace {
-
-// Prints a line through the game's console print, the way the game's own code does.
-void game_print(const char *text) {
-    static const Standin::GameColor white{1.0F, 1.0F, 1.0F, 1.0F};
-    const Standin::GameColor *color = &white;
-    asm volatile("pushl %[text]\n\t"
-                 "pushl %[format]\n\t"
-                 "call _game_console_out\n\t"
-                 "addl $8, %%esp"
-                 : "+a"(color)
-                 : [text] "r"(text), [format] "r"("%s")
-                 : "ecx", "edx", "memory", "cc");
+extern "C" void standin_request_quit() {
+    Standin::request_quit();
 }
 
-} // namespace
-
-extern "C" int standin_run_builtin_command(const char *line) {
-    std::string_view text(line);
-    auto name_end = text.find(' ');
-    std::string_view name = text.substr(0, name_end);
-    std::string_view rest = name_end == std::string_view::npos ? std::string_view{} : text.substr(name_end + 1);
-
-    if(name == "echo") {
-        game_print(std::string(rest).c_str());
-        return 1;
-    }
-    if(name == "quit") {
-        Standin::request_quit();
-        return 1;
-    }
-    return 0;
+extern "C" void standin_button_name(std::uint32_t device, std::uint32_t button, wchar_t *name, std::uint32_t size) {
+    const wchar_t *kind = device == 1   ? L"Key"
+                          : device == 2 ? L"Mouse button"
+                          : device == 3 ? L"Gamepad button"
+                                        : L"Input";
+    std::swprintf(name, size, L"%ls %u", kind, button);
 }
 
 namespace Standin {
@@ -59,6 +37,10 @@ std::uint32_t game_tick_count() {
     std::uint32_t count;
     std::memcpy(&count, game_time_globals_pointer + 0xC, sizeof(count));
     return count;
+}
+
+void game_console_type(const char *line) {
+    std::snprintf(game_console_input, sizeof(game_console_input), "%s", line);
 }
 
 } // namespace Standin

@@ -2,6 +2,9 @@
 // what the game did.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "standin_runner.hpp"
 
 using namespace VorneltTest;
@@ -40,6 +43,64 @@ TEST_P(StandinSides, ScriptErrorsEndTheGameWithCodeTwo) {
         auto run = run_standin({.side = GetParam(), .script = script});
         EXPECT_EQ(run.exit_code, 2) << script;
         EXPECT_TRUE(run.transcript_has("script error: line 1")) << run.transcript;
+    }
+}
+
+TEST_P(StandinSides, ConsoleHelpAndTabCompletionReadTheGamesCommandList) {
+    auto run = run_standin({.side = GetParam(),
+                            .script = "console help echo\n"
+                                      "console help\n"
+                                      "console help frobnicate\n"
+                                      "tab E\n"
+                                      "tab\n"});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string white = "console a=1.00 r=1.00 g=1.00 b=1.00: ";
+    const std::string completion = "console a=1.00 r=0.70 g=0.70 b=0.70: ";
+    for(const std::string &line :
+        {white + "(echo <text>)", white + "Prints a line in the console.", white + "(help [command])",
+         white + "Prints the help of a console command.",
+         std::string("console a=1.00 r=1.00 g=0.25 b=0.25: Requested function \"frobnicate\" does not exist.")}) {
+        EXPECT_TRUE(run.transcript_has(line)) << line << "\n" << run.transcript;
+    }
+    // "E" completes to echo alone; an empty line offers every command of the game.
+    EXPECT_EQ(run.transcript_lines_with(completion + "echo").size(), 2u) << run.transcript;
+    EXPECT_EQ(run.transcript_lines_with(completion + "help").size(), 1u) << run.transcript;
+    EXPECT_EQ(run.transcript_lines_with(completion + "quit").size(), 1u) << run.transcript;
+}
+
+TEST_P(StandinSides, BreaksSignatureRowsBeforeTheFrameworkLoads) {
+    // The first shared row and the last row that this build carries. Whatever the framework then does
+    // about the missing rows, the game has broken them before loading it.
+    const std::string last_row = GetParam() == Side::client ? "loading_screen_background_render_call"
+                                                            : "network_game_server_decode_hud_message_call";
+    auto run = run_standin({.side = GetParam(),
+                            .arguments = {L"--edition", L"halod", L"--break-signature", L"console_out",
+                                          L"--break-signature", std::wstring(last_row.begin(), last_row.end())}});
+    for(const auto &name : {std::string("console_out"), last_row}) {
+        EXPECT_TRUE(run.transcript_has("signature " + name + " broken at 0x00")) << name << "\n" << run.transcript;
+    }
+}
+
+TEST_P(StandinSides, RefusesSwitchesItCannotHonour) {
+    const wchar_t *other_sides_row =
+        GetParam() == Side::client ? L"network_game_server_decode_hud_message_call" : L"window_globals";
+    struct Case {
+        std::vector<std::wstring> arguments;
+        std::string line; ///< empty: refused before the transcript opens
+    };
+    const Case cases[] = {
+        {{L"--break-signature", L"no_such_row"}, "cannot break signature no_such_row: no such signature"},
+        {{L"--break-signature", other_sides_row}, "this game does not have it"},
+        {{L"--edition", L"an edition text of 32 characters"}, ""},
+        {{L"--edition"}, ""},
+    };
+    for(const auto &entry : cases) {
+        auto run = run_standin({.side = GetParam(), .arguments = entry.arguments});
+        EXPECT_EQ(run.exit_code, 2) << run.transcript;
+        if(!entry.line.empty()) {
+            EXPECT_TRUE(run.transcript_has(entry.line)) << entry.line << "\n" << run.transcript;
+        }
+        EXPECT_FALSE(run.transcript_has("vornelt.dll loaded")) << run.transcript;
     }
 }
 

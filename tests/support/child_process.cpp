@@ -28,16 +28,34 @@ std::wstring quote_argument(const std::wstring &argument) {
 }
 
 ChildProcess::ChildProcess(const std::filesystem::path &executable, const std::vector<std::wstring> &arguments,
-                           const std::filesystem::path &working_directory) {
+                           const std::filesystem::path &working_directory, const std::filesystem::path &output) {
     std::wstring command_line = quote_argument(executable.wstring());
     for(const auto &argument : arguments) {
         command_line += L" " + quote_argument(argument);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    HANDLE output_file = INVALID_HANDLE_VALUE;
+    if(!output.empty()) {
+        SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+        output_file = CreateFileW(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if(output_file == INVALID_HANDLE_VALUE) {
+            throw std::runtime_error("cannot create " + output.filename().string());
+        }
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output_file;
+        startup.hStdError = output_file;
+    }
     PROCESS_INFORMATION process{};
-    if(!CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       working_directory.c_str(), &startup, &process)) {
+    BOOL started =
+        CreateProcessW(executable.c_str(), command_line.data(), nullptr, nullptr, output_file != INVALID_HANDLE_VALUE,
+                       0, nullptr, working_directory.c_str(), &startup, &process);
+    if(output_file != INVALID_HANDLE_VALUE) {
+        CloseHandle(output_file);
+    }
+    if(!started) {
         throw std::runtime_error("cannot start " + executable.filename().string() + ": error " +
                                  std::to_string(GetLastError()));
     }

@@ -10,10 +10,11 @@ namespace VorneltTest {
 /// A running child process; several may run at once. The destructor ends one that still runs.
 class ChildProcess {
 public:
-    /// Starts `executable` with `arguments` (quoted as needed) in `working_directory`. Throws
-    /// std::runtime_error when it cannot be started.
+    /// Starts `executable` with `arguments` (quoted as needed) in `working_directory`; its standard output
+    /// and error go to the file `output` when one is given. Throws std::runtime_error when it cannot be
+    /// started.
     ChildProcess(const std::filesystem::path &executable, const std::vector<std::wstring> &arguments,
-                 const std::filesystem::path &working_directory);
+                 const std::filesystem::path &working_directory, const std::filesystem::path &output = {});
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
     ChildProcess(ChildProcess &&other) noexcept;

@@ -26,6 +26,10 @@ const char *side_name(Side side) {
     return side == Side::client ? "client" : "server";
 }
 
+std::string StandinRun::log() const {
+    return read_text_file(game_directory / "vornelt" / "vornelt.log");
+}
+
 std::vector<std::string> StandinRun::transcript_lines_with(const std::string &text) const {
     std::vector<std::string> lines;
     std::istringstream stream(transcript);
@@ -81,8 +85,10 @@ StandinRun run_standin(const StandinOptions &options) {
                                            L"--transcript", transcript.wstring()};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
-    run.exit_code = ChildProcess(executable, arguments, run.game_directory).wait();
+    auto output = run.game_directory / "output.txt";
+    run.exit_code = ChildProcess(executable, arguments, run.game_directory, output).wait();
     run.transcript = read_text_file(transcript);
+    run.standard_output = read_text_file(output);
     return run;
 }
 

@@ -18,7 +18,11 @@ const char *side_name(Side side);
 struct StandinRun {
     int exit_code = -1;
     std::string transcript;
+    std::string standard_output;          ///< what the game wrote to its standard output and error
     std::filesystem::path game_directory; ///< the folder handed to the game as "-path"
+
+    /// The framework's log file of this run, `vornelt/vornelt.log` in the game directory.
+    std::string log() const;
 
     /// Lines of the transcript that contain `text`.
     std::vector<std::string> transcript_lines_with(const std::string &text) const;

@@ -1,6 +1,7 @@
 // The game's console and the game directory.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -26,6 +27,20 @@ void console_printf(const ColorARGB &color, const char *format, Args... argument
 #pragma GCC diagnostic pop
     console_print(text, color);
 }
+
+/// The edition of the running game.
+enum EngineEdition : std::int32_t {
+    ENGINE_TYPE_CUSTOM_EDITION = 0,
+    ENGINE_TYPE_RETAIL = 1,
+    ENGINE_TYPE_DEMO = 2,
+};
+
+/// The game's tick counter.
+VORNELT_API std::uint32_t get_tick_count();
+
+/// The edition of the running game, read from its build text on the first successful call. Throws
+/// std::runtime_error "engine_edition signature not found" or "Unknown engine edition <text>".
+VORNELT_API EngineEdition get_engine_edition();
 
 /// The game directory: the sibling mod's "halo.path", else the argument after "-path" on the command line,
 /// else "My Games\Halo CE" in the user's documents folder. Determined once; throws std::runtime_error when

@@ -1,0 +1,33 @@
+// The three forms in which game access uses a found signature: the location itself, the stored
+// address (the 32-bit operand at the location) and the pointed value (the 32-bit value at the stored
+// address). Callers look each signature up once and keep the result in a function-local static.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <vornelt/memory/signature.hpp>
+
+namespace Vornelt::Engine {
+
+/// The 32-bit little-endian value at `address`, as an address.
+inline std::byte *read_address(const std::byte *address) noexcept {
+    std::uint32_t value;
+    std::memcpy(&value, address, sizeof(value));
+    return reinterpret_cast<std::byte *>(static_cast<std::uintptr_t>(value));
+}
+
+/// The stored address of a signature: the operand at its location; null for an absent signature.
+inline std::byte *stored_address(const Memory::Signature *signature) noexcept {
+    return signature != nullptr ? read_address(signature->data()) : nullptr;
+}
+
+/// The pointed value of a signature: the 32-bit value at its stored address; null for an absent
+/// signature or a null stored address.
+inline std::byte *pointed_value(const Memory::Signature *signature) noexcept {
+    std::byte *address = stored_address(signature);
+    return address != nullptr ? read_address(address) : nullptr;
+}
+
+} // namespace Vornelt::Engine

@@ -1,0 +1,668 @@
+// The game client's own code, absent from the dedicated server: its window and renderer (Direct3D 9
+// calls, render targets, the stages of a frame), the HUD and its hold-for-action message, sounds,
+// text and video, the camera's data read, the client's game starts and server connection, the
+// client's state tables and the loading screen.
+.intel_syntax noprefix
+#include "game_asm.inc"
+
+#ifdef STANDIN_CLIENT
+
+.set device_begin_scene, 0xA4           // IDirect3DDevice9 method table offsets
+.set device_end_scene, 0xA8
+.set device_reset, 0x40
+.set direct3d_create_device, 0x40       // IDirect3D9::CreateDevice
+
+.data
+.balign 4
+// The window: its instance, then its window handle.
+.globl _game_window_globals
+_game_window_globals:           .long 0, 0
+.globl _game_direct3d
+_game_direct3d:                 .long 0         // IDirect3D9*
+.globl _game_d3d9_device
+_game_d3d9_device:              .long 0         // IDirect3DDevice9*
+game_present_parameters:        .space 56
+game_scene_count:               .long 0
+game_scene_failures:            .long 0
+// The render targets: 9 records of 20 bytes.
+.globl _game_render_targets
+_game_render_targets:           .space 9 * 20
+game_render_target:             .long 0
+game_ui_render_value:           .long 0
+game_hud_enabled:               .long 1
+// The HUD globals of the loaded map, null while none is loaded.
+game_hud_globals:               .long 0
+// The sound globals: the master volume at 0xB78.
+.globl _game_sound_globals
+_game_sound_globals:            .space 0xB80
+// The current text-drawing state (68 bytes).
+.globl _game_text_font_data
+_game_text_font_data:           .space 68
+game_text_queue_count:          .long 0
+// The client's state tables and the pause state (paused at byte 2).
+game_effect_table:              .space 0x38
+game_decal_table:               .space 0x38
+game_particle_table:            .space 0x38
+game_effect_table_pointer:      .long game_effect_table
+game_decal_table_pointer:       .long game_decal_table
+game_particle_table_pointer:    .long game_particle_table
+game_time_state:                .byte 0, 0, 0, 0
+game_time_state_pointer:        .long game_time_state
+game_camera_mode:               .long 0
+.globl _game_loading_screen_state
+_game_loading_screen_state:     .long 0         // nonzero while the loading screen shows
+game_connect_count:             .long 0
+game_loading_screen_frames:     .long 0
+game_video_playing:             .byte 0
+
+.text
+// ---------------------------------------------------------------------------------------------
+// The window.
+// ---------------------------------------------------------------------------------------------
+// Whether the game's window exists: EAX = its handle, or 0.
+.globl _game_window_handle
+_game_window_handle:
+    push esi                            // 56
+    {load} xor esi, esi                 // 33 F6
+    signature_location window_globals, 1
+    mov eax, dword ptr [_game_window_globals]       // A1: the address of the window record
+    test eax, eax                       // 85 C0
+    jz 1f
+    mov esi, dword ptr [_game_window_globals + 4]
+1:
+    {load} mov eax, esi
+    pop esi
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// Direct3D 9.
+// ---------------------------------------------------------------------------------------------
+// The device set-up: creates the device through IDirect3D9::CreateDevice. EAX = the HRESULT.
+.globl _game_rasterizer_create_device
+_game_rasterizer_create_device:
+    mov eax, dword ptr [_game_direct3d]
+    test eax, eax
+    jnz 1f
+    mov eax, 0x8876086C                 // D3DERR_INVALIDCALL
+    ret
+1:
+    push offset _game_d3d9_device       // the device's out-pointer
+    push offset game_present_parameters
+    push 0x40                           // D3DCREATE_HARDWARE_VERTEXPROCESSING
+    push dword ptr [_game_window_globals + 4]   // the focus window
+    signature_location d3d9_set_video_mode
+    jmp32 game_rasterizer_create_device_call    // E9, then a no-op
+game_rasterizer_create_device_resume:
+    nop                                 // 90
+    test eax, eax                       // 85 C0: back here with the call's result
+    jl 2f                               // 7C
+    mov dword ptr [game_scene_failures], 0
+2:
+    ret
+game_rasterizer_create_device_call:
+    push 1                              // 6A 01: D3DDEVTYPE_HAL
+    push 0                              // 6A 00: the default adapter
+    mov eax, dword ptr [_game_direct3d] // A1
+    push eax                            // 50
+    mov ecx, dword ptr [eax]            // 8B 08: the method table; 12 bytes in
+    hook_location create_device_call
+    call dword ptr [ecx + direct3d_create_device]   // FF 51 40
+    jmp32 game_rasterizer_create_device_resume      // E9: back to the no-op
+
+// One frame of the renderer: begins the scene, draws its stages, ends the scene.
+.globl _game_rasterizer_frame
+_game_rasterizer_frame:
+    push esi
+    mov esi, dword ptr [_game_d3d9_device]
+    test esi, esi
+    jz 2f
+    mov edx, dword ptr [esi]            // the method table
+    push esi
+    signature_location d3d9_call_begin_scene
+    call dword ptr [edx + device_begin_scene]   // FF 92 A4 00 00 00
+    test eax, eax                       // 85 C0
+    jl 2f                               // 7C
+    inc dword ptr [game_scene_count]    // FF 05
+    call game_render_frame
+    mov edx, dword ptr [esi]
+    push esi
+    signature_location d3d9_call_end_scene
+    call dword ptr [edx + device_end_scene]     // FF 92 A8 00 00 00
+    test eax, eax                       // 85 C0
+    jl 1f                               // 7C 0C
+    mov dword ptr [game_scene_failures], 0  // C7 05: 12 bytes to the failure
+    jmp 2f                              // EB
+1:
+    inc dword ptr [game_scene_failures]
+2:
+    pop esi
+    ret
+
+// A device reset with the game's presentation parameters. EAX = the HRESULT.
+.globl _game_rasterizer_reset
+_game_rasterizer_reset:
+    mov eax, dword ptr [_game_d3d9_device]
+    test eax, eax
+    jz 1f
+    mov edx, dword ptr [eax]            // 8B 10
+    push offset game_present_parameters // the method's second argument
+    push eax                            // the device
+    signature_location d3d9_call_reset
+    call dword ptr [edx + device_reset] // FF 52 40
+    test eax, eax                       // 85 C0
+    jl 1f                               // 7C
+    mov dword ptr [game_scene_failures], 0  // C7 05
+1:
+    ret
+
+// Selects a render target: cdecl (index).
+.globl _game_rasterizer_select_target
+_game_rasterizer_select_target:
+    mov eax, dword ptr [esp + 4]
+    imul eax, eax, 20
+    signature_location d3d9_render_targets, 2
+    lea ecx, [eax + _game_render_targets]   // 8D 88: the address of the render targets
+    mov dword ptr [game_render_target], ecx // 89 0D
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// The stages of a frame: the user interface, the HUD, the post-carnage report, the on-screen texts.
+// ---------------------------------------------------------------------------------------------
+game_render_frame:
+    push esi
+    push edi
+    // The user interface, when a widget is open.
+    mov ecx, dword ptr [_game_widget_globals]   // 8B 0D
+    test ecx, ecx                       // 85 C9
+    jz 1f                               // 74
+    {load} xor eax, eax                 // 33 C0
+    signature_location render_ui_function_call
+    call _game_render_ui                // E8: 12 bytes after the load of the root widget
+1:
+    // The HUD.
+    mov eax, dword ptr [game_hud_enabled]   // A1
+    signature_location render_hud_function_call
+    call _game_render_hud               // E8: 5 bytes after the load
+    // The post-carnage report.
+    {load} mov ecx, esi                 // 8B CE
+    signature_location render_post_carnage_report_call
+    call _game_render_post_carnage_report       // E8
+    // The queued texts.
+    signature_location text_hook
+    mov eax, dword ptr [game_text_queue_count]  // A1: where the framework draws its texts
+    test eax, eax                       // 85 C0
+    jz 2f
+    mov dword ptr [game_text_queue_count], 0
+2:
+    pop edi
+    pop esi
+    ret
+
+// The user interface: EAX = the value that selects what to draw -> EAX.
+.globl _game_render_ui
+_game_render_ui:
+    signature_location render_ui_function
+    push ebx                            // 53
+    {load} mov ebx, eax                 // 8B D8
+    mov eax, dword ptr [_game_widget_globals]   // A1
+    test eax, eax                       // 85 C0
+    jz 1f
+    push 0
+    push eax
+    call _game_render_widget_background
+    add esp, 8
+1:
+    {load} mov eax, ebx
+    pop ebx
+    ret
+
+// The HUD. AL = whether it was drawn.
+.globl _game_render_hud
+_game_render_hud:
+    signature_location render_hud_function
+    push esi                            // 56
+    mov esi, dword ptr [game_hud_globals]   // 8B 35
+    test esi, esi                       // 85 F6
+    jz 1f
+    push 0
+    push offset game_hud_vertices
+    mov ecx, dword ptr [esi + 0x28]
+    call _game_render_hud_element_bitmap
+    add esp, 8
+    push offset game_navpoint_vertices
+    call _game_render_navpoints
+    add esp, 4
+    mov al, 1
+    pop esi
+    ret
+1:
+    {load} xor al, al
+    pop esi
+    ret
+
+// The post-carnage report.
+.globl _game_render_post_carnage_report
+_game_render_post_carnage_report:
+    signature_location render_post_carnage_report_function
+    push edi                            // 57
+    mov edi, dword ptr [_game_network_game_data]    // 8B 3D
+    test edi, edi                       // 85 FF
+    pop edi
+    ret
+
+// A widget's background: cdecl (the widget, its vertices); 5 bytes in, the stack holds the vertices
+// at the top and the widget in its third word.
+.globl _game_render_widget_background
+_game_render_widget_background:
+    mov eax, dword ptr [esp + 8]        // 8B 44 24 08: the vertices
+    push eax                            // 50
+    hook_location widget_background_routine
+    call game_draw_quad                 // E8
+    add esp, 4
+    ret
+
+// A HUD element's bitmap: ECX = the bitmap data; stack: the vertices, the sprite (the caller removes
+// them). 5 bytes in, the stack holds the vertices at the top.
+.globl _game_render_hud_element_bitmap
+_game_render_hud_element_bitmap:
+    mov eax, dword ptr [esp + 4]        // 8B 44 24 04: the vertices
+    push eax                            // 50
+    hook_location hud_element_bitmap_routine
+    call game_draw_quad                 // E8
+    add esp, 4
+    ret
+
+// The navigation points: cdecl (vertices). The framework's hook lies 9 bytes in.
+.globl _game_render_navpoints
+_game_render_navpoints:
+    push ebx                            // 53
+    push esi                            // 56
+    push edi                            // 57
+    mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10
+    {load} mov edi, esi                 // 8B FE
+    hook_location navpoints_routine
+    push edi                            // 57
+    call game_draw_quad                 // E8
+    add esp, 4
+    pop edi
+    pop esi
+    pop ebx
+    ret
+
+// Draws a screen quad: cdecl (vertices). The stand-in's renderer draws nothing.
+game_draw_quad:
+    ret
+
+// The sites of the three element stages.
+.globl _game_render_elements
+_game_render_elements:
+    push esi
+    push 0
+    push offset game_hud_vertices
+    signature_location render_widget_background_function_call
+    call _game_render_widget_background // E8
+    add esp, 8                          // 83 C4 08
+    xor ecx, ecx                        // no bitmap data
+    push 0
+    push offset game_hud_vertices
+    signature_location render_hud_element_bitmap_function_call
+    call _game_render_hud_element_bitmap    // E8
+    add esp, 8                          // 83 C4 08
+    {load} mov esi, eax                 // 8B F0
+    push offset game_navpoint_vertices
+    signature_location render_navpoint_function_call
+    call _game_render_navpoints         // E8
+    add esp, 4                          // 83 C4 04
+    mov dword ptr [game_render_target], 0   // C7 05 .. 00 00 00 00
+    pop esi
+    ret
+
+.bss
+game_hud_vertices:              .space 96
+game_navpoint_vertices:         .space 96
+.text
+
+// ---------------------------------------------------------------------------------------------
+// The HUD: the hold-for-action message and bitmap drawing.
+// ---------------------------------------------------------------------------------------------
+// The message "Hold <button> to ...": prints the text before the button's name, draws the name,
+// prints the text after it. EAX holds the position at each call; the stack top holds the text.
+.globl _game_hud_draw_hold_for_action_message
+_game_hud_draw_hold_for_action_message:     // cdecl (left text, button name, right text)
+    sub esp, 0x90                       // the position at 0x10, the colour, the button record
+    push esi
+    lea esi, [esp + 0x14]               // the position
+    push dword ptr [esp + 0x98]         // the text before the name
+    {load} mov eax, esi
+    signature_location hold_for_action_message_left_quote_print
+    call game_hud_print_text            // E8
+    add esp, 4                          // 83 C4 04
+    push dword ptr [esp + 0x9C]         // the button's name
+    {load} mov eax, esi
+    signature_location hold_for_weapon_hud_button_name_draw
+    call game_hud_draw_button_name      // E8
+    add esp, 4                          // 83 C4 04
+    push dword ptr [esp + 0xA0]         // the text after the name
+    {load} mov eax, esi
+    signature_location hold_for_action_message_right_quote_print
+    call game_hud_print_text            // E8
+    add esp, 4                          // 83 C4 04
+    pop esi
+    add esp, 0x90
+    ret
+
+// Prints a HUD text: EAX = its position; stack: the text (the caller removes it).
+game_hud_print_text:
+    ret
+
+// Draws a button's name: EAX = its position; stack: the name (the caller removes it).
+game_hud_draw_button_name:
+    ret
+
+// The HUD globals of the loaded map: EAX, or null.
+.globl _game_hud_globals
+_game_hud_globals:
+    {load} xor ecx, ecx                 // 33 C9
+    signature_location hud_icon_messages_tag_handle, 2
+    cmp dword ptr [game_hud_globals], ecx       // 39 0D: the address of the HUD globals' pointer
+    je 1f                               // 74
+    mov eax, dword ptr [game_hud_globals]
+    ret
+1:
+    xor eax, eax
+    ret
+
+// HUD bitmap drawing: EDI = the sprite's bounds, EDX = EBP = the bitmap data, ECX = 0; stack: 2, the
+// address of the position, 1.0, 0, the colour (the caller removes them).
+.globl _game_draw_hud_bitmap
+_game_draw_hud_bitmap:
+    signature_location draw_hud_bitmap_function
+    push ebx                            // 53
+    push esi                            // 56
+    mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10: the position
+    test ebp, ebp                       // 85 ED
+    jz 1f
+    movzx ebx, word ptr [ebp + 4]       // the bitmap's width
+1:
+    pop esi
+    pop ebx
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// Sounds.
+// ---------------------------------------------------------------------------------------------
+// Plays a sound: stack: the sound tag, the address of a 12-byte record, 0xFFFFFFFF, 0, 0, 0, 0 (the
+// caller removes them).
+.globl _game_play_sound
+_game_play_sound:
+    signature_location play_sound_function
+    push edi                            // 57
+    push esi                            // 56
+    mov esi, dword ptr [esp + 0xC]      // 8B 74 24 0C: the sound tag
+    cmp esi, -1                         // 83 FE FF
+    je 1f
+    push esi
+    signature_location get_next_sound_permutation_function_play_sound_call
+    call _game_get_next_sound_permutation   // E8
+    add esp, 4                          // 83 C4 04
+    test eax, eax                       // 85 C0
+    jz 1f
+    {load} mov edi, eax
+    push 0
+    push dword ptr [esp + 0x14]         // the record
+    push esi
+    call _game_enqueue_sound
+    add esp, 12
+1:
+    pop esi
+    pop edi
+    ret
+
+// The next permutation of a sound: cdecl (sound tag) -> EAX = the permutation, or null: the
+// stand-in's sounds have no permutations.
+.globl _game_get_next_sound_permutation
+_game_get_next_sound_permutation:
+    signature_location get_next_sound_permutation_function
+    mov ecx, dword ptr [esp + 4]        // 8B 4C 24 04: the sound tag
+    {load} xor eax, eax                 // 33 C0
+    cmp ecx, -1                         // 83 F9 FF
+    ret
+
+// Queues a permutation: EDI = the permutation; stack: the sound tag, the record, 0 (the caller
+// removes them).
+.globl _game_enqueue_sound
+_game_enqueue_sound:
+    signature_location enqueue_sound_function
+    push ebx                            // 53
+    push ebp                            // 55
+    push esi                            // 56
+    sub esp, 0x10                       // 83 EC 10
+    mov esi, dword ptr [esp + 0x20]     // 8B 74 24 20: the sound tag
+    mov dword ptr [esp], edi            // the permutation, in the queue's entry
+    mov dword ptr [esp + 4], esi        // the stand-in's queue is never played
+    add esp, 0x10
+    pop esi
+    pop ebp
+    pop ebx
+    ret
+
+// The master volume: AL.
+.globl _game_master_volume
+_game_master_volume:
+    signature_location master_volume, 1
+    mov ecx, offset _game_sound_globals // B9: the address of the sound globals
+    mov al, byte ptr [ecx + 0xB78]      // 8A 81 78 0B 00 00
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// Text and video.
+// ---------------------------------------------------------------------------------------------
+// Draws a narrow text: ECX = its rectangle (top, left, bottom, right), EAX = 0; stack: 0, 0, the
+// text (the caller removes them).
+.globl _game_draw_8_bit_text
+_game_draw_8_bit_text:
+    signature_location draw_8_bit_text
+    push esi                            // 56
+    mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10: the text
+    movsx edx, word ptr [ecx + 2]       // 0F BF 51 02: the left side
+    pop esi
+    ret
+
+// Draws a wide text: the same registers and stack.
+.globl _game_draw_16_bit_text
+_game_draw_16_bit_text:
+    signature_location draw_16_bit_text
+    push edi                            // 57
+    mov edi, dword ptr [esp + 0x10]     // 8B 7C 24 10: the text
+    movsx edx, word ptr [ecx + 6]       // 0F BF 51 06: the right side
+    pop edi
+    ret
+
+// Sets up the text-drawing state: EAX = the font, EDX = the value the caller keeps in EAX.
+.globl _game_text_set_up
+_game_text_set_up:
+    sub esp, 0x10
+    mov dword ptr [esp + 0xC], 0x3EEAEAEB   // C7 44 24 0C EB EA EA 3E
+    mov ecx, dword ptr [esp + 0xC]          // 8B 4C 24 0C
+    signature_location text_font_data, 1
+    mov dword ptr [_game_text_font_data], eax   // A3: the address of the text-drawing state
+    {load} mov eax, edx                     // 8B C2
+    mov dword ptr [_game_text_font_data + 0xC], ecx // the colour's alpha
+    add esp, 0x10
+    ret
+
+// Plays a video: cdecl (its path). The stand-in has no video library; it sets the video's size and
+// returns.
+.globl _game_play_bik_video
+_game_play_bik_video:
+    signature_location play_bik_video_function
+    push esi                            // 56
+    mov esi, dword ptr [esp + 8]        // 8B 74 24 08: the path
+    test esi, esi                       // 85 F6
+    jz 1f
+    push 480                            // the height
+    push 640                            // the width
+    push esi
+    signature_location play_bik_video_resolution_set
+    call game_video_set_resolution      // E8: the width and height lie 4 and 8 bytes above the top
+    add esp, 12                         // 83 C4 0C
+    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: no video library, no video
+1:
+    pop esi
+    ret
+
+// cdecl (path, width, height).
+game_video_set_resolution:
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// The camera's data read.
+// ---------------------------------------------------------------------------------------------
+.globl _game_camera_update
+_game_camera_update:
+    push esi
+    mov esi, offset _game_camera_data
+    push esi
+    signature_location camera_data_read
+    call game_camera_read_data          // E8
+    add esp, 4                          // 83 C4 04
+    fld dword ptr [esi + 0x38]          // D9 46 38: the field of view
+    fstp st(0)
+    pop esi
+    ret
+
+// Reads the camera data: cdecl (the camera data). The camera event's hook lies 9 bytes in.
+game_camera_read_data:
+    push ebx                            // 53
+    push esi                            // 56
+    push edi                            // 57
+    mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10
+    {load} mov edi, esi                 // 8B FE
+    hook_location camera_read_routine
+    mov eax, dword ptr [game_camera_mode]   // A1
+    mov dword ptr [edi + 0x5C], eax
+    pop edi
+    pop esi
+    pop ebx
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps.
+// ---------------------------------------------------------------------------------------------
+// Loads a bitmap into video memory: EAX = the bitmap data; stack: two flags (the caller removes
+// them). The stand-in keeps its bitmaps in memory: the bitmap is marked loaded.
+.globl _game_load_bitmap
+_game_load_bitmap:
+    signature_location load_bitmap_function
+    push edi                            // 57
+    {load} mov edi, eax                 // 8B F8
+    cmp dword ptr [edi + 0x24], -1      // 83 7F 24 FF
+    jne 1f
+    mov dword ptr [edi + 0x24], 0
+1:
+    pop edi
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// The client's games and its server connection.
+// ---------------------------------------------------------------------------------------------
+// Starts a multiplayer game on a map: cdecl (map name) -> AL.
+.globl _game_start_multiplayer_game
+_game_start_multiplayer_game:
+    mov eax, dword ptr [esp + 4]
+    signature_location load_map_function_multiplayer_call
+    call _game_load_map                 // E8
+    test al, al                         // 84 C0
+    jz 1f                               // 74
+    mov word ptr [_game_network_server_type], 2     // 66 C7 05: a local host
+1:
+    ret
+
+// Starts a single player game on a map: cdecl (map name) -> AL.
+.globl _game_start_singleplayer_game
+_game_start_singleplayer_game:
+    mov eax, dword ptr [esp + 4]
+    signature_location load_map_function_singleplayer_call
+    call _game_load_map                 // E8
+    test al, al                         // 84 C0
+    jz 1f                               // 74
+    mov byte ptr [game_time_state + 1], 1   // C6 05: a single player game
+1:
+    ret
+
+// Connects to a server: cdecl (the server's address record: IPv4 address at 0, port at 0x12; the
+// password record: the wide password 2 bytes in).
+.globl _game_connect_to_server
+_game_connect_to_server:
+    push ebx
+    mov ebx, dword ptr [esp + 8]        // EBX = the address record
+    mov ecx, dword ptr [esp + 0xC]      // ECX = the password record
+    signature_location server_connect_function_call
+    call game_network_connect           // E8
+    test eax, eax                       // 85 C0
+    setnz al
+    pop ebx
+    ret
+
+// The connection itself: EBX = the address record, ECX = the password record -> EAX. The stand-in
+// has no network; the attempt is counted and fails.
+game_network_connect:
+    inc dword ptr [game_connect_count]
+    xor eax, eax
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// The client's state tables and the pause state.
+// ---------------------------------------------------------------------------------------------
+// The sum of the element bounds of the effect, decal and particle tables.
+.globl _game_client_table_bounds
+_game_client_table_bounds:
+    signature_location effect_table_address, 1
+    mov eax, dword ptr [game_effect_table_pointer]      // A1
+    movzx eax, word ptr [eax + 0x2E]    // 0F B7 40 2E
+    push eax
+    signature_location decal_table_address, 1
+    mov eax, dword ptr [game_decal_table_pointer]       // A1
+    movzx ecx, word ptr [eax + 0x2E]    // 0F B7 48 2E
+    pop eax
+    add eax, ecx
+    signature_location particle_table_address, 2
+    mov edx, dword ptr [game_particle_table_pointer]    // 8B 15
+    movzx ecx, word ptr [edx + 0x2E]    // 0F B7 4A 2E
+    add eax, ecx
+    ret
+
+// Whether the game is paused: AL.
+.globl _game_paused
+_game_paused:
+    signature_location game_paused_flag_address, 2
+    mov ecx, dword ptr [game_time_state_pointer]        // 8B 0D
+    mov al, byte ptr [ecx + 2]          // 8A 41 02
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// The loading screen.
+// ---------------------------------------------------------------------------------------------
+// Draws the loading screen while a map loads; begins by loading its state word.
+.globl _game_loading_screen_render
+_game_loading_screen_render:
+    signature_location loading_screen_handler
+    signature_location loading_screen_render_function
+    mov eax, dword ptr [_game_loading_screen_state]     // A1: the loading screen's state
+    test eax, eax                       // 85 C0
+    jz 1f                               // 74
+    push 0
+    push 0
+    push eax
+    signature_location loading_screen_background_render_call
+    call game_loading_screen_draw_background    // E8
+    add esp, 12                         // 83 C4 0C: the game removes the three arguments
+    inc dword ptr [game_loading_screen_frames]  // FF 05
+1:
+    ret
+
+// cdecl (state, two more words).
+game_loading_screen_draw_background:
+    ret
+
+#endif

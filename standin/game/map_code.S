@@ -1,0 +1,252 @@
+// The game's maps: its list of known maps, the loaded map's header, the map loading routine and its
+// reads of map file data.
+.intel_syntax noprefix
+#include "game_asm.inc"
+
+.set tag_data, 0x40440000
+.set tag_data_model_data_size, tag_data + 0x20
+
+.data
+map_path_format:                .asciz "maps\\%s.map"
+map_name_bloodgulch:            .asciz "bloodgulch"
+map_name_beavercreek:           .asciz "beavercreek"
+map_name_ui:                    .asciz "ui"
+.balign 4
+// The map list: the address of its first entry and the entry count; an entry (16 bytes in this
+// edition) begins with the address of the map's name.
+.globl _game_map_list
+_game_map_list:                 .long map_list_entries, 3
+map_list_entries:
+    .long map_name_bloodgulch, 0, 1, 0
+    .long map_name_beavercreek, 1, 1, 0
+    .long map_name_ui, 2, 2, 0
+game_map_file:                  .long -1
+game_map_overlapped:            .space 20       // Internal, InternalHigh, Offset, OffsetHigh, hEvent
+game_map_loaded:                .byte 0
+.globl _game_map_name
+_game_map_name:                 .space 32
+
+.bss
+.balign 4
+.globl _game_map_header
+_game_map_header:               .space 2048     // the loaded map's header
+game_map_path:                  .space 260
+.balign 4
+game_model_data:                .space 4
+
+.text
+// ---------------------------------------------------------------------------------------------
+// The map list's lookup: cdecl (name) -> EAX = the map's index in the list, or -1.
+// ---------------------------------------------------------------------------------------------
+.globl _game_map_list_find
+_game_map_list_find:
+    push ebx                            // 53
+    push esi                            // 56
+    push edi                            // 57
+    mov edi, dword ptr [esp + 0x10]     // 8B 7C 24 10
+    {load} xor ebx, ebx                 // 33 DB
+    signature_location map_index, 1
+    mov eax, dword ptr [_game_map_list] // A1: the address of the map list
+    cmp dword ptr [_game_map_list + 4], ebx     // 39 1D
+    jbe 3f
+    {load} mov esi, eax
+1:
+    push dword ptr [esi]
+    push edi
+    call __stricmp
+    add esp, 8
+    test eax, eax
+    jz 2f
+    add esi, 16
+    inc ebx
+    cmp ebx, dword ptr [_game_map_list + 4]
+    jb 1b
+3:
+    or eax, -1
+    jmp 4f
+2:
+    {load} mov eax, ebx
+4:
+    pop edi
+    pop esi
+    pop ebx
+    ret
+
+// ---------------------------------------------------------------------------------------------
+// The map loading routine: EAX = the map's name; no stack arguments; AL = 1 when the map loaded.
+// Opens maps\<name>.map, reads its header and its tag data to the tag data address and, on the
+// client, allocates the model data buffer.
+// ---------------------------------------------------------------------------------------------
+.globl _game_load_map
+_game_load_map:
+    signature_location load_map_function
+    sub esp, 0x10                       // 83 EC 10
+    push ebx                            // 53
+    push esi                            // 56
+    push edi                            // 57
+    mov dword ptr [esp + 0xC], eax      // the name, kept
+    push eax
+    push offset map_path_format
+    push 259
+    push offset game_map_path
+    call __snprintf
+    add esp, 16
+    mov byte ptr [game_map_path + 259], 0
+    mov esi, dword ptr [esp + 0xC]
+    // The two builds keep the map's path and name in different stack slots here.
+#ifdef STANDIN_CLIENT
+    push esi                            // slot 4: the name
+    push 3                              // OPEN_EXISTING
+    push 1                              // FILE_SHARE_READ
+    push 0x80000000                     // GENERIC_READ
+    push offset game_map_path           // slot 0: the path
+#else
+    push 3
+    push 1
+    push 0x80000000
+    push offset game_map_path           // slot 1: the path
+    push esi                            // slot 0: the name
+#endif
+    signature_location map_load_path
+    call game_map_files_close           // the map file load event hooks this 5-byte instruction
+    call game_map_file_open
+    add esp, 20                         // 83 C4 14
+    mov dword ptr [game_map_file], eax  // A3
+    cmp eax, -1                         // 83 F8 FF
+    je .Lload_map_failed
+    {load} mov edi, eax                 // the map file
+    // The header.
+    mov esi, offset game_map_overlapped // ESI = the read's overlapped record
+    mov dword ptr [esi + 8], 0          // at the start of the file
+    mov ebx, 0x800                      // EBX = the byte count
+    push offset _game_map_header        // slot 2: the buffer
+    push edi                            // slot 1: the file
+    push 0                              // slot 0: the kind of data (the header)
+    signature_location read_map_file_data_call_1
+    call _game_read_map_file_data       // E8
+    add esp, 12                         // 83 C4 0C
+    test al, al                         // 84 C0
+    jz .Lload_map_failed                // 74
+    signature_location map_header, 2
+    cmp dword ptr [_game_map_header], 0x68656164            // 81 3D .. "head": the map header
+    jne .Lload_map_failed
+    cmp dword ptr [_game_map_header + 0x7FC], 0x666F6F74    // 81 3D .. "foot"
+    jne .Lload_map_failed
+    // The tag data, to its fixed address.
+    mov eax, dword ptr [_game_map_header + 0x10]    // its offset in the file
+    mov dword ptr [esi + 8], eax
+    push tag_data                       // slot 2: the buffer
+    signature_location read_map_file_data_call_2, 9
+    mov ebx, dword ptr [_game_map_header + 0x14]    // 8B 1D: the tag data size
+    push edi                            // 57: slot 1
+    push 1                              // 6A 01: slot 0 (the tag data)
+    call _game_read_map_file_data       // E8
+    add esp, 12                         // 83 C4 0C
+    test al, al                         // 84 C0
+    jz .Lload_map_failed
+#ifdef STANDIN_CLIENT
+    signature_location tag_data_read_done
+    jmp32 .Lload_map_model_data         // E9: the tag data is in place
+#else
+    jmp .Lload_map_done_reading
+#endif
+.Lload_map_failed:
+    {load} xor al, al                   // 32 C0
+    mov byte ptr [game_map_loaded], 0   // C6 05 .. 00
+    jmp .Lload_map_return
+#ifdef STANDIN_CLIENT
+.Lload_map_model_data:
+    push 4                              // PAGE_READWRITE
+    push 0x1000                         // MEM_COMMIT
+    push dword ptr ds:[tag_data_model_data_size]    // FF 35 20 00 44 40: [esp+4] at the call
+    push 0
+    signature_location model_data_buffer_alloc
+    call dword ptr ["__imp__VirtualAlloc@16"]       // FF 15: through the import table
+    mov dword ptr [game_model_data], eax            // A3
+    test eax, eax
+    jz .Lload_map_failed
+#endif
+.Lload_map_done_reading:
+    signature_location on_map_load
+    mov byte ptr [game_map_loaded], 1   // C6 05 .. 01
+    mov eax, dword ptr [esp + 0xC]      // 8B 44 24 0C: the name
+    push 32                             // 6A 20
+    mov esi, offset _game_map_name
+    call _game_copy_text
+    add esp, 4
+    mov al, 1
+.Lload_map_return:
+    pop edi
+    pop esi
+    pop ebx
+    add esp, 0x10
+    ret
+
+// Closes the map file that is open, if any.
+game_map_files_close:
+    mov eax, dword ptr [game_map_file]
+    cmp eax, -1
+    je 1f
+    push eax
+    call dword ptr ["__imp__CloseHandle@4"]
+    mov dword ptr [game_map_file], -1
+1:
+    ret
+
+// Opens a map file for reading; EAX = the file handle, or -1 (INVALID_HANDLE_VALUE).
+#ifdef STANDIN_CLIENT
+// cdecl (path, access, share, creation, name)
+game_map_file_open:
+    push 0                              // no template
+    push 0x80                           // FILE_ATTRIBUTE_NORMAL
+    push dword ptr [esp + 0x18]         // creation
+    push 0                              // no security attributes
+    push dword ptr [esp + 0x1C]         // share
+    push dword ptr [esp + 0x1C]         // access
+    push dword ptr [esp + 0x1C]         // path
+    call dword ptr ["__imp__CreateFileA@28"]
+    ret
+#else
+// cdecl (name, path, access, share, creation)
+game_map_file_open:
+    push 0
+    push 0x80
+    push dword ptr [esp + 0x1C]         // creation
+    push 0
+    push dword ptr [esp + 0x20]         // share
+    push dword ptr [esp + 0x20]         // access
+    push dword ptr [esp + 0x20]         // path
+    call dword ptr ["__imp__CreateFileA@28"]
+    ret
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// The map data read: stack: the kind of data, the file, the buffer (the caller removes them);
+// EBX = the byte count, ESI = the read's overlapped record (its Offset is the file position).
+// AL = 1 when all the bytes were read.
+// ---------------------------------------------------------------------------------------------
+.globl _game_read_map_file_data
+_game_read_map_file_data:
+    signature_location read_map_file_data
+    push ebp                            // 55
+    {load} mov ebp, esp                 // 8B EC
+    push ecx                            // 51: the bytes read
+    lea eax, [ebp - 4]                  // 8D 45 FC
+    push esi                            // 56
+    push eax                            // 50
+    push ebx                            // 53
+    push dword ptr [ebp + 0x10]         // FF 75 10: the buffer
+    push dword ptr [ebp + 0xC]          // FF 75 0C: the file
+    call dword ptr ["__imp__ReadFile@20"]   // FF 15
+    test eax, eax
+    jz 1f
+    cmp dword ptr [ebp - 4], ebx
+    jne 1f
+    mov al, 1
+    jmp 2f
+1:
+    xor eax, eax
+2:
+    {load} mov esp, ebp
+    pop ebp
+    ret

@@ -1,0 +1,103 @@
+// Start-up of the real vornelt.dll in both stand-in builds: the side, the log, and the fatal paths of
+// the signature search.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "standin_runner.hpp"
+
+using namespace VorneltTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool in_order(const std::string &text, std::initializer_list<const char *> lines) {
+    std::size_t position = 0;
+    for(const char *line : lines) {
+        position = text.find(line, position);
+        if(position == std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Startup, ClientLogsItsStartInAFreshLogFile) {
+    auto directory = fresh_test_directory();
+    fs::create_directories(directory / "vornelt");
+    std::ofstream(directory / "vornelt" / "vornelt.log") << "a line of the previous run\n";
+    auto run = run_standin({.side = Side::client, .game_directory = directory, .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    std::string log = run.log();
+    EXPECT_TRUE(in_order(log, {"loading client...", "tag data importing: not available", "initialized successfully!"}))
+        << log;
+    EXPECT_EQ(log.find("previous run"), std::string::npos);
+}
+
+TEST(Startup, DedicatedServerPrintsItsLinesAndSetsUpNoClientFeature) {
+    auto run = run_standin({.side = Side::server});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_TRUE(in_order(run.standard_output, {"loading dedicated server...", "echo message command: not available",
+                                               "initialized successfully!"}))
+        << run.standard_output;
+    EXPECT_EQ(run.log().find("gamepad pause button"), std::string::npos) << run.log();
+    EXPECT_NE(run.log().find("initialized successfully!"), std::string::npos);
+}
+
+TEST(Startup, MissingSignaturesEndTheGame) {
+    struct Case {
+        Side side;
+        const wchar_t *broken;
+        std::vector<std::string> errors; // in this order, before the fatal line
+    };
+    const Case cases[] = {
+        {Side::client, L"halo_path", {"Failed to find signature halo_path"}},
+        {Side::server, L"halo_path", {"Failed to find signature halo_path", "Failed to find signature window_globals"}},
+        {Side::client,
+         L"text_hook",
+         {"Failed to find signature text_hook",
+          "Failed to find signature network_game_server_decode_hud_message_call"}},
+        {Side::server,
+         L"network_game_server_decode_hud_message_call",
+         {"Failed to find signature window_globals",
+          "Failed to find signature network_game_server_decode_hud_message_call"}},
+    };
+    for(const auto &c : cases) {
+        SCOPED_TRACE(std::string(side_name(c.side)) + " " + fs::path(c.broken).string());
+        auto run =
+            run_standin({.side = c.side,
+                         .script = "tick 1\n",
+                         .arguments = {L"--break-signature", c.broken},
+                         .game_directory = fresh_test_directory(side_name(c.side) + fs::path(c.broken).string())});
+        EXPECT_EQ(run.exit_code, 1) << run.transcript;
+        std::string log = run.log();
+        std::size_t position = 0;
+        for(const auto &error : c.errors) {
+            std::size_t found = log.find(error, position);
+            ASSERT_NE(found, std::string::npos) << error << "\n" << log;
+            position = found;
+        }
+        EXPECT_NE(log.find("FATAL [Vornelt] Failed to find signatures", position), std::string::npos) << log;
+        EXPECT_EQ(log.find("loading "), std::string::npos) << log;
+        EXPECT_FALSE(run.transcript_has("game tick")) << "the game went on";
+    }
+}
+
+TEST(Startup, GoesOnWhenTheLogFileCannotBeOpened) {
+    auto directory = fresh_test_directory();
+    fs::create_directories(directory / "vornelt");
+    HANDLE held = CreateFileW((directory / "vornelt" / "vornelt.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    auto run = run_standin({.side = Side::server, .game_directory = directory, .keep_game_directory = true});
+    CloseHandle(held);
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_TRUE(in_order(run.standard_output, {"failed to set log file: ", "initialized successfully!"}))
+        << run.standard_output;
+}
