@@ -13,6 +13,7 @@
 
 #include "lua_test_support.hpp"
 #include "plugins/lua/lua_api.hpp"
+#include "plugins/plugin_manager.hpp"
 
 namespace {
 
@@ -239,6 +240,25 @@ TEST_F(LuaEvents, ListenersRunByPriorityThenByPluginAmongTheOtherListeners) {
     EXPECT_EQ(notes, (Strings{"first highest after 7", "second highest after 7", "first above_default after 7",
                               "second above_default after 7", "first default after 7", "second default after 7",
                               "native", "first lowest after 7", "second lowest after 7"}));
+}
+
+TEST_F(LuaEvents, AHighestTickListenerRunsOnTheFirstTickBeforeThePluginsAreLoaded) {
+    write_plugin_file("early.lua", VorneltTest::metadata_of("Early") +
+                                       "order = {}\n"
+                                       "function PluginInit()\n"
+                                       "    Vornelt.event.tick.subscribe(function(event)\n"
+                                       "        order[#order + 1] = 'tick ' .. event.args.tickCount .. (loaded and ' "
+                                       "loaded' or '')\n"
+                                       "    end, 'highest')\n"
+                                       "    return true\n"
+                                       "end\n"
+                                       "function PluginLoad() loaded = true order[#order + 1] = 'load' end\n");
+    Vornelt::Plugins::set_up_plugins();
+    tick(1);
+    tick(2);
+    ASSERT_EQ(Vornelt::Plugins::plugins.size(), 1u);
+    auto &early = static_cast<LuaPlugin &>(*Vornelt::Plugins::plugins.front());
+    EXPECT_EQ(run_lua(early.state(), "return table.concat(order, ',')"), "tick 1,load,tick 2 loaded");
 }
 
 TEST_F(LuaEvents, AListenersErrorIsLoggedAndTheNextListenerRuns) {

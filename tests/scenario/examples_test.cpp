@@ -1,0 +1,44 @@
+// The example plugins of examples/plugins/ in the stand-in game, installed as scripts/run installs
+// them and driven by the demo scenario.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "standin_runner.hpp"
+
+using namespace VorneltTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_directory = VORNELT_SOURCE_DIRECTORY;
+
+bool has_line(const std::string &text, const std::string &line) {
+    return text.find(line) != std::string::npos;
+}
+
+} // namespace
+
+TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
+    const auto game = fresh_test_directory();
+    const auto plugins = game / "vornelt" / "plugins";
+    fs::create_directories(plugins);
+    fs::copy_file(source_directory / "examples" / "plugins" / "greeter" / "greeter.lua", plugins / "greeter.lua");
+    fs::copy_file(binary_directory() / "console_guard.dll", plugins / "console_guard.dll");
+
+    auto run = run_standin({.script = read_text_file(source_directory / "examples" / "scenarios" / "demo.txt"),
+                            .game_directory = game,
+                            .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string log = run.log();
+    EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Console Guard initialized successfully.")) << log;
+    EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Greeter initialized successfully.")) << log;
+
+    const std::string greeter = read_text_file(plugins / "lua_Greeter" / "greeter.log");
+    EXPECT_TRUE(has_line(greeter, "INFO [Greeter] Greeter initialised")) << greeter;
+    const std::string guard = read_text_file(plugins / "Console Guard" / "guard.log");
+    EXPECT_TRUE(has_line(guard, "INFO [Console Guard] Console Guard initialised")) << guard;
+    // The plugins' loggers echo in the game's console.
+    EXPECT_TRUE(run.transcript_has("[Greeter] Greeter initialised")) << run.transcript;
+}
