@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,19 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using VorneltTest::lines_of;
 using VorneltTest::read_text_file;
-
-Strings lines_of(const std::string &text) {
-    Strings lines;
-    std::istringstream stream(text);
-    for(std::string line; std::getline(stream, line);) {
-        if(!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class PluginGame : public testing::Test {
 protected:
