@@ -78,7 +78,7 @@ std::string probe_script() {
            "end\n";
 }
 
-/// The plugins folder of the fixtures, in `game_directory`.
+/// A plugins folder with a fixture of every kind of plugin file, in `game_directory`.
 void prepare_plugins(const fs::path &game_directory) {
     const fs::path plugins = game_directory / "vornelt" / "plugins";
     for(const wchar_t *variant :
