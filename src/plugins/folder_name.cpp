@@ -2,28 +2,14 @@
 
 #include <array>
 
+#include "plugins/ascii_case.hpp"
+
 namespace Vornelt::Plugins {
 
 namespace {
 
 bool is_forbidden(char c) noexcept {
     return static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:<>\"|?*").find(c) != std::string_view::npos;
-}
-
-char to_upper_ascii(char c) noexcept {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    if(a.size() != b.size()) {
-        return false;
-    }
-    for(std::size_t i = 0; i < a.size(); i++) {
-        if(to_upper_ascii(a[i]) != to_upper_ascii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Windows opens a device for these names whatever follows them after a dot, and whatever blanks end
@@ -34,14 +20,14 @@ bool is_device_name(std::string_view name) noexcept {
         base.remove_suffix(1);
     }
     for(std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-        if(equals_ignoring_case(base, device)) {
+        if(equals_ignoring_ascii_case(base, device)) {
             return true;
         }
     }
     constexpr std::array<std::string_view, 12> digits = {"1", "2", "3", "4",        "5",        "6",
                                                          "7", "8", "9", "\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
     for(std::string_view device : {"COM", "LPT"}) {
-        if(base.size() < device.size() || !equals_ignoring_case(base.substr(0, device.size()), device)) {
+        if(base.size() < device.size() || !equals_ignoring_ascii_case(base.substr(0, device.size()), device)) {
             continue;
         }
         for(std::string_view digit : digits) {

@@ -1,6 +1,8 @@
 // Start-up and the engine core inside a stand-in game client: the test executable is the game, so the
 // framework's start-up finds every signature in it and reaches the game's console, tick data and
 // build text for real.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +18,8 @@
 #include <vornelt/side.hpp>
 
 #include "core/initialize.hpp"
+#include "memory/signature_registry.hpp"
+#include "memory/signature_table.hpp"
 #include "game/game.hpp"
 #include "standin_runner.hpp"
 #include "transcript.hpp"
@@ -124,6 +128,27 @@ TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
     ASSERT_NE(render, nullptr);
     EXPECT_NE(handler, render);
     EXPECT_EQ(handler->data(), render->data());
+}
+
+TEST_F(StartupGame, AMissingSharedRowEndsItsTableWithTheRowsBeforeItRegistered) {
+    // The real shared table with "halo_path" made unfindable, searched in this game's own image.
+    auto shared = Memory::shared_signature_table();
+    std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
+    ASSERT_STREQ(broken[2].name, "halo_path");
+    const std::int16_t never[] = {0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1};
+    broken[2].pattern = never;
+    broken[2].length = std::size(never);
+    Memory::SignatureRegistry registry;
+    auto side =
+        Memory::search_signature_tables(registry, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)),
+                                        broken, Memory::client_signature_table(), Memory::server_signature_table());
+    EXPECT_EQ(side, std::nullopt);
+    ASSERT_GE(registry.signatures.size(), 2U);
+    EXPECT_EQ(registry.signatures[0].name(), "console_out");
+    EXPECT_EQ(registry.signatures[1].name(), "engine_type");
+    EXPECT_EQ(registry.signatures.size(), 2U + 45U)
+        << "the shared table stops at halo_path, the client table completes";
+    EXPECT_EQ(registry.missing_signatures.front(), "halo_path");
 }
 
 TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {

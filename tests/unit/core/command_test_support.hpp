@@ -17,6 +17,7 @@
 
 #include "engine/console_sink.hpp"
 #include "fake_dll_plugin.hpp"
+#include "runtime_error_of.hpp"
 #include "plugins/plugin_list.hpp"
 
 namespace VorneltTest {
@@ -38,17 +39,6 @@ inline void record_console_line(const std::string &text, const Vornelt::Engine::
 
 inline bool is_opaque_white(const Vornelt::Engine::ColorARGB &color) {
     return color.alpha == 1.0F && color.red == 1.0F && color.green == 1.0F && color.blue == 1.0F;
-}
-
-/// The message of the std::runtime_error that `action` throws; "(nothing thrown)" when it throws none.
-inline std::string runtime_error_of(const std::function<void()> &action) {
-    try {
-        action();
-    }
-    catch(const std::runtime_error &error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
 }
 
 class CommandRegistryTest : public testing::Test {

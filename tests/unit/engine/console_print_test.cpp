@@ -8,6 +8,7 @@
 #include <vornelt/engine/core.hpp>
 
 #include "engine/console_sink.hpp"
+#include "engine/game_console.hpp"
 
 using namespace Vornelt::Engine;
 
@@ -63,4 +64,12 @@ TEST_F(ConsolePrint, WithoutASinkLinesGoNowhere) {
     console_print("dropped", {1.0F, 1.0F, 1.0F, 1.0F});
     EXPECT_EQ(set_console_sink(record), nullptr);
     EXPECT_TRUE(printed.empty());
+}
+
+TEST(GameCallStub, ReturnsWithoutCallingWhenItsSignatureIsAbsent) {
+    // No signature was searched in this process: the stub must not call through a null target.
+    const Vornelt::Engine::ColorARGB color{1.0F, 1.0F, 1.0F, 1.0F};
+    console_print_asm(&color, "never printed");
+    console_print_asm(&color, "the absent target is looked up once");
+    SUCCEED();
 }

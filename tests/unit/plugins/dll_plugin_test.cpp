@@ -16,6 +16,7 @@ namespace {
 
 using Vornelt::Plugins::DLLPlugin;
 using Strings = std::vector<std::string>;
+using VorneltTest::runtime_error_of;
 
 class DllPlugins : public VorneltTest::PluginsFolderTest {
 protected:
@@ -24,16 +25,6 @@ protected:
         return static_cast<DLLPlugin &>(*Vornelt::Plugins::plugins.back());
     }
 };
-
-std::string runtime_error_of(const std::function<void()> &action) {
-    try {
-        action();
-    }
-    catch(const std::runtime_error &error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
-}
 
 bool library_loaded(const std::filesystem::path &path) {
     return GetModuleHandleW(path.c_str()) != nullptr;

@@ -15,20 +15,11 @@ namespace {
 
 using Vornelt::Plugins::LuaPlugin;
 using Strings = std::vector<std::string>;
+using VorneltTest::runtime_error_of;
 
 constexpr const char *compatible_metadata =
     "function PluginMetadata() return {name = 'Lua Test', author = 'Me', version = '1.0.0', targetApi = '1.0.0', "
     "reloadable = false} end\n";
-
-std::string runtime_error_of(const std::function<void()> &action) {
-    try {
-        action();
-    }
-    catch(const std::runtime_error &error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
-}
 
 /// A global of the state as text (tostring of it).
 std::string global_text(lua_State *state, const char *name) {

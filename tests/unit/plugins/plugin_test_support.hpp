@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include <vornelt/plugins/lua_plugin.hpp>
 
 #include "fake_dll_plugin.hpp"
+#include "runtime_error_of.hpp"
 #include "plugins/plugin_list.hpp"
 #include "standin_runner.hpp"
 
@@ -29,18 +31,6 @@ namespace VorneltTest {
 inline void write_file(const std::filesystem::path &path, const std::string &bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for(std::string line; std::getline(stream, line);) {
-        if(!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 class PluginsFolderTest : public testing::Test {

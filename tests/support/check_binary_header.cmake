@@ -1,0 +1,12 @@
+# Checks the headers of a built binary: every given regular expression must match what
+# `objdump -p` prints for it.
+#   cmake -DOBJDUMP=<objdump> -DBINARY=<file> "-DEXPECT=<regex>;<regex>..." -P check_binary_header.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/objdump_headers.cmake")
+require_variables(OBJDUMP BINARY EXPECT)
+read_headers(dump "${OBJDUMP}" "${BINARY}")
+foreach(pattern IN LISTS EXPECT)
+    if(NOT dump MATCHES "${pattern}")
+        message(FATAL_ERROR "${BINARY}: no match for \"${pattern}\"")
+    endif()
+    message(STATUS "${BINARY}: ${pattern}")
+endforeach()
