@@ -14,7 +14,7 @@
 
 #include "engine/signature_access.hpp"
 #include "event/game_dispatch.hpp"
-#include "event/hook_site.hpp"
+#include "event/installer.hpp"
 #include "memory/protected_write.hpp"
 
 namespace Vornelt {

@@ -13,7 +13,7 @@
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
-#include "event/hook_site.hpp"
+#include "event/installer.hpp"
 
 namespace Vornelt::Event {
 
@@ -41,10 +41,9 @@ bool debug_console_command_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<ConsoleCommandEvent>::init() {
     static bool installed = false;
-    if(installed) {
+    if(!install_once(installed)) {
         return;
     }
-    installed = true;
 
     const Memory::Signature *call = Memory::get_signature("execute_console_command_function_call");
     if(call == nullptr) {

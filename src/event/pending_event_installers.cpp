@@ -4,13 +4,14 @@
 #include <vornelt/events.hpp>
 #include <vornelt/logger.hpp>
 
+#include "event/installer.hpp"
+
 namespace Vornelt::Event {
 
 namespace {
 
-void report_not_available(bool &done, const char *event_words) {
-    if(!done) {
-        done = true;
+void report_not_available(bool &installed, const char *event_words) {
+    if(install_once(installed)) {
         logger.debug.logger_stream_print_formatted("{} event: not available", event_words);
     }
 }
@@ -20,8 +21,8 @@ void report_not_available(bool &done, const char *event_words) {
 #define VORNELT_PENDING_EVENT_INSTALLER(T, words)                                                                      \
     template <>                                                                                                        \
     void EventHandler<T>::init() {                                                                                     \
-        static bool done = false;                                                                                      \
-        report_not_available(done, words);                                                                             \
+        static bool installed = false;                                                                                 \
+        report_not_available(installed, words);                                                                        \
     }
 
 VORNELT_PENDING_EVENT_INSTALLER(HudHoldForActionMessageEvent, "HUD hold-for-action message")

@@ -15,7 +15,7 @@
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
-#include "event/hook_site.hpp"
+#include "event/installer.hpp"
 
 namespace Vornelt::Event {
 
@@ -93,10 +93,9 @@ bool debug_tick_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<TickEvent>::init() {
     static bool installed = false;
-    if(installed) {
+    if(!install_once(installed)) {
         return;
     }
-    installed = true;
 
     static const Memory::Signature *const on_tick = Memory::get_signature("on_tick");
     if(on_tick == nullptr) {

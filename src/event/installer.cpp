@@ -1,4 +1,4 @@
-#include "event/hook_site.hpp"
+#include "event/installer.hpp"
 
 #include <cstdint>
 #include <stdexcept>
