@@ -4,6 +4,9 @@
 #include <exception>
 #include <string_view>
 
+/// The prefix of a listener's failure while an event raised by a game hook is dispatched.
+#define VORNELT_LISTENER_FAILURE(event_words) "A listener of the " event_words " event failed: "
+
 namespace Vornelt::Event {
 
 /// Writes `prefix` followed by `text` to the error stream; never throws.
@@ -24,8 +27,5 @@ void run_in_game_hook(std::string_view failure_prefix, Work &&work) noexcept {
         log_hook_failure(failure_prefix, "an exception of unknown type");
     }
 }
-
-/// The prefix of a listener's failure while an event raised by a game hook is dispatched.
-#define VORNELT_LISTENER_FAILURE(event_words) "A listener of the " event_words " event failed: "
 
 } // namespace Vornelt::Event
