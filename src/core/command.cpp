@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include <vornelt/logger.hpp>
-#include <vornelt/plugins/plugin.hpp>
+#include <vornelt/plugins/dll_plugin.hpp>
 
 namespace Vornelt {
 

@@ -7,10 +7,11 @@
 #include <vornelt/config.hpp>
 #include <vornelt/engine/core.hpp>
 #include <vornelt/logger.hpp>
-#include <vornelt/plugins/plugin.hpp>
+#include <vornelt/plugins/dll_plugin.hpp>
 
 #include "core/code_page.hpp"
 #include "core/command_line.hpp"
+#include "plugins/plugin_call.hpp"
 
 namespace Vornelt {
 
@@ -87,6 +88,10 @@ std::optional<std::vector<std::string>> read_saved_arguments(const Config::Confi
 } // namespace
 
 CommandResult Command::execute_command_impl(HMODULE module, std::string line) {
+    // Plugin code that asks for a line to run is still on the stack while the line runs.
+    const bool called_by_plugin =
+        Plugins::get_dll_plugin(module) != nullptr ||
+        Plugins::get_dll_plugin(get_module_from_address(__builtin_return_address(0))) != nullptr;
     auto arguments = split_arguments(line);
     if(arguments.empty()) {
         return COMMAND_RESULT_NOT_FOUND; // an empty line or a comment names no command
@@ -117,7 +122,12 @@ CommandResult Command::execute_command_impl(HMODULE module, std::string line) {
         return COMMAND_RESULT_NOT_FOUND;
     }
 
-    CommandResult result = command->call(arguments);
+    CommandResult result;
+    {
+        // While a plugin's code runs, the plugin system must not unload plugins under it.
+        Plugins::PluginCallScope plugin_call(called_by_plugin || *command->plugin != nullptr);
+        result = command->call(arguments);
+    }
     if(command->autosave && result == COMMAND_RESULT_SUCCESS) {
         save_arguments(*command, arguments);
         return result;

@@ -12,11 +12,6 @@ namespace Vornelt::Config {
 
 namespace {
 
-std::string to_utf8(const std::filesystem::path &path) {
-    auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 std::filesystem::path from_utf8(const std::string &text) {
     return TextEncoding::path_from(text, TextEncoding::utf8_code_page);
 }
@@ -27,7 +22,7 @@ DrovanePreferences::DrovanePreferences(const char *path) : path(path) {
     load();
 }
 
-DrovanePreferences::DrovanePreferences(const std::filesystem::path &path) : path(to_utf8(path)) {
+DrovanePreferences::DrovanePreferences(const std::filesystem::path &path) : path(TextEncoding::utf8_from(path)) {
     load();
 }
 

@@ -17,7 +17,7 @@
 #include "event/event_set_up.hpp"
 #include "features/features.hpp"
 #include "output/output_set_up.hpp"
-#include "plugins/plugins_set_up.hpp"
+#include "plugins/plugin_manager.hpp"
 
 namespace Vornelt {
 

@@ -11,7 +11,7 @@
 #include <fmt/chrono.h>
 
 #include <vornelt/engine/core.hpp>
-#include <vornelt/plugins/plugin.hpp>
+#include <vornelt/plugins/dll_plugin.hpp>
 #include <vornelt/side.hpp>
 
 #include "core/console_host.hpp"

@@ -32,6 +32,30 @@ std::optional<std::wstring> decode_with(std::string_view text, unsigned code_pag
     return wide;
 }
 
+std::optional<std::string> encode_with(std::wstring_view text, UINT page, DWORD flags, const char *default_char,
+                                       BOOL *used_default) {
+    if(text.empty()) {
+        return std::string();
+    }
+    if(text.size() > INT_MAX) {
+        return std::nullopt;
+    }
+    int length = static_cast<int>(text.size());
+    int narrow_length = WideCharToMultiByte(page, flags, text.data(), length, nullptr, 0, default_char, used_default);
+    if(narrow_length <= 0) {
+        return std::nullopt;
+    }
+    std::string narrow(static_cast<std::size_t>(narrow_length), '\0');
+    if(used_default != nullptr) {
+        *used_default = FALSE;
+    }
+    if(WideCharToMultiByte(page, flags, text.data(), length, narrow.data(), narrow_length, default_char,
+                           used_default) != narrow_length) {
+        return std::nullopt;
+    }
+    return narrow;
+}
+
 } // namespace
 
 std::optional<std::wstring> decode(std::string_view text, unsigned code_page) {
@@ -43,40 +67,24 @@ std::wstring decode_lossy(std::string_view text, unsigned code_page) {
 }
 
 std::string encode(std::wstring_view text, unsigned code_page, char replacement, bool &complete) {
-    complete = true;
-    if(text.empty()) {
-        return {};
-    }
-    if(text.size() > INT_MAX) {
-        complete = false;
-        return {};
-    }
     UINT page = resolve(code_page);
-    int length = static_cast<int>(text.size());
     // UTF-8 holds every character; the default-character arguments are not allowed for it.
     bool unicode = page == CP_UTF8;
-    DWORD flags = unicode ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     char default_char[2] = {replacement, '\0'};
     BOOL used_default = FALSE;
-    int narrow_length = WideCharToMultiByte(page, flags, text.data(), length, nullptr, 0,
-                                            unicode ? nullptr : default_char, unicode ? nullptr : &used_default);
-    if(narrow_length <= 0) {
-        complete = false;
-        return {};
-    }
-    std::string narrow(static_cast<std::size_t>(narrow_length), '\0');
-    used_default = FALSE;
-    if(WideCharToMultiByte(page, flags, text.data(), length, narrow.data(), narrow_length,
-                           unicode ? nullptr : default_char, unicode ? nullptr : &used_default) != narrow_length) {
-        complete = false;
-        return {};
-    }
-    complete = !used_default;
-    return narrow;
+    auto narrow = encode_with(text, page, unicode ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS,
+                              unicode ? nullptr : default_char, unicode ? nullptr : &used_default);
+    complete = narrow.has_value() && !used_default;
+    return narrow.value_or(std::string());
 }
 
 std::filesystem::path path_from(std::string_view text, unsigned code_page) {
     return std::filesystem::path(decode_lossy(text, code_page));
+}
+
+std::string utf8_from(const std::filesystem::path &path) {
+    // Without WC_ERR_INVALID_CHARS Windows writes U+FFFD for an unpaired surrogate instead of failing.
+    return encode_with(path.native(), CP_UTF8, 0, nullptr, nullptr).value_or(std::string());
 }
 
 } // namespace Vornelt::TextEncoding

@@ -1,9 +1,18 @@
+// The plugin model shared by both kinds: accessors, the data directory and the plugins directory.
 #include <vornelt/plugins/plugin.hpp>
 
+#include <windows.h>
+
+#include <climits>
+#include <stdexcept>
 #include <system_error>
 
+#include <vornelt/command.hpp>
+#include <vornelt/config.hpp>
 #include <vornelt/logger.hpp>
 
+#include "core/text_encoding.hpp"
+#include "plugins/folder_name.hpp"
 #include "plugins/plugin_list.hpp"
 
 namespace Vornelt::Plugins {
@@ -13,28 +22,34 @@ std::vector<std::unique_ptr<Plugin>> plugins;
 namespace {
 
 // The path made absolute and lexically normal; empty when it cannot be made absolute.
-std::filesystem::path normal_absolute(const std::filesystem::path &path) noexcept {
-    try {
-        std::error_code error;
-        std::filesystem::path absolute = std::filesystem::absolute(path, error);
-        if(error) {
-            return {};
-        }
-        return absolute.lexically_normal();
-    }
-    catch(...) {
+std::filesystem::path normal_absolute(const std::filesystem::path &path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if(error) {
         return {};
     }
+    return absolute.lexically_normal();
 }
 
-// Whether every component of `directory` is, in order, a first component of `path` (exact text).
+// Compares two path components as the file system does: without regard to letter case.
+bool same_component(const std::filesystem::path &a, const std::filesystem::path &b) noexcept {
+    const std::wstring &x = a.native();
+    const std::wstring &y = b.native();
+    if(x.size() != y.size() || x.size() > INT_MAX) {
+        return false;
+    }
+    int length = static_cast<int>(x.size());
+    return CompareStringOrdinal(x.data(), length, y.data(), length, TRUE) == CSTR_EQUAL;
+}
+
+// Whether every component of `directory` is, in order, a first component of `path`.
 bool lies_within(const std::filesystem::path &path, const std::filesystem::path &directory) {
     auto inside = path.begin();
     for(const auto &component : directory) {
         if(component.empty()) {
             continue; // the trailing separator of "D\"
         }
-        if(inside == path.end() || *inside != component) {
+        if(inside == path.end() || !same_component(*inside, component)) {
             return false;
         }
         ++inside;
@@ -44,24 +59,52 @@ bool lies_within(const std::filesystem::path &path, const std::filesystem::path 
 
 } // namespace
 
-Plugin::Plugin(std::string name, std::filesystem::path directory)
-    : name_(std::move(name)), directory_(std::move(directory)) {}
+Plugin::Plugin(std::filesystem::path filepath)
+    : filename_(TextEncoding::utf8_from(filepath.filename())), filepath_(std::move(filepath)) {}
 
 Plugin::~Plugin() = default;
 
 std::string Plugin::name() const {
-    return name_;
+    return metadata.value().name;
+}
+
+std::string Plugin::author() const {
+    return metadata.value().author;
+}
+
+semver::version Plugin::version() const {
+    return metadata.value().version;
+}
+
+semver::version Plugin::target_api() const {
+    return metadata.value().target_api;
+}
+
+bool Plugin::reloadable() const {
+    return metadata.value().reloadable;
+}
+
+std::string Plugin::filename() const {
+    return filename_;
+}
+
+std::filesystem::path Plugin::filepath() const {
+    return filepath_;
 }
 
 std::filesystem::path Plugin::directory() const {
     return directory_;
 }
 
+bool Plugin::loaded() const {
+    return loaded_;
+}
+
 bool Plugin::path_is_valid(std::filesystem::path path) const noexcept {
-    if(directory_.empty()) {
-        return true;
-    }
     try {
+        if(directory_.empty()) {
+            return false;
+        }
         auto normal_path = normal_absolute(path);
         auto normal_directory = normal_absolute(directory_);
         if(normal_path.empty() || normal_directory.empty()) {
@@ -88,20 +131,82 @@ void Plugin::init_data_directory() {
     }
 }
 
-HMODULE Plugin::library_handle() const noexcept {
-    return nullptr;
+std::string Plugin::data_folder_name(std::string_view prefix, std::string_view name) const {
+    std::string folder = plain_folder_name(name);
+    if(folder.empty()) {
+        folder = plain_folder_name(TextEncoding::utf8_from(filepath_.stem()));
+    }
+    return std::string(prefix) + folder;
 }
 
-Plugin *get_dll_plugin(HMODULE module) noexcept {
-    if(module == nullptr) {
-        return nullptr;
+std::filesystem::path Plugin::data_directory_for(std::string_view prefix, std::string_view name) const {
+    return get_plugins_path() / TextEncoding::path_from(data_folder_name(prefix, name), TextEncoding::utf8_code_page);
+}
+
+void Plugin::set_directory_from_name(std::string_view prefix) {
+    const std::string &name = metadata.value().name;
+    std::string folder = data_folder_name(prefix, name);
+    if(folder.size() != prefix.size() + name.size() || folder.compare(prefix.size(), std::string::npos, name) != 0) {
+        logger.warning.logger_stream_print_formatted(
+            "The name of plugin {} cannot name a folder; its data directory is {}.", filename_, folder);
     }
-    for(const auto &plugin : plugins) {
-        if(plugin->library_handle() == module) {
-            return plugin.get();
+    directory_ = data_directory_for(prefix, name);
+}
+
+bool Plugin::begin_init() const {
+    if(loaded_) {
+        throw std::runtime_error("Plugin cannot be initialized after loading.");
+    }
+    logger.info.logger_stream_print_formatted("Initializing plugin {}...", filename_);
+    // Only the major version of the target API decides; a plugin without version information targets
+    // the default 0.1.0 and so never passes.
+    return metadata.value().target_api.major == api_major_version;
+}
+
+void Plugin::begin_load() const {
+    if(loaded_) {
+        throw std::runtime_error("Plugin already loaded.");
+    }
+    logger.info.logger_stream_print_formatted("Loading plugin {}...", filename_);
+}
+
+void Plugin::require_loaded() const {
+    if(!loaded_) {
+        throw std::runtime_error("Plugin not loaded.");
+    }
+}
+
+void erase_plugin_commands(const Plugin *plugin) {
+    std::erase_if(commands, [plugin](const std::shared_ptr<Command> &command) {
+        return command->plugin.has_value() && *command->plugin == plugin;
+    });
+}
+
+std::filesystem::path get_plugins_path() {
+    try {
+        return Config::get_vornelt_directory() / L"plugins";
+    }
+    catch(const std::runtime_error &) {
+        logger.warning.logger_stream_print_line("Could not get data directory path.");
+        logger.warning.logger_stream_print_line(
+            "Using current path as plugins path (may not work due to permissions).");
+        return std::filesystem::current_path() / L"plugins";
+    }
+}
+
+void init_plugins_path() {
+    auto path = get_plugins_path();
+    try {
+        if(std::filesystem::exists(path)) {
+            return;
         }
+        logger.info.logger_stream_print_line("Creating plugins directory...");
+        std::filesystem::create_directory(path);
     }
-    return nullptr;
+    catch(const std::filesystem::filesystem_error &error) {
+        logger.error.logger_stream_print_formatted("Could not create plugins directory: {}", error.what());
+        throw;
+    }
 }
 
 } // namespace Vornelt::Plugins

@@ -3,6 +3,8 @@
 #include <array>
 #include <stdexcept>
 
+#include "plugins/ascii_case.hpp"
+
 namespace semver {
 
 namespace {
@@ -21,22 +23,6 @@ constexpr std::array<PrereleaseName, 3> prerelease_names{{
 
 constexpr bool is_letter(char c) noexcept {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-constexpr char to_lower(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-constexpr bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-    if(a.size() != b.size()) {
-        return false;
-    }
-    for(std::size_t i = 0; i < a.size(); i++) {
-        if(to_lower(a[i]) != to_lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Reads a non-empty run of decimal digits worth at most 65535; the value is checked after every digit,
@@ -80,7 +66,7 @@ const char *from_chars(const char *first, const char *last, prerelease &kind) no
     }
     const std::string_view tag(first, static_cast<std::size_t>(position - first));
     for(const auto &name : prerelease_names) {
-        if(equals_ignoring_case(tag, name.text)) {
+        if(Vornelt::Plugins::equals_ignoring_ascii_case(tag, name.text)) {
             kind = name.kind;
             return position;
         }

@@ -71,7 +71,7 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
                               "tag data importing: not available",
                               "loading screen: not available",
                               "map textures preloading: not available",
-                              "plugins: not available",
+                              "Initializing plugins...",
                               "initialized successfully!"};
     std::size_t position = 0;
     for(const char *line : in_order) {

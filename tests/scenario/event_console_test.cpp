@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +82,12 @@ class EventsAndConsole : public testing::TestWithParam<Side> {};
 
 TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
     const auto directory = fresh_test_directory(side_name(GetParam()));
+    // A plugin, which the plugin loader loads on the first tick.
+    std::filesystem::create_directories(directory / "vornelt" / "plugins");
+    std::ofstream(directory / "vornelt" / "plugins" / "first_tick.lua")
+        << "function PluginMetadata() return {name = 'First Tick', author = 'Tests', version = '1.0.0', "
+           "targetApi = '1.0.0', reloadable = false} end\n"
+           "function PluginInit() return true end\n";
     auto run = run_standin({.side = GetParam(),
                             .script = "console vornelt_debug_tick_event 1\n"
                                       "tick 3\n"
@@ -89,18 +97,28 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
                                       "help vornelt_debug_tick_event\n"
                                       "help vornelt_version\n"
                                       "tab vornelt_v\n",
-                            .game_directory = directory});
+                            .game_directory = directory,
+                            .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
     const std::string log = run.log();
     expect_first_ticks(log, 3);
     EXPECT_TRUE(run.transcript_has("game tick 3")) << run.transcript;
 
-    // The first-tick listeners ran once: the deferred installer, and start-up's on the client.
-    for(const char *line :
-        {"Direct3D 9 begin scene event: not available", "network game chat message event: not available"}) {
-        EXPECT_EQ(occurrences(log, line), 1U) << line;
+    // The first-tick listeners ran once each, in their order: the plugin loader and start-up's own
+    // (client only) at the priority highest, then the deferred installer.
+    std::vector<std::string> first_tick = {"INFO [Vornelt] Loading plugin first_tick.lua...",
+                                           "Direct3D 9 begin scene event: not available",
+                                           "network game chat message event: not available"};
+    if(GetParam() == Side::client) {
+        first_tick.insert(first_tick.begin() + 1, "DEBUG [Vornelt] First tick");
     }
     EXPECT_EQ(occurrences(log, "DEBUG [Vornelt] First tick"), GetParam() == Side::client ? 1U : 0U);
+    std::size_t position = log.find("initialized successfully!");
+    for(const auto &line : first_tick) {
+        EXPECT_EQ(occurrences(log, line), 1U) << line;
+        position = log.find(line, position);
+        ASSERT_NE(position, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    }
 
     // The console: the registered command ran and silenced the game's message for its line only;
     // a name in other letters falls through to the game.

@@ -1,16 +1,9 @@
 # Checks that a DLL's export name table lists each given name exactly as written, without any
 # decoration (no leading underscore, no "@n" suffix, no C++ mangling).
 #   cmake -DOBJDUMP=<objdump> -DLIBRARY=<dll> -DSYMBOLS=<name>,<name>... -P check_exports.cmake
-foreach(variable OBJDUMP LIBRARY SYMBOLS)
-    if(NOT DEFINED ${variable})
-        message(FATAL_ERROR "check_exports.cmake needs -D${variable}=...")
-    endif()
-endforeach()
-
-execute_process(COMMAND "${OBJDUMP}" -p "${LIBRARY}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${OBJDUMP} -p ${LIBRARY} failed (${status})")
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/objdump_headers.cmake")
+require_variables(OBJDUMP LIBRARY SYMBOLS)
+read_headers(dump "${OBJDUMP}" "${LIBRARY}")
 
 # The names follow the line "[Ordinal/Name Pointer] Table", one "[ordinal] name" line each.
 string(FIND "${dump}" "[Ordinal/Name Pointer] Table" table_start)

@@ -67,6 +67,18 @@ std::string read_text_file(const std::filesystem::path &path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for(std::string line; std::getline(stream, line);) {
+        if(!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 StandinRun run_standin(const StandinOptions &options) {
     StandinRun run;
     run.game_directory = options.game_directory.empty() ? fresh_test_directory() : options.game_directory;

@@ -49,4 +49,7 @@ StandinRun run_standin(const StandinOptions &options);
 /// Reads a whole file; empty when it does not exist.
 std::string read_text_file(const std::filesystem::path &path);
 
+/// The lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string> lines_of(const std::string &text);
+
 } // namespace VorneltTest

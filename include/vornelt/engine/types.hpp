@@ -21,6 +21,11 @@ struct ResourceHandle {
 };
 static_assert(sizeof(ResourceHandle) == 4);
 
+/// The game's 32-bit tag class code: four characters read as a big-endian number, the first character in
+/// the high byte ("bipd" is 0x62697064); shorter codes are padded with blanks; 0xFFFFFFFF means none.
+/// The class codes and their names come with the tag lookups.
+enum TagClassInt : std::uint32_t;
+
 /// A screen position in whole units: signed 16-bit x, then y.
 struct Point2DInt {
     std::int16_t x;

@@ -24,4 +24,52 @@ void push_error_message(lua_State *state, const char *message) noexcept {
     lua_pcall(state, 1, 1, 0);
 }
 
+bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,
+                    std::string *error) {
+    if(!lua_checkstack(state, 2 + results)) {
+        lua_pop(state, arguments);
+        if(error != nullptr) {
+            *error = "not enough memory";
+        }
+        return false;
+    }
+    lua_pushcfunction(state, function);
+    lua_insert(state, -(arguments + 1));
+    lua_pushlightuserdata(state, data);
+    lua_insert(state, -(arguments + 1));
+    if(lua_pcall(state, arguments + 1, results, 0) == LUA_OK) {
+        return true;
+    }
+    if(error != nullptr) {
+        *error = lua_error_text(state, -1);
+    }
+    lua_pop(state, 1);
+    return false;
+}
+
+std::string lua_error_text(lua_State *state, int index) {
+    index = lua_absindex(state, index);
+    if(lua_type(state, index) == LUA_TSTRING) {
+        std::size_t length = 0;
+        const char *text = lua_tolstring(state, index, &length);
+        return std::string(text, length);
+    }
+    if(lua_type(state, index) != LUA_TNUMBER || !lua_checkstack(state, 3)) {
+        return "Unknown error.";
+    }
+    // A number gets its text from a copy, converted under a protected call (the text is allocated).
+    lua_pushcfunction(state, [](lua_State *inner) {
+        lua_tostring(inner, 1);
+        return 1;
+    });
+    lua_pushvalue(state, index);
+    if(lua_pcall(state, 1, 1, 0) != LUA_OK || lua_type(state, -1) != LUA_TSTRING) {
+        lua_pop(state, 1);
+        return "Unknown error.";
+    }
+    std::string text = lua_tostring(state, -1);
+    lua_pop(state, 1);
+    return text;
+}
+
 } // namespace Vornelt::Plugins

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include <lua.hpp>
@@ -14,6 +15,19 @@ namespace Vornelt::Plugins {
 /// Pushes `message` as a Lua string without raising: when Lua runs out of memory for it, its own
 /// out-of-memory message is pushed instead. Always pushes exactly one value. [-0, +1, -]
 void push_error_message(lua_State *state, const char *message) noexcept;
+
+/// Runs `function` under a protected call with `data` (a light userdata) and then the `arguments` values
+/// from the top of the stack as its arguments, which it consumes. This is how code outside any native
+/// function (constructing a plugin, calling its entries) works on a state: nothing is allocated outside
+/// the protected call, so no Lua error, not even one for memory, can escape. On success its `results`
+/// results are pushed and the result is true; on an error nothing is pushed, `error` (when not null)
+/// receives the error's text (see lua_error_text) and the result is false. [-arguments, +(results|0), -]
+bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,
+                    std::string *error = nullptr);
+
+/// The text of the error value at `index`: a string, or a number in its Lua text form; "Unknown error."
+/// for any other value. The value itself is left unchanged. [-0, +0, -]
+std::string lua_error_text(lua_State *state, int index);
 
 /// Runs `body` (which returns the native function's result count) and returns its result. When it
 /// throws, the exception's message (or "Unknown error." for an exception that is not a std::exception)

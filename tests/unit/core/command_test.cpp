@@ -218,8 +218,8 @@ TEST_F(CommandRegistryTest, RegistrationRefusesEmptyAndTakenNames) {
     auto *plugin_a = add_plugin("Plugin A", fake_module(0x52000000));
     auto *plugin_b = add_plugin("Plugin B", fake_module(0x53000000));
     HMODULE framework = get_vornelt_module();
-    HMODULE module_a = plugin_a->library_handle();
-    HMODULE module_b = plugin_b->library_handle();
+    HMODULE module_a = plugin_a->handle();
+    HMODULE module_b = plugin_b->handle();
 
     auto empty = make_command("");
     EXPECT_EQ(runtime_error_of([&] { empty.register_command_impl(framework); }),
@@ -284,8 +284,8 @@ TEST_F(CommandRegistryTest, TheRegistryKeepsACopyOfItsOwnType) {
 
 TEST_F(CommandRegistryTest, TheRunRuleDecidesWhoMayRunWhat) {
     HMODULE framework = get_vornelt_module();
-    HMODULE module_a = add_plugin("Plugin A", fake_module(0x52000000))->library_handle();
-    HMODULE module_b = add_plugin("Plugin B", fake_module(0x53000000))->library_handle();
+    HMODULE module_a = add_plugin("Plugin A", fake_module(0x52000000))->handle();
+    HMODULE module_b = add_plugin("Plugin B", fake_module(0x53000000))->handle();
     HMODULE other = GetModuleHandleW(L"kernel32.dll");
 
     make_command("fw_private", 0, 0, record_arguments).register_command_impl(framework);

@@ -17,6 +17,7 @@
 
 #include "engine/console_sink.hpp"
 #include "fake_dll_plugin.hpp"
+#include "runtime_error_of.hpp"
 #include "plugins/plugin_list.hpp"
 
 namespace VorneltTest {
@@ -40,17 +41,6 @@ inline bool is_opaque_white(const Vornelt::Engine::ColorARGB &color) {
     return color.alpha == 1.0F && color.red == 1.0F && color.green == 1.0F && color.blue == 1.0F;
 }
 
-/// The message of the std::runtime_error that `action` throws; "(nothing thrown)" when it throws none.
-inline std::string runtime_error_of(const std::function<void()> &action) {
-    try {
-        action();
-    }
-    catch(const std::runtime_error &error) {
-        return error.what();
-    }
-    return "(nothing thrown)";
-}
-
 class CommandRegistryTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -66,10 +56,11 @@ protected:
         Vornelt::Plugins::plugins.clear();
     }
 
-    Vornelt::Plugins::Plugin *add_plugin(std::string name, HMODULE module, std::filesystem::path directory = {}) {
-        Vornelt::Plugins::plugins.push_back(
-            std::make_unique<FakeDllPlugin>(std::move(name), module, std::move(directory)));
-        return Vornelt::Plugins::plugins.back().get();
+    FakeDllPlugin *add_plugin(std::string name, HMODULE module, std::filesystem::path directory = {}) {
+        auto plugin = std::make_unique<FakeDllPlugin>(std::move(name), module, std::move(directory));
+        FakeDllPlugin *added = plugin.get();
+        Vornelt::Plugins::plugins.push_back(std::move(plugin));
+        return added;
     }
 
     static std::vector<std::string> console_texts() {

@@ -11,10 +11,11 @@
 #include <thread>
 
 #include <vornelt/logger.hpp>
-#include <vornelt/plugins/plugin.hpp>
+#include <vornelt/plugins/dll_plugin.hpp>
 
 #include "core/side.hpp"
 #include "engine/console_sink.hpp"
+#include "fake_dll_plugin.hpp"
 #include "plugins/plugin_list.hpp"
 #include "standin_runner.hpp"
 #include "stdout_capture.hpp"
@@ -250,16 +251,6 @@ TEST_F(LoggerTest, AFileThatCannotBeOpenedLeavesTheOtherOutputs) {
 
 namespace {
 
-class FixturePlugin : public Plugins::Plugin {
-public:
-    FixturePlugin(std::filesystem::path directory, HMODULE library)
-        : Plugin("fixture plugin", std::move(directory)), library_(library) {}
-    HMODULE library_handle() const noexcept override { return library_; }
-
-private:
-    HMODULE library_;
-};
-
 class PluginLoggerTest : public LoggerTest {
 protected:
     void SetUp() override {
@@ -267,7 +258,8 @@ protected:
         library_ = LoadLibraryW(L"fixture_thrower.dll");
         ASSERT_NE(library_, nullptr);
         data_directory_ = directory_ / "plugins" / "fixture plugin";
-        Plugins::plugins.push_back(std::make_unique<FixturePlugin>(data_directory_, library_));
+        Plugins::plugins.push_back(
+            std::make_unique<VorneltTest::FakeDllPlugin>("fixture plugin", library_, data_directory_));
     }
     void TearDown() override {
         Plugins::plugins.clear();
@@ -319,33 +311,6 @@ TEST_F(PluginLoggerTest, APluginMayOnlyNameAFileInItsDataDirectory) {
     log.set_file_impl(get_vornelt_module(), directory_ / "framework.log", false);
     log.set_file_impl(GetModuleHandleW(L"kernel32.dll"), directory_ / "other.log", false);
     EXPECT_TRUE(std::filesystem::exists(directory_ / "other.log"));
-}
-
-TEST(PluginDataDirectory, PathsInsideAndOutside) {
-    struct Fixture : Plugins::Plugin {
-        explicit Fixture(std::filesystem::path directory) : Plugin("p", std::move(directory)) {}
-    };
-    auto base = std::filesystem::current_path();
-    Fixture plugin(base / "data" / "p");
-    struct Case {
-        std::filesystem::path path;
-        bool valid;
-    } cases[] = {
-        {base / "data" / "p", true},
-        {base / "data" / "p" / "", true},
-        {base / "data" / "p" / "a" / "b.txt", true},
-        {"data/p/relative.txt", true},
-        {base / "data" / "p" / "x" / ".." / "y.txt", true},
-        {base / "data" / "p" / ".." / "q.txt", false},
-        {base / "data" / "pp" / "q.txt", false},
-        {base / "data", false},
-        {"data/other.txt", false},
-        {"Q:/data/p/x.txt", false},
-    };
-    for(const auto &[path, valid] : cases) {
-        EXPECT_EQ(plugin.path_is_valid(path), valid) << path;
-    }
-    EXPECT_TRUE(Fixture("").path_is_valid("C:/anything/at/all.txt"));
 }
 
 TEST_F(LoggerTest, TwoThreadsWriteWholeLinesIntoOneFile) {

@@ -51,7 +51,7 @@ protected:
         plugin_a = add_plugin("Plugin A", reinterpret_cast<HMODULE>(0x52000000), directory);
     }
 
-    HMODULE module_a() const { return plugin_a->library_handle(); }
+    HMODULE module_a() const { return plugin_a->handle(); }
     std::filesystem::path settings_file() const { return directory / "settings.json"; }
 
     void register_as(HMODULE module, const char *name, CommandFunction function, bool autosave = true,
@@ -68,7 +68,7 @@ protected:
     }
 
     std::filesystem::path directory;
-    Plugins::Plugin *plugin_a = nullptr;
+    VorneltTest::FakeDllPlugin *plugin_a = nullptr;
 };
 
 TEST_F(SavedArgumentsTest, ASuccessfulRunIsSavedInThePluginsSettings) {
@@ -113,7 +113,7 @@ TEST_F(SavedArgumentsTest, AFailedSaveIsLoggedAndTheRunStillSucceeds) {
     std::filesystem::create_directories(directory);
     std::ofstream(directory / "a file") << "x";
     auto *blocked = add_plugin("Blocked", reinterpret_cast<HMODULE>(0x53000000), directory / "a file" / "data");
-    register_as(blocked->library_handle(), "remember", record<first>);
+    register_as(blocked->handle(), "remember", record<first>);
 
     EXPECT_EQ(Command::execute_command_impl(get_vornelt_module(), "blocked_remember 1"), COMMAND_RESULT_SUCCESS);
     EXPECT_EQ(runs.size(), 1U);
@@ -123,7 +123,7 @@ TEST_F(SavedArgumentsTest, AFailedSaveIsLoggedAndTheRunStillSucceeds) {
 }
 
 TEST_F(SavedArgumentsTest, ReplayRunsThePluginsSavedCommands) {
-    HMODULE module_b = add_plugin("Plugin B", reinterpret_cast<HMODULE>(0x53000000))->library_handle();
+    HMODULE module_b = add_plugin("Plugin B", reinterpret_cast<HMODULE>(0x53000000))->handle();
     register_as(module_a(), "first", record<first>);
     register_as(module_a(), "failing", fail);
     register_as(module_a(), "not_autosave", record<second>, false);

@@ -140,4 +140,52 @@ TEST_F(LuaErrors, MessageWithoutMemoryBecomesLuaMemoryError) {
     EXPECT_EQ(run("return 'still usable'"), "still usable");
 }
 
+// What runs under call_protected: adds the integer argument to the global "total", or raises the value
+// given as the second argument. [protected; arguments: an int, then the value to raise or nothing]
+int add_or_raise(lua_State *state) {
+    if(lua_gettop(state) >= 2) {
+        lua_pushvalue(state, 2);
+        return lua_error(state);
+    }
+    lua_getglobal(state, "total");
+    lua_pushinteger(state, lua_tointeger(state, -1) + *static_cast<int *>(lua_touserdata(state, 1)));
+    lua_setglobal(state, "total");
+    lua_pushliteral(state, "first");
+    lua_pushliteral(state, "second");
+    return 2;
+}
+
+TEST_F(LuaErrors, ProtectedCallsHandBackResultsOrTheErrorsText) {
+    using Vornelt::Plugins::call_protected;
+    lua_settop(state, 0);
+    lua_pushliteral(state, "below");
+    int amount = 5;
+    std::string error = "untouched";
+    EXPECT_TRUE(call_protected(state, add_or_raise, &amount, 0, 1, &error));
+    EXPECT_EQ(error, "untouched");
+    ASSERT_EQ(lua_gettop(state), 2);
+    EXPECT_STREQ(lua_tostring(state, 2), "first");
+    lua_settop(state, 1);
+    EXPECT_EQ(run("return total"), "5");
+
+    const struct {
+        const char *raised;
+        const char *text;
+    } cases[] = {{"return 'plain text'", "plain text"},
+                 {"return 42", "42"},
+                 {"return 2.5", "2.5"},
+                 {"return {}", "Unknown error."},
+                 {"return nil", "Unknown error."},
+                 {"return setmetatable({}, {__tostring = function() return 'shown' end})", "Unknown error."}};
+    for(const auto &c : cases) {
+        lua_settop(state, 0);
+        lua_pushliteral(state, "below");
+        luaL_dostring(state, c.raised);
+        EXPECT_FALSE(call_protected(state, add_or_raise, &amount, 1, 2, &error)) << c.raised;
+        EXPECT_EQ(error, c.text) << c.raised;
+        EXPECT_EQ(lua_gettop(state), 1) << "the argument is consumed and nothing is left";
+        EXPECT_STREQ(lua_tostring(state, 1), "below");
+    }
+}
+
 } // namespace

@@ -1,0 +1,208 @@
+// Plugins in the stand-in game with the real vornelt.dll: a plugins folder full of fixture DLLs and
+// scripts, found, version-checked and initialised at start-up, on both sides.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "standin_runner.hpp"
+
+using namespace VorneltTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path &path, const std::string &bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string utf8(const fs::path &path) {
+    const std::wstring &wide = path.native();
+    int length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length, nullptr, nullptr);
+    return text;
+}
+
+void copy_binary(const wchar_t *name, const fs::path &target) {
+    fs::create_directories(target.parent_path());
+    fs::copy_file(binary_directory() / name, target, fs::copy_options::overwrite_existing);
+}
+
+std::string metadata(const char *name, const char *extra = "version = '1.0.0', targetApi = '1.0.0'") {
+    return std::string("function PluginMetadata() return {name = '") + name + "', author = 'Tests', " + extra +
+           ", reloadable = false} end\n";
+}
+
+// Writes, relative to the game's working directory (the game directory), what a script saw.
+constexpr const char *report_function = R"(
+local function report(file, text)
+    local f = assert(io.open(file, 'wb'))
+    f:write(text)
+    f:close()
+end
+local function keys(t)
+    local list = {}
+    for key in pairs(t) do list[#list + 1] = tostring(key) end
+    table.sort(list)
+    return table.concat(list, ',')
+end
+)";
+
+// The API's tables and the module search paths, as the script sees them in PluginInit.
+std::string tables_script() {
+    return std::string(report_function) + metadata("Tables") +
+           "function PluginInit()\n"
+           "    report('tables.txt', 'Vornelt={' .. keys(Vornelt) .. '}\\nEngine={' .. keys(Engine) .. '}\\n' ..\n"
+           "           'path=' .. package.path .. '\\ncpath=' .. package.cpath .. '\\n')\n"
+           "    return true\n"
+           "end\n";
+}
+
+// A function that finds its plugin by the calling state, from the main chunk and from PluginInit.
+std::string probe_script() {
+    return std::string(report_function) + metadata("Probe") +
+           "local probe = require 'fixture_lua_probe'\n"
+           "local main_ok, main_result = pcall(probe.plugin_name)\n"
+           "function PluginInit()\n"
+           "    local ok, result = pcall(probe.plugin_name)\n"
+           "    report('probe.txt', 'main chunk: ' .. tostring(main_ok) .. ' ' .. tostring(main_result) .. '\\n' ..\n"
+           "           'PluginInit: ' .. tostring(ok) .. ' ' .. tostring(result) .. '\\n')\n"
+           "    return true\n"
+           "end\n";
+}
+
+/// A plugins folder with a fixture of every kind of plugin file, in `game_directory`.
+void prepare_plugins(const fs::path &game_directory) {
+    const fs::path plugins = game_directory / "vornelt" / "plugins";
+    for(const wchar_t *variant :
+        {L"no_exports", L"wrong_api", L"no_init", L"init_false", L"init_throws", L"load_throws", L"reloadable"}) {
+        copy_binary((std::wstring(L"fixture_plugin_") + variant + L".dll").c_str(),
+                    plugins / (std::wstring(variant) + L".dll"));
+    }
+    write_file(plugins / "text.dll", "This is a text file.\r\n");
+    copy_binary(L"fixture_plugin_reloadable.dll", plugins / "UPPER.DLL");
+
+    write_file(plugins / "nometa.lua", "local nothing = true\n");
+    write_file(plugins / "meta_raises.lua", "function PluginMetadata() error('no metadata today') end\n");
+    write_file(plugins / "meta_string.lua", "function PluginMetadata() return 'Meta String' end\n");
+    write_file(plugins / "bad_version.lua", metadata("Bad Version", "version = '1.0', targetApi = '1.0.0'"));
+    write_file(plugins / "bad_target.lua", metadata("Bad Target", "version = '1.0.0', targetApi = '1.0.0.0'"));
+    write_file(plugins / "reload_string.lua",
+               "function PluginMetadata() return {name = 'Reload String', author = 'Tests', targetApi = '1.0.0', "
+               "reloadable = 'yes'} end\n");
+    write_file(plugins / "init_nil.lua", metadata("Init Nil") + "function PluginInit() return nil end\n");
+    write_file(plugins / "init_false.lua", metadata("Init False Lua") + "function PluginInit() return false end\n");
+    write_file(plugins / "init_true.lua", metadata("Init True") + "function PluginInit() return true end\n");
+    write_file(plugins / "init_raises.lua",
+               metadata("Init Raises") + "function PluginInit()\n    error('init refused')\nend\n");
+    write_file(plugins / "tables.lua", tables_script());
+    write_file(plugins / "probe.lua", probe_script());
+    copy_binary(L"fixture_lua_probe.dll", plugins / "lua_probe" / "fixture_lua_probe.dll");
+    fs::create_directories(plugins / "x.lua");
+    write_file(plugins / "SHOUT.LUA", metadata("Shout"));
+}
+
+std::size_t count_of(const std::string &text, const std::string &part) {
+    std::size_t count = 0;
+    for(auto position = text.find(part); position != std::string::npos; position = text.find(part, position + 1)) {
+        count++;
+    }
+    return count;
+}
+
+class PluginsInTheGame : public testing::TestWithParam<Side> {};
+
+TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
+    auto directory = fresh_test_directory();
+    prepare_plugins(directory);
+    auto run = run_standin(
+        {.side = GetParam(), .script = "tick 3\nquit\n", .game_directory = directory, .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string log = run.log();
+
+    const char *lines[] = {
+        "INFO [Vornelt] Initializing plugins...",
+        // DLL plugins
+        "WARN [Vornelt] Could not find plugin_metadata function in plugin no_exports.dll.",
+        "WARN [Vornelt] Failed to initialize plugin no_exports: plugin is not compatible with this version of Vornelt.",
+        "WARN [Vornelt] Failed to initialize plugin Wrong API: plugin is not compatible with this version of Vornelt.",
+        "WARN [Vornelt] Could not find plugin_init function in plugin No Init.",
+        "WARN [Vornelt] Plugin Init False failed to initialize.",
+        "ERROR [Vornelt] Failed to initialize plugin Init Throws: init refused",
+        "WARN [Vornelt] Plugin Init Throws failed to initialize.",
+        "DEBUG [Vornelt] Plugin Load Throws initialized successfully.",
+        "DEBUG [Vornelt] Plugin Reloadable initialized successfully.",
+        "ERROR [Vornelt] Failed to load module text.dll",
+        // Lua plugins
+        "WARN [Vornelt] Could not find PluginMetadata function in plugin nometa.lua.",
+        "WARN [Vornelt] Failed to initialize plugin nometa: plugin is not compatible with this version of Vornelt.",
+        "WARN [Vornelt] PluginMetadata function did not return a table in plugin meta_raises.lua.",
+        "WARN [Vornelt] PluginMetadata function did not return a table in plugin meta_string.lua.",
+        "WARN [Vornelt] Could not read version number in plugin bad_version.lua.",
+        "WARN [Vornelt] Failed to initialize plugin Bad Version: plugin is not compatible with this version of "
+        "Vornelt.",
+        "WARN [Vornelt] Could not read version number in plugin bad_target.lua.",
+        "WARN [Vornelt] Could not read reloadable in plugin reload_string.lua.",
+        "WARN [Vornelt] Plugin Init Nil failed to initialize.",
+        "WARN [Vornelt] Plugin Init False Lua failed to initialize.",
+        "DEBUG [Vornelt] Plugin Init True initialized successfully.",
+        "ERROR [Vornelt] Failed to initialize plugin init_raises.lua: init_raises.lua:3: init refused",
+        "WARN [Vornelt] Plugin Init Raises failed to initialize.",
+        "DEBUG [Vornelt] Plugin Tables initialized successfully.",
+        "WARN [Vornelt] Could not get plugin for lua state.",
+        "DEBUG [Vornelt] Plugin Probe initialized successfully.",
+        "ERROR [Vornelt] Failed to read Lua script x.lua: Could not load Lua plugin.",
+    };
+    for(const char *line : lines) {
+        EXPECT_EQ(count_of(log, line), 1U) << line << "\n" << log;
+    }
+    for(const char *skipped : {"UPPER", "SHOUT", "Shout"}) {
+        EXPECT_EQ(log.find(skipped), std::string::npos) << skipped << "\n" << log;
+    }
+
+    // All DLLs before any script, while start-up initialises them (the first tick then loads them).
+    const std::string initialising = log.substr(0, log.find("INFO [Vornelt] initialized successfully!"));
+    std::size_t last_dll = 0;
+    for(auto position = initialising.find(".dll..."); position != std::string::npos;
+        position = initialising.find(".dll...", position + 1)) {
+        last_dll = position;
+    }
+    EXPECT_LT(last_dll, initialising.find(".lua...")) << log;
+
+    EXPECT_EQ(read_text_file(directory / "probe.txt"), "main chunk: false Unknown plugin.\nPluginInit: true Probe\n");
+    const std::string plugins = utf8(directory / "vornelt" / "plugins");
+    // None of the tables of Vornelt and Engine exist yet, on either side.
+    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={}\nEngine={}\npath=" + plugins +
+                                                            "\\lua_Tables\\?.lua\ncpath=" + plugins + "\\?.dll;" +
+                                                            plugins + "\\lua_Tables\\?.dll\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, PluginsInTheGame, testing::ValuesIn(both_sides),
+                         [](const auto &info) { return std::string(side_name(info.param)); });
+
+TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
+    auto directory = fresh_test_directory() / L"Spi\u00e9l \u0416\u0443\u043a \u65e5\u672c";
+    fs::create_directories(directory);
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    copy_binary(L"fixture_plugin_reloadable.dll", plugins / L"r\u00e9loadable.dll");
+    write_file(plugins / L"t\u00e4bles.lua", tables_script());
+    auto run = run_standin(
+        {.side = Side::client, .script = "quit\n", .game_directory = directory, .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string log = run.log();
+    EXPECT_NE(log.find("INFO [Vornelt] Initializing plugin r\xC3\xA9loadable.dll..."), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Reloadable initialized successfully."), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Tables initialized successfully."), std::string::npos) << log;
+    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={}\nEngine={}\npath=" + utf8(plugins) +
+                                                            "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" +
+                                                            utf8(plugins) + "\\lua_Tables\\?.dll\n");
+}
+
+} // namespace
