@@ -167,13 +167,14 @@ TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
         EXPECT_EQ(log.find(skipped), std::string::npos) << skipped << "\n" << log;
     }
 
-    // All DLLs before any script.
+    // All DLLs before any script, while start-up initialises them (the first tick then loads them).
+    const std::string initialising = log.substr(0, log.find("INFO [Vornelt] initialized successfully!"));
     std::size_t last_dll = 0;
-    for(auto position = log.find(".dll..."); position != std::string::npos;
-        position = log.find(".dll...", position + 1)) {
+    for(auto position = initialising.find(".dll..."); position != std::string::npos;
+        position = initialising.find(".dll...", position + 1)) {
         last_dll = position;
     }
-    EXPECT_LT(last_dll, log.find(".lua...")) << log;
+    EXPECT_LT(last_dll, initialising.find(".lua...")) << log;
 
     EXPECT_EQ(read_text_file(directory / "probe.txt"), "main chunk: false Unknown plugin.\nPluginInit: true Probe\n");
     const std::string plugins = utf8(directory / "vornelt" / "plugins");
