@@ -1,12 +1,13 @@
 // The stand-in game: a miniature of the game process that the framework is loaded into.
 //
 //   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
-//                      [--break-signature NAME]...
+//                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader]
 //
 // It reserves the game's tag data region, records message boxes, sets itself up (its folder and the
 // build text of its edition, "halom" unless --edition gives another), breaks the signature rows it
-// is asked to break, loads vornelt.dll from its own folder (the way the game loads it) and then
-// plays the scenario script.
+// is asked to break, lets other mods patch it (their jumps at the sites of --premod, the server
+// extension's console loader with --zelk-loader), loads vornelt.dll from its own folder (the way the
+// game loads it) and then plays the scenario script.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/mods.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"
 #include "signature_breaker.hpp"
@@ -42,6 +44,8 @@ struct Options {
     std::optional<std::wstring> transcript;
     std::optional<std::string> edition;
     std::vector<std::string> broken_signatures;
+    std::vector<std::string> premods;
+    bool zelk_loader = false;
 };
 
 /// A command-line text in the given code page.
@@ -83,6 +87,12 @@ std::optional<Options> parse_options() {
         }
         else if(argument == L"--break-signature" && has_value) {
             options.broken_signatures.push_back(narrow(arguments[++i], CP_UTF8));
+        }
+        else if(argument == L"--premod" && has_value) {
+            options.premods.push_back(narrow(arguments[++i], CP_UTF8));
+        }
+        else if(argument == L"--zelk-loader") {
+            options.zelk_loader = true;
         }
         else if(argument == L"-path" && has_value) {
             ++i; // read by the framework itself
@@ -153,6 +163,14 @@ int main() {
         if(!Standin::break_signature(name)) {
             return exit_bad_usage;
         }
+    }
+    for(const auto &site : options->premods) {
+        if(!Standin::apply_premod(site)) {
+            return exit_bad_usage;
+        }
+    }
+    if(options->zelk_loader) {
+        Standin::install_zelk_loader();
     }
 
     std::wstring framework = own_folder() + L"vornelt.dll";

@@ -67,6 +67,14 @@ const std::map<std::string, Command, std::less<>> &commands() {
              game_console_execute_input();
              return true;
          }},
+        {"help",
+         [](const ScenarioLine &line) {
+             std::string typed = line.argument.empty() ? "help" : "help " + line.argument;
+             transcript_printf("console input: %s", typed.c_str());
+             game_console_type(typed.c_str());
+             game_console_execute_input();
+             return true;
+         }},
         {"tab",
          [](const ScenarioLine &line) {
              transcript_printf("console tab: %s", line.argument.c_str());

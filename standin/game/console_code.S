@@ -66,6 +66,7 @@ _game_console_execute_input:
     signature_location execute_console_command_function_call, 5
     mov edi, offset _game_console_input // BF: the line's address, in EDI for the interpreter
     call _game_execute_console_command  // E8: where the console command event hooks
+game_console_execute_input_resume:      // where another mod's patch of the call returns
     add esp, 4                          // 83 C4 04
     mov byte ptr [_game_console_input], bl          // 88 1D
     mov word ptr [game_console_cursor], bx          // 66 89 1D
@@ -87,6 +88,7 @@ _game_execute_console_command:
     signature_location execute_console_command_zelk_loader_hook
     lea ecx, [esp + 8]                  // 8D 4C 24 08: the address of the name's buffer
     push ecx                            // 51
+game_execute_console_command_zelk_resume:   // where the Zelk loader returns
     push edi                            // 57
     call game_console_read_name         // E8: EAX = the arguments after the name
     add esp, 8                          // 83 C4 08
@@ -292,6 +294,7 @@ game_console_command_help:
 _game_console_complete_input:
     signature_location console_tab_completion_function_call
     call game_console_tab_completion    // E8: the call that tab completion hooks
+game_console_complete_input_resume:     // where another mod's patch of the call returns
     mov word ptr [game_console_completions], ax     // 66 A3
     ret                                 // C3
 
@@ -341,3 +344,48 @@ game_console_tab_completion:
     pop esi
     pop ebx
     ret
+
+// ---------------------------------------------------------------------------------------------
+// Patches of other mods and of the server extension Zelk
+// ---------------------------------------------------------------------------------------------
+// Another mod's patch of the interpreter's call (--premod execute_console_command_function_call),
+// entered by its jump at the site with EDI = the line; 9 bytes in lies its call of the interpreter.
+mod_note premod_console_command_before, "premod execute_console_command_function_call: a line"
+mod_code
+.globl premod_console_command_patch
+premod_console_command_patch:
+    call premod_console_command_before
+    .fill 9 - (. - premod_console_command_patch), 1, 0x90
+    call _game_execute_console_command  // the interpreter, as the site called it
+    jmp game_console_execute_input_resume
+.text
+
+// Another mod's patch of the tab completion's call (--premod console_tab_completion_function_call);
+// 9 bytes in lies its call of the tab completion.
+mod_note premod_tab_completion_before, "premod console_tab_completion_function_call: a completion"
+mod_code
+.globl premod_tab_completion_patch
+premod_tab_completion_patch:
+    call premod_tab_completion_before
+    .fill 9 - (. - premod_tab_completion_patch), 1, 0x90
+    call game_console_tab_completion    // the tab completion, as the site called it
+    jmp game_console_complete_input_resume
+.text
+
+// The server extension Zelk's console loader (--zelk-loader), entered by its jump at the loader hook
+// site with EDI = the line: records the line, then runs the game's two instructions that the jump
+// replaced and goes back to the game behind them.
+mod_code
+.globl zelk_console_loader
+zelk_console_loader:
+    pushfd
+    pushad
+    push edi
+    call _standin_record_zelk_loader
+    add esp, 4
+    popad
+    popfd
+    lea ecx, [esp + 8]
+    push ecx
+    jmp game_execute_console_command_zelk_resume
+.text

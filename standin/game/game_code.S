@@ -67,6 +67,7 @@ _game_main_loop_tick:
     push esi
     signature_location on_tick
     call game_tick                      // E8 xxxxxxxx: the call that the tick event hooks
+game_main_loop_tick_resume:             // where another mod's patch of the call returns
     mov eax, dword ptr [_game_time_globals_pointer]     // A1
     mov edx, dword ptr [eax + 0x14]     // 8B 50 14: the game time
     mov ecx, dword ptr [eax + 0xC]      // 8B 48 0C: the tick count
@@ -95,6 +96,20 @@ game_tick:
 1:
     pop ebx
     ret
+
+// Another mod's patch of the tick call (--premod on_tick), entered by its jump at the site: the mod's
+// work around the game's tick routine. 0x17 bytes in lies its work after the tick.
+mod_note premod_on_tick_before, "premod on_tick: before the game's tick"
+mod_note premod_on_tick_after, "premod on_tick: after the game's tick"
+mod_code
+.globl premod_on_tick_patch
+premod_on_tick_patch:
+    call premod_on_tick_before
+    call game_tick                      // the game's tick routine, as the site called it
+    .fill 0x17 - (. - premod_on_tick_patch), 1, 0x90
+    call premod_on_tick_after           // 0x17 bytes in
+    jmp game_main_loop_tick_resume
+.text
 
 // ---------------------------------------------------------------------------------------------
 // The main loop's frame: calls the frame routine with two stack arguments (the frame time in

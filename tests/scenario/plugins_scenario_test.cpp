@@ -167,13 +167,14 @@ TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
         EXPECT_EQ(log.find(skipped), std::string::npos) << skipped << "\n" << log;
     }
 
-    // All DLLs before any script.
+    // All DLLs before any script, while start-up initialises them (the first tick then loads them).
+    const std::string initialising = log.substr(0, log.find("INFO [Vornelt] initialized successfully!"));
     std::size_t last_dll = 0;
-    for(auto position = log.find(".dll..."); position != std::string::npos;
-        position = log.find(".dll...", position + 1)) {
+    for(auto position = initialising.find(".dll..."); position != std::string::npos;
+        position = initialising.find(".dll...", position + 1)) {
         last_dll = position;
     }
-    EXPECT_LT(last_dll, log.find(".lua...")) << log;
+    EXPECT_LT(last_dll, initialising.find(".lua...")) << log;
 
     EXPECT_EQ(read_text_file(directory / "probe.txt"), "main chunk: false Unknown plugin.\nPluginInit: true Probe\n");
     const std::string plugins = utf8(directory / "vornelt" / "plugins");
@@ -205,3 +206,40 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
 }
 
 } // namespace
+
+std::vector<std::string> calls_of(const fs::path &plugin) {
+    return lines_of(read_text_file(plugin.wstring() + L".calls"));
+}
+
+TEST_P(PluginsInTheGame, TheFirstTickLoadsThePluginsAndTheConsoleReloadsTheReloadableOnes) {
+    auto directory = fresh_test_directory();
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    copy_binary(L"fixture_plugin_reloadable.dll", plugins / "reloadable.dll");
+    copy_binary(L"fixture_plugin_init_false.dll", plugins / "init_false.dll");
+    copy_binary(L"fixture_plugin_reload_command.dll", plugins / "commanding.dll");
+    auto run = run_standin({.side = GetParam(),
+                            .script = "tick 3\n"
+                                      "console vornelt_reload_plugins\n"
+                                      "tick 1\n"
+                                      "console reload_command_reload\n"
+                                      "tick 2\n"
+                                      "quit\n",
+                            .game_directory = directory,
+                            .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    using Strings = std::vector<std::string>;
+    // Loaded once, on the first tick, whether its init succeeded or not; never reloaded.
+    EXPECT_EQ(calls_of(plugins / "init_false.dll"), (Strings{"metadata", "init", "load"})) << run.log();
+    // Re-created by the reload typed in the console, then by the one the command asked for (deferred while
+    // the command ran), each loaded on the tick after it.
+    EXPECT_EQ(calls_of(plugins / "commanding.dll"),
+              (Strings{"metadata", "init", "load", "unload", "freed", "metadata", "init", "load", "reload 0", "unload",
+                       "freed", "metadata", "init", "load"}))
+        << run.log();
+    EXPECT_EQ(calls_of(plugins / "reloadable.dll"),
+              (Strings{"metadata", "init", "load", "unload", "freed", "metadata", "init", "load", "unload", "freed",
+                       "metadata", "init", "load"}))
+        << run.log();
+    EXPECT_FALSE(run.transcript_has("Requested function \"vornelt_reload_plugins\"")) << run.transcript;
+    EXPECT_NE(run.log().find("Plugin code is running; the plugins are reloaded on the next tick."), std::string::npos);
+}

@@ -336,7 +336,7 @@ TEST_F(CommandRegistryTest, TheRunRuleDecidesWhoMayRunWhat) {
 // Results and console messages --------------------------------------------------------------------
 
 TEST_F(CommandRegistryTest, ARunPrintsTheReasonOfAFailure) {
-    set_up_commands();
+    register_version_command();
     make_command("need_two", 2, 2).register_command_impl(get_vornelt_module());
     make_command("fails", 0, 0, fail).register_command_impl(get_vornelt_module());
 
@@ -376,7 +376,7 @@ TEST_F(CommandRegistryTest, ARunPrintsTheReasonOfAFailure) {
 }
 
 TEST_F(CommandRegistryTest, TheVersionCommandIsTheFrameworks) {
-    set_up_commands();
+    register_version_command();
     ASSERT_EQ(commands.size(), 1U);
     const Command &version = *commands[0];
     EXPECT_EQ(version.full_name, "vornelt_version");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "event_listener.hpp"
+#include "game/game.hpp"
 
 namespace {
 
@@ -41,6 +42,20 @@ TEST(EventPlugin, PluginListenerRunsInTheFrameworksDispatch) {
     EXPECT_EQ(deltas_seen, (std::vector<std::uint32_t>{fixture_delta_time_ms, 7}));
 
     EventHandler<TickEvent>::remove_listener(own_handle);
+}
+
+TEST(EventPlugin, PluginListenerRunsOnTheGamesTick) {
+    // The framework started up inside this game when vornelt.dll was attached, and hooked its tick.
+    const std::size_t received_before = fixture_received_ticks().size();
+    fixture_subscribe_tick_listener(EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t count = Standin::game_tick_count();
+    game_main_loop_tick();
+    fixture_remove_tick_listener();
+    game_main_loop_tick();
+    const auto received = fixture_received_ticks();
+    ASSERT_EQ(received.size(), received_before + 2);
+    EXPECT_EQ(received[received_before], count) << "before the game's tick";
+    EXPECT_EQ(received[received_before + 1], count + 1) << "after it";
 }
 
 } // namespace

@@ -31,9 +31,10 @@ TEST(MemoryPlugin, APluginHooksAndFindsSignaturesThroughTheFramework) {
     ASSERT_EQ(Vornelt::get_module_from_address(reinterpret_cast<const void *>(&Vornelt::Memory::hook_function)),
               GetModuleHandleW(L"vornelt.dll"));
     using namespace Vornelt::Memory;
+    const std::size_t framework_hooks = hooks.size(); // the framework's own, from its start-up
     Hook *hook = hook_function(reinterpret_cast<void *>(&fixture_count),
                                HookBeforeFunction{std::function<bool()>(count_before)});
-    EXPECT_EQ(hooks.size(), 1U);
+    EXPECT_EQ(hooks.size(), framework_hooks + 1);
     fixture_count();
     fixture_count();
     EXPECT_EQ(before_calls, 2);

@@ -1,0 +1,58 @@
+// What the in-process game tests share: the framework started in the test's own game, its log and
+// the game's transcript, and the game driven as a player would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/initialize.hpp"
+#include "game/game.hpp"
+#include "standin_runner.hpp"
+#include "transcript.hpp"
+
+namespace VorneltTest {
+
+inline const std::filesystem::path game_directory = VORNELT_TEST_GAME_DIRECTORY;
+
+/// Empties the game directory, sends the transcript to a file in it and starts the framework.
+inline void start_framework_in_game() {
+    std::filesystem::remove_all(game_directory);
+    std::filesystem::create_directories(game_directory / "vornelt");
+    Standin::open_transcript((game_directory / "transcript.txt").c_str());
+    Vornelt::initialize();
+}
+
+/// The framework's log file, its line ends as "\n".
+inline std::string game_log() {
+    std::string log = read_text_file(game_directory / "vornelt" / "vornelt.log");
+    std::erase(log, '\r');
+    return log;
+}
+
+inline std::string game_transcript() {
+    return read_text_file(game_directory / "transcript.txt");
+}
+
+/// How often `what` occurs in `text`.
+inline std::size_t occurrences(std::string_view text, std::string_view what) {
+    std::size_t count = 0;
+    for(std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
+/// Types a line into the game's console and presses Enter.
+inline void enter_console_line(const char *line) {
+    Standin::game_console_type(line);
+    game_console_execute_input();
+}
+
+/// Types a text into the game's console and presses Tab.
+inline void press_tab(const char *text) {
+    Standin::game_console_type(text);
+    game_console_complete_input();
+}
+
+} // namespace VorneltTest
