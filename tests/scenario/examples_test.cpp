@@ -35,10 +35,24 @@ TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
     EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Console Guard initialized successfully.")) << log;
     EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Greeter initialized successfully.")) << log;
 
+    // Greeter: its log in its data directory, its console command with arguments, its tick listener.
     const std::string greeter = read_text_file(plugins / "lua_Greeter" / "greeter.log");
-    EXPECT_TRUE(has_line(greeter, "INFO [Greeter] Greeter initialised")) << greeter;
+    for(const char *line :
+        {"INFO [Greeter] Greeter initialised", "INFO [Greeter] Greeter loaded", "INFO [Greeter] Hello, world! (1/2)",
+         "INFO [Greeter] Hello, world! (2/2)", "INFO [Greeter] 30 ticks so far (game tick 30)"}) {
+        EXPECT_TRUE(has_line(greeter, line)) << line << "\n" << greeter;
+    }
+    // Console Guard: the lines it refuses never reach the game's interpreter.
     const std::string guard = read_text_file(plugins / "Console Guard" / "guard.log");
-    EXPECT_TRUE(has_line(guard, "INFO [Console Guard] Console Guard initialised")) << guard;
+    for(const char *line :
+        {"INFO [Console Guard] Console Guard initialised", "INFO [Console Guard] Console Guard loaded",
+         "WARN [Console Guard] Refused the console line \"frobnicate\"",
+         "WARN [Console Guard] Refused the console line \"xyzzy now\"",
+         "INFO [Console Guard] 33 ticks seen; blocked words: frobnicate, xyzzy"}) {
+        EXPECT_TRUE(has_line(guard, line)) << line << "\n" << guard;
+    }
+    EXPECT_FALSE(run.transcript_has("Requested function")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("still here")) << run.transcript;
     // The plugins' loggers echo in the game's console.
-    EXPECT_TRUE(run.transcript_has("[Greeter] Greeter initialised")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("[Greeter] Hello, world! (1/2)")) << run.transcript;
 }
