@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,19 +41,6 @@ function PluginLoad()
 end
 )";
 
-std::vector<std::string> log_messages(const fs::path &path) {
-    std::vector<std::string> messages;
-    std::istringstream stream(read_text_file(path));
-    for(std::string line; std::getline(stream, line);) {
-        if(!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const auto level = line.find(' ', line.find(' ') + 1); // after the date and the time
-        messages.push_back(line.substr(level + 1));
-    }
-    return messages;
-}
-
 class LuaScriptingInTheGame : public testing::TestWithParam<Side> {};
 
 TEST_P(LuaScriptingInTheGame, ATickListenerAndAConsoleCommandOfALuaPlugin) {
@@ -71,7 +57,7 @@ TEST_P(LuaScriptingInTheGame, ATickListenerAndAConsoleCommandOfALuaPlugin) {
     EXPECT_EQ(first.exit_code, 0) << first.transcript;
     // The listener at the highest priority was added while the plugins were initialised, before the
     // loader of the first tick: it runs ahead of the load.
-    EXPECT_EQ(log_messages(probe_log),
+    EXPECT_EQ(log_file_lines(probe_log),
               (std::vector<std::string>{"INFO [Probe] init", "INFO [Probe] first tick 0 before, loaded: false",
                                         "INFO [Probe] load", "INFO [Probe] remember hello"}))
         << first.log();
@@ -81,7 +67,7 @@ TEST_P(LuaScriptingInTheGame, ATickListenerAndAConsoleCommandOfALuaPlugin) {
     auto second = run_standin(
         {.side = GetParam(), .script = "tick 1\nquit\n", .game_directory = game, .keep_game_directory = true});
     EXPECT_EQ(second.exit_code, 0) << second.transcript;
-    const auto messages = log_messages(probe_log);
+    const auto messages = log_file_lines(probe_log);
     ASSERT_EQ(messages.size(), 7u) << second.log();
     EXPECT_EQ(std::vector<std::string>(messages.begin() + 4, messages.end()),
               (std::vector<std::string>{"INFO [Probe] init", "INFO [Probe] first tick 0 before, loaded: false",

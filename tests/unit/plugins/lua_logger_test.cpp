@@ -22,16 +22,6 @@ protected:
         return initialised("loggers.lua",
                            VorneltTest::metadata_of("Logger Probe") + "function PluginInit() return true end\n");
     }
-
-    /// The lines of a plugin logger's file without their time stamps.
-    static Strings file_lines(const std::filesystem::path &path) {
-        Strings lines;
-        for(auto &line : VorneltTest::lines_of(VorneltTest::read_text_file(path))) {
-            auto level = line.find(' ', line.find(' ') + 1);
-            lines.push_back(level == std::string::npos ? line : line.substr(level + 1));
-        }
-        return lines;
-    }
 };
 
 TEST_F(LuaLoggers, PrintFunctionsWriteOneLineAtTheirLevel) {
@@ -66,11 +56,11 @@ TEST_F(LuaLoggers, PrintFunctionsWriteOneLineAtTheirLevel) {
     };
     for(const auto &c : cases) {
         SCOPED_TRACE(c.call);
-        const auto before = file_lines(file);
+        const auto before = VorneltTest::log_file_lines(file);
         std::string result;
         const auto log = lines_during(
             [&] { result = run_lua(plugin.state(), std::string("return pcall(function() ") + c.call + " end)"); });
-        auto after = file_lines(file);
+        auto after = VorneltTest::log_file_lines(file);
         if(c.line != nullptr) {
             EXPECT_EQ(result, "true");
             ASSERT_EQ(after.size(), before.size() + 1);
@@ -126,13 +116,13 @@ TEST_F(LuaLoggers, SetFileWritesInsideTheDataDirectoryOnly) {
                                            "') return ok, why");
     };
     EXPECT_EQ(write(", 'kept.log'", "appended"), "true|nil");
-    EXPECT_EQ(file_lines(directory / "kept.log"), (Strings{"an old line", "INFO [Files] appended"}));
+    EXPECT_EQ(VorneltTest::log_file_lines(directory / "kept.log"), (Strings{"an old line", "INFO [Files] appended"}));
     EXPECT_EQ(write(", 'kept.log', false", "truncated"), "true|nil");
-    EXPECT_EQ(file_lines(directory / "kept.log"), Strings{"INFO [Files] truncated"});
+    EXPECT_EQ(VorneltTest::log_file_lines(directory / "kept.log"), Strings{"INFO [Files] truncated"});
     EXPECT_EQ(write(", 'kept.log', nil", "again"), "true|nil") << "an explicit nil counts as false";
-    EXPECT_EQ(file_lines(directory / "kept.log"), Strings{"INFO [Files] again"});
+    EXPECT_EQ(VorneltTest::log_file_lines(directory / "kept.log"), Strings{"INFO [Files] again"});
     EXPECT_EQ(write(", 'kept.log', 1", "one"), "true|nil");
-    EXPECT_EQ(file_lines(directory / "kept.log"), (Strings{"INFO [Files] again", "INFO [Files] one"}));
+    EXPECT_EQ(VorneltTest::log_file_lines(directory / "kept.log"), (Strings{"INFO [Files] again", "INFO [Files] one"}));
 
     const auto refused =
         lines_during([&] { EXPECT_EQ(write(", '../escape.log'", "still kept"), "false|Invalid file path."); });
@@ -142,7 +132,7 @@ TEST_F(LuaLoggers, SetFileWritesInsideTheDataDirectoryOnly) {
     EXPECT_EQ(write(", [[" + outside + "]]", "still kept"), "false|Invalid file path.");
     EXPECT_FALSE(std::filesystem::exists(plugins_ / "escape.log"));
     EXPECT_FALSE(std::filesystem::exists(plugins_ / "outside.log"));
-    EXPECT_EQ(file_lines(directory / "kept.log"),
+    EXPECT_EQ(VorneltTest::log_file_lines(directory / "kept.log"),
               (Strings{"INFO [Files] again", "INFO [Files] one", "INFO [Files] still kept", "INFO [Files] still kept"}))
         << "a refused path keeps the file that was set";
 
@@ -173,7 +163,7 @@ TEST_F(LuaLoggers, TheDataDirectoryIsCreatedForTheFirstFile) {
     EXPECT_EQ(run_lua(plugin.state(), "local log = Vornelt.logger.createLogger('Fresh') log:setFile('fresh.log') "
                                       "log:info('first')"),
               "");
-    EXPECT_EQ(file_lines(plugin.directory() / "fresh.log"), Strings{"INFO [Fresh] first"});
+    EXPECT_EQ(VorneltTest::log_file_lines(plugin.directory() / "fresh.log"), Strings{"INFO [Fresh] first"});
 }
 
 TEST_F(LuaLoggers, ClosingTheStateRemovesItsLoggers) {
