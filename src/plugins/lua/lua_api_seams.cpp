@@ -64,7 +64,9 @@ void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::
     push_address_table(state, &bitmap_data);
 }
 
-// The four vertices of a rendered quad.
+// The four vertices of a rendered quad. The record lives only while its event is dispatched: the
+// dispatch replaces this table's `_data` by false afterwards. The vertex proxies that its accessor
+// will hand out address the same record and need the same care.
 void lua_push_meta_event_widget_render_vertices(lua_State *state, Event::WidgetRenderVertices &vertices) {
     push_address_table(state, &vertices);
 }
