@@ -1,5 +1,6 @@
-// The text forms of event priorities and times, used by the scripting layer and the debug lines.
+// The text forms of event priorities, times and addresses, used by the scripting layer and the debug lines.
 #include <vornelt/event/event.hpp>
+#include <vornelt/event/server_connect.hpp>
 
 #include <algorithm>
 #include <iterator>
@@ -63,6 +64,17 @@ EventTime event_time_from_string(const std::string &text) {
         return form->value;
     }
     throw std::runtime_error("Invalid event time.");
+}
+
+std::string ip_address_int_to_string(std::uint32_t address) {
+    std::string text;
+    for(int shift = 0; shift < 32; shift += 8) {
+        if(shift != 0) {
+            text += '.';
+        }
+        text += std::to_string((address >> shift) & 0xFF);
+    }
+    return text;
 }
 
 } // namespace Vornelt::Event

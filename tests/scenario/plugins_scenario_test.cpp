@@ -179,7 +179,7 @@ TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
     EXPECT_EQ(read_text_file(directory / "probe.txt"), "main chunk: false Unknown plugin.\nPluginInit: true Probe\n");
     const std::string plugins = utf8(directory / "vornelt" / "plugins");
     // None of the tables of Vornelt and Engine exist yet, on either side.
-    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={}\nEngine={}\npath=" + plugins +
+    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={command,event,logger}\nEngine={}\npath=" + plugins +
                                                             "\\lua_Tables\\?.lua\ncpath=" + plugins + "\\?.dll;" +
                                                             plugins + "\\lua_Tables\\?.dll\n");
 }
@@ -200,9 +200,9 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
     EXPECT_NE(log.find("INFO [Vornelt] Initializing plugin r\xC3\xA9loadable.dll..."), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Reloadable initialized successfully."), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Tables initialized successfully."), std::string::npos) << log;
-    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={}\nEngine={}\npath=" + utf8(plugins) +
-                                                            "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" +
-                                                            utf8(plugins) + "\\lua_Tables\\?.dll\n");
+    EXPECT_EQ(read_text_file(directory / "tables.txt"),
+              "Vornelt={command,event,logger}\nEngine={}\npath=" + utf8(plugins) +
+                  "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" + utf8(plugins) + "\\lua_Tables\\?.dll\n");
 }
 
 } // namespace

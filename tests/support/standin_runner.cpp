@@ -79,6 +79,15 @@ std::vector<std::string> lines_of(const std::string &text) {
     return lines;
 }
 
+std::vector<std::string> log_file_lines(const std::filesystem::path &path) {
+    std::vector<std::string> lines;
+    for(auto &line : lines_of(read_text_file(path))) {
+        auto level = line.find(' ', line.find(' ') + 1); // after the date and the time
+        lines.push_back(level == std::string::npos ? line : line.substr(level + 1));
+    }
+    return lines;
+}
+
 StandinRun run_standin(const StandinOptions &options) {
     StandinRun run;
     run.game_directory = options.game_directory.empty() ? fresh_test_directory() : options.game_directory;

@@ -52,4 +52,8 @@ std::string read_text_file(const std::filesystem::path &path);
 /// The lines of a text, without their line ends (LF or CR LF).
 std::vector<std::string> lines_of(const std::string &text);
 
+/// The lines of a logger's file without their time stamps ("INFO [Vornelt] ..."); empty when there is
+/// no file.
+std::vector<std::string> log_file_lines(const std::filesystem::path &path);
+
 } // namespace VorneltTest

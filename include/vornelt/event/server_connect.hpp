@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "../api.hpp"
 #include "event.hpp"
 
 namespace Vornelt::Event {
@@ -30,6 +31,10 @@ public:
 
     bool cancellable() const override { return true; }
 };
+
+/// The dotted decimal text of an IPv4 address as the game stores it, its least significant byte
+/// first: 0x0100007F gives "127.0.0.1".
+VORNELT_API std::string ip_address_int_to_string(std::uint32_t address);
 
 } // namespace Vornelt::Event
 

@@ -2,6 +2,7 @@
 
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
+#include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 #include <vornelt/side.hpp>
 

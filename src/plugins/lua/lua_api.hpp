@@ -12,7 +12,13 @@
 //     }
 #pragma once
 
+#include <string>
+
 #include <lua.hpp>
+
+#include <vornelt/engine/game_state.hpp>
+#include <vornelt/engine/user_interface.hpp>
+#include <vornelt/event/render.hpp>
 
 namespace Vornelt::Plugins {
 
@@ -36,7 +42,6 @@ bool lua_push_registry_table(lua_State *state);
 /// The setters of the Vornelt sub-tables and the registrars of the Engine sub-tables: each adds its
 /// table to the table on top of the stack. [-0, +0, m]
 void lua_set_logger_table(lua_State *state);
-void lua_set_event_table(lua_State *state);
 void lua_set_command_table(lua_State *state);
 void lua_set_output_table(lua_State *state);
 void lua_set_features_table(lua_State *state);
@@ -51,5 +56,15 @@ void set_engine_user_interface_functions(lua_State *state);
 
 /// Fills package.preload with the modules that the framework offers. [-0, +0, m]
 void lua_set_preloaded_libraries(lua_State *state);
+
+/// The proxies of the engine records that event arguments hand to Lua listeners, each pushed as a new
+/// table. [-0, +1, m]
+void lua_push_meta_engine_camera_data(lua_State *state, Engine::CameraData &camera);
+void lua_push_meta_engine_widget(lua_State *state, Engine::Widget &widget);
+void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::BitmapData &bitmap_data);
+void lua_push_meta_event_widget_render_vertices(lua_State *state, Event::WidgetRenderVertices &vertices);
+
+/// "first_person", "vehicle", "cinematic" or "debug"; "unknown" for any other value.
+std::string camera_type_to_string(Engine::CameraType type);
 
 } // namespace Vornelt::Plugins

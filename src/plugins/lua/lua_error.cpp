@@ -1,5 +1,7 @@
 #include "lua_error.hpp"
 
+#include <cstdarg>
+
 namespace Vornelt::Plugins {
 
 namespace {
@@ -22,6 +24,15 @@ void push_error_message(lua_State *state, const char *message) noexcept {
     lua_pushcfunction(state, push_light_string);
     lua_pushlightuserdata(state, const_cast<char *>(message));
     lua_pcall(state, 1, 1, 0);
+}
+
+void raise_lua_error(lua_State *state, const char *format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    lua_pushvfstring(state, format, arguments);
+    va_end(arguments);
+    lua_error(state);
+    __builtin_unreachable();
 }
 
 bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,

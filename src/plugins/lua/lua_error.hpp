@@ -16,6 +16,11 @@ namespace Vornelt::Plugins {
 /// out-of-memory message is pushed instead. Always pushes exactly one value. [-0, +1, -]
 void push_error_message(lua_State *state, const char *message) noexcept;
 
+/// Raises a Lua error whose message is `format` with Lua's own placeholders filled in (lua_pushfstring:
+/// %s, %d, %I, %c, %%), without the position prefix that luaL_error puts in front of it. Call it only
+/// while no object with a destructor is alive. [-0, +1, v]
+[[noreturn]] void raise_lua_error(lua_State *state, const char *format, ...);
+
 /// Runs `function` under a protected call with `data` (a light userdata) and then the `arguments` values
 /// from the top of the stack as its arguments, which it consumes. This is how code outside any native
 /// function (constructing a plugin, calling its entries) works on a state: nothing is allocated outside

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/side.hpp"
-#include "plugin_test_support.hpp"
+#include "lua_test_support.hpp"
 #include "plugins/lua/lua_api.hpp"
 
 namespace {
@@ -27,22 +27,7 @@ int probe(lua_State *state) {
     return 1;
 }
 
-// Runs `code` in the state; its results, each as text, joined by "|".
-std::string run(lua_State *state, const std::string &code) {
-    const int top = lua_gettop(state);
-    if(luaL_loadstring(state, code.c_str()) != LUA_OK || lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
-        std::string error = lua_tostring(state, -1);
-        lua_settop(state, top);
-        return "error: " + error;
-    }
-    std::string results;
-    for(int i = top + 1; i <= lua_gettop(state); i++) {
-        results += (results.empty() ? "" : "|") + std::string(luaL_tolstring(state, i, nullptr));
-        lua_pop(state, 1);
-    }
-    lua_settop(state, top);
-    return results;
-}
+using VorneltTest::run_lua;
 
 class LuaApi : public VorneltTest::PluginsFolderTest {
 protected:
@@ -63,12 +48,14 @@ TEST_F(LuaApi, EachSideGetsItsTablesOverTheStandardLibraries) {
         Vornelt::set_vornelt_side(side);
         release_plugins();
         LuaPlugin &plugin = listed(std::string(metadata_script) + "seen = {type(Vornelt), type(Engine)}\n");
-        EXPECT_EQ(run(plugin.state(), "return seen[1], seen[2]"), "table|table")
+        EXPECT_EQ(run_lua(plugin.state(), "return seen[1], seen[2]"), "table|table")
             << "the globals exist while the main chunk runs";
-        // None of the tables of Vornelt and Engine exist yet.
-        EXPECT_EQ(run(plugin.state(), "return next(Vornelt), next(Engine)"), "nil|nil");
-        EXPECT_EQ(run(plugin.state(), "return type(string), type(table), type(math), type(io), type(os), "
-                                      "type(coroutine), type(utf8), type(debug), type(package)"),
+        // Of the tables of Vornelt, those of both sides exist so far; none of Engine's.
+        EXPECT_EQ(run_lua(plugin.state(), "local keys = {} for key in pairs(Vornelt) do keys[#keys + 1] = key end "
+                                          "table.sort(keys) return table.concat(keys, ','), next(Engine)"),
+                  "command,event,logger|nil");
+        EXPECT_EQ(run_lua(plugin.state(), "return type(string), type(table), type(math), type(io), type(os), "
+                                          "type(coroutine), type(utf8), type(debug), type(package)"),
                   "table|table|table|table|table|table|table|table|table");
     }
 }
@@ -98,18 +85,19 @@ TEST_F(LuaApi, TheCallingPluginIsTheOneWhoseStateIsExactlyTheCallers) {
     lua_register(state, "probe", probe);
 
     // Not listed yet, as while its main chunk runs.
-    EXPECT_EQ(run(state, "return pcall(probe)"), "false|Unknown plugin.");
+    EXPECT_EQ(run_lua(state, "return pcall(probe)"), "false|Unknown plugin.");
     EXPECT_TRUE(logged("WARN [Vornelt] Could not get plugin for lua state.")) << log_text();
 
     Vornelt::Plugins::plugins.push_back(std::move(plugin));
-    EXPECT_EQ(run(state, "return probe()"), "Api Probe");
-    EXPECT_EQ(run(state, "return probe(7)"), "Api Probe");
-    EXPECT_EQ(run(state, "return coroutine.wrap(function() return pcall(probe) end)()"), "false|Unknown plugin.");
+    EXPECT_EQ(run_lua(state, "return probe()"), "Api Probe");
+    EXPECT_EQ(run_lua(state, "return probe(7)"), "Api Probe");
+    EXPECT_EQ(run_lua(state, "return coroutine.wrap(function() return pcall(probe) end)()"), "false|Unknown plugin.");
 
     // The count comes first: arguments that would fail their own checks are not read.
-    EXPECT_EQ(run(state, "return pcall(probe, 1, 2)"), "false|Invalid number of arguments in function test.probe.");
-    EXPECT_EQ(run(state, "return pcall(probe, {}, {})"), "false|Invalid number of arguments in function test.probe.");
-    EXPECT_EQ(run(state, "return select(2, pcall(probe, {})):match('bad argument') ~= nil"), "true");
+    EXPECT_EQ(run_lua(state, "return pcall(probe, 1, 2)"), "false|Invalid number of arguments in function test.probe.");
+    EXPECT_EQ(run_lua(state, "return pcall(probe, {}, {})"),
+              "false|Invalid number of arguments in function test.probe.");
+    EXPECT_EQ(run_lua(state, "return select(2, pcall(probe, {})):match('bad argument') ~= nil"), "true");
 }
 
 TEST_F(LuaApi, AFunctionsTableIsAddedToTheTableOnTop) {
@@ -120,8 +108,8 @@ TEST_F(LuaApi, AFunctionsTableIsAddedToTheTableOnTop) {
     Vornelt::Plugins::lua_create_functions_table(state, "probes", functions);
     EXPECT_EQ(lua_gettop(state), 1);
     lua_setglobal(state, "holder");
-    EXPECT_EQ(run(state, "local n = 0 for _ in pairs(holder.probes) do n = n + 1 end "
-                         "return n, holder.probes.first == holder.probes.second, holder.probes.second()"),
+    EXPECT_EQ(run_lua(state, "local n = 0 for _ in pairs(holder.probes) do n = n + 1 end "
+                             "return n, holder.probes.first == holder.probes.second, holder.probes.second()"),
               "2|true|Api Probe");
 }
 

@@ -92,14 +92,7 @@ protected:
     }
 
     /// The lines of the framework's log since the test began, without their time stamps.
-    std::vector<std::string> log_lines() const {
-        std::vector<std::string> lines;
-        for(auto &line : lines_of(read_text_file(log_directory_ / "vornelt.log"))) {
-            auto level = line.find(' ', line.find(' ') + 1); // after the date and the time
-            lines.push_back(level == std::string::npos ? line : line.substr(level + 1));
-        }
-        return lines;
-    }
+    std::vector<std::string> log_lines() const { return log_file_lines(log_directory_ / "vornelt.log"); }
     bool logged(const std::string &line) const {
         auto lines = log_lines();
         return std::find(lines.begin(), lines.end(), line) != lines.end();

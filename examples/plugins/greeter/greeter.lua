@@ -1,0 +1,69 @@
+-- Greeter: an example Lua plugin.
+--
+-- It keeps a log of its own in its data directory (plugins/lua_Greeter/greeter.log), counts the game's
+-- ticks, and offers the console command "greeter_greet <name> [times]".
+
+-- The plugin's description. The framework reads it right after running this file: the name prefixes
+-- the plugin's console commands and names its data directory, and targetApi must have the major
+-- version 1.
+function PluginMetadata()
+    return {
+        name = "Greeter",
+        author = "The Vornelt developers",
+        version = "1.0.0",
+        targetApi = "1.0.0",
+        reloadable = true,
+    }
+end
+
+local log
+local ticks = 0
+local tick_handle
+
+-- Counts the ticks and writes a line every 30 of them (a second of game time).
+local function on_tick(event)
+    if event.time ~= "after" then
+        return
+    end
+    ticks = ticks + 1
+    if ticks % 30 == 0 then
+        log:info("{} ticks so far (game tick {})", ticks, event.args.tickCount)
+    end
+end
+
+-- greeter_greet <name> [times]: the arguments arrive as a table of strings.
+local function greet(arguments)
+    local times = tonumber(arguments[2] or "1")
+    if times == nil or times < 1 or times > 5 then
+        log:warning("greet: times must be a number from 1 to 5, not {}", arguments[2])
+        return false
+    end
+    for i = 1, times do
+        log:info("Hello, {}! ({}/{})", arguments[1], i, times)
+    end
+    return true
+end
+
+-- Start-up (and every reload): the framework's functions work from here on, not in the file's main
+-- chunk. Return true for success.
+function PluginInit()
+    log = Vornelt.logger.createLogger("Greeter")
+    log:setFile("greeter.log", false)
+    log:info("Greeter initialised")
+
+    tick_handle = Vornelt.event.tick.subscribe(on_tick, "default")
+    Vornelt.command.registerCommand("greet", "greeter", "Greets someone in the Greeter's log.",
+        "<name: string> [times: number]", false, 1, 2, true, true, greet)
+    return true
+end
+
+-- The first tick after PluginInit.
+function PluginLoad()
+    log:info("Greeter loaded")
+end
+
+-- reload_plugins: the framework removes the plugin's commands and closes its state afterwards.
+function PluginUnload()
+    tick_handle:remove()
+    log:info("Greeter unloaded after {} ticks", ticks)
+end

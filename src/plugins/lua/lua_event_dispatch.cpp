@@ -1,0 +1,228 @@
+// The Lua event dispatch: the passes of the native listeners, the calls of the Lua listeners, the
+// records under dispatch that `cancel` may reach.
+#include "plugins/lua/lua_event_dispatch.hpp"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <vornelt/logger.hpp>
+#include <vornelt/plugins/lua_event.hpp>
+#include <vornelt/plugins/lua_plugin.hpp>
+
+#include "plugins/lua/lua_api.hpp"
+#include "plugins/lua/lua_error.hpp"
+#include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/plugin_call.hpp"
+
+namespace Vornelt::Plugins {
+
+namespace {
+
+/// A record being dispatched to Lua on this thread; the frames of nested dispatches form a list.
+struct DispatchFrame {
+    void *record;
+    const LuaEvent *event;
+    const DispatchFrame *previous;
+};
+
+thread_local const DispatchFrame *innermost_dispatch = nullptr;
+
+class RecordUnderDispatch {
+public:
+    RecordUnderDispatch(void *record, const LuaEvent &event) noexcept : frame_{record, &event, innermost_dispatch} {
+        innermost_dispatch = &frame_;
+    }
+    ~RecordUnderDispatch() { innermost_dispatch = frame_.previous; }
+    RecordUnderDispatch(const RecordUnderDispatch &) = delete;
+    RecordUnderDispatch &operator=(const RecordUnderDispatch &) = delete;
+
+private:
+    DispatchFrame frame_;
+};
+
+/// Writes one line of the dispatch. Called inside protected calls with no Lua call in between, so a
+/// failure of its own (memory) is swallowed rather than thrown through Lua's frames.
+template <typename... Args>
+void log_line(Logger::LoggerStream &stream, fmt::format_string<Args...> format, Args &&...arguments) noexcept {
+    try {
+        stream.logger_stream_print_formatted(format, std::forward<Args>(arguments)...);
+    }
+    catch(...) {
+    }
+}
+
+/// Logs the error value on top of the stack as a listener's error.
+void log_listener_error(lua_State *state, const char *name) noexcept {
+    try {
+        const std::string text = lua_error_text(state, -1);
+        logger.error.logger_stream_print_formatted("Error in event listener in events.{}: {}.", name, text);
+    }
+    catch(...) {
+    }
+}
+
+struct ListenersCall {
+    const char *name;
+    Event::EventPriority priority;
+};
+
+/// call_events_by_priority inside its protected call: the event table is argument 2.
+int run_listeners_protected(lua_State *state) {
+    const auto &call = *static_cast<const ListenersCall *>(lua_touserdata(state, 1));
+    run_lua_listeners(state, call.name, call.priority, 2);
+    return 0;
+}
+
+/// The text of a time, copied out of the event system's string.
+struct TimeText {
+    char text[16];
+};
+TimeText time_text(Event::EventTime time) noexcept {
+    TimeText result{};
+    try {
+        Event::event_time_to_string(time).copy(result.text, sizeof(result.text) - 1);
+    }
+    catch(...) {
+    }
+    return result;
+}
+
+} // namespace
+
+void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index) {
+    event_index = lua_absindex(state, event_index);
+    const int top = lua_gettop(state);
+    if(!lua_push_registry_table(state) || lua_getfield(state, -1, "events") != LUA_TTABLE ||
+       lua_getfield(state, -1, name) != LUA_TTABLE) {
+        lua_settop(state, top);
+        return;
+    }
+    const PriorityText priority_name = priority_text(priority);
+    const int type = lua_getfield(state, -1, priority_name.text);
+    if(type != LUA_TTABLE) {
+        if(type != LUA_TNIL) {
+            log_line(logger.debug, "Invalid event listener in events.{}: expected table, got {}.", name,
+                     lua_typename(state, type));
+        }
+        lua_settop(state, top);
+        return;
+    }
+    const int listeners = lua_gettop(state);
+
+    // The functions are collected first: removing or adding listeners of this priority while they run
+    // changes the next pass, not this one.
+    lua_newtable(state);
+    const int sequence = lua_gettop(state);
+    lua_Integer count = 0;
+    lua_pushnil(state);
+    while(lua_next(state, listeners) != 0) {
+        if(lua_type(state, -1) == LUA_TFUNCTION) {
+            lua_rawseti(state, sequence, ++count);
+        }
+        else {
+            log_line(logger.error, "Invalid event listener in events.{}: expected function, got {}.", name,
+                     luaL_typename(state, -1));
+            lua_pop(state, 1);
+        }
+    }
+    for(lua_Integer i = 1; i <= count; i++) {
+        lua_rawgeti(state, sequence, i);
+        lua_pushvalue(state, event_index);
+        if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
+            log_listener_error(state, name);
+            lua_pop(state, 1);
+        }
+    }
+    lua_settop(state, top);
+}
+
+void call_events_by_priority(lua_State *state, std::string event_name, Event::EventPriority priority,
+                             int event_table_index) {
+    if(!lua_checkstack(state, 3)) {
+        return;
+    }
+    lua_pushvalue(state, event_table_index);
+    ListenersCall call{event_name.c_str(), priority};
+    PluginCallScope plugin_call;
+    std::string error;
+    if(!call_protected(state, run_listeners_protected, &call, 1, 0, &error)) {
+        log_line(logger.error, "Could not call the Lua listeners of events.{}: {}", event_name, error);
+    }
+}
+
+void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event) {
+    const TimeText time_name = time_text(time);
+    lua_createtable(state, 0, 5);
+    lua_pushlightuserdata(state, record);
+    lua_setfield(state, -2, "_context");
+    lua_pushboolean(state, cancelled);
+    lua_setfield(state, -2, "cancelled");
+    lua_pushcfunction(state, event.cancel);
+    lua_setfield(state, -2, "cancel");
+    lua_pushstring(state, time_name.text);
+    lua_setfield(state, -2, "time");
+}
+
+void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriority priority) {
+    const int event_table = lua_gettop(state);
+    // The proxies that address the record itself are held aside: whatever a listener does to `args`,
+    // their address is cleared once the pass is over. False, not nil, since no conversion of a proxy
+    // accepts it and a missing field would be looked up through the proxy's own accessor.
+    int scoped = 0;
+    for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
+        lua_getfield(state, event_table, "args");
+        lua_getfield(state, -1, *key);
+        lua_remove(state, -2);
+        scoped++;
+    }
+    run_lua_listeners(state, event.name, priority, event_table);
+    for(int i = 0; i < scoped; i++) {
+        if(lua_type(state, -1) == LUA_TTABLE) {
+            lua_pushliteral(state, "_data");
+            lua_pushboolean(state, 0);
+            lua_rawset(state, -3);
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+}
+
+void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction pass, void *data) noexcept {
+    try {
+        RecordUnderDispatch under_dispatch(record, event);
+        PluginCallScope plugin_call;
+        for(LuaPlugin *plugin : get_lua_plugins()) {
+            lua_State *state = plugin->state();
+            if(state == nullptr) {
+                continue;
+            }
+            std::string error;
+            if(!call_protected(state, pass, data, 0, 0, &error)) {
+                log_line(logger.error, "Could not call the Lua listeners of events.{} in plugin {}: {}", event.name,
+                         plugin->filename(), error);
+            }
+        }
+    }
+    catch(...) {
+        // Nothing but memory can fail here, and the event system must not see it.
+    }
+}
+
+void *get_context_under_dispatch(lua_State *state, const LuaEvent &event) {
+    void *context = nullptr;
+    if(lua_type(state, 1) == LUA_TTABLE && lua_getfield(state, 1, "_context") == LUA_TLIGHTUSERDATA) {
+        context = lua_touserdata(state, -1);
+    }
+    for(const DispatchFrame *frame = innermost_dispatch; context != nullptr && frame != nullptr;
+        frame = frame->previous) {
+        if(frame->record == context && frame->event == &event) {
+            lua_settop(state, 1);
+            return context;
+        }
+    }
+    raise_lua_error(state, "Invalid context argument in function events.%s.cancel.", event.name);
+    return nullptr;
+}
+
+} // namespace Vornelt::Plugins

@@ -1,0 +1,85 @@
+// Bringing an occurrence of a game event to the Lua listeners of every plugin.
+//
+// For each event and priority one native listener runs `dispatch_lua_event`: it walks the Lua plugins
+// in list order and, in each plugin's state, builds an event table
+//
+//     {_context = <the record>, cancelled = <bool>, cancel = <function>, time = "before"|"after", args = {...}}
+//
+// and calls the plugin's listeners of that event and priority with it. Every step in a plugin's state
+// runs under a protected call, so neither a Lua error nor a C++ exception reaches the event system.
+//
+// The records under dispatch are known per thread: `cancel` accepts only the `_context` of a record
+// that is being dispatched right now, so a kept event table cannot make the framework write into a
+// record that is gone.
+#pragma once
+
+#include <vornelt/event/event.hpp>
+
+#include "plugins/lua/lua_error.hpp"
+#include "plugins/lua/lua_event_list.hpp"
+
+namespace Vornelt::Plugins {
+
+/// Calls the listeners of `name` at `priority` with the value at `event_index` (any index form); the
+/// stack is left as it was. Must run inside a protected call. [-0, +0, m]
+void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index);
+
+/// Pushes the event table of a record without its `args`. [-0, +1, m]
+void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event);
+
+/// With the event table (args set) on top: runs the pass of one priority in the state, clears the
+/// record addresses of the dispatch-scoped proxies in `args`, and pops the event table. [-1, +0, m]
+void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriority priority);
+
+/// Runs `pass` (a protected function receiving `data` as light userdata) in the state of every Lua
+/// plugin, with `record` known as under dispatch as `event` meanwhile. Never throws.
+void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction pass, void *data) noexcept;
+
+/// The record of type `event` under dispatch on this thread whose address the `_context` of the table at
+/// stack index 1 holds; raises "Invalid context argument in function events.<name>.cancel." otherwise.
+void *get_context_under_dispatch(lua_State *state, const LuaEvent &event);
+
+template <typename T>
+struct LuaEventPass {
+    T *record;
+    const LuaEvent *event;
+    Event::EventPriority priority;
+    void (*push_arguments)(lua_State *, const T &);
+};
+
+template <typename T>
+int run_lua_event_pass(lua_State *state) {
+    const auto &pass = *static_cast<const LuaEventPass<T> *>(lua_touserdata(state, 1));
+    push_event_table(state, pass.record, pass.record->cancelled, pass.record->time, *pass.event);
+    pass.push_arguments(state, *pass.record);
+    lua_setfield(state, -2, "args");
+    run_event_table(state, *pass.event, pass.priority);
+    return 0;
+}
+
+/// The body of the native listeners of event type T: the pass of `priority` for `record` in every Lua
+/// plugin, with the arguments pushed by `push_arguments` (a new table).
+template <typename T>
+void dispatch_lua_event(T &record, Event::EventPriority priority, const LuaEvent &event,
+                        void (*push_arguments)(lua_State *, const T &)) noexcept {
+    LuaEventPass<T> pass{&record, &event, priority, push_arguments};
+    dispatch_to_lua_plugins(&record, event, run_lua_event_pass<T>, &pass);
+}
+
+/// The body of an event's cancel function, called as event:cancel().
+template <typename T>
+int lua_event_cancel(lua_State *state, const LuaEvent &event) {
+    T &record = *static_cast<T *>(get_context_under_dispatch(state, event));
+    if(!record.cancellable()) {
+        raise_lua_error(state, "Attempted to cancel non-cancellable event.");
+    }
+    if(record.time == Event::EVENT_TIME_AFTER) {
+        raise_lua_error(state, "Cannot cancel an event after is has been occurred");
+    }
+    record.cancelled = true;
+    lua_pushboolean(state, 1);
+    lua_setfield(state, 1, "cancelled");
+    return 0;
+}
+
+} // namespace Vornelt::Plugins

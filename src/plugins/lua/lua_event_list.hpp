@@ -1,0 +1,37 @@
+// The game events that Lua plugins can subscribe to. The list, the native functions of each event and
+// the listeners that carry the events to Lua are generated from lua_event_table.def.
+#pragma once
+
+#include <cstddef>
+
+#include <lua.hpp>
+
+namespace Vornelt::Plugins {
+
+/// One event of Vornelt.event.
+struct LuaEvent {
+    /// The event's Lua name, its key in Vornelt.event and in the listener registry ("tick", "mapLoad").
+    const char *name;
+    /// Whether subscribe and removeListener accept arguments beyond their own (the game input event's do).
+    bool extra_arguments;
+    /// The event's own native functions: those of its table in Vornelt.event and the cancel function of
+    /// its event tables.
+    lua_CFunction subscribe;
+    lua_CFunction remove_listener;
+    lua_CFunction remove_all_listeners;
+    lua_CFunction cancel;
+    /// The keys of the arguments whose proxies address a record that lives only while the event is being
+    /// dispatched; ended by a null pointer.
+    const char *const *dispatch_scoped_arguments;
+};
+
+/// The events in the order in which their tables are built.
+extern const LuaEvent *const lua_events[];
+extern const std::size_t lua_event_count;
+
+/// Subscribes the listeners that bring each event to the Lua listeners, one per event and priority, in
+/// the order of the list and, for each event, from the highest priority to the lowest. Their handles are
+/// never removed.
+void subscribe_lua_event_dispatchers();
+
+} // namespace Vornelt::Plugins

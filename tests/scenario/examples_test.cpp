@@ -1,0 +1,58 @@
+// The example plugins of examples/plugins/ in the stand-in game, installed as scripts/run installs
+// them and driven by the demo scenario.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "standin_runner.hpp"
+
+using namespace VorneltTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path source_directory = VORNELT_SOURCE_DIRECTORY;
+
+bool has_line(const std::string &text, const std::string &line) {
+    return text.find(line) != std::string::npos;
+}
+
+} // namespace
+
+TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
+    const auto game = fresh_test_directory();
+    const auto plugins = game / "vornelt" / "plugins";
+    fs::create_directories(plugins);
+    fs::copy_file(source_directory / "examples" / "plugins" / "greeter" / "greeter.lua", plugins / "greeter.lua");
+    fs::copy_file(binary_directory() / "console_guard.dll", plugins / "console_guard.dll");
+
+    auto run = run_standin({.script = read_text_file(source_directory / "examples" / "scenarios" / "demo.txt"),
+                            .game_directory = game,
+                            .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string log = run.log();
+    EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Console Guard initialized successfully.")) << log;
+    EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Greeter initialized successfully.")) << log;
+
+    // Greeter: its log in its data directory, its console command with arguments, its tick listener.
+    const std::string greeter = read_text_file(plugins / "lua_Greeter" / "greeter.log");
+    for(const char *line :
+        {"INFO [Greeter] Greeter initialised", "INFO [Greeter] Greeter loaded", "INFO [Greeter] Hello, world! (1/2)",
+         "INFO [Greeter] Hello, world! (2/2)", "INFO [Greeter] 30 ticks so far (game tick 30)"}) {
+        EXPECT_TRUE(has_line(greeter, line)) << line << "\n" << greeter;
+    }
+    // Console Guard: the lines it refuses never reach the game's interpreter.
+    const std::string guard = read_text_file(plugins / "Console Guard" / "guard.log");
+    for(const char *line :
+        {"INFO [Console Guard] Console Guard initialised", "INFO [Console Guard] Console Guard loaded",
+         "WARN [Console Guard] Refused the console line \"frobnicate\"",
+         "WARN [Console Guard] Refused the console line \"xyzzy now\"",
+         "INFO [Console Guard] 33 ticks seen; blocked words: frobnicate, xyzzy"}) {
+        EXPECT_TRUE(has_line(guard, line)) << line << "\n" << guard;
+    }
+    EXPECT_FALSE(run.transcript_has("Requested function")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("still here")) << run.transcript;
+    // The plugins' loggers echo in the game's console.
+    EXPECT_TRUE(run.transcript_has("[Greeter] Hello, world! (1/2)")) << run.transcript;
+}
