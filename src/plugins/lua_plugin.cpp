@@ -14,6 +14,7 @@
 #include "core/text_encoding.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
+#include "plugins/lua/lua_module_searchers.hpp"
 #include "plugins/lua/lua_script_file.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_discovery.hpp"
@@ -23,9 +24,11 @@ namespace Vornelt::Plugins {
 
 namespace {
 
-// Opens the standard libraries and the framework's API. [protected; arguments: none used]
+// Opens the standard libraries and the framework's API; `require` finds its files by their wide names.
+// [protected; arguments: none used]
 int open_state(lua_State *state) {
     luaL_openlibs(state);
+    replace_package_searchers(state);
     lua_open_vornelt_api(state);
     return 0;
 }

@@ -78,6 +78,17 @@ std::string probe_script() {
            "end\n";
 }
 
+// Lua and C modules that `require` finds in the data directory, given to PluginInit's report.
+std::string modules_script() {
+    return std::string(report_function) + metadata("Modules") +
+           "function PluginInit()\n"
+           "    local helper = require 't\xC3\xB6ols.helper'\n"
+           "    local probe = require 'fixture_lua_probe'\n"
+           "    report('modules.txt', helper.name .. '\\n' .. helper.file .. '\\n' .. probe.plugin_name() .. '\\n')\n"
+           "    return true\n"
+           "end\n";
+}
+
 /// A plugins folder with a fixture of every kind of plugin file, in `game_directory`.
 void prepare_plugins(const fs::path &game_directory) {
     const fs::path plugins = game_directory / "vornelt" / "plugins";
@@ -193,6 +204,10 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
     const fs::path plugins = directory / "vornelt" / "plugins";
     copy_binary(L"fixture_plugin_reloadable.dll", plugins / L"r\u00e9loadable.dll");
     write_file(plugins / L"t\u00e4bles.lua", tables_script());
+    write_file(plugins / L"m\u00f6dules.lua", modules_script());
+    write_file(plugins / "lua_Modules" / L"t\u00f6ols" / "helper.lua",
+               "local name, file = ...\nreturn {name = name, file = file}\n");
+    copy_binary(L"fixture_lua_probe.dll", plugins / "lua_Modules" / "fixture_lua_probe.dll");
     auto run = run_standin(
         {.side = Side::client, .script = "quit\n", .game_directory = directory, .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
@@ -203,6 +218,10 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
     EXPECT_EQ(read_text_file(directory / "tables.txt"),
               "Vornelt={command,event,logger}\nEngine={}\npath=" + utf8(plugins) +
                   "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" + utf8(plugins) + "\\lua_Tables\\?.dll\n");
+    // `require` opens the files of these paths by their wide names: a module's file name is given to it.
+    EXPECT_EQ(read_text_file(directory / "modules.txt"),
+              "t\xC3\xB6ols.helper\n" + utf8(plugins) + "\\lua_Modules\\t\xC3\xB6ols\\helper.lua\nModules\n")
+        << log;
 }
 
 } // namespace

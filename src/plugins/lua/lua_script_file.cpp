@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "plugins/lua/lua_error.hpp"
+
 namespace Vornelt::Plugins {
 
 namespace {
@@ -45,17 +47,23 @@ std::string_view chunk_of(std::string_view content) {
 } // namespace
 
 bool load_lua_script_file(lua_State *state, const std::filesystem::path &path, const std::string &chunk_name) {
-    auto content = read_file(path);
-    if(!content) {
-        return false;
-    }
-    std::string_view chunk = chunk_of(*content);
-    // Loading runs protected inside Lua: it raises nothing and leaves the chunk or a message.
-    if(luaL_loadbufferx(state, chunk.data(), chunk.size(), chunk_name.c_str(), nullptr) != LUA_OK) {
+    if(load_lua_file(state, path, chunk_name) != LUA_OK) {
         lua_pop(state, 1);
         return false;
     }
     return true;
+}
+
+int load_lua_file(lua_State *state, const std::filesystem::path &path, const std::string &chunk_name) {
+    auto content = read_file(path);
+    if(!content) {
+        const std::string message = "cannot read " + chunk_name.substr(chunk_name.empty() ? 0 : 1);
+        push_error_message(state, message.c_str());
+        return LUA_ERRFILE;
+    }
+    std::string_view chunk = chunk_of(*content);
+    // Loading runs protected inside Lua: it raises nothing and leaves the chunk or a message.
+    return luaL_loadbufferx(state, chunk.data(), chunk.size(), chunk_name.c_str(), nullptr);
 }
 
 } // namespace Vornelt::Plugins
