@@ -1,14 +1,14 @@
 #!/usr/bin/env python3
 """The signature table generator refuses definition files that break the tables' fixed contract."""
 import re
-import subprocess
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
 GENERATOR = ROOT / "tools" / "codegen" / "generate_signature_table.py"
+sys.path.insert(0, str(ROOT / "tools" / "codegen"))
+from run_generator import run_generator  # noqa: E402
 DEFINITIONS = (ROOT / "src" / "memory" / "signature_table.def").read_text(encoding="utf-8")
 
 
@@ -40,13 +40,7 @@ def swap_rows(table, first, second):
 
 
 def generate(text):
-    with tempfile.TemporaryDirectory() as folder:
-        definitions = Path(folder) / "signature_table.def"
-        definitions.write_text(text, encoding="utf-8")
-        output = Path(folder) / "signature_table.cpp"
-        result = subprocess.run([sys.executable, str(GENERATOR), str(definitions), str(output)],
-                                capture_output=True, text=True)
-        return result.returncode, result.stderr, output.read_text() if output.exists() else ""
+    return run_generator(GENERATOR, "signature_table.def", text)
 
 
 class SignatureTableDefinitions(unittest.TestCase):

@@ -1,24 +1,18 @@
 #!/usr/bin/env python3
 """The Lua event list generator refuses definition files that break the list's fixed contract."""
-import subprocess
 import sys
-import tempfile
 import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
 GENERATOR = ROOT / "tools" / "codegen" / "generate_lua_event_table.py"
+sys.path.insert(0, str(ROOT / "tools" / "codegen"))
+from run_generator import run_generator  # noqa: E402
 DEFINITIONS = (ROOT / "src" / "plugins" / "lua" / "lua_event_table.def").read_text(encoding="utf-8")
 
 
 def generate(text):
-    with tempfile.TemporaryDirectory() as folder:
-        definitions = Path(folder) / "lua_event_table.def"
-        definitions.write_text(text, encoding="utf-8")
-        output = Path(folder) / "lua_event_table.cpp"
-        result = subprocess.run([sys.executable, str(GENERATOR), str(definitions), str(output)],
-                                capture_output=True, text=True)
-        return result.returncode, result.stderr, output.read_text() if output.exists() else ""
+    return run_generator(GENERATOR, "lua_event_table.def", text)
 
 
 def line_number(text, start):
