@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/maps.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -80,6 +81,14 @@ const std::map<std::string, Command, std::less<>> &commands() {
              transcript_printf("console tab: %s", line.argument.c_str());
              game_console_type(line.argument.c_str());
              game_console_complete_input();
+             return true;
+         }},
+        {"map",
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_start_map(line.argument.c_str());
              return true;
          }},
         {"box",
