@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/renderer.hpp"
 #include "game/mods.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"
@@ -179,6 +180,11 @@ int main() {
         return exit_framework_not_loaded;
     }
     Standin::transcript_line("vornelt.dll loaded");
+#ifdef STANDIN_CLIENT
+    // As the game does, the client sets up its window and device once the framework is in place, so
+    // that the framework's hooks of the device's creation apply.
+    Standin::start_renderer();
+#endif
 
     int code = Standin::run_scenario(script);
     Standin::close_transcript();
