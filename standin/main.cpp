@@ -7,7 +7,8 @@
 // build text of its edition, "halom" unless --edition gives another), breaks the signature rows it
 // is asked to break, lets other mods patch it (their jumps at the sites of --premod, the server
 // extension's console loader with --zelk-loader), loads vornelt.dll from its own folder (the way the
-// game loads it) and then plays the scenario script.
+// game loads it), sets up the client's window and Direct3D 9 device, and then plays the scenario
+// script.
 #include <windows.h>
 #include <shellapi.h>
 
