@@ -42,6 +42,19 @@ bool parse_count(const std::string &argument, unsigned long &count) {
 
 using Command = std::function<bool(const ScenarioLine &)>;
 
+/// Runs `step` (with its index) as often as the count argument says (`tick N`, `frame N`), until
+/// the game quits; false for a bad count.
+bool repeat(const ScenarioLine &line, void (*step)(unsigned long index)) {
+    unsigned long count = 0;
+    if(!parse_count(line.argument, count)) {
+        return false;
+    }
+    for(unsigned long i = 0; i < count && !quit_requested; i++) {
+        step(i);
+    }
+    return true;
+}
+
 /// The W H of `resolution W H`, each from 1 to 4096.
 bool parse_size(const std::string &argument, unsigned &width, unsigned &height) {
     char *end = nullptr;
@@ -74,29 +87,19 @@ const std::map<std::string, Command, std::less<>> &commands() {
     static const std::map<std::string, Command, std::less<>> table = {
         {"tick",
          [](const ScenarioLine &line) {
-             unsigned long count = 0;
-             if(!parse_count(line.argument, count)) {
-                 return false;
-             }
-             for(unsigned long i = 0; i < count && !quit_requested; i++) {
+             return repeat(line, [](unsigned long i) {
                  if(i != 0) {
                      Sleep(tick_sleep_ms);
                  }
                  game_main_loop_tick();
-             }
-             return true;
+             });
          }},
         {"frame",
          [](const ScenarioLine &line) {
-             unsigned long count = 0;
-             if(!parse_count(line.argument, count)) {
-                 return false;
-             }
-             for(unsigned long i = 0; i < count && !quit_requested; i++) {
+             return repeat(line, [](unsigned long) {
                  pump_window_messages();
                  game_main_loop_frame(frame_time_ms);
-             }
-             return true;
+             });
          }},
         {"resolution",
          [](const ScenarioLine &line) {

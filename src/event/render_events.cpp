@@ -87,6 +87,17 @@ private:
     static inline EventListenerHandle<TickEvent> handle{};
 };
 
+/// The installer of a stage hooked inside its drawing routine: at start-up, its first-tick listener.
+/// Whether it was added (once, on the client).
+template <const RenderHook &hook>
+bool install_on_first_tick(bool &installed) {
+    if(!install_once(installed) || get_vornelt_side() != 0) {
+        return false;
+    }
+    FirstTickInstaller<hook>::add();
+    return true;
+}
+
 /// Raises a stage's event with the time "before"; whether it was cancelled.
 template <typename T, typename... Arguments>
 bool raise_before(std::string_view failure_prefix, Arguments... arguments) noexcept {
@@ -197,30 +208,23 @@ void EventHandler<PostCarnageReportRenderEvent>::init() {
 template <>
 void EventHandler<HUDElementBitmapRenderEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
+    if(install_on_first_tick<hud_element_bitmap_hook>(installed)) {
+        HUDElementBitmapToggle::register_command();
     }
-    FirstTickInstaller<hud_element_bitmap_hook>::add();
-    HUDElementBitmapToggle::register_command();
 }
 
 template <>
 void EventHandler<WidgetBackgroundRenderEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
+    if(install_on_first_tick<widget_background_hook>(installed)) {
+        WidgetBackgroundToggle::register_command();
     }
-    FirstTickInstaller<widget_background_hook>::add();
-    WidgetBackgroundToggle::register_command();
 }
 
 template <>
 void EventHandler<NavPointsRenderEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-    FirstTickInstaller<navpoints_hook>::add();
+    install_on_first_tick<navpoints_hook>(installed);
 }
 
 } // namespace Vornelt::Event

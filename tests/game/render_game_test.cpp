@@ -95,6 +95,16 @@ std::string index_among(const void *record, const void *(*of)(std::size_t), std:
     return "?";
 }
 
+/// An element's event: which of the game's `count` records of `of` it carries, and its screen quad.
+void note_element(Seen &entry, const void *record, const void *(*of)(std::size_t), std::size_t count,
+                  const WidgetRenderVertices *vertices) {
+    entry.what += " " + index_among(record, of, count);
+    entry.record = record;
+    entry.pointer = vertices;
+    entry.left = vertices->top_left.x;
+    entry.top = vertices->top_left.y;
+}
+
 template <typename T>
 void record_events(const char *name, void (*details)(const T &, Seen &) = nullptr) {
     EventHandler<T>::add_listener_const(
@@ -124,19 +134,11 @@ void record_all_events() {
     record_events<NavPointsRenderEvent>("navigation points");
     record_events<HUDElementBitmapRenderEvent>(
         "HUD element bitmap", [](const HUDElementBitmapRenderEvent &event, Seen &entry) {
-            entry.what += " " + index_among(event.args.bitmap_data, Standin::hud_element_bitmap_data, 2);
-            entry.record = event.args.bitmap_data;
-            entry.pointer = event.args.vertices;
-            entry.left = event.args.vertices->top_left.x;
-            entry.top = event.args.vertices->top_left.y;
+            note_element(entry, event.args.bitmap_data, Standin::hud_element_bitmap_data, 2, event.args.vertices);
         });
     record_events<WidgetBackgroundRenderEvent>(
         "widget background", [](const WidgetBackgroundRenderEvent &event, Seen &entry) {
-            entry.what += " " + index_among(event.args.widget, Standin::main_menu_widget, 3);
-            entry.record = event.args.widget;
-            entry.pointer = event.args.vertices;
-            entry.left = event.args.vertices->top_left.x;
-            entry.top = event.args.vertices->top_left.y;
+            note_element(entry, event.args.widget, Standin::main_menu_widget, 3, event.args.vertices);
         });
 }
 
