@@ -33,13 +33,13 @@ CallRecords<BitmapData *> hud_element_bitmap_calls;
 struct RenderHook {
     const char *signature;                ///< the game's call of the stage's drawing
     const char *missing_signature_error;  ///< the error when the signature is absent
-    std::ptrdiff_t distance_into_routine; ///< for a hook inside the called routine: how far in
+    std::ptrdiff_t distance_into_routine; ///< for a hook inside the routine that the site calls: how far in
     bool (*before)();
     void (*after)();
 };
 
-/// Hooks the site itself (registers saved, a cancelled "before" skipping the displaced code and the
-/// "after"); the hook's own errors pass unchanged.
+/// Hooks `place` with the stage's calls: registers saved, a cancelled "before" skipping the displaced
+/// game code and the "after". The hook's own errors pass unchanged.
 void hook_render_stage(const RenderHook &hook, std::byte *place) {
     Memory::hook_function(place, Memory::HookBeforeFunction(std::function<bool()>(hook.before)),
                           std::function<void()>(hook.after), true);
