@@ -33,7 +33,8 @@ light_table_pointer:            .long light_table
 // The local player: its handle at +4.
 .globl _game_local_player
 _game_local_player:             .long 0, 0xFFFFFFFF
-local_player_pointer:           .long _game_local_player
+.globl _game_local_player_pointer
+_game_local_player_pointer:     .long _game_local_player
 // The handle that the last object lookup was given.
 .globl _game_object_lookup_handle
 _game_object_lookup_handle:     .long 0xFFFFFFFF
@@ -95,7 +96,7 @@ _game_player_get:
 .globl _game_local_player_handle
 _game_local_player_handle:
     signature_location player_handle_address, 2
-    mov ecx, dword ptr [local_player_pointer]        // 8B 0D
+    mov ecx, dword ptr [_game_local_player_pointer]  // 8B 0D
     mov eax, dword ptr [ecx + 4]        // 8B 41 04
     ret
 
@@ -209,10 +210,14 @@ _game_apply_damage:
     push edi                            // 57
     mov eax, dword ptr [esp + 0xA8]     // 8B 84 24 A8 00 00 00: the damage record
     mov ebp, dword ptr [esp + 0xAC]     // 8B AC 24 AC 00 00 00: the object
+    push dword ptr [esp + 0xBC]         // the four words after the object, the last first
+    push dword ptr [esp + 0xBC]
+    push dword ptr [esp + 0xBC]
+    push dword ptr [esp + 0xBC]
     push ebp
     push eax
     call _standin_apply_damage
-    add esp, 8
+    add esp, 24
     pop edi
     pop esi
     pop ebp

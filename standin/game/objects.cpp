@@ -5,11 +5,13 @@
 #include "game/objects.hpp"
 
 #include <array>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/maps.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -48,6 +50,8 @@ extern std::byte game_camera_directors[0x60 * 4];
 #ifdef STANDIN_CLIENT
 extern std::uint8_t game_time_state[4];
 #endif
+// The game's tag lookup (tag_code.S).
+std::uint32_t game_find_tag_handle(std::uint32_t tag_class, const char *path);
 
 // The tables' elements, which object_code.S points the headers at.
 Standin::ObjectElement game_object_elements[Standin::object_capacity];
@@ -95,11 +99,10 @@ constexpr std::size_t previous_object_handle = 0x038;
 constexpr std::size_t index = 0x067;
 } // namespace Player
 
-// The loaded map's tags: the tag data header at the fixed tag data address holds the tag array's address
+// The loaded map's tags: the tag data header at the tag data address (maps.hpp) holds the tag array's address
 // at 0 and the tag count at 0xC; an entry is 32 bytes (class at 0, handle at 0xC, path at 0x10, root
 // structure at 0x14).
-constexpr std::uintptr_t tag_data_address = 0x40440000;
-constexpr std::uintptr_t tag_data_end = tag_data_address + 0x1700000;
+constexpr std::uintptr_t tag_data_end = tag_data_address + tag_data_region_size;
 
 struct TagEntry {
     std::uint32_t primary_class;
@@ -328,17 +331,8 @@ std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
 }
 
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path) {
-    const auto *header = reinterpret_cast<const std::byte *>(tag_data_address);
-    auto *tags = reinterpret_cast<const TagEntry *>(get<std::uintptr_t>(header, 0));
-    auto count = get<std::uint32_t>(header, 0xC);
-    for(std::uint32_t index = 0; index < count && inside_tag_data(tags + index, sizeof(TagEntry)); index++) {
-        const TagEntry &tag = tags[index];
-        if(tag.primary_class == tag_class && inside_tag_data(tag.path, path.size() + 1) &&
-           std::memcmp(tag.path, path.c_str(), path.size() + 1) == 0) {
-            return tag.handle;
-        }
-    }
-    return std::nullopt;
+    std::uint32_t handle = game_find_tag_handle(tag_class, path.c_str());
+    return handle != no_handle ? std::optional(handle) : std::nullopt;
 }
 
 void game_move_camera(float x, float y, float z) {
@@ -408,13 +402,21 @@ void standin_delete_object(std::uint32_t handle_or_index) {
     game_delete_object(handle_or_index);
 }
 
-void standin_apply_damage(const std::byte *record, std::uint32_t object_handle) {
+void standin_apply_damage(const std::byte *record, std::uint32_t object_handle, std::uint32_t word_3,
+                          std::uint32_t word_4, std::uint32_t word_5, std::uint32_t word_6) {
     auto effect = get<std::uint32_t>(record, 0x00);
     auto multiplier = get<float>(record, 0x44);
     transcript_printf("apply damage: object 0x%08X, effect 0x%08X, multiplier %.2f, player 0x%08X, causing object "
-                      "0x%08X",
+                      "0x%08X, then 0x%08X 0x%08X 0x%08X 0x%08X",
                       object_handle, effect, multiplier, get<std::uint32_t>(record, 0x08),
-                      get<std::uint32_t>(record, 0x0C));
+                      get<std::uint32_t>(record, 0x0C), word_3, word_4, word_5, word_6);
+    std::string bytes;
+    for(std::size_t offset = 0; offset < 80; offset++) {
+        char digits[3];
+        std::snprintf(digits, sizeof(digits), "%02X", std::to_integer<unsigned>(record[offset]));
+        bytes += digits;
+    }
+    transcript_printf("damage record: %s", bytes.c_str());
     std::byte *object = object_of(object_handle);
     const TagEntry *tag = tag_of(effect);
     if(object == nullptr || tag == nullptr || tag->primary_class != damage_effect_class ||

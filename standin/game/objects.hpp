@@ -21,7 +21,7 @@ void game_delete_object(std::uint32_t handle_or_index);
 /// local player. The player's handle, or no_handle when the player table is full.
 std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object);
 
-/// The handle of the loaded map's tag of that class and path, found as the game's tag lookup finds it.
+/// The handle of the loaded map's tag of that class and path, found by the game's tag lookup.
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path);
 
 /// Moves the camera to a position; its orientation and field of view stay.
