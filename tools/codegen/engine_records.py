@@ -126,6 +126,7 @@ class Enum:
     error: str | None
     extern: bool
     where: str
+    header: str | None = None  # the public header that declares an extern enumeration
     values: list = field(default_factory=list)  # (value, string, enumerator)
 
 
@@ -314,7 +315,7 @@ class Reader:
         self.check_type_name(name, where)
         if width not in WIDTHS:
             raise DefinitionError(f"{where}: width {width} is not one of {', '.join(WIDTHS)}")
-        options = attributes(tokens[3:], {"prefix", "stem", "fallback", "error"}, {"extern"}, where)
+        options = attributes(tokens[3:], {"prefix", "stem", "fallback", "error", "header"}, {"extern"}, where)
         for required in ("prefix", "stem", "fallback", "error"):
             if required not in options:
                 raise DefinitionError(f"{where}: enum {name} has no {required}")
@@ -325,6 +326,10 @@ class Reader:
         error = None if options["error"] == "none" else unquote(options["error"], where, "error")
         enum = Enum(name, width, options["prefix"], options["stem"], unquote(options["fallback"], where, "fallback"),
                     error, "extern" in options, where)
+        if "header" in options:
+            if not enum.extern:
+                raise DefinitionError(f"{where}: only an extern enum names the header that declares it")
+            enum.header = unquote(options["header"], where, "the header")
         self.enums[name] = enum
         return enum
 

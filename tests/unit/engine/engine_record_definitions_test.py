@@ -113,26 +113,31 @@ class EngineRecordDefinitions(unittest.TestCase):
 
     def test_the_generated_header_proves_the_layout(self):
         with tempfile.TemporaryDirectory() as folder:
-            header = Path(folder) / "engine_records.hpp"
+            header, checks = Path(folder) / "engine_records.hpp", Path(folder) / "engine_enum_checks.cpp"
             result = subprocess.run([sys.executable, str(GENERATOR), str(ROOT / "src" / "engine" / "engine_records.def"),
-                                     str(header)], capture_output=True, text=True)
+                                     str(header), str(checks)], capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stderr)
             text = header.read_text(encoding="utf-8")
+            enum_checks = checks.read_text(encoding="utf-8")
         self.assertIn("struct UnitObject : BaseObject {", text)
         self.assertIn("static_assert(offsetof(VehicleObject, network) == 0x524);", text)
         self.assertIn("static_assert(sizeof(BipedObject) == 0x550);", text)
         self.assertIn("bits.unknown_vehicle2 = 0x7; return bits; }()) == 0xe0U);", text)
         self.assertIn("    OBJECT_TYPE_SOUND_SCENERY = 11,", text)
-        # Enumerations that other headers declare are not declared again.
+        # Enumerations that other headers declare are not declared again, but checked against them.
         self.assertNotIn("enum EngineEdition", text)
+        self.assertIn("#include <vornelt/engine/map.hpp>", enum_checks)
+        self.assertIn("static_assert(CACHE_FILE_CUSTOM_EDITION_COMPRESSED == 2249851489);", enum_checks)
+        self.assertIn("static_assert(std::is_same_v<std::underlying_type_t<EngineEdition>, std::int32_t>);",
+                      enum_checks)
 
     def test_a_faulty_file_generates_nothing(self):
         with tempfile.TemporaryDirectory() as folder:
             definitions = Path(folder) / "engine_records.def"
             definitions.write_text(replace_once(r"^    0x1F4 actor ", "    0x1F0 actor "), encoding="utf-8")
             header = Path(folder) / "engine_records.hpp"
-            result = subprocess.run([sys.executable, str(GENERATOR), str(definitions), str(header)],
-                                    capture_output=True, text=True)
+            result = subprocess.run([sys.executable, str(GENERATOR), str(definitions), str(header),
+                                     str(Path(folder) / "engine_enum_checks.cpp")], capture_output=True, text=True)
         self.assertEqual(result.returncode, 1)
         self.assertIn("lies inside the base BaseObject", result.stderr)
         self.assertFalse(header.exists())
