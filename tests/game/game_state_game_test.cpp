@@ -41,6 +41,7 @@ struct LookupsWithoutTables {
     std::string object_table;
     std::string player_table;
     ResourceHandle client_player;
+    bool server_slot_without_player = false;
     bool object_table_after = false;
     bool player_table_after = false;
     bool client_player_after = false;
@@ -57,6 +58,9 @@ protected:
         without_tables.object_table = runtime_error_of([] { get_object_table(); });
         without_tables.player_table = runtime_error_of([] { get_player_table(); });
         without_tables.client_player = get_client_player_handle();
+        std::uint16_t server_type = std::exchange(game_network_server_type, NETWORK_GAME_SERVER_LOCAL);
+        without_tables.server_slot_without_player = network_game_get_server()->players[0].get_player() == nullptr;
+        game_network_server_type = server_type;
         game_object_table_pointer = objects;
         game_player_table_pointer = players;
         game_local_player_pointer = local;
@@ -105,6 +109,7 @@ TEST_F(GameStateGame, ALookupWithoutATableIsReadAgainLater) {
     EXPECT_EQ(without_tables.object_table, "The game has no object table");
     EXPECT_EQ(without_tables.player_table, "The game has no player table");
     EXPECT_EQ(without_tables.client_player, none);
+    EXPECT_TRUE(without_tables.server_slot_without_player);
     EXPECT_TRUE(without_tables.object_table_after);
     EXPECT_TRUE(without_tables.player_table_after);
     EXPECT_TRUE(without_tables.client_player_after);
