@@ -16,10 +16,7 @@ GAME_TARGET_CACHE apply_damage_target, "apply_damage_function"
 EXPORT_STUB create_object_query_asm
 .globl _create_object_query_asm
 _create_object_query_asm:
-    push ebx
-    push esi
-    push edi
-    push ebp                            // the arguments start at [esp + 20]
+    SAVE_CALLER_REGISTERS               // the arguments start at [esp + 20]
     LOAD_GAME_TARGET create_object_query_target
     test eax, eax
     jz 1f
@@ -30,10 +27,7 @@ _create_object_query_asm:
     call ecx
     add esp, 8
 1:
-    pop ebp
-    pop edi
-    pop esi
-    pop ebx
+    RESTORE_CALLER_REGISTERS
     ret
 
 // std::uint32_t create_object_asm(std::byte *record, std::uint32_t network_flag): the game's creation
@@ -42,10 +36,7 @@ _create_object_query_asm:
 EXPORT_STUB create_object_asm
 .globl _create_object_asm
 _create_object_asm:
-    push ebx
-    push esi
-    push edi
-    push ebp
+    SAVE_CALLER_REGISTERS
     LOAD_GAME_TARGET create_object_target
     test eax, eax
     jz 1f
@@ -58,20 +49,14 @@ _create_object_asm:
 1:
     mov eax, -1
 2:
-    pop ebp
-    pop edi
-    pop esi
-    pop ebx
+    RESTORE_CALLER_REGISTERS
     ret
 
 // void delete_object_asm(std::uint32_t handle_or_index): the game's deletion at its location - 10.
 EXPORT_STUB delete_object_asm
 .globl _delete_object_asm
 _delete_object_asm:
-    push ebx
-    push esi
-    push edi
-    push ebp
+    SAVE_CALLER_REGISTERS
     LOAD_GAME_TARGET delete_object_target
     test eax, eax
     jz 1f
@@ -80,10 +65,7 @@ _delete_object_asm:
     call ecx
     add esp, 4
 1:
-    pop ebp
-    pop edi
-    pop esi
-    pop ebx
+    RESTORE_CALLER_REGISTERS
     ret
 
 // void apply_damage_asm(std::byte *damage_record, std::uint32_t object): the game's damage function at

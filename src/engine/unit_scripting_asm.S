@@ -13,10 +13,7 @@ GAME_TARGET_CACHE unit_exit_vehicle_target, "unit_exit_vehicle_function"
 EXPORT_STUB unit_scripting_enter_vehicle_asm
 .globl _unit_scripting_enter_vehicle_asm
 _unit_scripting_enter_vehicle_asm:
-    push ebx
-    push esi
-    push edi
-    push ebp                            // the arguments start at [esp + 20]
+    SAVE_CALLER_REGISTERS               // the arguments start at [esp + 20]
     LOAD_GAME_TARGET unit_enter_vehicle_target
     test eax, eax
     jz 1f
@@ -27,20 +24,14 @@ _unit_scripting_enter_vehicle_asm:
     call ecx
     add esp, 12
 1:
-    pop ebp
-    pop edi
-    pop esi
-    pop ebx
+    RESTORE_CALLER_REGISTERS
     ret
 
 // void unit_scripting_exit_vehicle_asm(std::uint32_t unit): EAX = the unit's handle.
 EXPORT_STUB unit_scripting_exit_vehicle_asm
 .globl _unit_scripting_exit_vehicle_asm
 _unit_scripting_exit_vehicle_asm:
-    push ebx
-    push esi
-    push edi
-    push ebp
+    SAVE_CALLER_REGISTERS
     LOAD_GAME_TARGET unit_exit_vehicle_target
     test eax, eax
     jz 1f
@@ -48,8 +39,5 @@ _unit_scripting_exit_vehicle_asm:
     mov eax, dword ptr [esp + 20]
     call ecx
 1:
-    pop ebp
-    pop edi
-    pop esi
-    pop ebx
+    RESTORE_CALLER_REGISTERS
     ret
