@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include <vornelt/engine/tag.hpp>
 
@@ -40,17 +40,71 @@ constexpr auto classes_with_roots = [] {
 }();
 static_assert(classes_with_roots.size() == 77);
 
-/// One tag as the duplicate rule sees it.
-struct ClassAndPath {
-    std::uint32_t tag_class;
-    std::string_view path;
-    friend bool operator==(const ClassAndPath &, const ClassAndPath &) = default;
-};
-
-struct ClassAndPathHash {
-    std::size_t operator()(const ClassAndPath &key) const noexcept {
-        return std::hash<std::string_view>{}(key.path) * 31 + key.tag_class;
+/// The class and path of every tag that the duplicate rule has seen, in an open-addressed table that
+/// doubles when half full: one probe sequence per tag, no allocation per tag.
+class SeenPaths {
+public:
+    /// Room for `expected` tags without growing (within reason: a tag count from a map may lie).
+    explicit SeenPaths(std::uint32_t expected) {
+        std::size_t size = 1024;
+        while(size < 2 * std::size_t{std::min(expected, 0x10000U)}) {
+            size *= 2;
+        }
+        slots_.resize(size);
     }
+
+    /// False when a tag of this class and path was seen before.
+    bool insert(std::uint32_t tag_class, std::string_view path) {
+        if(2 * (count_ + 1) > slots_.size()) {
+            grow();
+        }
+        Slot candidate{path.data(), static_cast<std::uint32_t>(path.size()), tag_class, hash(tag_class, path)};
+        for(std::size_t index = candidate.hash & (slots_.size() - 1);; index = (index + 1) & (slots_.size() - 1)) {
+            Slot &slot = slots_[index];
+            if(slot.path == nullptr) {
+                slot = candidate;
+                count_++;
+                return true;
+            }
+            if(slot.hash == candidate.hash && slot.tag_class == tag_class && slot.size == candidate.size &&
+               std::memcmp(slot.path, candidate.path, candidate.size) == 0) {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        const char *path; // null: empty
+        std::uint32_t size;
+        std::uint32_t tag_class;
+        std::uint32_t hash;
+    };
+
+    static std::uint32_t hash(std::uint32_t tag_class, std::string_view path) noexcept {
+        std::uint32_t value = 2166136261U ^ tag_class; // FNV-1a
+        for(char c : path) {
+            value = (value ^ static_cast<unsigned char>(c)) * 16777619U;
+        }
+        return value;
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for(const Slot &slot : old) {
+            if(slot.path != nullptr) {
+                std::size_t index = slot.hash & (slots_.size() - 1);
+                while(slots_[index].path != nullptr) {
+                    index = (index + 1) & (slots_.size() - 1);
+                }
+                slots_[index] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 /// The tag indices that the scenario's structure BSP entries name, read the first time a structure BSP
@@ -126,7 +180,7 @@ bool tag_data_breaks_a_rule(const TagDataView &view) {
     }
     StructureBspIndices structure_bsps(view, word(tag(scenario_index) + tag_root_address));
 
-    std::unordered_set<ClassAndPath, ClassAndPathHash> earlier;
+    SeenPaths earlier(*count);
     for(std::uint32_t index = 0; index < *count; index++) {
         const std::byte *entry = tag(index);
         std::uint32_t tag_class = word(entry + tag_primary_class);
@@ -148,7 +202,7 @@ bool tag_data_breaks_a_rule(const TagDataView &view) {
         }
         // Only tags that reach this point count as earlier tags of a later one's path: a structure BSP
         // whatever its data, any other tag when it has a root.
-        if(!earlier.insert(ClassAndPath{tag_class, *path}).second) {
+        if(!earlier.insert(tag_class, *path)) {
             return true;
         }
     }
