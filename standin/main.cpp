@@ -3,20 +3,12 @@
 //   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
 //                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader]
 //
-<<<<<<< HEAD
 // It reserves the game's tag data region, records message boxes, sets itself up (its folder, the
 // build text of its edition, "halom" unless --edition gives another, and the list of the maps in its
 // maps folder), breaks the signature rows it is asked to break, lets other mods patch it (their jumps
 // at the sites of --premod, the server extension's console loader with --zelk-loader), loads
-// vornelt.dll from its own folder (the way the game loads it) and then plays the scenario script.
-=======
-// It reserves the game's tag data region, records message boxes, sets itself up (its folder and the
-// build text of its edition, "halom" unless --edition gives another), breaks the signature rows it
-// is asked to break, lets other mods patch it (their jumps at the sites of --premod, the server
-// extension's console loader with --zelk-loader), loads vornelt.dll from its own folder (the way the
-// game loads it), sets up the client's window and Direct3D 9 device, and then plays the scenario
-// script.
->>>>>>> issue-19
+// vornelt.dll from its own folder (the way the game loads it), sets up the client's window and
+// Direct3D 9 device, and then plays the scenario script.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -31,11 +23,8 @@
 #include <vector>
 
 #include "game/game.hpp"
-<<<<<<< HEAD
 #include "game/maps.hpp"
-=======
 #include "game/renderer.hpp"
->>>>>>> issue-19
 #include "game/mods.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"

@@ -9,11 +9,8 @@
 #include <string_view>
 
 #include "game/game.hpp"
-<<<<<<< HEAD
 #include "game/maps.hpp"
-=======
 #include "game/renderer.hpp"
->>>>>>> issue-19
 #include "transcript.hpp"
 
 namespace Standin {
