@@ -40,46 +40,19 @@ constexpr auto classes_with_roots = [] {
 }();
 static_assert(classes_with_roots.size() == 77);
 
-/// The class and path of every tag that the duplicate rule has seen, in an open-addressed table that
-/// doubles when half full: one probe sequence per tag, no allocation per tag.
-class SeenPaths {
+/// The tags that the duplicate rule has seen: an open-addressed table of their indices and the hashes of
+/// their classes and paths, eight bytes a slot, which doubles when half full. One probe sequence per tag
+/// and no allocation per tag; tags whose hashes agree are compared by the caller's `same_as`.
+class SeenTags {
 public:
     /// Room for `expected` tags without growing (within reason: a tag count from a map may lie).
-    explicit SeenPaths(std::uint32_t expected) {
+    explicit SeenTags(std::uint32_t expected) {
         std::size_t size = 1024;
         while(size < 2 * std::size_t{std::min(expected, 0x10000U)}) {
             size *= 2;
         }
         slots_.resize(size);
     }
-
-    /// False when a tag of this class and path was seen before.
-    bool insert(std::uint32_t tag_class, std::string_view path) {
-        if(2 * (count_ + 1) > slots_.size()) {
-            grow();
-        }
-        Slot candidate{path.data(), static_cast<std::uint32_t>(path.size()), tag_class, hash(tag_class, path)};
-        for(std::size_t index = candidate.hash & (slots_.size() - 1);; index = (index + 1) & (slots_.size() - 1)) {
-            Slot &slot = slots_[index];
-            if(slot.path == nullptr) {
-                slot = candidate;
-                count_++;
-                return true;
-            }
-            if(slot.hash == candidate.hash && slot.tag_class == tag_class && slot.size == candidate.size &&
-               std::memcmp(slot.path, candidate.path, candidate.size) == 0) {
-                return false;
-            }
-        }
-    }
-
-private:
-    struct Slot {
-        const char *path; // null: empty
-        std::uint32_t size;
-        std::uint32_t tag_class;
-        std::uint32_t hash;
-    };
 
     static std::uint32_t hash(std::uint32_t tag_class, std::string_view path) noexcept {
         std::uint32_t value = 2166136261U ^ tag_class; // FNV-1a
@@ -89,16 +62,41 @@ private:
         return value;
     }
 
+    /// False when an earlier tag is the same as this one, which `same_as(earlier tag's index)` tells.
+    template <typename SameAs>
+    bool insert(std::uint32_t tag_index, std::uint32_t hash, SameAs same_as) {
+        if(2 * (count_ + 1) > slots_.size()) {
+            grow();
+        }
+        for(std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot &slot = slots_[at];
+            if(slot.index_plus_one == 0) {
+                slot = {tag_index + 1, hash};
+                count_++;
+                return true;
+            }
+            if(slot.hash == hash && same_as(slot.index_plus_one - 1)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t index_plus_one; // 0: empty
+        std::uint32_t hash;
+    };
+
     void grow() {
         std::vector<Slot> old(slots_.size() * 2);
         old.swap(slots_);
         for(const Slot &slot : old) {
-            if(slot.path != nullptr) {
-                std::size_t index = slot.hash & (slots_.size() - 1);
-                while(slots_[index].path != nullptr) {
-                    index = (index + 1) & (slots_.size() - 1);
+            if(slot.index_plus_one != 0) {
+                std::size_t at = slot.hash & (slots_.size() - 1);
+                while(slots_[at].index_plus_one != 0) {
+                    at = (at + 1) & (slots_.size() - 1);
                 }
-                slots_[index] = slot;
+                slots_[at] = slot;
             }
         }
     }
@@ -180,12 +178,13 @@ bool tag_data_breaks_a_rule(const TagDataView &view) {
     }
     StructureBspIndices structure_bsps(view, word(tag(scenario_index) + tag_root_address));
 
-    SeenPaths earlier(*count);
+    auto path_of = [&view](const std::byte *entry) { return view.text(word(entry + tag_path_address)); };
+    SeenTags earlier(*count);
     for(std::uint32_t index = 0; index < *count; index++) {
         const std::byte *entry = tag(index);
         std::uint32_t tag_class = word(entry + tag_primary_class);
         std::uint32_t data = word(entry + tag_root_address);
-        auto path = view.text(word(entry + tag_path_address));
+        auto path = path_of(entry);
         if(!path || path->empty()) {
             return true;
         }
@@ -202,7 +201,10 @@ bool tag_data_breaks_a_rule(const TagDataView &view) {
         }
         // Only tags that reach this point count as earlier tags of a later one's path: a structure BSP
         // whatever its data, any other tag when it has a root.
-        if(!earlier.insert(tag_class, *path)) {
+        auto same_as = [&](std::uint32_t other) {
+            return word(tag(other) + tag_primary_class) == tag_class && path_of(tag(other)) == path;
+        };
+        if(!earlier.insert(index, SeenTags::hash(tag_class, *path), same_as)) {
             return true;
         }
     }
