@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "transcript.hpp"
 
@@ -57,7 +58,17 @@ const std::map<std::string, Command, std::less<>> &commands() {
                      Sleep(tick_sleep_ms);
                  }
                  game_main_loop_tick();
+                 drovane_game_tick();
              }
+             return true;
+         }},
+        {"map_loaded",
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             transcript_printf("map loaded: %s", line.argument.c_str());
+             drovane_map_loaded(line.argument);
              return true;
          }},
         {"console",
