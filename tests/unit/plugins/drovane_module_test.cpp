@@ -82,6 +82,9 @@ public:
     lua_State *state() const { return state_; }
     std::string run(const std::string &code) { return run_lua(state_, code); }
 
+    /// Requires the module into the global `vornelt`, as a script's first line does.
+    void require_module() { EXPECT_EQ(run("vornelt = require 'mods.vornelt'"), ""); }
+
     void set_function(const char *name, lua_CFunction function) {
         lua_pushcfunction(state_, function);
         lua_setglobal(state_, name);
@@ -244,7 +247,7 @@ TEST_F(DrovaneModule, TheCompanionPathLogsAFailedCallbackRegistrationAndOnlyTheE
 
 TEST_F(DrovaneModule, TheModuleTableHoldsTheVersionAndTheFunctions) {
     DrovaneScript script("script.lua");
-    EXPECT_EQ(script.run("vornelt = require 'mods.vornelt'"), "");
+    script.require_module();
     EXPECT_EQ(keys_of(script.state(), "vornelt"),
               "get_clipboard import_tag_data set_callback set_clipboard unit_enter_vehicle unit_exit_vehicle version");
     EXPECT_EQ(keys_of(script.state(), "getmetatable(vornelt)"), "__gc");
@@ -256,7 +259,7 @@ TEST_F(DrovaneModule, MapLoadCallbacksRunBeforeEachMapLoadInTheOrderOfTheScripts
     DrovaneScript failing("failing.lua");
     DrovaneScript last("last.lua");
     for(auto *script : {&first, &failing, &last}) {
-        EXPECT_EQ(script->run("vornelt = require 'mods.vornelt'"), "");
+        script->require_module();
     }
     EXPECT_EQ(first.run("function old(map) console_out('old ' .. map) end "
                         "function new(map) console_out('first ' .. map) end "
@@ -289,7 +292,7 @@ TEST_F(DrovaneModule, MapLoadCallbacksRunBeforeEachMapLoadInTheOrderOfTheScripts
 
 TEST_F(DrovaneModule, SetCallbackChecksItsArguments) {
     DrovaneScript script("script.lua");
-    EXPECT_EQ(script.run("vornelt = require 'mods.vornelt'"), "");
+    script.require_module();
     expect_lua_error(script.run("return pcall(vornelt.set_callback, 'map file load')"),
                      "invalid number of arguments in vornelt set_callback function");
     expect_lua_error(script.run("return pcall(vornelt.set_callback, 'map load', 'f')"),
@@ -302,7 +305,7 @@ TEST_F(DrovaneModule, SetCallbackChecksItsArguments) {
 
 TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
     DrovaneScript script("script.lua");
-    EXPECT_EQ(script.run("vornelt = require 'mods.vornelt'"), "");
+    script.require_module();
     expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'weapon')"),
                      "vornelt import_tag_data function is not allowed in this context");
     expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'Weapon')"),
@@ -327,7 +330,7 @@ TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
 
 TEST_F(DrovaneModule, UnitsEnterAndLeaveVehiclesThroughTheGame) {
     DrovaneScript script("script.lua");
-    EXPECT_EQ(script.run("vornelt = require 'mods.vornelt'"), "");
+    script.require_module();
     expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 1, 2)"),
                      "invalid number of arguments in vornelt unit_enter_vehicle");
     expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 'unit', 2, 0)"),
@@ -361,7 +364,7 @@ void put_foreign_text(const std::wstring &text) {
 
 TEST_F(DrovaneModule, TheClipboardCarriesTextWithAnyLetters) {
     DrovaneScript script("script.lua");
-    EXPECT_EQ(script.run("vornelt = require 'mods.vornelt'"), "");
+    script.require_module();
     expect_lua_error(script.run("return pcall(vornelt.get_clipboard, 1)"),
                      "invalid number of arguments in vornelt get_clipboard");
     expect_lua_error(script.run("return pcall(vornelt.set_clipboard)"),
@@ -381,7 +384,7 @@ TEST_F(DrovaneModule, TheClipboardCarriesTextWithAnyLetters) {
 
 TEST_F(DrovaneModule, AClipboardThatCannotBeOpenedIsAnError) {
     DrovaneScript script("script.lua");
-    EXPECT_EQ(script.run("vornelt = require 'mods.vornelt'"), "");
+    script.require_module();
     std::mutex mutex;
     std::condition_variable changed;
     bool opened = false;
