@@ -1,10 +1,9 @@
-// The game access that this build of the framework does not have yet: the object table, the tag array
-// and the unit scripting functions. Each answers as the game would with an empty table: no object, no
-// tag, and entering a vehicle fails as for a vehicle that is not found.
+// The game access that this build of the framework does not have yet: the object table and the unit
+// scripting functions. Each answers as the game would with an empty object table: no object, and
+// entering a vehicle fails as for a vehicle that is not found.
 #include <stdexcept>
 
 #include <vornelt/engine/game_state.hpp>
-#include <vornelt/engine/tag.hpp>
 #include <vornelt/logger.hpp>
 
 namespace Vornelt::Engine {
@@ -16,10 +15,6 @@ BaseObject *ObjectTable::get_object(const ResourceHandle &) const noexcept {
 ObjectTable &get_object_table() {
     static ObjectTable table;
     return table;
-}
-
-Tag *get_tag(ResourceHandle) noexcept {
-    return nullptr;
 }
 
 void unit_scripting_enter_vehicle(ResourceHandle, ResourceHandle, const std::string &) {

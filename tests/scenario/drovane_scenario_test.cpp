@@ -102,13 +102,16 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
     write(plugins / "sibling_probe.lua", probe_plugin);
     fs::copy_file(binary_directory() / "fixture_map_load_raiser.dll", plugins / "map_loads.dll");
 
+    // The framework's map load event comes from the loading screen's worker, which this build does not
+    // have yet: a plugin raises it as the worker will, before the game loads the map.
     const auto run = run_standin({.script = "tick 1\n"
-                                            "console map_loads_raise bloodgulch\n"
-                                            "map_loaded bloodgulch\n"
+                                            "console map_loads_raise beavercreek\n"
+                                            "map beavercreek\n"
                                             "console sibling_probe_map\n"
                                             "tick 8\n"
                                             "quit\n",
                                   .arguments = {L"--drovane"},
+                                  .maps = {"beavercreek"},
                                   .game_directory = game,
                                   .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
@@ -123,7 +126,7 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
                   // The stand-in has no object table yet: no handle names a unit.
                   "ordinary: seat: invalid unit handle in vornelt unit_enter_vehicle",
                   "ordinary: clipboard: " + clipboard_text + " true",
-                  "ordinary: import inside bloodgulch: true nil",
+                  "ordinary: import inside beavercreek: true nil",
                   "ordinary: timer 1 at tick 3",
                   "ordinary: timer 2 at tick 6",
               }))
@@ -152,7 +155,7 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
                          "INFO [Probe] bad address: invalid address 0x00000010",
                          "INFO [Probe] ticks: 0",
                          "INFO [Probe] json: [\"none\"]",
-                         "INFO [Probe] map: bloodgulch",
+                         "INFO [Probe] map: beavercreek",
                      }))
         << run.log();
     EXPECT_TRUE(run.transcript_has("console a=1.00 r=0.00 g=1.00 b=0.00: probe: hello from a plugin")) << run.transcript;

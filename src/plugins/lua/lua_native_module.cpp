@@ -91,7 +91,7 @@ int import_tag_data(lua_State *state) {
     bool known_class = false;
     const int results = raise_exceptions_as_lua_errors(state, [&] {
         const Engine::TagClassInt tag_class = Engine::tag_class_from_string(std::string(class_name));
-        known_class = tag_class != static_cast<Engine::TagClassInt>(0xFFFFFFFF);
+        known_class = tag_class != Engine::TAG_CLASS_NONE;
         if(known_class && allowed) {
             Features::import_tag_from_map(std::string(map), std::string(tag_path), tag_class);
         }
@@ -140,8 +140,12 @@ SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehic
         if(tag == nullptr) {
             return SeatChoice::no_vehicle_tag;
         }
-        const Plugins::TagDataRange tag_data{Engine::tag_data_address, Engine::tag_data_size};
-        switch(Plugins::find_vehicle_seat_label(tag->data_address, seat, tag_data, label)) {
+        const auto tag_data_address = reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address());
+        const Engine::TagDataView tag_data(reinterpret_cast<const std::byte *>(tag_data_address),
+                                           static_cast<std::uint32_t>(tag_data_address),
+                                           Engine::tag_data_region_size);
+        const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
+        switch(Plugins::find_vehicle_seat_label(root, seat, tag_data, label)) {
         case Plugins::SeatLookup::found:
             return SeatChoice::found;
         case Plugins::SeatLookup::bad_index:

@@ -1,21 +1,12 @@
-// The seats of a vehicle tag, read from the tag data of a map file (untrusted: every address is checked).
+// The seats of a vehicle tag, read from tag data that a map file brought (untrusted: every read is
+// bounded by the tag data).
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
+#include "engine/tag_data_view.hpp"
+
 namespace Vornelt::Plugins {
-
-/// A range of memory that holds tag data.
-struct TagDataRange {
-    std::uintptr_t start;
-    std::size_t size;
-
-    /// Whether the `length` bytes at `address` lie inside the range (computed without overflow).
-    bool holds(std::uint64_t address, std::uint64_t length) const noexcept {
-        return address >= start && length <= size && address - start <= size - length;
-    }
-};
 
 enum class SeatLookup {
     found,
@@ -29,7 +20,7 @@ using SeatLabel = char[33];
 /// Looks up seat `index` of the vehicle tag whose root structure lies at `root`: the seats block of its
 /// unit part (count at 0x2E4, address at 0x2E8, elements of 284 bytes) and the seat's label (32
 /// characters at +4, up to the first zero), which is copied into `label` when found.
-SeatLookup find_vehicle_seat_label(std::uintptr_t root, std::int64_t index, const TagDataRange &tag_data,
+SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const Engine::TagDataView &tag_data,
                                    SeatLabel &label) noexcept;
 
 } // namespace Vornelt::Plugins

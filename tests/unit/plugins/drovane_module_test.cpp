@@ -419,63 +419,63 @@ TEST_F(DrovaneModule, AClipboardThatCannotBeOpenedIsAnError) {
     EXPECT_EQ(script.run("vornelt.set_clipboard('free again') return vornelt.get_clipboard()"), "free again");
 }
 
-// A vehicle tag's root structure and three seats laid out in a buffer that stands for the tag data.
+// A vehicle tag's root structure and three seats in a copy of tag data that the game would address
+// from 0x40440000.
 struct VehicleTagData {
-    static constexpr std::size_t root = 0x100;
-    static constexpr std::size_t seats = 0x800;
-    alignas(4) std::uint8_t bytes[seats + 3 * 284] = {};
+    static constexpr std::uint32_t address = 0x40440000;
+    static constexpr std::uint32_t root = address + 0x100;
+    static constexpr std::uint32_t seats = address + 0x800;
+    std::byte bytes[0x800 + 3 * 284] = {};
 
-    explicit VehicleTagData(std::uint32_t count) {
-        std::memcpy(bytes + root + 0x2E4, &count, 4);
-        point_seats_at(static_cast<std::uint32_t>(address(seats)));
-        std::memcpy(bytes + seats + 4, "driver", 7);
-        std::memset(bytes + seats + 284 + 4, 'g', 32); // a label of all 32 characters, without a zero
-        std::memcpy(bytes + seats + 2 * 284 + 4, "passenger", 10);
+    explicit VehicleTagData(std::uint32_t count, std::uint32_t seats_address = seats) {
+        std::memcpy(at(root + 0x2E4), &count, 4);
+        std::memcpy(at(root + 0x2E8), &seats_address, 4);
+        std::memcpy(at(seats + 4), "driver", 7);
+        std::memset(at(seats + 284 + 4), 'g', 32); // a label of all 32 characters, without a zero
+        std::memcpy(at(seats + 2 * 284 + 4), "passenger", 10);
     }
-    void point_seats_at(std::uint32_t seats_address) { std::memcpy(bytes + root + 0x2E8, &seats_address, 4); }
-    std::uintptr_t address(std::size_t offset) const { return reinterpret_cast<std::uintptr_t>(bytes) + offset; }
-    Vornelt::Plugins::TagDataRange range() const { return {address(0), sizeof(bytes)}; }
+    std::byte *at(std::uint32_t game_address) { return bytes + (game_address - address); }
+    Vornelt::Engine::TagDataView view() const { return {bytes, address, sizeof(bytes)}; }
 };
 
 TEST(VehicleSeats, ASeatIsFoundByItsIndexInsideTheTagData) {
     using Vornelt::Plugins::SeatLookup;
-    constexpr std::int64_t own_seats = 0; // the seats address as the tag gives it
+    constexpr auto seats = VehicleTagData::seats;
     const struct {
         std::uint32_t count;
         std::int64_t index;
-        std::int64_t seats_shift; ///< moves the seats address by that many bytes
+        std::uint32_t seats_address;
         SeatLookup result;
         const char *label;
     } cases[] = {
-        {3, 0, own_seats, SeatLookup::found, "driver"},
-        {3, 1, own_seats, SeatLookup::found, "gggggggggggggggggggggggggggggggg"},
-        {3, 2, own_seats, SeatLookup::found, "passenger"},
-        {3, 3, own_seats, SeatLookup::bad_index, nullptr},
-        {3, -1, own_seats, SeatLookup::bad_index, nullptr},
-        {3, 0x100000000, own_seats, SeatLookup::bad_index, nullptr},
-        {0, 0, own_seats, SeatLookup::bad_index, nullptr},
+        {3, 0, seats, SeatLookup::found, "driver"},
+        {3, 1, seats, SeatLookup::found, "gggggggggggggggggggggggggggggggg"},
+        {3, 2, seats, SeatLookup::found, "passenger"},
+        {3, 3, seats, SeatLookup::bad_index, nullptr},
+        {3, -1, seats, SeatLookup::bad_index, nullptr},
+        {3, 0x100000000, seats, SeatLookup::bad_index, nullptr},
+        {0, 0, seats, SeatLookup::bad_index, nullptr},
         // Seats past the end of the tag data, before its start, or far away.
-        {4, 3, own_seats, SeatLookup::bad_tag_data, nullptr},
-        {3, 2, 284, SeatLookup::bad_tag_data, nullptr},
-        {3, 0, -0x900, SeatLookup::bad_tag_data, nullptr},
-        {0xFFFFFFFF, 0xFFFFFFFE, own_seats, SeatLookup::bad_tag_data, nullptr},
+        {4, 3, seats, SeatLookup::bad_tag_data, nullptr},
+        {3, 2, seats + 284, SeatLookup::bad_tag_data, nullptr},
+        {3, 0, VehicleTagData::address - 0x100, SeatLookup::bad_tag_data, nullptr},
+        {3, 1, 0xFFFFFFF0, SeatLookup::bad_tag_data, nullptr},
+        {0xFFFFFFFF, 0xFFFFFFFE, seats, SeatLookup::bad_tag_data, nullptr},
     };
     for(const auto &c : cases) {
-        VehicleTagData data(c.count);
-        data.point_seats_at(static_cast<std::uint32_t>(data.address(data.seats) + c.seats_shift));
+        const VehicleTagData data(c.count, c.seats_address);
         Vornelt::Plugins::SeatLabel label = "untouched";
-        EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(data.address(data.root), c.index, data.range(), label),
-                  c.result)
+        EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(data.root, c.index, data.view(), label), c.result)
             << "count " << c.count << ", index " << c.index;
         EXPECT_STREQ(label, c.label != nullptr ? c.label : "untouched") << "index " << c.index;
     }
     // A root structure that does not lie inside the tag data is not read.
     const VehicleTagData data(3);
     Vornelt::Plugins::SeatLabel label = "untouched";
-    EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(data.address(sizeof(data.bytes) - 0x2E8), 0, data.range(),
-                                                        label),
+    EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(VehicleTagData::address + sizeof(data.bytes) - 0x2E8, 0,
+                                                        data.view(), label),
               SeatLookup::bad_tag_data);
-    EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(0, 0, data.range(), label), SeatLookup::bad_tag_data);
+    EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(0, 0, data.view(), label), SeatLookup::bad_tag_data);
     EXPECT_STREQ(label, "untouched");
 }
 

@@ -1,19 +1,19 @@
-// The names of the game's 83 tag classes, both ways.
-#include <vornelt/engine/tag.hpp>
+// The game's 83 tag classes, each code with its name, written out for the tests (apart from the
+// framework's own list, so that a fault in one shows against the other).
+#pragma once
 
-#include <iterator>
+#include <array>
 #include <string_view>
 
-namespace Vornelt::Engine {
+namespace VorneltTest {
 
-namespace {
-
-struct TagClassName {
-    std::string_view code; ///< four characters, the first one the high byte of the class code
+struct TagClassRow {
+    std::string_view code;
     std::string_view name;
 };
 
-constexpr TagClassName tag_class_names[] = {
+// clang-format off
+inline constexpr std::array<TagClassRow, 83> tag_class_rows = {{
     {"DeLa", "ui_widget_definition"},
     {"Soul", "ui_widget_collection"},
     {"actr", "actor"},
@@ -97,36 +97,7 @@ constexpr TagClassName tag_class_names[] = {
     {"weap", "weapon"},
     {"wind", "wind"},
     {"wphi", "weapon_hud_interface"},
+}};
+// clang-format on
 
-};
-static_assert(std::size(tag_class_names) == 83);
-
-constexpr TagClassInt code_of(std::string_view code) {
-    std::uint32_t value = 0;
-    for(char character : code) {
-        value = value << 8 | static_cast<unsigned char>(character);
-    }
-    return static_cast<TagClassInt>(value);
-}
-
-} // namespace
-
-std::string tag_class_to_string(TagClassInt tag_class) {
-    for(const auto &entry : tag_class_names) {
-        if(code_of(entry.code) == tag_class) {
-            return std::string(entry.name);
-        }
-    }
-    return "none";
-}
-
-TagClassInt tag_class_from_string(const std::string &name) {
-    for(const auto &entry : tag_class_names) {
-        if(entry.name == name) {
-            return code_of(entry.code);
-        }
-    }
-    return static_cast<TagClassInt>(0xFFFFFFFF);
-}
-
-} // namespace Vornelt::Engine
+} // namespace VorneltTest
