@@ -290,29 +290,40 @@ TEST_F(DrovaneModule, MapLoadCallbacksRunBeforeEachMapLoadInTheOrderOfTheScripts
     EXPECT_EQ(console_lines.size(), 1u);
 }
 
-TEST_F(DrovaneModule, SetCallbackChecksItsArguments) {
+TEST_F(DrovaneModule, EveryFunctionChecksItsArguments) {
     DrovaneScript script("script.lua");
     script.require_module();
-    expect_lua_error(script.run("return pcall(vornelt.set_callback, 'map file load')"),
-                     "invalid number of arguments in vornelt set_callback function");
-    expect_lua_error(script.run("return pcall(vornelt.set_callback, 'map load', 'f')"),
-                     "invalid callback in vornelt set_callback function");
-    expect_lua_error(script.run("return pcall(vornelt.set_callback, '', 'f')"),
-                     "invalid callback in vornelt set_callback function");
-    expect_lua_error(script.run("return pcall(vornelt.set_callback, 'map file load', {})"),
-                     "bad argument #2 to 'mods.vornelt.set_callback' (string expected, got table)");
+    const struct {
+        const char *call; ///< a function of the module and its arguments
+        const char *error;
+    } cases[] = {
+        {"set_callback, 'map file load'", "invalid number of arguments in vornelt set_callback function"},
+        {"set_callback, 'map load', 'f'", "invalid callback in vornelt set_callback function"},
+        {"set_callback, '', 'f'", "invalid callback in vornelt set_callback function"},
+        {"set_callback, 'map file load', {}",
+         "bad argument #2 to 'mods.vornelt.set_callback' (string expected, got table)"},
+        {"import_tag_data, 'other', 'weapons\\\\gun'", "invalid number of arguments in vornelt import_tag_data function"},
+        // Outside a map load callback: an unknown class first, then the context.
+        {"import_tag_data, 'other', 'weapons\\\\gun', 'Weapon'", "invalid tag class in vornelt import_tag_data function"},
+        {"import_tag_data, 'other', 'weapons\\\\gun', 'weapon'",
+         "vornelt import_tag_data function is not allowed in this context"},
+        {"unit_enter_vehicle, 1, 2", "invalid number of arguments in vornelt unit_enter_vehicle"},
+        {"unit_enter_vehicle, 'unit', 2, 0",
+         "bad argument #1 to 'mods.vornelt.unit_enter_vehicle' (number expected, got string)"},
+        {"unit_exit_vehicle", "invalid number of arguments in vornelt unit_exit_vehicle"},
+        {"get_clipboard, 1", "invalid number of arguments in vornelt get_clipboard"},
+        {"set_clipboard", "invalid number of arguments in vornelt set_clipboard"},
+        {"set_clipboard, 'a', 'b'", "invalid number of arguments in vornelt set_clipboard"},
+    };
+    for(const auto &c : cases) {
+        SCOPED_TRACE(c.call);
+        expect_lua_error(script.run(std::string("return pcall(vornelt.") + c.call + ")"), c.error);
+    }
 }
 
 TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
     DrovaneScript script("script.lua");
     script.require_module();
-    expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'weapon')"),
-                     "vornelt import_tag_data function is not allowed in this context");
-    expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'Weapon')"),
-                     "invalid tag class in vornelt import_tag_data function");
-    expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun')"),
-                     "invalid number of arguments in vornelt import_tag_data function");
-
     EXPECT_EQ(script.run("function on_load(map)"
                          "  inside = {pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'weapon')}"
                          "  unknown = {pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'gun')}"
@@ -331,12 +342,6 @@ TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
 TEST_F(DrovaneModule, UnitsEnterAndLeaveVehiclesThroughTheGame) {
     DrovaneScript script("script.lua");
     script.require_module();
-    expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 1, 2)"),
-                     "invalid number of arguments in vornelt unit_enter_vehicle");
-    expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 'unit', 2, 0)"),
-                     "bad argument #1 to 'mods.vornelt.unit_enter_vehicle' (number expected, got string)");
-    expect_lua_error(script.run("return pcall(vornelt.unit_exit_vehicle)"),
-                     "invalid number of arguments in vornelt unit_exit_vehicle");
     // This build has no object table yet: no handle names an object.
     expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 0x10001, 0x20002, 0)"),
                      "invalid unit handle in vornelt unit_enter_vehicle");
@@ -365,13 +370,6 @@ void put_foreign_text(const std::wstring &text) {
 TEST_F(DrovaneModule, TheClipboardCarriesTextWithAnyLetters) {
     DrovaneScript script("script.lua");
     script.require_module();
-    expect_lua_error(script.run("return pcall(vornelt.get_clipboard, 1)"),
-                     "invalid number of arguments in vornelt get_clipboard");
-    expect_lua_error(script.run("return pcall(vornelt.set_clipboard)"),
-                     "invalid number of arguments in vornelt set_clipboard");
-    expect_lua_error(script.run("return pcall(vornelt.set_clipboard, 'a', 'b')"),
-                     "invalid number of arguments in vornelt set_clipboard");
-
     const std::string text = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xF0\x9F\x98\x80";
     EXPECT_EQ(script.run("vornelt.set_clipboard('" + text + "') return vornelt.get_clipboard()"), text);
     EXPECT_EQ(script.run("vornelt.set_clipboard(42) return vornelt.get_clipboard()"), "42");
