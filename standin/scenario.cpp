@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
 #include "game/objects.hpp"
@@ -165,6 +166,7 @@ const std::map<std::string, Command, std::less<>> &commands() {
                      Sleep(tick_sleep_ms);
                  }
                  game_main_loop_tick();
+                 drovane_game_tick();
              });
          }},
         {"frame",
@@ -287,7 +289,10 @@ const std::map<std::string, Command, std::less<>> &commands() {
              if(line.argument.empty()) {
                  return false;
              }
-             game_start_map(line.argument.c_str());
+             // The game's mods hear of a map once it has loaded.
+             if(game_start_map(line.argument.c_str())) {
+                 drovane_map_loaded(line.argument);
+             }
              return true;
          }},
         {"box",

@@ -1,6 +1,5 @@
 // The game's other state tables, the pause flag and the camera.
 #include <cstring>
-#include <stdexcept>
 
 #include <vornelt/engine/game_state.hpp>
 
@@ -54,16 +53,14 @@ CameraType get_camera_type() noexcept {
     return static_cast<CameraType>(type);
 }
 
-CameraData &get_camera_data() {
+CameraData &get_camera_data() noexcept {
     // The signature's operand addresses the camera position's z, 8 bytes into the camera data.
-    static std::byte *camera = [] {
+    static CameraData *camera = [] {
+        static CameraData unread{};
         std::byte *z = stored_address(Memory::get_signature("camera_coord"));
-        return z != nullptr ? z - 8 : nullptr;
+        return z != nullptr ? reinterpret_cast<CameraData *>(z - 8) : &unread;
     }();
-    if(camera == nullptr) {
-        throw std::runtime_error("The game has no camera data");
-    }
-    return *reinterpret_cast<CameraData *>(camera);
+    return *camera;
 }
 
 } // namespace Vornelt::Engine

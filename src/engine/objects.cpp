@@ -1,7 +1,6 @@
 // The game's object table and its object creation, deletion and damage.
 #include <array>
 #include <cstring>
-#include <stdexcept>
 
 #include <vornelt/engine/game_state.hpp>
 #include <vornelt/engine/network_game.hpp>
@@ -20,13 +19,11 @@ void put(std::byte *record, std::size_t offset, T value) noexcept {
 
 } // namespace
 
-ObjectTable &get_object_table() {
+ObjectTable &get_object_table() noexcept {
     static PointedValue table("object_table_address");
+    static ObjectTable empty{};
     std::byte *address = table.get();
-    if(address == nullptr) {
-        throw std::runtime_error("The game has no object table");
-    }
-    return *reinterpret_cast<ObjectTable *>(address);
+    return address != nullptr ? *reinterpret_cast<ObjectTable *>(address) : empty;
 }
 
 BaseObject *ObjectTable::get_object(const ResourceHandle &handle) const noexcept {

@@ -1,6 +1,5 @@
 // The game's player table and the local player.
 #include <cstring>
-#include <stdexcept>
 
 #include <vornelt/engine/game_state.hpp>
 #include <vornelt/engine/network_game.hpp>
@@ -20,12 +19,10 @@ constexpr std::uint16_t free_player_id = 0xFFFF;
 
 } // namespace
 
-PlayerTable &get_player_table() {
+PlayerTable &get_player_table() noexcept {
+    static PlayerTable empty{};
     PlayerTable *table = player_table();
-    if(table == nullptr) {
-        throw std::runtime_error("The game has no player table");
-    }
-    return *table;
+    return table != nullptr ? *table : empty;
 }
 
 Player *PlayerTable::get_player(ResourceHandle handle) const noexcept {

@@ -38,8 +38,8 @@ constexpr ResourceHandle none{ResourceHandle::none};
 
 /// How the lookups answered while the game had no tables, before they were ever read.
 struct LookupsWithoutTables {
-    std::string object_table;
-    std::string player_table;
+    bool empty_object_table = false;
+    bool empty_player_table = false;
     ResourceHandle client_player;
     bool server_slot_without_player = false;
     bool object_table_after = false;
@@ -55,8 +55,11 @@ protected:
         std::byte *objects = std::exchange(game_object_table_pointer, nullptr);
         std::byte *players = std::exchange(game_player_table_pointer, nullptr);
         std::byte *local = std::exchange(game_local_player_pointer, nullptr);
-        without_tables.object_table = runtime_error_of([] { get_object_table(); });
-        without_tables.player_table = runtime_error_of([] { get_player_table(); });
+        without_tables.empty_object_table = &get_object_table() != reinterpret_cast<ObjectTable *>(objects) &&
+                                            get_object_table().element_bound == 0 &&
+                                            get_object_table().get_object(std::uint32_t{0}) == nullptr;
+        without_tables.empty_player_table = &get_player_table() != reinterpret_cast<PlayerTable *>(players) &&
+                                            get_player_table().get_player(ResourceHandle{0}) == nullptr;
         without_tables.client_player = get_client_player_handle();
         std::uint16_t server_type = std::exchange(game_network_server_type, NETWORK_GAME_SERVER_LOCAL);
         without_tables.server_slot_without_player = network_game_get_server()->players[0].get_player() == nullptr;
@@ -106,8 +109,8 @@ protected:
 };
 
 TEST_F(GameStateGame, ALookupWithoutATableIsReadAgainLater) {
-    EXPECT_EQ(without_tables.object_table, "The game has no object table");
-    EXPECT_EQ(without_tables.player_table, "The game has no player table");
+    EXPECT_TRUE(without_tables.empty_object_table);
+    EXPECT_TRUE(without_tables.empty_player_table);
     EXPECT_EQ(without_tables.client_player, none);
     EXPECT_TRUE(without_tables.server_slot_without_player);
     EXPECT_TRUE(without_tables.object_table_after);

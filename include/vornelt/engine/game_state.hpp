@@ -70,13 +70,13 @@ struct PlayerTable : GameTable<Player> {
     VORNELT_API Player *get_client_player() const noexcept;
 };
 
-/// The game's object table. Throws std::runtime_error "The game has no object table" while the game has
-/// none (the table's address is looked up again at the next call then).
-VORNELT_API ObjectTable &get_object_table();
+/// The game's object table. While the game has none, an empty table (no object is found in it, objects
+/// are still created and deleted through the game), and the game's table is looked for again at the
+/// next call.
+VORNELT_API ObjectTable &get_object_table() noexcept;
 
-/// The game's player table. Throws std::runtime_error "The game has no player table" while the game has
-/// none (looked up again at the next call).
-VORNELT_API PlayerTable &get_player_table();
+/// The game's player table; while the game has none, an empty table, as above.
+VORNELT_API PlayerTable &get_player_table() noexcept;
 
 /// Damages an object through the game with a damage effect tag, scaled by `multiplier`, as caused by a
 /// player and an object (none: 0xFFFFFFFF).
@@ -101,8 +101,8 @@ VORNELT_API bool game_paused() noexcept;
 /// The camera's mode.
 VORNELT_API CameraType get_camera_type() noexcept;
 
-/// The game's live camera record. Throws std::runtime_error "The game has no camera data" when the
-/// camera's signature is missing.
-VORNELT_API CameraData &get_camera_data();
+/// The game's live camera record; a record of its own that the game never reads when the camera's
+/// signature is missing.
+VORNELT_API CameraData &get_camera_data() noexcept;
 
 } // namespace Vornelt::Engine
