@@ -45,7 +45,8 @@ public:
             "end "
             "function address_of(p) return u32_of_userdata(rawget(p, '_data')) end");
         lua_pushcfunction(state_, [](lua_State *state) -> int {
-            lua_pushinteger(state, static_cast<lua_Integer>(reinterpret_cast<std::uintptr_t>(lua_touserdata(state, 1))));
+            lua_pushinteger(state,
+                            static_cast<lua_Integer>(reinterpret_cast<std::uintptr_t>(lua_touserdata(state, 1))));
             return 1;
         });
         lua_setglobal(state_, "u32_of_userdata");
@@ -85,7 +86,9 @@ private:
     void register_reader(const char *name) {
         lua_pushcfunction(state_, [](lua_State *state) -> int {
             T value;
-            std::memcpy(&value, reinterpret_cast<const void *>(static_cast<std::uintptr_t>(luaL_checkinteger(state, 1))), sizeof(value));
+            std::memcpy(&value,
+                        reinterpret_cast<const void *>(static_cast<std::uintptr_t>(luaL_checkinteger(state, 1))),
+                        sizeof(value));
             if constexpr(std::is_floating_point_v<T>) {
                 lua_pushnumber(state, value);
             }
@@ -107,7 +110,8 @@ private:
             else {
                 value = static_cast<T>(luaL_checkinteger(state, 2));
             }
-            std::memcpy(reinterpret_cast<void *>(static_cast<std::uintptr_t>(luaL_checkinteger(state, 1))), &value, sizeof(value));
+            std::memcpy(reinterpret_cast<void *>(static_cast<std::uintptr_t>(luaL_checkinteger(state, 1))), &value,
+                        sizeof(value));
             return 0;
         });
         lua_setglobal(state_, name);

@@ -88,9 +88,10 @@ protected:
         set_function<matrix>(state, "matrix");
         set_function<handle>(state, "handle");
         set_function<resolution>(state, "resolution");
-        lab.run("function text(t) local keys = {} for key, value in pairs(t) do "
-                "    keys[#keys + 1] = tostring(key) .. '=' .. (type(value) == 'table' and text(value) or tostring(value)) "
-                "end table.sort(keys) return '{' .. table.concat(keys, ',') .. '}' end");
+        lab.run(
+            "function text(t) local keys = {} for key, value in pairs(t) do "
+            "    keys[#keys + 1] = tostring(key) .. '=' .. (type(value) == 'table' and text(value) or tostring(value)) "
+            "end table.sort(keys) return '{' .. table.concat(keys, ',') .. '}' end");
     }
 
     ProxyLab lab{VorneltTest::engine_record_cases, std::size(VorneltTest::engine_record_cases)};
@@ -105,7 +106,8 @@ TEST_F(EngineConversions, ColoursAndPointsFromATableOrFromTheStack) {
         // Colours: numbers or numeric strings, fields read through metamethods, in the order of the table.
         {"return color(1, {red = 1, green = 0.5, blue = 0, alpha = '1'})", "1.0|1.0|0.5|0.0"},
         {"return fails(color, 1, {red = 1, green = 0.5, blue = 0})", "Expected number for color field."},
-        {"return color(1, setmetatable({}, {__index = function(_, key) return #key / 8 end}))", "0.625|0.375|0.625|0.5"},
+        {"return color(1, setmetatable({}, {__index = function(_, key) return #key / 8 end}))",
+         "0.625|0.375|0.625|0.5"},
         {"return color(3, 'a', 'b', 1, 0, 0, 1)", "1.0|1.0|0.0|0.0"},
         {"return fails(color, 3, 'a', 'b', 1, 0, 0)", "Could not get color from table or stack."},
         {"return fails(color, 1, 1, 0, 'x', 1)", "Expected number for color field."},
@@ -163,11 +165,23 @@ TEST_F(EngineConversions, ATagTableDescribesItsEntry) {
     ASSERT_TRUE(region);
     std::strcpy(region.at(0x100), "weapons\\pistol\\pistol");
     Tag tags[2]{};
-    tags[0] = Tag{TAG_CLASS_WEAPON, TAG_CLASS_ITEM, TAG_CLASS_OBJECT, ResourceHandle{0xE1740003}, region.at(0x100),
-                  reinterpret_cast<std::byte *>(region.at(0x200)), 1, {}};
+    tags[0] = Tag{TAG_CLASS_WEAPON,
+                  TAG_CLASS_ITEM,
+                  TAG_CLASS_OBJECT,
+                  ResourceHandle{0xE1740003},
+                  region.at(0x100),
+                  reinterpret_cast<std::byte *>(region.at(0x200)),
+                  1,
+                  {}};
     static char outside[] = "elsewhere";
-    tags[1] = Tag{static_cast<TagClassInt>(0x12345678), TAG_CLASS_NONE, TAG_CLASS_NONE, ResourceHandle{0xFFFFFFFF},
-                  outside, reinterpret_cast<std::byte *>(std::uintptr_t{0xFFFFFFFF}), 0, {}};
+    tags[1] = Tag{static_cast<TagClassInt>(0x12345678),
+                  TAG_CLASS_NONE,
+                  TAG_CLASS_NONE,
+                  ResourceHandle{0xFFFFFFFF},
+                  outside,
+                  reinterpret_cast<std::byte *>(std::uintptr_t{0xFFFFFFFF}),
+                  0,
+                  {}};
     lua_pushlightuserdata(state, tags);
     lua_pushcclosure(
         state,

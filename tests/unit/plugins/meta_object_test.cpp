@@ -60,14 +60,27 @@ using ObjectRecords = std::tuple<BaseObject, UnitObject, BipedObject, VehicleObj
                                  WeaponObject, EquipmentObject, ProjectileObject, DeviceObject, DeviceMachineObject,
                                  DeviceControlObject, DeviceLightFixtureObject>;
 const std::set<std::pair<std::string, std::string>> extends = {
-    {"UnitObject", "BaseObject"},          {"BipedObject", "UnitObject"},     {"BipedObject", "BaseObject"},
-    {"VehicleObject", "UnitObject"},       {"VehicleObject", "BaseObject"},   {"ItemObject", "BaseObject"},
-    {"GarbageObject", "ItemObject"},       {"GarbageObject", "BaseObject"},   {"WeaponObject", "ItemObject"},
-    {"WeaponObject", "BaseObject"},        {"EquipmentObject", "ItemObject"}, {"EquipmentObject", "BaseObject"},
-    {"ProjectileObject", "ItemObject"},    {"ProjectileObject", "BaseObject"}, {"DeviceObject", "BaseObject"},
-    {"DeviceMachineObject", "DeviceObject"}, {"DeviceMachineObject", "BaseObject"},
-    {"DeviceControlObject", "DeviceObject"}, {"DeviceControlObject", "BaseObject"},
-    {"DeviceLightFixtureObject", "DeviceObject"}, {"DeviceLightFixtureObject", "BaseObject"},
+    {"UnitObject", "BaseObject"},
+    {"BipedObject", "UnitObject"},
+    {"BipedObject", "BaseObject"},
+    {"VehicleObject", "UnitObject"},
+    {"VehicleObject", "BaseObject"},
+    {"ItemObject", "BaseObject"},
+    {"GarbageObject", "ItemObject"},
+    {"GarbageObject", "BaseObject"},
+    {"WeaponObject", "ItemObject"},
+    {"WeaponObject", "BaseObject"},
+    {"EquipmentObject", "ItemObject"},
+    {"EquipmentObject", "BaseObject"},
+    {"ProjectileObject", "ItemObject"},
+    {"ProjectileObject", "BaseObject"},
+    {"DeviceObject", "BaseObject"},
+    {"DeviceMachineObject", "DeviceObject"},
+    {"DeviceMachineObject", "BaseObject"},
+    {"DeviceControlObject", "DeviceObject"},
+    {"DeviceControlObject", "BaseObject"},
+    {"DeviceLightFixtureObject", "DeviceObject"},
+    {"DeviceLightFixtureObject", "BaseObject"},
 };
 
 template <typename Record>
@@ -132,14 +145,17 @@ TEST_F(MetaObjects, AConversionRefusesEveryValueThatIsNoProxyOfTheRecord) {
         {"a function", "return print"},
         {"a full userdata", "return io.stdout"},
         {"a plain table", "return {}"},
-        {"_type as a float of the same value", "local o = proxy('BaseObject', record) rawset(o, '_type', id + 0.0) return o"},
-        {"_type as a string of its digits", "local o = proxy('BaseObject', record) rawset(o, '_type', tostring(id)) return o"},
+        {"_type as a float of the same value",
+         "local o = proxy('BaseObject', record) rawset(o, '_type', id + 0.0) return o"},
+        {"_type as a string of its digits",
+         "local o = proxy('BaseObject', record) rawset(o, '_type', tostring(id)) return o"},
         {"a negative _type", "local o = proxy('BaseObject', record) rawset(o, '_type', -1) return o"},
         {"_type beyond 32 bits", "local o = proxy('BaseObject', record) rawset(o, '_type', id + (1 << 32)) return o"},
         {"_data as a number", "local o = proxy('BaseObject', record) rawset(o, '_data', record) return o"},
         {"_data as a string", "local o = proxy('BaseObject', record) rawset(o, '_data', 'x') return o"},
         {"_data as a full userdata", "local o = proxy('BaseObject', record) rawset(o, '_data', io.stdout) return o"},
-        {"_data made false after a dispatch", "local o = proxy('BaseObject', record) rawset(o, '_data', false) return o"},
+        {"_data made false after a dispatch",
+         "local o = proxy('BaseObject', record) rawset(o, '_data', false) return o"},
         {"the proxy of another record", "return proxy('Point3D', record)"},
     };
     for(const auto &c : refused) {
@@ -231,12 +247,14 @@ TEST_F(MetaObjects, AProxysOwnFieldsAreNeverLookedUpOrSetThroughItsAccessors) {
     EXPECT_EQ(run("local o = proxy('Point3D', record) rawset(o, '_type', nil) "
                   "return fails(function() return o.x end), fails(function() o._type = 1 end), rawget(o, '_type')"),
               "Invalid key|Invalid key|nil");
-    EXPECT_EQ(run("local m = proxy('RotationMatrix', record) rawset(m, '_type', nil) return fails(function() return m[1] end)"),
+    EXPECT_EQ(run("local m = proxy('RotationMatrix', record) rawset(m, '_type', nil) return fails(function() return "
+                  "m[1] end)"),
               "Invalid key")
         << "an index record too";
-    EXPECT_EQ(run("local o = proxy('Point3D', record) o.x = 1.5 rawset(o, '_data', rawget(proxy('Point3D', other), '_data')) "
-                  "return o.x, f32(record)"),
-              "0.0|1.5")
+    EXPECT_EQ(
+        run("local o = proxy('Point3D', record) o.x = 1.5 rawset(o, '_data', rawget(proxy('Point3D', other), '_data')) "
+            "return o.x, f32(record)"),
+        "0.0|1.5")
         << "a script may change the raw field itself";
 }
 
