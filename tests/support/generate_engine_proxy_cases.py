@@ -13,6 +13,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools" / "codegen"))
 from engine_records import SCALARS, WIDTHS, DefinitionError, load  # noqa: E402
+from generated_file import write_if_changed  # noqa: E402
 
 # The tag enumerations carry no values in the definitions: a listed name of each, from the tag bindings.
 TAG_ENUM_SAMPLES = {
@@ -147,9 +148,7 @@ def main(arguments):
         print(f"error: {error}", file=sys.stderr)
         return 1
     output = Path(arguments[2])
-    if not output.exists() or output.read_text(encoding="utf-8") != text:
-        output.parent.mkdir(parents=True, exist_ok=True)
-        output.write_text(text, encoding="utf-8")
+    write_if_changed(output, text)
     return 0
 
 

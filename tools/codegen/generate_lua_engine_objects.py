@@ -22,6 +22,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from engine_records import DefinitionError, load  # noqa: E402
+from generated_file import write_if_changed  # noqa: E402
 
 UNDERLYING = {"u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t", "i32": "std::int32_t"}
 PUSH_PREFIXES = ("lua_push_meta_engine_", "lua_push_meta_event_")
@@ -163,17 +164,28 @@ class Generator:
             return f"return {direction}_unknown_key(state);"
         return f"return {direction}_{self.stem(self.records[record.base])}(state, record, key);"
 
+    def cases(self, record, direction, by_number):
+        """The cases of a switch over the record's keys, each reading or writing its key: by the key's
+        number among the record's keys (the key in a comment), or by the key itself."""
+        body = []
+        for number, key in enumerate(record.keys):
+            body.append(f"    case {number}: // {literal(key.key)}" if by_number else f"    case {key.key}:")
+            lines = [self.read(record, key)] if direction == "read" else self.write(record, key)
+            body += [f"        {line}" for line in lines]
+        return body
+
+    @staticmethod
+    def maybe_unused(lines):
+        """The attribute of a `record` that none of the lines uses."""
+        return "" if any("record" in line for line in lines) else "[[maybe_unused]] "
+
     def read_and_write(self, record):
         stem, cpp = self.stem(record), self.cpp(record)
         out = []
         for direction in ("read", "write"):
-            body = []
-            for number, key in enumerate(record.keys):
-                body.append(f"    case {number}: // {literal(key.key)}")
-                lines = [self.read(record, key)] if direction == "read" else self.write(record, key)
-                body += [f"        {line}" for line in lines]
+            body = self.cases(record, direction, by_number=True)
             passing_on = self.passing_on(record, direction)
-            unused = "" if any("record" in line for line in body + [passing_on]) else "[[maybe_unused]] "
+            unused = self.maybe_unused(body + [passing_on])
             out += [f"int {direction}_{stem}(lua_State *state, {unused}{cpp} &record, const KeyText &key) {{",
                     f"    switch({stem}_key(key)) {{"] + body
             out += ["    }", f"    {passing_on}", "}", ""]
@@ -215,15 +227,10 @@ class Generator:
         error = literal(record.key_kind[1])
         out = []
         for direction, suffix in (("read", "__index"), ("write", "__newindex")):
-            body = []
-            for key in record.keys:
-                body.append(f"    case {key.key}:")
-                lines = [self.read(record, key)] if direction == "read" else self.write(record, key)
-                body += [f"        {line}" for line in lines]
+            body = self.cases(record, direction, by_number=False)
             # A write checks the proxy even where every key refuses it.
-            unused = "" if any("record" in line for line in body) else "[[maybe_unused]] "
             out += [f"int {name}{suffix}(lua_State *state) {{",
-                    f"    {unused}{cpp} &record = accessed_record<{cpp}>(state);",
+                    f"    {self.maybe_unused(body)}{cpp} &record = accessed_record<{cpp}>(state);",
                     "    switch(luaL_checkinteger(state, 2)) {"] + body
             out += ["    }", f"    raise_error(state, {error});", "}", ""]
         return out
@@ -356,12 +363,6 @@ class Generator:
             out += self.conversions(enum)
         out += ["} // namespace Vornelt::Plugins", ""]
         return "\n".join(out)
-
-
-def write_if_changed(path, text):
-    if not path.exists() or path.read_text(encoding="utf-8") != text:
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text, encoding="utf-8")
 
 
 def main(arguments):
