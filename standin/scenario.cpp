@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/network.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -37,6 +38,29 @@ bool parse_count(const std::string &argument, unsigned long &count) {
     errno = 0;
     count = std::strtoul(argument.c_str(), &end, 10);
     return errno == 0 && end != nullptr && *end == '\0';
+}
+
+/// A whole number from 0 to `largest`.
+bool parse_number(std::string_view text, unsigned long largest, unsigned long &number) {
+    std::string digits(text);
+    if(digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    number = std::strtoul(digits.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && number <= largest;
+}
+
+/// The words of an argument, split at blanks.
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    while(!(text = trim(text)).empty()) {
+        auto end = text.find_first_of(" \t");
+        words.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    return words;
 }
 
 using Command = std::function<bool(const ScenarioLine &)>;
@@ -80,6 +104,40 @@ const std::map<std::string, Command, std::less<>> &commands() {
              transcript_printf("console tab: %s", line.argument.c_str());
              game_console_type(line.argument.c_str());
              game_console_complete_input();
+             return true;
+         }},
+        {"host",
+         [](const ScenarioLine &line) {
+             network_host();
+             return line.argument.empty();
+         }},
+        {"join",
+         [](const ScenarioLine &line) {
+             network_join();
+             return line.argument.empty();
+         }},
+        {"leave",
+         [](const ScenarioLine &line) {
+             network_leave();
+             return line.argument.empty();
+         }},
+        {"server_slot", // server_slot SLOT PLAYER_INDEX|none
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             unsigned long player = 0xFF;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    (words[1] == "none" || parse_number(words[1], 0xFE, player)) && network_set_slot(slot, player);
+         }},
+        {"game_type", // game_type TYPE [team]
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long type = 0;
+             if(words.empty() || words.size() > 2 || !parse_number(words[0], 0xFFFF, type) ||
+                (words.size() == 2 && words[1] != "team")) {
+                 return false;
+             }
+             network_set_game_type(static_cast<std::uint16_t>(type), words.size() == 2);
              return true;
          }},
         {"box",

@@ -2,9 +2,14 @@
 // the game's transcript, and the game driven as a player would.
 #pragma once
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -32,6 +37,24 @@ inline std::string game_log() {
 
 inline std::string game_transcript() {
     return read_text_file(game_directory / "transcript.txt");
+}
+
+/// The transcript's lines written since the previous call (the first call: every line so far).
+inline std::vector<std::string> new_transcript_lines() {
+    static std::size_t seen = 0;
+    const std::string transcript = game_transcript();
+    std::vector<std::string> lines = lines_of(transcript.substr(std::min(seen, transcript.size())));
+    seen = transcript.size();
+    return lines;
+}
+
+/// Writes `bytes` over the game's code at `site`.
+inline void patch_game_code(void *site, const void *bytes, std::size_t count) {
+    DWORD protection = 0;
+    VirtualProtect(site, count, PAGE_EXECUTE_READWRITE, &protection);
+    std::memcpy(site, bytes, count);
+    VirtualProtect(site, count, protection, &protection);
+    FlushInstructionCache(GetCurrentProcess(), site, count);
 }
 
 /// How often `what` occurs in `text`.
