@@ -128,7 +128,7 @@ TEST_F(NetworkGame, StateWordsFollowTheGame) {
             EXPECT_EQ(network_game_current_game_is_team(), team);
         }
     }
-    Standin::network_set_game_type(NETWORK_GAMETYPE_SLAYER, false);
+    Standin::network_set_game_type(NETWORK_GAME_TYPE_SLAYER, false);
 }
 
 TEST_F(NetworkGame, TheServerInformationFollowsTheServerType) {

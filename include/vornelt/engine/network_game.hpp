@@ -19,11 +19,11 @@ enum NetworkGameServerType : std::uint16_t {
 
 /// The game type of the current network game.
 enum NetworkGameType : std::uint16_t {
-    NETWORK_GAMETYPE_CTF = 1,
-    NETWORK_GAMETYPE_SLAYER = 2,
-    NETWORK_GAMETYPE_ODDBALL = 3,
-    NETWORK_GAMETYPE_KING = 4,
-    NETWORK_GAMETYPE_RACE = 5,
+    NETWORK_GAME_TYPE_CTF = 1,
+    NETWORK_GAME_TYPE_SLAYER = 2,
+    NETWORK_GAME_TYPE_ODDBALL = 3,
+    NETWORK_GAME_TYPE_KING = 4,
+    NETWORK_GAME_TYPE_RACE = 5,
 };
 
 /// The game's message type numbers that the framework uses.

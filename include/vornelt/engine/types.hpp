@@ -33,6 +33,13 @@ struct Point2DInt {
 };
 static_assert(sizeof(Point2DInt) == 4);
 
+/// A screen size: unsigned 16-bit height, then width.
+struct Resolution {
+    std::uint16_t height;
+    std::uint16_t width;
+};
+static_assert(sizeof(Resolution) == 4);
+
 /// The game's 32-bit colour: one byte each, blue first and alpha last in memory.
 struct ColorARGBInt {
     std::uint8_t blue;
