@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/maps.hpp"
 #include "game/network.hpp"
 #include "transcript.hpp"
 
@@ -138,6 +139,14 @@ const std::map<std::string, Command, std::less<>> &commands() {
                  return false;
              }
              network_set_game_type(static_cast<std::uint16_t>(type), words.size() == 2);
+             return true;
+         }},
+        {"map",
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_start_map(line.argument.c_str());
              return true;
          }},
         {"box",
