@@ -7,7 +7,8 @@
 // build text of its edition, "halom" unless --edition gives another, and the list of the maps in its
 // maps folder), breaks the signature rows it is asked to break, lets other mods patch it (their jumps
 // at the sites of --premod, the server extension's console loader with --zelk-loader), loads
-// vornelt.dll from its own folder (the way the game loads it) and then plays the scenario script.
+// vornelt.dll from its own folder (the way the game loads it), sets up the client's window and
+// Direct3D 9 device, and then plays the scenario script.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -23,6 +24,7 @@
 
 #include "game/game.hpp"
 #include "game/maps.hpp"
+#include "game/renderer.hpp"
 #include "game/mods.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"
@@ -176,6 +178,11 @@ int main() {
         return exit_framework_not_loaded;
     }
     Standin::transcript_line("vornelt.dll loaded");
+#ifdef STANDIN_CLIENT
+    // As the game does, the client sets up its window and device once the framework is in place, so
+    // that the framework's hooks of the device's creation apply.
+    Standin::start_renderer();
+#endif
 
     int code = Standin::run_scenario(script);
     Standin::close_transcript();
