@@ -12,6 +12,7 @@
 #include "game/maps.hpp"
 #include "game/network.hpp"
 #include "game/renderer.hpp"
+#include "game/widgets.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -147,6 +148,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
         {"main_menu",
          [](const ScenarioLine &line) {
              open_main_menu();
+             return line.argument.empty();
+         }},
+        {"open_widget", // open_widget PATH: the game opens the widget of a "DeLa" tag as its screen
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_open_widget(line.argument.c_str());
+             return true;
+         }},
+        {"widgets",
+         [](const ScenarioLine &line) {
+             game_print_widgets();
+             return line.argument.empty();
+         }},
+        {"pause_menu",
+         [](const ScenarioLine &line) {
+             game_open_pause_menu();
              return line.argument.empty();
          }},
         {"post_carnage_report",

@@ -2,6 +2,9 @@
 // focusing widgets through the game's own functions.
 #include <vornelt/engine/user_interface.hpp>
 
+#include <vornelt/engine/network_game.hpp>
+#include <vornelt/engine/tag.hpp>
+
 #include "engine/signature_access.hpp"
 #include "engine/user_interface_asm.hpp"
 
@@ -168,6 +171,23 @@ Widget *reload_widget(Widget *widget) {
 void focus_widget(Widget *widget) {
     if(widget != nullptr && widget->parent_widget != nullptr) {
         focus_widget_asm(widget->parent_widget, widget);
+    }
+}
+
+void open_pause_menu() {
+    if(current_root_widget() != nullptr) {
+        return;
+    }
+    static const char *singleplayer = reinterpret_cast<const char *>(
+        stored_address(Memory::get_signature("singleplayer_pause_menu_tag_path")));
+    static const char *multiplayer =
+        reinterpret_cast<const char *>(stored_address(Memory::get_signature("multiplayer_pause_menu_tag_path")));
+    const char *path = network_game_get_server_type() != NETWORK_GAME_SERVER_NONE ? multiplayer : singleplayer;
+    if(path == nullptr) {
+        return;
+    }
+    if(const Tag *menu = get_tag(path, TAG_CLASS_UI_WIDGET_DEFINITION)) {
+        create_widget_asm(menu->handle.handle, nullptr);
     }
 }
 

@@ -234,6 +234,11 @@ def _write_structure(data, layout, address, structure, where):
         elif entry.kind == "block":
             block = entry.value
             struct.pack_into("<III", data, offset, len(block.elements), layout.block_addresses[id(block)], 0)
+        elif entry.kind == "data":
+            space, position = layout.symbol("@" + entry.value, field_where)
+            if space != "file":
+                raise DescriptionError(f"{field_where}: {entry.value!r} is no blob of the file")
+            struct.pack_into("<5I", data, offset, layout.symbol("#" + entry.value, field_where)[1], 0, position, 0, 0)
         else:
             _pack_value(data, offset, entry.kind, entry.value, layout, field_where, entry.size)
 
