@@ -4,9 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include <vornelt/engine/game_state.hpp>
+
 #include "engine/chat_text.hpp"
 #include "engine/network_game_asm.hpp"
-#include "engine/player_access.hpp"
 #include "engine/signature_access.hpp"
 
 namespace Vornelt::Engine {
@@ -89,16 +90,12 @@ NetworkGameServerPlayer *NetworkGameServerInfo::get_player(ResourceHandle player
     return slot != std::end(players) ? slot : nullptr;
 }
 
-Player *NetworkGameServerPlayer::get_player() const noexcept {
-    return player_at_index(player_index);
-}
-
 int network_game_get_local_rcon_id() noexcept {
     NetworkGameServerInfo *server = network_game_get_server();
-    if(server == nullptr || local_player() == nullptr) {
+    if(server == nullptr || get_player_table().get_client_player() == nullptr) {
         return -1;
     }
-    NetworkGameServerPlayer *slot = server->get_player(local_player_handle());
+    NetworkGameServerPlayer *slot = server->get_player(get_client_player_handle());
     return slot != nullptr ? static_cast<int>(slot - server->players) : -1;
 }
 

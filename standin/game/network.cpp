@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "../transcript.hpp"
+#include "objects.hpp"
 
 extern "C" {
 // The game's data (network_code.S).
@@ -16,6 +17,7 @@ extern std::uint8_t game_network_game_type[8]; // the type (16 bits), at 4 wheth
 extern std::uint32_t game_network_game_data[2]; // the server object, the client object
 extern std::uint8_t game_server_info_host[];
 extern std::uint8_t game_server_info_client[];
+extern std::uint32_t game_local_player[2]; // the local player's handle at 4
 }
 
 namespace Standin {
@@ -112,6 +114,9 @@ void network_host() {
     game_network_game_data[1] = 0;
     empty_slots(current_server_info());
     transcript_line("network game hosted");
+    if(game_local_player[1] != no_handle) {
+        network_set_slot(0, game_local_player[1] & 0xFFFF);
+    }
 }
 
 bool network_join() {
@@ -147,6 +152,14 @@ bool network_set_slot(std::uint32_t slot, std::uint32_t player_index) {
         static_cast<std::uint8_t>(player_index);
     transcript_printf("server slot %u: player %u", slot, player_index);
     return true;
+}
+
+bool network_add_player(std::uint32_t slot, const std::string &name) {
+    if(current_server_info() == nullptr || slot >= server_player_slot_count) {
+        return false;
+    }
+    std::uint32_t player = game_spawn_player(name, no_handle);
+    return player != no_handle && network_set_slot(slot, player & 0xFFFF);
 }
 
 void network_set_game_type(std::uint16_t type, bool team) {

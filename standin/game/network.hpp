@@ -20,7 +20,8 @@ struct GameMessageHeader {
 };
 
 /// This process hosts a network game: the server object is in place, the server information's slots
-/// are empty (and the local player, if any, takes slot 0); a client hosts a local game (server type 2).
+/// are empty but for the local player, if there is one, in slot 0; a client hosts a local game (server
+/// type 2).
 void network_host();
 
 /// The client joins a dedicated server (server type 1) with empty slots; false on the dedicated server.
@@ -32,6 +33,10 @@ void network_leave();
 /// Puts the player of table index `player_index` (0xFF: none) into a slot of the current server
 /// information; false when there is none or the slot is not below 16.
 bool network_set_slot(std::uint32_t slot, std::uint32_t player_index);
+
+/// A remote player joins: a new player of that name in the player table, in a slot of the current server
+/// information. False when there is no server information, the slot is not below 16 or the table is full.
+bool network_add_player(std::uint32_t slot, const std::string &name);
 
 /// Sets the current game type and whether it is played in teams.
 void network_set_game_type(std::uint16_t type, bool team);

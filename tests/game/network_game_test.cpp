@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <vornelt/engine/game_state.hpp>
 #include <vornelt/engine/network_game.hpp>
 #include <vornelt/side.hpp>
 
 #include "game/network.hpp"
+#include "game/objects.hpp"
 #include "game_test_support.hpp"
 
 extern "C" {
@@ -338,6 +340,42 @@ TEST_F(NetworkGame, MessagesDecodeIntoTheirRecords) {
     EXPECT_EQ(received.chat_type, 1);
     EXPECT_EQ(received.player_index, 4);
     EXPECT_EQ(std::wstring(received.text), L"round trip");
+}
+
+// Last: the local player it spawns stays for the rest of the process.
+TEST_F(NetworkGame, TheLocalPlayersSlotIsItsRconId) {
+    const std::uint32_t local = Standin::game_spawn_player("local", Standin::no_handle);
+    ASSERT_EQ(get_client_player_handle().handle, local);
+
+    // The host's own player takes the first slot.
+    Standin::network_host();
+    EXPECT_EQ(network_game_get_local_rcon_id(), 0);
+    ASSERT_TRUE(Standin::network_add_player(4, "remote"));
+    NetworkGameServerInfo *server = network_game_get_server();
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->players[0].get_player(), get_player_table().get_client_player());
+    Player *remote = server->players[4].get_player();
+    ASSERT_NE(remote, nullptr);
+    EXPECT_EQ(server->get_player(remote->get_handle()), &server->players[4]);
+    EXPECT_EQ(server->players[5].get_player(), nullptr); // empty: 0xFF is past the table's bound
+    Standin::network_set_slot(5, get_player_table().element_bound);
+    EXPECT_EQ(server->players[5].get_player(), nullptr);
+    Standin::network_set_slot(5, get_player_table().element_bound - 1);
+    EXPECT_EQ(server->players[5].get_player(), remote);
+
+    if(client) {
+        // A client is in the slot the server gave it, which its chat carries.
+        Standin::network_join();
+        EXPECT_EQ(network_game_get_local_rcon_id(), -1);
+        Standin::network_set_slot(3, local & 0xFFFF);
+        EXPECT_EQ(network_game_get_local_rcon_id(), 3);
+        EXPECT_EQ(chat_get_local_rcon_id(), 3);
+        new_transcript_lines();
+        network_game_client_send_chat_message(0, "gg");
+        const std::vector<std::uint8_t> bytes = chat_encoding(0, 3, u"gg");
+        EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"network client chat, " +
+                                                                   std::to_string(bytes.size()) + " bytes: " + hex(bytes)});
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The game's user interface and input: its widgets (finding, opening, closing, replacing, reloading and
-// focusing them, and the pause menu), its control and keyboard state, and the names of inputs.
+// focusing them, and the pause menu), its control and keyboard state, and the names of inputs. The
+// widget record (`Widget`) is one of the engine records.
 #pragma once
 
 #include <cstddef>
@@ -90,31 +91,6 @@ enum UIWidgetType : std::uint16_t {
     UI_WIDGET_TYPE_MOVIE_NOT_IMPLEMENTED = 5,
     UI_WIDGET_TYPE_CUSTOM_NOT_IMPLEMENTED = 6,
 };
-
-/// A widget instance of the game's user interface: the fields the framework uses.
-struct Widget {
-    /// The widget's definition tag (class "DeLa").
-    ResourceHandle definition_tag_handle;
-    std::byte unread_04[6];
-    std::int16_t left_bound;
-    std::int16_t top_bound;
-    UIWidgetType type;
-    std::byte unread_10[0x18];
-    Widget *previous_widget;
-    Widget *next_widget;
-    Widget *parent_widget;
-    Widget *child_widget;
-    Widget *focused_child;
-    std::byte unread_3c[0x1C];
-    std::uint16_t bitmap_index;
-    std::byte unread_5a[2];
-};
-static_assert(offsetof(Widget, left_bound) == 0x0A);
-static_assert(offsetof(Widget, type) == 0x0E);
-static_assert(offsetof(Widget, previous_widget) == 0x28);
-static_assert(offsetof(Widget, focused_child) == 0x38);
-static_assert(offsetof(Widget, bitmap_index) == 0x58);
-static_assert(sizeof(Widget) == 0x5C);
 
 /// The game's widget globals: the current root widget first (null when no widget is open).
 struct WidgetGlobals {
