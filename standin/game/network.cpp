@@ -158,7 +158,7 @@ bool network_add_player(std::uint32_t slot, const std::string &name) {
     if(current_server_info() == nullptr || slot >= server_player_slot_count) {
         return false;
     }
-    std::uint32_t player = game_spawn_player(name, no_handle);
+    std::uint32_t player = game_spawn_remote_player(name);
     return player != no_handle && network_set_slot(slot, player & 0xFFFF);
 }
 

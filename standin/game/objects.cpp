@@ -302,7 +302,9 @@ void game_delete_object(std::uint32_t handle_or_index) {
     transcript_printf("object 0x%08X deleted", handle);
 }
 
-std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
+namespace {
+
+std::uint32_t spawn_player(const std::string &name, std::uint32_t object, bool may_be_local) {
     auto &table = game_player_table;
     if(table.element_bound == player_capacity) {
         transcript_line("player not spawned: the player table is full");
@@ -322,12 +324,22 @@ std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
     if(std::byte *controlled = object_of(object)) {
         put(controlled, Object::player, handle);
     }
-    if(game_local_player[1] == no_handle) {
+    if(may_be_local && game_local_player[1] == no_handle) {
         game_local_player[1] = handle;
     }
     transcript_printf("player 0x%08X \"%s\" spawned with object 0x%08X%s", handle, name.c_str(), object,
                       game_local_player[1] == handle ? " (the local player)" : "");
     return handle;
+}
+
+} // namespace
+
+std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
+    return spawn_player(name, object, true);
+}
+
+std::uint32_t game_spawn_remote_player(const std::string &name) {
+    return spawn_player(name, no_handle, false);
 }
 
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path) {
