@@ -8,7 +8,7 @@
 
 #include <vornelt/engine/types.hpp>
 
-static_assert(sizeof(void*) == 4, "tag data holds 32-bit addresses");
+static_assert(sizeof(void *) == 4, "tag data holds 32-bit addresses");
 
 namespace Vornelt::Engine {
 
@@ -17,7 +17,7 @@ namespace Vornelt::Engine {
 template <typename T>
 struct TagReflexive {
     std::uint32_t count;
-    T* elements;
+    T *elements;
     std::uint32_t unused;
 };
 
@@ -25,7 +25,7 @@ struct TagReflexive {
 /// class and the path hold.
 struct TagDependency {
     TagClassInt tag_class;
-    char* path;             // the referenced tag's path, `path_size` characters
+    char *path;              // the referenced tag's path, `path_size` characters
     std::uint32_t path_size; // not counting a terminating zero
     ResourceHandle tag_handle;
 };
@@ -36,7 +36,7 @@ struct TagDataOffset {
     std::uint32_t size;
     std::uint32_t external;
     std::uint32_t file_offset;
-    std::byte* pointer;
+    std::byte *pointer;
     std::uint32_t unused;
 };
 

@@ -21,12 +21,12 @@ namespace Vornelt::Engine {
 /// `new_base` is where the tag data that the addresses belong to now begins. A `remap` that holds a
 /// function is asked for the new file offset of each data blob that is not external (1) and has a
 /// non-zero file offset, before its pointer moves. Addresses of 0 stay 0.
-void rebase_tag_data_offsets(TagClassInt primary_class, std::byte* data, std::byte* new_base,
+void rebase_tag_data_offsets(TagClassInt primary_class, std::byte *data, std::byte *new_base,
                              std::optional<std::function<unsigned int(unsigned int)>> remap);
 
 /// Replaces each tag handle of the tree at `data` that is not none (those of the dependencies and the
 /// few handles outside dependencies) by what `resolve` returns for it, once per handle in walk order.
-void resolve_tag_dependencies(TagClassInt primary_class, std::byte* data,
+void resolve_tag_dependencies(TagClassInt primary_class, std::byte *data,
                               std::function<ResourceHandle(ResourceHandle)> resolve);
 
 /// Copies the tree at `data`: `copy` is called with each piece's address and size (the root, each
@@ -34,7 +34,7 @@ void resolve_tag_dependencies(TagClassInt primary_class, std::byte* data,
 /// bytes; the walk goes on through the copy, whose addresses it points at the copied pieces (paths are
 /// not copied). Returns the copied root, or null for a class without a deep copy (and then never calls
 /// `copy`).
-std::byte* copy_tag_data(TagClassInt primary_class, std::byte* data,
-                         std::function<std::byte*(std::byte*, unsigned int)> copy);
+std::byte *copy_tag_data(TagClassInt primary_class, std::byte *data,
+                         std::function<std::byte *(std::byte *, unsigned int)> copy);
 
 } // namespace Vornelt::Engine

@@ -76,14 +76,14 @@ class WalkPlan:
         lines = []
         base = self.d.structure.get(structure.base)
         if base is not None and self.has_work(base):
-            lines.append(f"    {w.function()}(static_cast<{base.name}&>(s), action);")
+            lines.append(f"    {w.function()}(static_cast<{base.name} &>(s), action);")
         for m in structure.members:
             if m.kind in w.acts_on:
                 lines.append(f"    action.{ACTION[m.kind]}(s.{m.cpp_name});")
             elif m.kind == "block":
                 element = self.d.structure[m.type]
                 if self.has_work(element):
-                    lines.append(f"    for ({element.name}& element : action.block(s.{m.cpp_name})) {{")
+                    lines.append(f"    for({element.name} &element : action.block(s.{m.cpp_name})) {{")
                     lines.append(f"        {w.function()}(element, action);")
                     lines.append("    }")
                 elif w.acts_on_every_block:
@@ -131,43 +131,43 @@ def generate(definitions, source_name):
            ""]
     for plan in plans:
         for s in plan.walked:
-            out.append(f"void {plan.walker.function()}({s.name}& s, const {plan.walker.action_type}& action);")
+            out.append(f"void {plan.walker.function()}({s.name} &s, const {plan.walker.action_type} &action);")
         out.append("")
     for plan in plans:
         for s in plan.walked:
-            out.append(f"void {plan.walker.function()}({s.name}& s, const {plan.walker.action_type}& action) {{")
+            out.append(f"void {plan.walker.function()}({s.name} &s, const {plan.walker.action_type} &action) {{")
             out.extend(plan.body(s))
             out.append("}")
             out.append("")
     out.append("} // namespace")
     out.append("")
     rebase, resolve, copy = plans
-    out.append("void rebase_class_tree(TagClassInt primary_class, std::byte* data, const Rebase& action) {")
-    out.append("    switch (static_cast<std::uint32_t>(primary_class)) {")
-    out.extend(_cases(definitions, rebase, "        {walk}(*reinterpret_cast<{root}*>(data), action);", "        return;"))
+    out.append("void rebase_class_tree(TagClassInt primary_class, std::byte *data, const Rebase &action) {")
+    out.append("    switch(static_cast<std::uint32_t>(primary_class)) {")
+    out.extend(_cases(definitions, rebase, "        {walk}(*reinterpret_cast<{root} *>(data), action);", "        return;"))
     out.append("    default:")
     out.append("        return;")
     out.append("    }")
     out.append("}")
     out.append("")
-    out.append("void resolve_class_tree(TagClassInt primary_class, std::byte* data, const Resolve& action) {")
-    out.append("    switch (static_cast<std::uint32_t>(primary_class)) {")
-    out.extend(_cases(definitions, resolve, "        {walk}(*reinterpret_cast<{root}*>(data), action);", "        return;"))
+    out.append("void resolve_class_tree(TagClassInt primary_class, std::byte *data, const Resolve &action) {")
+    out.append("    switch(static_cast<std::uint32_t>(primary_class)) {")
+    out.extend(_cases(definitions, resolve, "        {walk}(*reinterpret_cast<{root} *>(data), action);", "        return;"))
     out.append("    default:")
     out.append("        return;")
     out.append("    }")
     out.append("}")
     out.append("")
-    out.append("std::byte* copy_class_tree(TagClassInt primary_class, std::byte* data, const Copy& action) {")
-    out.append("    switch (static_cast<std::uint32_t>(primary_class)) {")
+    out.append("std::byte *copy_class_tree(TagClassInt primary_class, std::byte *data, const Copy &action) {")
+    out.append("    switch(static_cast<std::uint32_t>(primary_class)) {")
     for c in definitions.classes:
         if "copy" not in c.walkers:
             continue
         root = definitions.structure[c.root]
         out.append(f"    case 0x{class_value(c.code):08X}: {{ // {c.code}")
-        out.append(f"        std::byte* root = action.root(data, sizeof({root.name}));")
+        out.append(f"        std::byte *root = action.root(data, sizeof({root.name}));")
         if copy.has_work(root):
-            out.append(f"        {copy.walker.function()}(*reinterpret_cast<{root.name}*>(root), action);")
+            out.append(f"        {copy.walker.function()}(*reinterpret_cast<{root.name} *>(root), action);")
         out.append("        return root;")
         out.append("    }")
     out.append("    default:")
