@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Generates the C++ tag structures and the tag walkers from src/engine/tag_definitions/tag_definitions.json.
+"""Checks the tag definition file, src/engine/tag_definitions/tag_definitions.json, and generates the C++
+tag structures and the tag walkers from it.
 
-    generate_tag_definitions.py DEFINITIONS OUTPUT_FOLDER
+    generate_tag_definitions.py DEFINITIONS [OUTPUT_FOLDER]
 
-The definition file is checked first (check_tag_definitions.py runs the same checks alone); nothing is
-written when it has a fault. Each pass writes one file into OUTPUT_FOLDER:
+Every fault of the file is printed as FILE:LINE: message, the exit code is 1 and nothing is written.
+Without an output folder a sound file gets its counts printed; with one, each pass writes a file there:
     tag_definitions.hpp   the structures, flag sets and enumerations with static_asserts of their layout
     tag_walkers.cpp       rebasing, dependency resolution and deep copy as straight code per class
 """
@@ -12,7 +13,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tag_definitions import check, cpp_structures, cpp_walkers, model  # noqa: E402
+from tag_definitions import check, counts, cpp_structures, cpp_walkers, model  # noqa: E402
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
 PASSES = [("tag_definitions.hpp", cpp_structures.generate), ("tag_walkers.cpp", cpp_walkers.generate)]
@@ -37,12 +38,15 @@ def write_if_changed(path, text):
 
 
 def main(arguments):
-    if len(arguments) != 2:
+    if len(arguments) not in (1, 2):
         print(__doc__, file=sys.stderr)
         return 2
     definitions = load_checked(arguments[0])
     if definitions is None:
         return 1
+    if len(arguments) == 1:
+        print(counts.summary(definitions))
+        return 0
     folder = Path(arguments[1])
     folder.mkdir(parents=True, exist_ok=True)
     for file_name, generate in PASSES:

@@ -14,15 +14,15 @@ DEFINITIONS_PATH = ROOT / "src" / "engine" / "tag_definitions" / "tag_definition
 DEFINITIONS = DEFINITIONS_PATH.read_text(encoding="utf-8")
 
 
-def run(script, text):
-    """Runs a script of tools/codegen on a copy of the definitions holding `text`; returns its exit code,
-    its output and error texts and the files it generated."""
+def run(text, generate):
+    """Runs the generator on a copy of the definitions holding `text`, to check it alone or also to
+    generate; returns its exit code, its output and error texts and the files it generated."""
     with tempfile.TemporaryDirectory() as folder:
         definitions = Path(folder) / "tag_definitions.json"
         definitions.write_text(text, encoding="utf-8")
         output = Path(folder) / "generated"
-        arguments = [str(definitions)] + ([str(output)] if script.startswith("generate") else [])
-        result = subprocess.run([sys.executable, str(CODEGEN / script)] + arguments,
+        arguments = [str(definitions)] + ([str(output)] if generate else [])
+        result = subprocess.run([sys.executable, str(CODEGEN / "generate_tag_definitions.py")] + arguments,
                                 capture_output=True, text=True)
         files = sorted(p.name for p in output.iterdir()) if output.exists() else []
         return result.returncode, result.stdout, result.stderr, files
@@ -42,7 +42,7 @@ def replace_once(text, old, new):
 
 class CommittedFile(unittest.TestCase):
     def test_passes_with_the_counts_of_the_tables(self):
-        code, output, errors, _ = run("check_tag_definitions.py", DEFINITIONS)
+        code, output, errors, _ = run(DEFINITIONS, generate=False)
         self.assertEqual(code, 0, errors)
         self.assertEqual(output.strip(),
                          "500 types (361 structures, 139 flag sets), 3838 Lua keys, 148 enumerations with "
@@ -50,7 +50,7 @@ class CommittedFile(unittest.TestCase):
                          "walk layouts of 215 structures")
 
     def test_generates_the_structures_and_the_walkers(self):
-        code, _, errors, files = run("generate_tag_definitions.py", DEFINITIONS)
+        code, _, errors, files = run(DEFINITIONS, generate=True)
         self.assertEqual(code, 0, errors)
         self.assertEqual(files, ["tag_definitions.hpp", "tag_walkers.cpp"])
 
@@ -64,9 +64,9 @@ class CommittedFile(unittest.TestCase):
 
 class BrokenCopies(unittest.TestCase):
     def assert_refused(self, text, line, message):
-        for script in ("check_tag_definitions.py", "generate_tag_definitions.py"):
-            code, _, errors, files = run(script, text)
-            self.assertEqual(code, 1, script)
+        for generate in (False, True):
+            code, _, errors, files = run(text, generate)
+            self.assertEqual(code, 1)
             self.assertIn(f"tag_definitions.json:{line}: {message}", errors)
             self.assertEqual(files, [])
 

@@ -6,7 +6,6 @@ of tag_walk_actions.hpp), and a structure gets a walk function for a walker only
 something to do in its tree; a block whose elements need nothing is acted on without a loop.
 """
 from . import cpp_names
-from .model import WALKED_KINDS
 
 
 class Walker:
@@ -99,20 +98,6 @@ def class_value(code):
     for ch in code:
         value = value << 8 | ord(ch)
     return value
-
-
-def walked_structure_count(definitions):
-    """The number of walk layouts: the structures that a walk meets as a root or an element, or that add
-    members of their own to what they extend, and that hold at least one member that a walker visits."""
-    met = {c.root for c in definitions.classes}
-    met.update(m.type for s in definitions.structures for m in s.members if m.kind in ("block", "struct"))
-    count = 0
-    for s in definitions.structures:
-        own = any(m.kind in WALKED_KINDS for m in s.members)
-        inherited = any(m.kind in WALKED_KINDS for m in definitions.all_members(s))
-        if own or (s.name in met and inherited):
-            count += 1
-    return count
 
 
 def generate(definitions, source_name):

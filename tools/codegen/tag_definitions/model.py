@@ -128,17 +128,12 @@ class TagDefinitions:
     def _enumeration(self, record):
         line = self._find_line(f'"name": {json.dumps(record.get("name"))}')
         name = _text(record, "name", line)
-        values = record.get("values")
-        if not isinstance(values, list) or not all(isinstance(v, str) for v in values):
-            raise DefinitionError(line, f"enumeration {name}: values must be a list of texts")
-        return Enumeration(name, values, line)
+        return Enumeration(name, _texts(record, "values", line, f"enumeration {name}"), line)
 
     def _flag_set(self, record):
         line = self._find_line(f'"name": {json.dumps(record.get("name"))}')
         name = _text(record, "name", line)
-        bits = record.get("bits")
-        if not isinstance(bits, list) or not all(isinstance(b, str) for b in bits):
-            raise DefinitionError(line, f"flag set {name}: bits must be a list of texts")
+        bits = _texts(record, "bits", line, f"flag set {name}")
         width = record.get("width")
         if width not in FLAG_WIDTHS:
             raise DefinitionError(line, f"flag set {name}: width {width!r} is not 8, 16 or 32")
@@ -236,6 +231,13 @@ def _text(record, name, line):
     if not isinstance(value, str) or not value:
         raise DefinitionError(line, f"a record without its {name}")
     return value
+
+
+def _texts(record, name, line, what):
+    texts = record.get(name)
+    if not isinstance(texts, list) or not all(isinstance(t, str) for t in texts):
+        raise DefinitionError(line, f"{what}: {name} must be a list of texts")
+    return texts
 
 
 def snake_name(type_name):
