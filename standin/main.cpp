@@ -3,11 +3,12 @@
 //   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
 //                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader]
 //
-// It reserves the game's tag data region, records message boxes, sets itself up (its folder and the
-// build text of its edition, "halom" unless --edition gives another), breaks the signature rows it
-// is asked to break, lets other mods patch it (their jumps at the sites of --premod, the server
-// extension's console loader with --zelk-loader), loads vornelt.dll from its own folder (the way the
-// game loads it) and then plays the scenario script.
+// It reserves the game's tag data region, records message boxes, sets itself up (its folder, the
+// build text of its edition, "halom" unless --edition gives another, and the list of the maps in its
+// maps folder), breaks the signature rows it is asked to break, lets other mods patch it (their jumps
+// at the sites of --premod, the server extension's console loader with --zelk-loader), loads
+// vornelt.dll from its own folder (the way the game loads it), sets up the client's window and
+// Direct3D 9 device, and then plays the scenario script.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "game/game.hpp"
+#include "game/maps.hpp"
+#include "game/renderer.hpp"
 #include "game/mods.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"
@@ -29,9 +32,6 @@
 #include "transcript.hpp"
 
 namespace {
-
-constexpr std::uintptr_t tag_data_address = 0x40440000;
-constexpr std::size_t tag_data_size = 0x1700000;
 
 enum ExitCode : int {
     exit_bad_usage = 2,
@@ -135,9 +135,7 @@ int main() {
         return exit_bad_usage;
     }
 
-    void *tag_data = VirtualAlloc(reinterpret_cast<void *>(tag_data_address), tag_data_size, MEM_RESERVE | MEM_COMMIT,
-                                  PAGE_READWRITE);
-    if(tag_data == nullptr) {
+    if(!Standin::game_reserve_tag_data()) {
         Standin::transcript_printf("tag data region unavailable: error %lu", GetLastError());
         return exit_no_tag_data_region;
     }
@@ -159,6 +157,7 @@ int main() {
         std::memcpy(game_build_text, options->edition->c_str(), options->edition->size() + 1);
     }
     game_set_up();
+    Standin::game_find_maps();
     for(const auto &name : options->broken_signatures) {
         if(!Standin::break_signature(name)) {
             return exit_bad_usage;
@@ -179,6 +178,11 @@ int main() {
         return exit_framework_not_loaded;
     }
     Standin::transcript_line("vornelt.dll loaded");
+#ifdef STANDIN_CLIENT
+    // As the game does, the client sets up its window and device once the framework is in place, so
+    // that the framework's hooks of the device's creation apply.
+    Standin::start_renderer();
+#endif
 
     int code = Standin::run_scenario(script);
     Standin::close_transcript();

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/maps.hpp"
+#include "game/renderer.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -41,24 +43,92 @@ bool parse_count(const std::string &argument, unsigned long &count) {
 
 using Command = std::function<bool(const ScenarioLine &)>;
 
+/// Runs `step` (with its index) as often as the count argument says (`tick N`, `frame N`), until
+/// the game quits; false for a bad count.
+bool repeat(const ScenarioLine &line, void (*step)(unsigned long index)) {
+    unsigned long count = 0;
+    if(!parse_count(line.argument, count)) {
+        return false;
+    }
+    for(unsigned long i = 0; i < count && !quit_requested; i++) {
+        step(i);
+    }
+    return true;
+}
+
+/// The W H of `resolution W H`, each from 1 to 4096.
+bool parse_size(const std::string &argument, unsigned &width, unsigned &height) {
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long parsed_width = std::strtoul(argument.c_str(), &end, 10);
+    if(errno != 0 || end == argument.c_str() || *end != ' ') {
+        return false;
+    }
+    const char *rest = end;
+    const unsigned long parsed_height = std::strtoul(rest, &end, 10);
+    if(errno != 0 || end == rest || *end != '\0') {
+        return false;
+    }
+    constexpr unsigned long largest = 4096;
+    if(parsed_width == 0 || parsed_height == 0 || parsed_width > largest || parsed_height > largest) {
+        return false;
+    }
+    width = static_cast<unsigned>(parsed_width);
+    height = static_cast<unsigned>(parsed_height);
+    return true;
+}
+
 // Milliseconds between two game ticks (the game runs 30 ticks a second).
 constexpr DWORD tick_sleep_ms = 33;
+
+// The time that the main loop hands to each frame, in milliseconds.
+constexpr std::uint32_t frame_time_ms = 16;
 
 const std::map<std::string, Command, std::less<>> &commands() {
     static const std::map<std::string, Command, std::less<>> table = {
         {"tick",
          [](const ScenarioLine &line) {
-             unsigned long count = 0;
-             if(!parse_count(line.argument, count)) {
-                 return false;
-             }
-             for(unsigned long i = 0; i < count && !quit_requested; i++) {
+             return repeat(line, [](unsigned long i) {
                  if(i != 0) {
                      Sleep(tick_sleep_ms);
                  }
                  game_main_loop_tick();
+             });
+         }},
+        {"frame",
+         [](const ScenarioLine &line) {
+             return repeat(line, [](unsigned long) {
+                 pump_window_messages();
+                 game_main_loop_frame(frame_time_ms);
+             });
+         }},
+        {"resolution",
+         [](const ScenarioLine &line) {
+             unsigned width = 0;
+             unsigned height = 0;
+             if(!parse_size(line.argument, width, height)) {
+                 return false;
              }
+             change_resolution(width, height);
              return true;
+         }},
+        {"screenshot",
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             const std::u8string name(line.argument.begin(), line.argument.end());
+             return write_screenshot(std::filesystem::path(name));
+         }},
+        {"main_menu",
+         [](const ScenarioLine &line) {
+             open_main_menu();
+             return line.argument.empty();
+         }},
+        {"post_carnage_report",
+         [](const ScenarioLine &line) {
+             show_post_carnage_report();
+             return line.argument.empty();
          }},
         {"console",
          [](const ScenarioLine &line) {
@@ -80,6 +150,14 @@ const std::map<std::string, Command, std::less<>> &commands() {
              transcript_printf("console tab: %s", line.argument.c_str());
              game_console_type(line.argument.c_str());
              game_console_complete_input();
+             return true;
+         }},
+        {"map",
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_start_map(line.argument.c_str());
              return true;
          }},
         {"box",

@@ -28,6 +28,7 @@ TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
     fs::copy_file(binary_directory() / "console_guard.dll", plugins / "console_guard.dll");
 
     auto run = run_standin({.script = read_text_file(source_directory / "examples" / "scenarios" / "demo.txt"),
+                            .maps = {"bloodgulch"},
                             .game_directory = game,
                             .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
@@ -53,6 +54,7 @@ TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
     }
     EXPECT_FALSE(run.transcript_has("Requested function")) << run.transcript;
     EXPECT_TRUE(run.transcript_has("still here")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("map bloodgulch loaded: 11 tags")) << run.transcript;
     // The plugins' loggers echo in the game's console.
     EXPECT_TRUE(run.transcript_has("[Greeter] Hello, world! (1/2)")) << run.transcript;
 }
