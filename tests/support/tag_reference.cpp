@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "map_files.hpp"
+
 namespace VorneltTest {
 
 namespace {
@@ -140,7 +142,7 @@ namespace {
 std::byte *at(std::uint32_t address) {
     return reinterpret_cast<std::byte *>(std::uintptr_t(address));
 }
-std::uint32_t address(const std::byte *place) {
+std::uint32_t address(const void *place) {
     return std::uint32_t(reinterpret_cast<std::uintptr_t>(place));
 }
 
@@ -286,108 +288,44 @@ VisitCounts count_visits(const TagReference &d, std::uint32_t class_value, std::
     return counts;
 }
 
-// -- tree builder ------------------------------------------------------------------------------------
+// -- map tag data --------------------------------------------------------------------------------------
 
-TagTreeBuilder::TagTreeBuilder(const TagReference &definitions, std::size_t capacity, std::uint32_t address_base)
-    : definitions_(definitions), buffer_(capacity),
-      address_base_(address_base == in_place ? address(buffer_.data()) : address_base) {}
+MapTagData::MapTagData(const std::string &map_name) : bytes_(read_tag_data(map_file(map_name))) {}
 
-std::uint32_t TagTreeBuilder::address_of(const std::byte *place) const {
-    return address_base_ + std::uint32_t(place - buffer_.data());
+std::uint32_t MapTagData::tag_count() const {
+    return reinterpret_cast<const Vornelt::Engine::TagDataHeader *>(bytes_.data())->tag_count;
 }
 
-std::byte *TagTreeBuilder::place_of(std::uint32_t address) {
-    return buffer_.data() + (address - address_base_);
+Vornelt::Engine::Tag MapTagData::entry(std::uint32_t index) const {
+    const auto *header = reinterpret_cast<const Vornelt::Engine::TagDataHeader *>(bytes_.data());
+    auto *self = const_cast<MapTagData *>(this);
+    auto tag = reinterpret_cast<const Vornelt::Engine::Tag *>(self->place(address(header->tag_array)))[index];
+    tag.data = self->place(address(tag.data));
+    tag.path = reinterpret_cast<char *>(self->place(address(tag.path)));
+    return tag;
 }
 
-std::byte *TagTreeBuilder::allocate(std::size_t size) {
-    const std::size_t start = (used_ + 3) & ~std::size_t{3};
-    if(start + size > buffer_.size()) {
-        throw std::runtime_error("tag tree buffer full");
+Vornelt::Engine::Tag MapTagData::entry(const std::string &path) const {
+    for(std::uint32_t index = 0; index < tag_count(); ++index) {
+        if(auto tag = entry(index); path == tag.path) {
+            return tag;
+        }
     }
-    used_ = start + size;
-    std::byte *place = buffer_.data() + start;
-    std::fill(place, place + size, std::byte{0});
-    return place;
+    throw std::runtime_error("no tag " + path);
 }
 
-std::byte *TagTreeBuilder::random_tree(const std::string &root, std::mt19937 &random, std::uint32_t max_count) {
-    const auto &structure = definitions_.structure(root);
-    std::byte *place = allocate(structure.size);
-    fill_structure(structure, place, random, max_count, 0);
-    return place;
+std::byte *MapTagData::place(std::uint32_t address) {
+    return bytes_.data() + (address - game_tag_data_address);
 }
 
-void TagTreeBuilder::fill_structure(const ReferenceStructure &structure, std::byte *place, std::mt19937 &random,
-                                    std::uint32_t max_count, int depth) {
-    for(std::uint32_t i = 0; i < structure.size; ++i) {
-        place[i] = std::byte(random() & 0xFF);
+void MapTagData::rebase_all() {
+    for(std::uint32_t index = 0; index < tag_count(); ++index) {
+        entry(index).rebase_data_offsets(base(), std::nullopt);
     }
-    auto chance = [&](int in) { return random() % in == 0; };
-    // Element counts first, so that one block of the structure is sure to have elements.
-    std::vector<std::uint32_t> counts;
-    bool any = false;
-    for(const auto &m : structure.members) {
-        if(m.kind == "block") {
-            counts.push_back(depth < 12 && !chance(4) ? 1 + random() % max_count : 0);
-            any |= counts.back() != 0;
-        }
-    }
-    if(!any && !counts.empty() && depth < 12) {
-        counts[random() % counts.size()] = 1;
-    }
-    std::size_t block = 0;
-    for(const auto &m : structure.members) {
-        std::byte *member = place + m.offset;
-        if(m.kind == "block") {
-            const std::uint32_t count = counts[block++];
-            write_word(member, count);
-            if(count == 0) {
-                continue; // the elements word keeps its random bytes
-            }
-            std::byte *elements = allocate(std::size_t(count) * m.element_size);
-            write_word(member + 4, address_of(elements));
-            const auto &element = definitions_.structure(m.type);
-            for(std::uint32_t i = 0; i < count; ++i) {
-                fill_structure(element, elements + i * m.element_size, random, max_count, depth + 1);
-            }
-        }
-        else if(m.kind == "TagDependency") {
-            const auto &classes = definitions_.classes();
-            write_word(member, classes[random() % classes.size()].value);
-            if(chance(5)) {
-                write_word(member + 4, 0);
-                write_word(member + 8, 0);
-            }
-            else {
-                const std::string path = "levels\\test\\" + std::to_string(random() % 100000);
-                std::byte *text = allocate(path.size() + 1);
-                std::memcpy(text, path.data(), path.size());
-                write_word(member + 4, address_of(text));
-                write_word(member + 8, std::uint32_t(path.size()));
-            }
-            write_word(member + 12, chance(4) ? none : random() & 0x7FFF7FFF);
-        }
-        else if(m.kind == "TagDataOffset") {
-            const std::uint32_t size = random() % 24;
-            write_word(member, size);
-            write_word(member + 4, random() % 3);
-            write_word(member + 8, chance(4) ? 0 : random());
-            if(chance(4)) {
-                write_word(member + 12, 0);
-            }
-            else {
-                std::byte *bytes = allocate(size);
-                for(std::uint32_t i = 0; i < size; ++i) {
-                    bytes[i] = std::byte(random() & 0xFF);
-                }
-                write_word(member + 12, address_of(bytes));
-            }
-        }
-        else if(m.kind == "ResourceHandle") {
-            write_word(member, chance(4) ? none : random() & 0x7FFF7FFF);
-        }
-    }
+}
+
+void MapTagData::restore(const std::vector<std::byte> &bytes) {
+    std::memcpy(bytes_.data(), bytes.data(), bytes.size());
 }
 
 } // namespace VorneltTest

@@ -1,6 +1,6 @@
 // An independent view of the tag definitions for tests and benchmarks: the definition file read at run
-// time, walks that interpret its layouts member by member (the generated walkers must do exactly
-// what these do), and a builder that lays out tag trees in memory from the same layouts.
+// time, and walks that interpret its layouts member by member (the generated walkers must do exactly
+// what these do); and the tag data of the maps that the build writes, read into a buffer.
 #pragma once
 
 #include <cstddef>
@@ -8,9 +8,10 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
+
+#include <vornelt/engine/tag.hpp>
 
 namespace VorneltTest {
 
@@ -81,39 +82,28 @@ struct VisitCounts {
 };
 VisitCounts count_visits(const TagReference &definitions, std::uint32_t class_value, std::byte *data);
 
-/// Lays tag trees out one after the other in a buffer of fixed capacity, with every address as it must
-/// be when the buffer lies at `address_base` (the game's tag data address for tag data as a map file
-/// holds it, or the buffer's own address for a tree that is valid where it lies).
-class TagTreeBuilder {
+/// The tag data of a map file that the build writes, read into a buffer the way the tag importing reads
+/// another map's tag data: its addresses stay those of the game's tag data address until it is rebased.
+class MapTagData {
 public:
-    /// The address base of a tree that is valid where it lies.
-    static constexpr std::uint32_t in_place = 0;
+    explicit MapTagData(const std::string &map_name);
 
-    TagTreeBuilder(const TagReference &definitions, std::size_t capacity, std::uint32_t address_base);
+    std::byte *base() { return bytes_.data(); }
+    std::uint32_t tag_count() const;
+    /// A copy of a tag array entry whose data address says where its root lies in the buffer, as the tag
+    /// importing sets it before it rebases the tag.
+    Vornelt::Engine::Tag entry(std::uint32_t index) const;
+    Vornelt::Engine::Tag entry(const std::string &path) const;
+    /// The place in the buffer of an address as the map file holds it.
+    std::byte *place(std::uint32_t address);
+    /// Rebases every tag to the buffer, so that its addresses are valid where they lie.
+    void rebase_all();
 
-    std::byte *buffer() { return buffer_.data(); }
-    std::uint32_t address_base() const { return address_base_; }
-    std::size_t used() const { return used_; }
-    std::uint32_t address_of(const std::byte *place) const;
-    std::byte *place_of(std::uint32_t address);
-
-    /// A tree of the class's root structure, filled with random bytes; every block gets 0 to
-    /// `max_count` elements and at least one block of each structure that has blocks gets at least one
-    /// element; dependencies name paths in the buffer, blobs point at bytes in the buffer (or not), and
-    /// handles are sometimes none. Returns the root.
-    std::byte *random_tree(const std::string &root, std::mt19937 &random, std::uint32_t max_count = 2);
-
-    /// Room for `size` bytes, zero-filled, 4-byte aligned.
-    std::byte *allocate(std::size_t size);
+    std::vector<std::byte> bytes() const { return bytes_; }
+    void restore(const std::vector<std::byte> &bytes);
 
 private:
-    void fill_structure(const ReferenceStructure &structure, std::byte *place, std::mt19937 &random,
-                        std::uint32_t max_count, int depth);
-
-    const TagReference &definitions_;
-    std::vector<std::byte> buffer_;
-    std::size_t used_ = 0;
-    std::uint32_t address_base_;
+    std::vector<std::byte> bytes_;
 };
 
 std::uint32_t read_word(const std::byte *place);

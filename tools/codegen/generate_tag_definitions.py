@@ -7,7 +7,7 @@ tag structures and the tag walkers from it.
 Every fault of the file is printed as FILE:LINE: message, the exit code is 1 and nothing is written.
 Without an output folder a sound file gets its counts printed; with one, each pass writes a file there:
     tag_definitions.hpp   the structures, flag sets and enumerations with static_asserts of their layout
-    tag_walkers.cpp       rebasing, dependency resolution and deep copy as straight code per class
+    tag_walks.cpp       rebasing, dependency resolution and deep copy as straight code per class
 """
 import sys
 from pathlib import Path
@@ -16,7 +16,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from tag_definitions import check, counts, cpp_structures, cpp_walkers, model  # noqa: E402
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
-PASSES = [("tag_definitions.hpp", cpp_structures.generate), ("tag_walkers.cpp", cpp_walkers.generate)]
+PASSES = [("tag_definitions.hpp", cpp_structures.generate), ("tag_walks.cpp", cpp_walkers.generate)]
 
 
 def load_checked(path):

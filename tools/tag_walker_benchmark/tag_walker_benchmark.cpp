@@ -8,56 +8,40 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <vector>
 
-#include "engine/tag_definitions/tag_walkers.hpp"
+#include <vornelt/engine/tag.hpp>
+
 #include "tag_reference.hpp"
 
 namespace {
 
 using namespace Vornelt::Engine;
-using VorneltTest::TagReference;
-
-constexpr std::uint32_t game_tag_data_address = 0x40440000;
-constexpr int tags_per_class = 40;
 
 struct TagData {
-    struct Tag {
-        TagClassInt primary_class;
-        std::size_t root; // offset in the buffer
-    };
     std::vector<std::byte> as_read; // addresses as the map file holds them
-    std::vector<std::byte> buffer;  // rebased: valid where it lies
-    std::vector<Tag> tags;
+    std::vector<Tag> tags;          // entries whose data addresses say where their roots lie
+    VorneltTest::MapTagData map{"every_class_40"};
     VorneltTest::VisitCounts visits;
     std::size_t copied_bytes = 0;
 };
 
-const TagData &tag_data() {
-    static const TagData data = [] {
-        const auto &definitions = TagReference::definitions();
-        VorneltTest::TagTreeBuilder builder(definitions, 64 << 20, game_tag_data_address);
+TagData &tag_data() {
+    static TagData data = [] {
+        const auto &definitions = VorneltTest::TagReference::definitions();
         TagData data;
-        std::mt19937 random(14);
-        for(int round = 0; round < tags_per_class; ++round) {
-            for(const auto &c : definitions.classes()) {
-                std::byte *root = builder.random_tree(c.root, random);
-                data.tags.push_back({static_cast<TagClassInt>(c.value), std::size_t(root - builder.buffer())});
-            }
+        data.as_read = data.map.bytes();
+        for(std::uint32_t index = 0; index < data.map.tag_count(); ++index) {
+            data.tags.push_back(data.map.entry(index));
         }
-        data.as_read.assign(builder.buffer(), builder.buffer() + builder.used());
-        data.buffer = data.as_read;
+        data.map.rebase_all();
         for(const auto &tag : data.tags) {
-            rebase_tag_data_offsets(tag.primary_class, data.buffer.data() + tag.root, data.buffer.data(), std::nullopt);
-        }
-        for(const auto &tag : data.tags) {
-            const auto counts = VorneltTest::count_visits(definitions, static_cast<std::uint32_t>(tag.primary_class),
-                                                          data.buffer.data() + tag.root);
+            const auto counts =
+                VorneltTest::count_visits(definitions, static_cast<std::uint32_t>(tag.primary_class), tag.data);
             data.visits.rebase += counts.rebase;
             data.visits.resolve += counts.resolve;
             data.visits.copy += counts.copy;
-            copy_tag_data(tag.primary_class, data.buffer.data() + tag.root, [&](std::byte *source, unsigned int size) {
+            tag.copy_data([&](std::byte *source, unsigned int size) {
                 data.copied_bytes += size;
                 return source;
             });
@@ -67,6 +51,12 @@ const TagData &tag_data() {
     return data;
 }
 
+/// The tag data rebased once to its buffer, valid where it lies.
+void make_valid(TagData &data) {
+    data.map.restore(data.as_read);
+    data.map.rebase_all();
+}
+
 void members_per_second(benchmark::State &state, std::uint64_t members) {
     state.counters["members"] =
         benchmark::Counter(double(members) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -74,15 +64,14 @@ void members_per_second(benchmark::State &state, std::uint64_t members) {
 }
 
 void rebasing(benchmark::State &state) {
-    const TagData &data = tag_data();
-    std::vector<std::byte> buffer(data.as_read.size());
+    TagData &data = tag_data();
     const std::function<unsigned int(unsigned int)> remap = [](unsigned int offset) { return offset + 0x800; };
     for(auto _ : state) {
         state.PauseTiming();
-        std::memcpy(buffer.data(), data.as_read.data(), buffer.size());
+        data.map.restore(data.as_read);
         state.ResumeTiming();
-        for(const auto &tag : data.tags) {
-            rebase_tag_data_offsets(tag.primary_class, buffer.data() + tag.root, buffer.data(), remap);
+        for(auto &tag : data.tags) {
+            tag.rebase_data_offsets(data.map.base(), remap);
         }
         benchmark::ClobberMemory();
     }
@@ -90,11 +79,12 @@ void rebasing(benchmark::State &state) {
 }
 
 void resolution(benchmark::State &state) {
-    TagData &data = const_cast<TagData &>(tag_data());
+    TagData &data = tag_data();
+    make_valid(data);
     const std::function<ResourceHandle(ResourceHandle)> resolve = [](ResourceHandle handle) { return handle; };
     for(auto _ : state) {
-        for(const auto &tag : data.tags) {
-            resolve_tag_dependencies(tag.primary_class, data.buffer.data() + tag.root, resolve);
+        for(auto &tag : data.tags) {
+            tag.resolve_dependencies(resolve);
         }
         benchmark::ClobberMemory();
     }
@@ -102,7 +92,8 @@ void resolution(benchmark::State &state) {
 }
 
 void deep_copy(benchmark::State &state) {
-    TagData &data = const_cast<TagData &>(tag_data());
+    TagData &data = tag_data();
+    make_valid(data);
     std::vector<std::byte> arena(data.copied_bytes + 16);
     std::size_t used = 0;
     const std::function<std::byte *(std::byte *, unsigned int)> append = [&](std::byte *source, unsigned int size) {
@@ -114,7 +105,7 @@ void deep_copy(benchmark::State &state) {
     for(auto _ : state) {
         used = 0;
         for(const auto &tag : data.tags) {
-            benchmark::DoNotOptimize(copy_tag_data(tag.primary_class, data.buffer.data() + tag.root, append));
+            benchmark::DoNotOptimize(tag.copy_data(append));
         }
         benchmark::ClobberMemory();
     }
@@ -123,10 +114,10 @@ void deep_copy(benchmark::State &state) {
 }
 
 void one_memcpy(benchmark::State &state) {
-    const TagData &data = tag_data();
+    TagData &data = tag_data();
     std::vector<std::byte> arena(data.copied_bytes);
     for(auto _ : state) {
-        std::memcpy(arena.data(), data.buffer.data(), data.copied_bytes);
+        std::memcpy(arena.data(), data.map.base(), data.copied_bytes);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(data.copied_bytes) * state.iterations());

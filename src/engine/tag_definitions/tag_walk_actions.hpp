@@ -1,6 +1,8 @@
-// What each tag walker does at a member: the generated walks (tag_walkers.cpp in the build tree) call
-// these actions member by member. A block action hands back the elements to walk, none when the block
-// is empty or has no elements address.
+// What each tag walker does at a member: the generated walks (tag_walks.cpp in the build tree) call
+// these actions member by member, in rising offsets, depth first. A block action hands back the
+// elements to walk: none when the block's count is 0, and none when its elements address is 0 whatever
+// its count (a tree that no valid map holds; its elements are skipped). The trees are trusted
+// otherwise: range checks against a buffer belong to whoever read the tree from a file.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +14,6 @@
 #include "engine/tag_definitions/tag_data.hpp"
 
 namespace Vornelt::Engine::TagDefinitions {
-
-/// Where the game keeps the tag data of the loaded map; the addresses of every map file's tag data are
-/// valid there.
-inline constexpr std::uintptr_t game_tag_data_address = 0x40440000;
 
 template <typename T>
 std::span<T> elements_of(const TagReflexive<T> &block) {
