@@ -1,7 +1,8 @@
 // The three tag walkers over the tag data of a map of a few thousand tags of every class, read into a
 // buffer the way the tag importing reads another map's tag data: rebasing every tag to the buffer (with
 // a file offset remap), resolving every handle (with a function that returns it), and deep-copying
-// every tag into one arena; beside them one memcpy of as many bytes as the deep copy copies.
+// every tag into one arena; beside them the deep copy's walk without the copying, and one memcpy of as
+// many bytes as the deep copy copies.
 //
 // Each walker reports the members it visits per second: blocks, dependencies and data blobs for
 // rebasing, dependencies, tag handles and blocks for resolution, blocks and data blobs for the copy.
@@ -113,6 +114,22 @@ void deep_copy(benchmark::State &state) {
     state.SetBytesProcessed(std::int64_t(data.copied_bytes) * state.iterations());
 }
 
+// The deep copy's walk alone: the copy function hands every piece back in place, so no byte moves.
+void deep_copy_walk_only(benchmark::State &state) {
+    TagData &data = tag_data();
+    make_valid(data);
+    const std::function<std::byte *(std::byte *, unsigned int)> in_place = [](std::byte *source, unsigned int) {
+        return source;
+    };
+    for(auto _ : state) {
+        for(const auto &tag : data.tags) {
+            benchmark::DoNotOptimize(tag.copy_data(in_place));
+        }
+        benchmark::ClobberMemory();
+    }
+    members_per_second(state, data.visits.copy);
+}
+
 void one_memcpy(benchmark::State &state) {
     TagData &data = tag_data();
     std::vector<std::byte> arena(data.copied_bytes);
@@ -128,6 +145,7 @@ void one_memcpy(benchmark::State &state) {
 BENCHMARK(rebasing)->Unit(benchmark::kMillisecond);
 BENCHMARK(resolution)->Unit(benchmark::kMillisecond);
 BENCHMARK(deep_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(deep_copy_walk_only)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
