@@ -120,7 +120,8 @@ def _random_values(d, structure, rng, tag_count, depth):
         elif m.kind == "ResourceHandle":
             values[m.key] = "none" if rng.random() < 0.25 else rng.randrange(tag_count)
         elif m.kind == "TagDataOffset":
-            blob = {"external": rng.choice([0, 1, 2]), "file_offset": 0 if rng.random() < 0.25 else rng.randrange(1, 1 << 24)}
+            blob = {"external": rng.choice([0, 1, 2]),
+                    "file_offset": 0 if rng.random() < 0.25 else rng.randrange(1, 1 << 24)}
             size = rng.randrange(24)
             if rng.random() < 0.2:
                 values[m.key] = dict(blob, size=size)

@@ -123,7 +123,8 @@ class _Layout:
         if kind == "TagDataOffset":
             if not isinstance(value, dict) or not set(value) <= {"hex", "size", "external", "file_offset"} or \
                     ("hex" in value) == ("size" in value):
-                raise DescriptionError(f"{where}: a data blob is {{\"hex\" or \"size\", \"external\", \"file_offset\"}}")
+                raise DescriptionError(f"{where}: a data blob is {{\"hex\" or \"size\", \"external\", "
+                                       "\"file_offset\"}")
             if "hex" in value:
                 return [{"at": at, "data": value}]
             return [{"at": at, "u32": value.get("size", 0)}, {"at": at + 4, "u32": value.get("external", 0)},

@@ -97,7 +97,8 @@ def _check_structure(d, s, add):
         keys[m.key] = s.name
         size = _check_kind(d, s, m, add)
         if previous is not None and m.offset < previous.offset:
-            add(m.line, f"{where}: offset 0x{m.offset:X} comes before that of {previous.key}; members go in rising offsets")
+            add(m.line, f"{where}: offset 0x{m.offset:X} comes before that of {previous.key}; "
+                        "members go in rising offsets")
         if m.offset < base_size:
             add(m.line, f"{where}: offset 0x{m.offset:X} lies inside its base {s.base} (0x{base_size:X} bytes)")
         elif previous is not None and m.offset < end:

@@ -128,7 +128,7 @@ def generate(definitions, source_name):
     rebase, resolve, copy = plans
     out.append("void rebase_class_tree(TagClassInt primary_class, std::byte *data, const Rebase &action) {")
     out.append("    switch(static_cast<std::uint32_t>(primary_class)) {")
-    out.extend(_cases(definitions, rebase, "        {walk}(*reinterpret_cast<{root} *>(data), action);", "        return;"))
+    out.extend(_cases(definitions, rebase))
     out.append("    default:")
     out.append("        return;")
     out.append("    }")
@@ -136,7 +136,7 @@ def generate(definitions, source_name):
     out.append("")
     out.append("void resolve_class_tree(TagClassInt primary_class, std::byte *data, const Resolve &action) {")
     out.append("    switch(static_cast<std::uint32_t>(primary_class)) {")
-    out.extend(_cases(definitions, resolve, "        {walk}(*reinterpret_cast<{root} *>(data), action);", "        return;"))
+    out.extend(_cases(definitions, resolve))
     out.append("    default:")
     out.append("        return;")
     out.append("    }")
@@ -163,13 +163,12 @@ def generate(definitions, source_name):
     return "\n".join(out) + "\n"
 
 
-def _cases(definitions, plan, walk_line, end_line):
+def _cases(definitions, plan):
+    """The cases of a walker that returns nothing: each walks the root of its class."""
     lines = []
     for c in definitions.classes:
-        if plan.walker.name not in c.walkers:
-            continue
-        root = definitions.structure[c.root]
-        lines.append(f"    case 0x{class_value(c.code):08X}: // {c.code}")
-        lines.append(walk_line.format(walk=plan.walker.function(), root=root.name))
-        lines.append(end_line)
+        if plan.walker.name in c.walkers:
+            lines.append(f"    case 0x{class_value(c.code):08X}: // {c.code}")
+            lines.append(f"        {plan.walker.function()}(*reinterpret_cast<{c.root} *>(data), action);")
+            lines.append("        return;")
     return lines
