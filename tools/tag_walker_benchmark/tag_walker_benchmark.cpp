@@ -25,6 +25,7 @@ struct TagData {
     VorneltTest::MapTagData map{"every_class_40"};
     VorneltTest::VisitCounts visits;
     std::size_t copied_bytes = 0;
+    std::size_t copied_pieces = 0;
 };
 
 TagData &tag_data() {
@@ -44,6 +45,7 @@ TagData &tag_data() {
             data.visits.copy += counts.copy;
             tag.copy_data([&](std::byte *source, unsigned int size) {
                 data.copied_bytes += size;
+                ++data.copied_pieces;
                 return source;
             });
         }
@@ -111,6 +113,7 @@ void deep_copy(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     members_per_second(state, data.visits.copy);
+    state.counters["pieces"] = double(data.copied_pieces);
     state.SetBytesProcessed(std::int64_t(data.copied_bytes) * state.iterations());
 }
 
