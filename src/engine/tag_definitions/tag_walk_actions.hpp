@@ -74,7 +74,7 @@ struct Copy {
     std::byte *root(std::byte *data, unsigned int size) const { return copy(data, size); }
     void data(TagDataOffset &data) const {
         if(data.pointer != nullptr) {
-            data.pointer = copy(data.pointer, data.size);
+            data.pointer = copy(static_cast<std::byte *>(data.pointer), data.size);
         }
     }
     template <typename T>

@@ -238,7 +238,7 @@ TEST(TagRebasing, MovesEveryAddressByTheDistanceToTheBuffer) {
     EXPECT_EQ(bitmap.bitmap_group_sequence.elements[0].sprites.elements[2].bitmap_index, 3u);
     EXPECT_EQ(bitmap.bitmap_group_sequence.elements[1].sprites.elements[0].bitmap_index, 4u);
     EXPECT_EQ(bitmap.bitmap_data.elements[1].width, 32u);
-    EXPECT_EQ(bitmap.processed_pixel_data.pointer[15], std::byte{0x20});
+    EXPECT_EQ(static_cast<std::byte *>(bitmap.processed_pixel_data.pointer)[15], std::byte{0x20});
     EXPECT_EQ(bitmap.compressed_color_plate_data.file_offset, 0x1000u) << "no remap, no new offsets";
 }
 

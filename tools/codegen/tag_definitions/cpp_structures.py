@@ -41,7 +41,7 @@ def member_declaration(member):
         return f"float {name}[3][3]"
     if kind == "array":
         return f"{SCALAR_TYPES[member.of]} {name}[{member.count}]"
-    return f"Values::{kind} {name}"
+    return f"Engine::{kind} {name}"
 
 
 def structure_order(definitions):
@@ -78,7 +78,7 @@ def generate(definitions, source_name):
            "namespace Vornelt::Engine::TagDefinitions {",
            ""]
     for name, size in definitions.value_types.items():
-        out.append(f"static_assert(sizeof(Values::{name}) == {size});")
+        out.append(f"static_assert(sizeof(Engine::{name}) == {size});")
     out.append("")
     for e in definitions.enumerations:
         out.append(f"enum class {e.name} : std::uint16_t {{")
