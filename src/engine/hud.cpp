@@ -7,32 +7,16 @@
 
 #include "engine/signature_access.hpp"
 #include "engine/tag_block.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
 
 namespace Vornelt::Engine {
 
 namespace {
 
-// The bitmap tag: sequences at 0x54, bitmap data at 0x60. A sequence: its sprites at 0x34. A sprite:
-// its bitmap's index at 0, then left, right, top and bottom (fractions of the bitmap) from 0x08. A
-// bitmap data element: width at 0x04, height at 0x06.
-constexpr std::size_t bitmap_sequences = 0x54;
-constexpr std::size_t bitmap_bitmap_data = 0x60;
-constexpr std::size_t sequence_size = 64;
-constexpr std::size_t sequence_sprites = 0x34;
-constexpr std::size_t sprite_size = 32;
-constexpr std::size_t sprite_bitmap_index = 0x00;
-constexpr std::size_t sprite_left = 0x08;
-constexpr std::size_t sprite_right = 0x0C;
-constexpr std::size_t sprite_top = 0x10;
-constexpr std::size_t sprite_bottom = 0x14;
-constexpr std::size_t bitmap_data_size = 48;
-constexpr std::size_t bitmap_data_width = 0x04;
-constexpr std::size_t bitmap_data_height = 0x06;
-
 struct SpriteOfBitmap {
-    const std::byte *sprite;
-    const std::byte *bitmap_data;
+    const TagDefinitions::BitmapGroupSprite *sprite;
+    const TagDefinitions::BitmapData *bitmap_data;
 };
 
 SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t sequence_index,
@@ -40,17 +24,15 @@ SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t seq
     if(bitmap == nullptr) {
         throw std::runtime_error("Invalid bitmap");
     }
-    const std::byte *sequence = read_tag_block(bitmap, bitmap_sequences).element(sequence_index, sequence_size);
+    const auto *sequence = block_element(bitmap->bitmap_group_sequence, sequence_index);
     if(sequence == nullptr) {
         throw std::runtime_error("Invalid sequence index");
     }
-    const std::byte *sprite = read_tag_block(sequence, sequence_sprites).element(sprite_index, sprite_size);
+    const auto *sprite = block_element(sequence->sprites, sprite_index);
     if(sprite == nullptr) {
         throw std::runtime_error("Invalid sprite index");
     }
-    const std::byte *bitmap_data = read_tag_block(bitmap, bitmap_bitmap_data)
-                                       .element(read_member<std::uint16_t>(sprite, sprite_bitmap_index),
-                                                bitmap_data_size);
+    const auto *bitmap_data = block_element(bitmap->bitmap_data, sprite->bitmap_index);
     if(bitmap_data == nullptr) {
         throw std::runtime_error("Invalid bitmap index in sprite");
     }
@@ -82,11 +64,8 @@ Resolution get_bitmap_sprite_resolution(TagDefinitions::Bitmap *bitmap, std::siz
                                         std::size_t sprite_index) {
     const SpriteOfBitmap found = find_sprite(bitmap, sequence_index, sprite_index);
     Resolution resolution;
-    resolution.width = pixels(read_member<float>(found.sprite, sprite_left), read_member<float>(found.sprite, sprite_right),
-                              read_member<std::uint16_t>(found.bitmap_data, bitmap_data_width));
-    resolution.height = pixels(read_member<float>(found.sprite, sprite_top),
-                               read_member<float>(found.sprite, sprite_bottom),
-                               read_member<std::uint16_t>(found.bitmap_data, bitmap_data_height));
+    resolution.width = pixels(found.sprite->left, found.sprite->right, found.bitmap_data->width);
+    resolution.height = pixels(found.sprite->top, found.sprite->bottom, found.bitmap_data->height);
     return resolution;
 }
 

@@ -1,9 +1,9 @@
 #include <vornelt/engine/rasterizer.hpp>
 
-#include <cstring>
 #include <stdexcept>
 
 #include "engine/signature_access.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
 
 void *load_bitmap_function_address = nullptr;
 void *render_ui_function_address = nullptr;
@@ -19,10 +19,7 @@ namespace Vornelt::Engine {
 
 namespace {
 
-// In a bitmap data element: the word that is 0xFFFFFFFF while the bitmap is not in video memory, and
-// its texture.
-constexpr std::size_t bitmap_data_texture_cache = 0x24;
-constexpr std::size_t bitmap_data_texture = 0x28;
+// A bitmap's texture cache id while it is not in video memory.
 constexpr std::uint32_t not_in_video_memory = 0xFFFFFFFF;
 
 /// The location of a signature looked up once by the caller; throws `missing` when it is absent.
@@ -31,13 +28,6 @@ std::byte *required_location(const Memory::Signature *signature, const char *mis
         throw std::runtime_error(missing);
     }
     return signature->data();
-}
-
-template <typename T>
-T read_value(const void *record, std::size_t offset) noexcept {
-    T value;
-    std::memcpy(&value, static_cast<const std::byte *>(record) + offset, sizeof(value));
-    return value;
 }
 
 } // namespace
@@ -71,10 +61,10 @@ void set_bitmap_texture(IDirect3DDevice9 *device, std::uint32_t stage, TagDefini
     if(bitmap == nullptr) {
         throw std::runtime_error("Invalid bitmap data");
     }
-    if(read_value<std::uint32_t>(bitmap, bitmap_data_texture_cache) == not_in_video_memory) {
+    if(bitmap->texture_cache_id == not_in_video_memory) {
         load_bitmap(bitmap, true, true);
     }
-    device->SetTexture(stage, read_value<IDirect3DBaseTexture9 *>(bitmap, bitmap_data_texture));
+    device->SetTexture(stage, reinterpret_cast<IDirect3DBaseTexture9 *>(static_cast<std::uintptr_t>(bitmap->texture)));
 }
 
 RenderTarget *get_render_target(std::uint32_t index) {

@@ -5,7 +5,6 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/signature_access.hpp"
-#include "engine/tag_block.hpp"
 #include "engine/user_interface_asm.hpp"
 
 namespace Vornelt::Engine {
@@ -26,7 +25,7 @@ void play_sound(ResourceHandle sound_tag) {
 
 std::uint8_t get_master_volume() noexcept {
     static const std::byte *sound_globals = stored_address(Memory::get_signature("master_volume"));
-    return sound_globals != nullptr ? read_member<std::uint8_t>(sound_globals, sound_globals_master_volume) : 0;
+    return sound_globals != nullptr ? static_cast<std::uint8_t>(sound_globals[sound_globals_master_volume]) : 0;
 }
 
 } // namespace Vornelt::Engine

@@ -1,44 +1,28 @@
-// Reading tag structures by the offsets of their members: values and blocks (a count, then the address
-// of the elements). A block whose address is null counts as empty, so a reader never follows a null
-// address out of tag data.
+// Following the blocks of tag structures (TagReflexive: a count, then the elements' address). A block
+// whose address is null counts as empty, so a reader never follows a null address out of tag data.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "engine/tag_definitions/tag_data.hpp"
 
 namespace Vornelt::Engine {
 
+/// The element of an index of a block, or null past its last element or for a null address.
 template <typename T>
-T read_member(const void *structure, std::size_t offset) noexcept {
-    T value;
-    std::memcpy(&value, static_cast<const std::byte *>(structure) + offset, sizeof(value));
-    return value;
+T *block_element(const TagReflexive<T> &block, std::size_t index) noexcept {
+    return block.elements != nullptr && index < block.count ? &block.elements[index] : nullptr;
 }
 
-struct TagBlockView {
-    std::uint32_t count;
-    std::byte *elements;
-
-    /// The element of an index, or null past the last one.
-    std::byte *element(std::size_t index, std::size_t element_size) const noexcept {
-        return index < count ? elements + index * element_size : nullptr;
-    }
-
-    /// Whether `address` is the start of an element or lies inside one.
-    bool holds(const void *address, std::size_t element_size) const noexcept {
-        auto at = reinterpret_cast<std::uintptr_t>(address);
-        auto first = reinterpret_cast<std::uintptr_t>(elements);
-        return elements != nullptr && at >= first &&
-               static_cast<std::uint64_t>(at - first) < std::uint64_t{count} * element_size;
-    }
-};
-
-/// The block at `offset` of a structure.
-inline TagBlockView read_tag_block(const void *structure, std::size_t offset) noexcept {
-    auto *elements = read_member<std::byte *>(structure, offset + 4);
-    return elements != nullptr ? TagBlockView{read_member<std::uint32_t>(structure, offset), elements}
-                               : TagBlockView{0, nullptr};
+/// Whether `element` is one of the block's elements (its address at or after the first and before the
+/// end of the last, however large the count).
+template <typename T>
+bool block_holds(const TagReflexive<T> &block, const void *element) noexcept {
+    auto at = reinterpret_cast<std::uintptr_t>(element);
+    auto first = reinterpret_cast<std::uintptr_t>(block.elements);
+    return block.elements != nullptr && at >= first &&
+           static_cast<std::uint64_t>(at - first) < std::uint64_t{block.count} * sizeof(T);
 }
 
 } // namespace Vornelt::Engine
