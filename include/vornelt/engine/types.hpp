@@ -33,6 +33,37 @@ struct Point2DInt {
 };
 static_assert(sizeof(Point2DInt) == 4);
 
+/// A point in a plane or on the screen: x, then y.
+struct Point2D {
+    float x;
+    float y;
+};
+static_assert(sizeof(Point2D) == 8);
+
+/// A point in the world: x, y, z.
+struct Point3D {
+    float x;
+    float y;
+    float z;
+};
+static_assert(sizeof(Point3D) == 12);
+
+/// A direction or a pair of factors in a plane: i, then j.
+struct Vector2D {
+    float i;
+    float j;
+};
+static_assert(sizeof(Vector2D) == 8);
+
+/// A rotation as a quaternion: the vector part i, j, k, then the scalar part w.
+struct Quaternion {
+    float i;
+    float j;
+    float k;
+    float w;
+};
+static_assert(sizeof(Quaternion) == 16);
+
 /// The game's 32-bit colour: one byte each, blue first and alpha last in memory.
 struct ColorARGBInt {
     std::uint8_t blue;
