@@ -24,6 +24,8 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "xbox_adpcm_reference.hpp"
+
 namespace {
 
 using Gantrel::SoundReader;
@@ -157,54 +159,9 @@ void BM_OggVorbis_VorbisfileLoop(benchmark::State &state) {
     state.counters["frames"] = static_cast<double>(output / 4);
 }
 
-// IMA ADPCM encoding of the tone mix, block by block as the game's tools lay it out, so that the decoder
-// sees the code patterns of real sounds (random bytes would drive it into saturation all the time).
-constexpr int ima_steps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,    31,
-    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,   130,   143,
-    157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,   544,   598,   658,
-    724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,
-    3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487, 12635, 13899,
-    15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int ima_index_changes[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-struct AdpcmEncoder {
-    int predictor = 0;
-    int index = 0;
-
-    unsigned encode(int sample) {
-        int step = ima_steps[index];
-        int difference = sample - predictor;
-        unsigned code = 0;
-        if(difference < 0) {
-            code = 8;
-            difference = -difference;
-        }
-        int change = step >> 3;
-        if(difference >= step) {
-            code |= 4;
-            difference -= step;
-            change += step;
-        }
-        if(difference >= step >> 1) {
-            code |= 2;
-            difference -= step >> 1;
-            change += step >> 1;
-        }
-        if(difference >= step >> 2) {
-            code |= 1;
-            change += step >> 2;
-        }
-        predictor = std::clamp(code & 8 ? predictor - change : predictor + change, -32768, 32767);
-        index = std::clamp(index + ima_index_changes[code & 7], 0, 88);
-        return code;
-    }
-};
-
+// The tone mix encoded as Xbox ADPCM, so that the decoder sees the code patterns of real sounds (random
+// bytes would drive it into saturation all the time).
 std::vector<std::byte> encoded_adpcm(unsigned channels, std::size_t data_size) {
-    std::size_t groups = data_size / (36 * channels);
-    std::vector<std::byte> data(groups * 36 * channels);
-    AdpcmEncoder encoders[2];
     std::mt19937 random(channels);
     std::uniform_int_distribution<int> noise(-300, 300);
     auto sample = [&](std::size_t frame, unsigned channel) {
@@ -213,23 +170,7 @@ std::vector<std::byte> encoded_adpcm(unsigned channels, std::size_t data_size) {
                                    : 0.3 * std::sin(2 * std::numbers::pi * 330 * t + t * t);
         return static_cast<int>(tone * 32767 * (0.6 + 0.4 * std::sin(2 * std::numbers::pi * 0.3 * t))) + noise(random);
     };
-    for(std::size_t g = 0; g < groups; g++) {
-        std::byte *group = data.data() + g * 36 * channels;
-        for(unsigned c = 0; c < channels; c++) {
-            AdpcmEncoder &encoder = encoders[c];
-            std::byte *header = group + 4 * c;
-            encoder.predictor = std::clamp(sample(g * 64, c), -32768, 32767);
-            header[0] = static_cast<std::byte>(encoder.predictor & 0xFF);
-            header[1] = static_cast<std::byte>((encoder.predictor >> 8) & 0xFF);
-            header[2] = static_cast<std::byte>(encoder.index);
-            for(int n = 0; n < 63; n++) {
-                unsigned code = encoder.encode(sample(g * 64 + 1 + static_cast<std::size_t>(n), c));
-                std::byte &byte = group[4 * channels + 4 * (channels * static_cast<unsigned>(n / 8) + c) + (n % 8) / 2];
-                byte |= static_cast<std::byte>(n % 2 == 0 ? code : code << 4);
-            }
-        }
-    }
-    return data;
+    return VorneltTest::XboxAdpcm::encode(data_size / (36 * channels), channels, sample);
 }
 
 void BM_XboxAdpcm(benchmark::State &state) {

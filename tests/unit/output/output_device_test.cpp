@@ -56,6 +56,10 @@ struct Released {
     T *get() const { return object; }
 };
 
+std::uint32_t pixel(const std::vector<std::uint32_t> &pixels, UINT x, UINT y) {
+    return pixels[static_cast<std::size_t>(y) * screen_width + x];
+}
+
 class OutputDevice : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -78,10 +82,6 @@ protected:
         (*device)->BeginScene();
     }
     void TearDown() override { (*device)->EndScene(); }
-
-    std::uint32_t pixel(const std::vector<std::uint32_t> &pixels, UINT x, UINT y) {
-        return pixels[static_cast<std::size_t>(y) * screen_width + x];
-    }
 
     static inline TestDevice *device = nullptr;
     static inline IDirect3DStateBlock9 *initial_states = nullptr;
@@ -120,6 +120,16 @@ std::uint32_t masked(std::uint32_t color, int red, int green, int blue) {
     return 0xFF000000 | scale(16, red) | scale(8, green) | scale(0, blue);
 }
 
+/// Each quadrant's colour, times a mask, at one point inside it (in the order of quadrant_colors).
+void expect_quadrants(const std::vector<std::uint32_t> &pixels, const std::array<std::pair<UINT, UINT>, 4> &points,
+                      int red = 255, int green = 255, int blue = 255) {
+    for(std::size_t q = 0; q < 4; q++) {
+        auto [x, y] = points[q];
+        EXPECT_TRUE(color_near(pixel(pixels, x, y), masked(quadrant_colors[q], red, green, blue)))
+            << "quadrant " << q << " at " << x << "," << y;
+    }
+}
+
 // --- The sprite ---------------------------------------------------------------------------------------
 
 TEST_F(OutputDevice, ASpriteIsDrawnAtItsPositionScaleAndColour) {
@@ -132,13 +142,9 @@ TEST_F(OutputDevice, ASpriteIsDrawnAtItsPositionScaleAndColour) {
     EXPECT_TRUE(sprite.draw(&position, nullptr, 0, &scale, &color));
     sprite.end();
     auto pixels = device->read_back();
-    // The quadrants at the centres of their 16 × 24 pixel areas, and the quad's first and last pixels.
-    EXPECT_TRUE(color_near(pixel(pixels, 48, 42), masked(quadrant_colors[0], 255, 128, 64)));
-    EXPECT_TRUE(color_near(pixel(pixels, 64, 42), masked(quadrant_colors[1], 255, 128, 64)));
-    EXPECT_TRUE(color_near(pixel(pixels, 48, 66), masked(quadrant_colors[2], 255, 128, 64)));
-    EXPECT_TRUE(color_near(pixel(pixels, 64, 66), masked(quadrant_colors[3], 255, 128, 64)));
-    EXPECT_TRUE(color_near(pixel(pixels, 40, 30), masked(quadrant_colors[0], 255, 128, 64)));
-    EXPECT_TRUE(color_near(pixel(pixels, 71, 77), masked(quadrant_colors[3], 255, 128, 64)));
+    // The quadrants at the centres of their 16 × 24 pixel areas, and at the quad's first and last pixels.
+    expect_quadrants(pixels, {{{48, 42}, {64, 42}, {48, 66}, {64, 66}}}, 255, 128, 64);
+    expect_quadrants(pixels, {{{40, 30}, {71, 30}, {40, 77}, {71, 77}}}, 255, 128, 64);
     for(auto [x, y] : {std::pair{39u, 42u}, {72u, 42u}, {48u, 29u}, {48u, 78u}}) {
         EXPECT_EQ(pixel(pixels, x, y), background) << x << "," << y;
     }
@@ -183,16 +189,11 @@ TEST_F(OutputDevice, AnAngleTurnsTheQuadClockwiseAboutThePivot) {
     EXPECT_TRUE(sprite.draw(&turned, &turned_pivot, 180, &scale, nullptr));
     sprite.end();
     auto pixels = device->read_back();
-    EXPECT_TRUE(color_near(pixel(pixels, 96, 103), quadrant_colors[0]));
-    EXPECT_TRUE(color_near(pixel(pixels, 96, 112), quadrant_colors[1]));
-    EXPECT_TRUE(color_near(pixel(pixels, 88, 103), quadrant_colors[2]));
-    EXPECT_TRUE(color_near(pixel(pixels, 88, 112), quadrant_colors[3]));
+    expect_quadrants(pixels, {{{96, 103}, {96, 112}, {88, 103}, {88, 112}}});
     EXPECT_EQ(pixel(pixels, 108, 104), background);
-    EXPECT_TRUE(color_near(pixel(pixels, 304, 104), quadrant_colors[0]));
-    EXPECT_TRUE(color_near(pixel(pixels, 312, 112), quadrant_colors[3]));
+    expect_quadrants(pixels, {{{304, 104}, {312, 104}, {304, 112}, {312, 112}}});
     // Turned half a round about (408, 200): x from 400 to 416, y from 184 to 200, the texture upside down.
-    EXPECT_TRUE(color_near(pixel(pixels, 412, 196), quadrant_colors[0]));
-    EXPECT_TRUE(color_near(pixel(pixels, 403, 188), quadrant_colors[3]));
+    expect_quadrants(pixels, {{{412, 196}, {403, 196}, {412, 188}, {403, 188}}});
     EXPECT_EQ(pixel(pixels, 404, 204), background);
 }
 
@@ -203,10 +204,7 @@ TEST_F(OutputDevice, TheFourArgumentDrawStretchesTheTextureOverItsRectangle) {
     EXPECT_TRUE(sprite.draw(10, 20, 100, 40));
     sprite.end();
     auto pixels = device->read_back();
-    EXPECT_TRUE(color_near(pixel(pixels, 30, 28), quadrant_colors[0]));
-    EXPECT_TRUE(color_near(pixel(pixels, 90, 28), quadrant_colors[1]));
-    EXPECT_TRUE(color_near(pixel(pixels, 30, 52), quadrant_colors[2]));
-    EXPECT_TRUE(color_near(pixel(pixels, 90, 52), quadrant_colors[3]));
+    expect_quadrants(pixels, {{{30, 28}, {90, 28}, {30, 52}, {90, 52}}});
     EXPECT_EQ(pixel(pixels, 111, 28), background);
     EXPECT_EQ(pixel(pixels, 30, 61), background);
 }

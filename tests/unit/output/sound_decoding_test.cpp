@@ -19,6 +19,7 @@
 
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
+#include "xbox_adpcm_reference.hpp"
 
 namespace {
 
@@ -90,74 +91,7 @@ TEST(PcmDecoding, SwapsTheBytesOfEverySampleAndKeepsTheFormat) {
     EXPECT_EQ(empty.sample_rate, 44100u);
 }
 
-TEST(PcmDecoding, RefusesSizesThatAreNoWholeFrameAndNoChannels) {
-    Bytes input(8);
-    struct Case {
-        unsigned size, channels;
-        const char *error;
-    };
-    for(const Case &c : {Case{3, 1, "Data length is not divisible by 2 x channel_count"},
-                         Case{6, 2, "Data length is not divisible by 2 x channel_count"},
-                         Case{4, 0, "Channel count is 0"}, Case{0, 0, "Channel count is 0"}}) {
-        EXPECT_EQ(runtime_error_of([&] {
-                      SoundReader::sound_from_16_bit_pcm_big_endian(input.data(), c.size, c.channels, 22050);
-                  }),
-                  c.error)
-            << c.size << " bytes, " << c.channels << " channels";
-    }
-}
-
 // --- Xbox ADPCM -----------------------------------------------------------------------------------
-
-// The IMA ADPCM tables and decoding step, written out from the format's description.
-constexpr int ima_steps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,    31,
-    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,   130,   143,
-    157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,   544,   598,   658,
-    724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,
-    3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487, 12635, 13899,
-    15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr int ima_index_changes[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-/// Samples of an Xbox ADPCM stream, each found from the byte that holds its code: code n (0 … 62) of a
-/// block is nibble n % 8 of word n / 8, the word of channel c lying at 4 × (channels × word + c) after
-/// the headers, the lower nibble of a byte first.
-std::vector<std::int32_t> reference_adpcm(const Bytes &data, unsigned channels) {
-    std::size_t groups = data.size() / (36 * channels);
-    std::vector<std::int32_t> samples(groups * 64 * channels);
-    for(std::size_t g = 0; g < groups; g++) {
-        std::size_t base = g * 36 * channels;
-        for(unsigned c = 0; c < channels; c++) {
-            auto header = [&](std::size_t i) { return static_cast<unsigned>(data[base + 4 * c + i]); };
-            int predictor = static_cast<std::int16_t>(header(0) | header(1) << 8);
-            int index = std::clamp(static_cast<int>(static_cast<std::int8_t>(header(2))), 0, 88);
-            samples[(g * 64) * channels + c] = predictor;
-            for(int n = 0; n < 63; n++) {
-                std::size_t at = base + 4 * channels + 4 * (channels * (n / 8) + c) + (n % 8) / 2;
-                unsigned byte = static_cast<unsigned>(data[at]);
-                unsigned code = n % 2 == 0 ? byte & 0xF : byte >> 4;
-                int step = ima_steps[index];
-                int difference = step >> 3;
-                if(code & 4) {
-                    difference += step;
-                }
-                if(code & 2) {
-                    difference += step >> 1;
-                }
-                if(code & 1) {
-                    difference += step >> 2;
-                }
-                if(code & 8) {
-                    difference = -difference;
-                }
-                predictor = std::clamp(predictor + difference, -32768, 32767);
-                index = std::clamp(index + ima_index_changes[code & 7], 0, 88);
-                samples[(g * 64 + n + 1) * channels + c] = predictor;
-            }
-        }
-    }
-    return samples;
-}
 
 /// A mono block: the header's sample and step index, every code the given one.
 Bytes adpcm_block(int first_sample, int step_index, std::uint8_t code) {
@@ -213,7 +147,7 @@ TEST(XboxAdpcmDecoding, StereoPairsTheBlocksAndIgnoresAHalfPair) {
     }
     std::vector<std::int32_t> samples = decode_adpcm(data, 2);
     EXPECT_EQ(samples.size(), 128u); // 64 frames of two channels, 256 bytes
-    EXPECT_EQ(samples, reference_adpcm(data, 2));
+    EXPECT_EQ(samples, VorneltTest::XboxAdpcm::decode(data, 2));
     // The first frame holds the two header samples, left then right.
     EXPECT_EQ(samples[0], static_cast<std::int16_t>(static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8));
     EXPECT_EQ(samples[1], static_cast<std::int16_t>(static_cast<unsigned>(data[4]) | static_cast<unsigned>(data[5]) << 8));
@@ -230,28 +164,58 @@ TEST(XboxAdpcmDecoding, RandomStreamsMatchTheReferenceSampleForSample) {
         for(std::size_t at = 2; at < data.size(); at += 36) {
             data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
         }
-        EXPECT_EQ(decode_adpcm(data, channels), reference_adpcm(data, channels)) << channels << " channels";
+        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels << " channels";
     }
 }
 
-TEST(XboxAdpcmDecoding, EmptyInputGivesNoSamplesAndBadShapesAreRefused) {
+TEST(XboxAdpcmDecoding, AnEncodedToneComesBackInItsChannels) {
+    // A low tone on the left and a higher, quieter one on the right, encoded as the game's tools lay
+    // blocks out: decoded, each channel follows its own tone closely.
+    auto tone = [](std::size_t frame, unsigned channel) {
+        double t = static_cast<double>(frame) / 22050;
+        return static_cast<int>(channel == 0 ? 9000 * std::sin(2 * 3.14159265 * 180 * t)
+                                             : -4000 * std::sin(2 * 3.14159265 * 700 * t));
+    };
+    Bytes data = VorneltTest::XboxAdpcm::encode(20, 2, tone);
+    std::vector<std::int32_t> samples = decode_adpcm(data, 2);
+    ASSERT_EQ(samples.size(), 20u * 64 * 2);
+    EXPECT_EQ(samples, VorneltTest::XboxAdpcm::decode(data, 2));
+    for(unsigned channel = 0; channel < 2; channel++) {
+        double squares = 0;
+        for(std::size_t frame = 0; frame < 20 * 64; frame++) {
+            double error = samples[frame * 2 + channel] - tone(frame, channel);
+            squares += error * error;
+        }
+        EXPECT_LT(std::sqrt(squares / (20 * 64)), 400.0) << "channel " << channel; // the other tone: thousands
+    }
+}
+
+TEST(XboxAdpcmDecoding, EmptyInputGivesNoSamples) {
     DecodedSound empty = SoundReader::sound_from_xbox_adpcm(nullptr, 0, 2, 22050);
     EXPECT_TRUE(empty.pcm.empty());
     EXPECT_EQ(empty.sample_rate, 22050u);
     EXPECT_EQ(empty.channel_count, 2u);
+}
 
+TEST(SoundDecoding, DataOfTheWrongShapeIsRefused) {
     Bytes data(144);
+    using Decoder = DecodedSound (*)(const std::byte *, unsigned, unsigned, unsigned);
+    const Decoder pcm = &SoundReader::sound_from_16_bit_pcm_big_endian;
+    const Decoder adpcm = &SoundReader::sound_from_xbox_adpcm;
     struct Case {
+        Decoder decoder;
         unsigned size, channels;
         const char *error;
     };
-    for(const Case &c : {Case{36, 0, "Only mono or stereo streams are supported"},
-                         Case{36, 3, "Only mono or stereo streams are supported"},
-                         Case{35, 1, "Data length is not divisible by Xbox ADPCM block size"},
-                         Case{37, 2, "Data length is not divisible by Xbox ADPCM block size"}}) {
-        EXPECT_EQ(runtime_error_of([&] { SoundReader::sound_from_xbox_adpcm(data.data(), c.size, c.channels, 22050); }),
-                  c.error)
-            << c.size << " bytes, " << c.channels << " channels";
+    for(const Case &c : {Case{pcm, 3, 1, "Data length is not divisible by 2 x channel_count"},
+                         Case{pcm, 6, 2, "Data length is not divisible by 2 x channel_count"},
+                         Case{pcm, 4, 0, "Channel count is 0"}, Case{pcm, 0, 0, "Channel count is 0"},
+                         Case{adpcm, 36, 0, "Only mono or stereo streams are supported"},
+                         Case{adpcm, 36, 3, "Only mono or stereo streams are supported"},
+                         Case{adpcm, 35, 1, "Data length is not divisible by Xbox ADPCM block size"},
+                         Case{adpcm, 37, 2, "Data length is not divisible by Xbox ADPCM block size"}}) {
+        EXPECT_EQ(runtime_error_of([&] { c.decoder(data.data(), c.size, c.channels, 22050); }), c.error)
+            << (c.decoder == pcm ? "PCM, " : "ADPCM, ") << c.size << " bytes, " << c.channels << " channels";
     }
 }
 
