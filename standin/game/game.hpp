@@ -24,6 +24,7 @@ extern "C" {
 // Written in assembly (game/*.S).
 void game_set_up();
 void game_main_loop_tick();
+void game_main_loop_frame(std::uint32_t frame_time_ms);
 void game_console_execute_input();
 void game_console_complete_input();
 void game_console_out(); // register-based: called from assembly only

@@ -1,7 +1,8 @@
-// The framework's drawing on a real Direct3D 9 device, seen from a plugin (this test links vornelt.dll,
-// whose resources hold the pixel shaders and the loading screen's picture): the sprite with its pass
-// states, the two pixel shaders drawing what their formulas say, and images decoded by GDI+ into
-// textures. Pixels are read back from the device.
+// The framework's drawing on the stand-in client's real Direct3D 9 device: the sprite with its pass
+// states (also drawn at the end of one of the game's frames), the two pixel shaders drawing what their
+// formulas say, and images decoded by GDI+ into textures. Pixels are read back from the device. The
+// test links the framework's resources as vornelt.dll does, so its own module holds the shaders and the
+// loading screen's picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,16 +15,21 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <vornelt/events.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/output/images.hpp>
 #include <vornelt/output/sprite.hpp>
 #include <vornelt/resources.hpp>
 
+#include "direct3d/device.hpp"
+#include "game/renderer.hpp"
+#include "game/screen_layout.hpp"
+#include "game_test_support.hpp"
 #include "png_file.hpp"
-#include "standin_runner.hpp"
-#include "test_device.hpp"
+#include "textures.hpp"
 
 namespace {
 
@@ -32,15 +38,18 @@ using Vornelt::Sprite;
 using Vornelt::Engine::ColorARGBInt;
 using Vornelt::Engine::Point2D;
 using Vornelt::Engine::Vector2D;
+using Screen = Standin::Png::Image;
 using VorneltTest::channel;
-using VorneltTest::TestDevice;
+using VorneltTest::game_directory;
+using VorneltTest::reference_count;
+using VorneltTest::texture_of;
 
-constexpr UINT screen_width = 640;
-constexpr UINT screen_height = 480;
+constexpr UINT screen_width = Standin::Screen::default_width;
+constexpr UINT screen_height = Standin::Screen::default_height;
 constexpr D3DCOLOR background = 0xFF202020;
+constexpr std::uint32_t background_rgb = background & 0xFFFFFF;
 
 const fs::path made_resources = VORNELT_MADE_RESOURCES;
-const fs::path game_directory = VORNELT_GAME_DIRECTORY;
 
 /// Releases a COM object when it goes.
 template <typename T>
@@ -56,35 +65,58 @@ struct Released {
     T *get() const { return object; }
 };
 
-std::uint32_t pixel(const std::vector<std::uint32_t> &pixels, UINT x, UINT y) {
-    return pixels[static_cast<std::size_t>(y) * screen_width + x];
+std::uint32_t pixel(const Screen &screen, UINT x, UINT y) {
+    return screen.pixel(x, y);
 }
 
-class OutputDevice : public testing::Test {
+/// Draws in a scene of its own on the game's device (cleared to the background first), and reads what it
+/// drew.
+class DrawingGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        device = new TestDevice(screen_width, screen_height);
-        ASSERT_TRUE(device->valid()) << "no Direct3D 9 device";
-        (*device)->CreateStateBlock(D3DSBT_ALL, &initial_states);
+        VorneltTest::start_framework_in_game();
+        device = Standin::start_renderer() ? Standin::game_device() : nullptr;
+        if(device != nullptr) {
+            device->CreateStateBlock(D3DSBT_ALL, &initial_states);
+            game_main_loop_tick(); // the first tick hooks the game's scene
+        }
     }
     static void TearDownTestSuite() {
         if(initial_states != nullptr) {
             initial_states->Release();
         }
-        delete device;
-        device = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(device->valid());
+        ASSERT_NE(device, nullptr) << "no Direct3D 9 device: " << VorneltTest::game_transcript();
         ASSERT_NE(initial_states, nullptr);
         initial_states->Apply(); // what one test leaves set stays out of the next
-        device->clear(background);
-        (*device)->BeginScene();
+        new_scene();
     }
-    void TearDown() override { (*device)->EndScene(); }
+    void TearDown() override {
+        if(in_scene_) {
+            device->EndScene();
+        }
+    }
 
-    static inline TestDevice *device = nullptr;
+    /// Clears the back buffer to the background and begins a scene.
+    void new_scene() {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+        device->BeginScene();
+        in_scene_ = true;
+    }
+
+    /// Ends the scene and reads the back buffer.
+    Screen drawn() {
+        device->EndScene();
+        in_scene_ = false;
+        return Standin::read_screen();
+    }
+
+    static inline IDirect3DDevice9 *device = nullptr;
     static inline IDirect3DStateBlock9 *initial_states = nullptr;
+
+private:
+    bool in_scene_ = false;
 };
 
 /// A 16 × 16 texture of four 8 × 8 quadrants: red, green, blue and grey from the top left, row by row.
@@ -100,7 +132,7 @@ std::vector<std::uint32_t> quadrant_pixels() {
     return pixels;
 }
 
-/// Each channel of `actual` within `tolerance` of `expected`'s.
+/// Each colour channel of `actual` within `tolerance` of `expected`'s.
 ::testing::AssertionResult color_near(std::uint32_t actual, std::uint32_t expected, int tolerance = 1) {
     for(int shift : {0, 8, 16}) {
         if(std::abs(channel(actual, shift) - channel(expected, shift)) > tolerance) {
@@ -121,7 +153,7 @@ std::uint32_t masked(std::uint32_t color, int red, int green, int blue) {
 }
 
 /// Each quadrant's colour, times a mask, at one point inside it (in the order of quadrant_colors).
-void expect_quadrants(const std::vector<std::uint32_t> &pixels, const std::array<std::pair<UINT, UINT>, 4> &points,
+void expect_quadrants(const Screen &pixels, const std::array<std::pair<UINT, UINT>, 4> &points,
                       int red = 255, int green = 255, int blue = 255) {
     for(std::size_t q = 0; q < 4; q++) {
         auto [x, y] = points[q];
@@ -132,8 +164,8 @@ void expect_quadrants(const std::vector<std::uint32_t> &pixels, const std::array
 
 // --- The sprite ---------------------------------------------------------------------------------------
 
-TEST_F(OutputDevice, ASpriteIsDrawnAtItsPositionScaleAndColour) {
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
+TEST_F(DrawingGame, ASpriteIsDrawnAtItsPositionScaleAndColour) {
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
     Sprite sprite(texture.get());
     Point2D position{40, 30};
     Vector2D scale{2, 3}; // 32 × 48 pixels
@@ -141,17 +173,17 @@ TEST_F(OutputDevice, ASpriteIsDrawnAtItsPositionScaleAndColour) {
     sprite.begin();
     EXPECT_TRUE(sprite.draw(&position, nullptr, 0, &scale, &color));
     sprite.end();
-    auto pixels = device->read_back();
+    auto pixels = drawn();
     // The quadrants at the centres of their 16 × 24 pixel areas, and at the quad's first and last pixels.
     expect_quadrants(pixels, {{{48, 42}, {64, 42}, {48, 66}, {64, 66}}}, 255, 128, 64);
     expect_quadrants(pixels, {{{40, 30}, {71, 30}, {40, 77}, {71, 77}}}, 255, 128, 64);
     for(auto [x, y] : {std::pair{39u, 42u}, {72u, 42u}, {48u, 29u}, {48u, 78u}}) {
-        EXPECT_EQ(pixel(pixels, x, y), background) << x << "," << y;
+        EXPECT_EQ(pixel(pixels, x, y), background_rgb) << x << "," << y;
     }
 }
 
-TEST_F(OutputDevice, ATranslucentColourBlendsAndANullColourIsOpaqueWhite) {
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
+TEST_F(DrawingGame, ATranslucentColourBlendsAndANullColourIsOpaqueWhite) {
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
     Sprite sprite(texture.get());
     Point2D left{100, 100}, right{200, 100};
     Vector2D scale{1, 1};
@@ -160,7 +192,7 @@ TEST_F(OutputDevice, ATranslucentColourBlendsAndANullColourIsOpaqueWhite) {
     EXPECT_TRUE(sprite.draw(&left, nullptr, 0, &scale, &half));
     EXPECT_TRUE(sprite.draw(&right, nullptr, 0, &scale, nullptr));
     sprite.end();
-    auto pixels = device->read_back();
+    auto pixels = drawn();
     double alpha = 128 / 255.0;
     auto blended = [&](int source, int destination) {
         return static_cast<std::uint32_t>(std::lround(source * alpha + destination * (1 - alpha)));
@@ -171,8 +203,8 @@ TEST_F(OutputDevice, ATranslucentColourBlendsAndANullColourIsOpaqueWhite) {
     EXPECT_TRUE(color_near(pixel(pixels, 212, 112), quadrant_colors[3]));
 }
 
-TEST_F(OutputDevice, AnAngleTurnsTheQuadClockwiseAboutThePivot) {
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
+TEST_F(DrawingGame, AnAngleTurnsTheQuadClockwiseAboutThePivot) {
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
     Sprite sprite(texture.get());
     Point2D position{100, 100};
     Point2D pivot{300, 300};
@@ -188,25 +220,25 @@ TEST_F(OutputDevice, AnAngleTurnsTheQuadClockwiseAboutThePivot) {
     Point2D turned_pivot{408, 200};
     EXPECT_TRUE(sprite.draw(&turned, &turned_pivot, 180, &scale, nullptr));
     sprite.end();
-    auto pixels = device->read_back();
+    auto pixels = drawn();
     expect_quadrants(pixels, {{{96, 103}, {96, 112}, {88, 103}, {88, 112}}});
-    EXPECT_EQ(pixel(pixels, 108, 104), background);
+    EXPECT_EQ(pixel(pixels, 108, 104), background_rgb);
     expect_quadrants(pixels, {{{304, 104}, {312, 104}, {304, 112}, {312, 112}}});
     // Turned half a round about (408, 200): x from 400 to 416, y from 184 to 200, the texture upside down.
     expect_quadrants(pixels, {{{412, 196}, {403, 196}, {412, 188}, {403, 188}}});
-    EXPECT_EQ(pixel(pixels, 404, 204), background);
+    EXPECT_EQ(pixel(pixels, 404, 204), background_rgb);
 }
 
-TEST_F(OutputDevice, TheFourArgumentDrawStretchesTheTextureOverItsRectangle) {
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
+TEST_F(DrawingGame, TheFourArgumentDrawStretchesTheTextureOverItsRectangle) {
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
     Sprite sprite(texture.get());
     sprite.begin();
     EXPECT_TRUE(sprite.draw(10, 20, 100, 40));
     sprite.end();
-    auto pixels = device->read_back();
+    auto pixels = drawn();
     expect_quadrants(pixels, {{{30, 28}, {90, 28}, {30, 52}, {90, 52}}});
-    EXPECT_EQ(pixel(pixels, 111, 28), background);
-    EXPECT_EQ(pixel(pixels, 30, 61), background);
+    EXPECT_EQ(pixel(pixels, 111, 28), background_rgb);
+    EXPECT_EQ(pixel(pixels, 30, 61), background_rgb);
 }
 
 // Values that a game might have in force, each unlike what a pass sets.
@@ -342,63 +374,107 @@ IDirect3DPixelShader9 *shader_from_resource(IDirect3DDevice9 *device, int id) {
     return shader;
 }
 
-TEST_F(OutputDevice, APassSetsItsStatesAndPutsBackEveryOneItRead) {
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
-    Released<IDirect3DPixelShader9> game_shader{shader_from_resource(device->get(), 103)};
+TEST_F(DrawingGame, APassSetsItsStatesAndPutsBackEveryOneItRead) {
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
+    Released<IDirect3DPixelShader9> game_shader{shader_from_resource(device, 103)};
     ASSERT_NE(game_shader.get(), nullptr);
-    set_game_states(device->get(), game_shader.get());
+    set_game_states(device, game_shader.get());
 
     Sprite sprite(texture.get());
     sprite.begin();
-    EXPECT_EQ(states_differing(device->get(), true), std::vector<std::string>{}) << "during the pass";
-    IDirect3DPixelShader9 *own = bound_pixel_shader(device->get());
+    EXPECT_EQ(states_differing(device, true), std::vector<std::string>{}) << "during the pass";
+    IDirect3DPixelShader9 *own = bound_pixel_shader(device);
     EXPECT_NE(own, nullptr);
     EXPECT_NE(own, game_shader.get());
     Point2D position{10, 10};
     Vector2D scale{1, 1};
     EXPECT_TRUE(sprite.draw(&position, nullptr, 0, &scale, nullptr));
     sprite.end();
-    EXPECT_EQ(states_differing(device->get(), false), std::vector<std::string>{}) << "after the pass";
-    EXPECT_EQ(bound_pixel_shader(device->get()), game_shader.get());
+    EXPECT_EQ(states_differing(device, false), std::vector<std::string>{}) << "after the pass";
+    EXPECT_EQ(bound_pixel_shader(device), game_shader.get());
 
     // A second pass remembers what is in force when it begins.
-    device->get()->SetRenderState(D3DRS_ALPHAREF, 99);
-    device->get()->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 5);
-    device->get()->SetPixelShader(nullptr);
+    device->SetRenderState(D3DRS_ALPHAREF, 99);
+    device->SetSamplerState(0, D3DSAMP_MAXMIPLEVEL, 5);
+    device->SetPixelShader(nullptr);
     sprite.begin();
     sprite.end();
     DWORD value = 0;
-    device->get()->GetRenderState(D3DRS_ALPHAREF, &value);
+    device->GetRenderState(D3DRS_ALPHAREF, &value);
     EXPECT_EQ(value, 99u);
-    device->get()->GetSamplerState(0, D3DSAMP_MAXMIPLEVEL, &value);
+    device->GetSamplerState(0, D3DSAMP_MAXMIPLEVEL, &value);
     EXPECT_EQ(value, 5u);
-    EXPECT_EQ(bound_pixel_shader(device->get()), nullptr);
+    EXPECT_EQ(bound_pixel_shader(device), nullptr);
 }
 
-TEST_F(OutputDevice, ACallersShaderOverTheSpritesKeepsItsConstants) {
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
-    Released<IDirect3DPixelShader9> other{shader_from_resource(device->get(), 103)};
+TEST_F(DrawingGame, AListenerDrawsASpriteInTheGamesFrameAndLeavesTheGamesStates) {
+    device->EndScene(); // the game's own frame draws this time
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
+    Released<IDirect3DPixelShader9> game_shader{shader_from_resource(device, 103)};
+    static Sprite *sprite = nullptr;
+    static IDirect3DPixelShader9 *game_pixel_shader = nullptr;
+    static std::vector<std::string> differing;
+    static IDirect3DPixelShader9 *bound_after = nullptr;
+    Sprite frame_sprite(texture.get());
+    sprite = &frame_sprite;
+    game_pixel_shader = game_shader.get();
+    // At the end of the game's scene: the game's states (this test's set, unlike a pass's), a sprite over
+    // what the game drew, then what the device holds.
+    auto handle = Vornelt::Event::EventHandler<Vornelt::Event::D3D9EndSceneEvent>::add_listener_const(
+        [](const Vornelt::Event::D3D9EndSceneEvent &event) {
+            if(event.time != Vornelt::Event::EVENT_TIME_BEFORE) {
+                return;
+            }
+            set_game_states(event.args.device, game_pixel_shader);
+            sprite->begin();
+            Point2D position{420, 120};
+            Vector2D scale{4, 4};
+            ColorARGBInt opaque{255, 255, 255, 255};
+            sprite->draw(&position, nullptr, 0, &scale, &opaque);
+            sprite->end();
+            differing = states_differing(event.args.device, false);
+            bound_after = bound_pixel_shader(event.args.device);
+        },
+        Vornelt::Event::EVENT_PRIORITY_DEFAULT);
+    Standin::pump_window_messages();
+    game_main_loop_frame(16);
+    Vornelt::Event::EventHandler<Vornelt::Event::D3D9EndSceneEvent>::remove_listener(handle);
+
+    EXPECT_EQ(differing, std::vector<std::string>{}) << "every state the pass read is back";
+    EXPECT_EQ(bound_after, game_shader.get());
+    Screen screen = Standin::read_screen();
+    expect_quadrants(screen, {{{436, 136}, {468, 136}, {436, 168}, {468, 168}}});
+    const auto &navpoint = Standin::Screen::navpoint;
+    EXPECT_EQ(screen.pixel(static_cast<UINT>(navpoint.left + 4), static_cast<UINT>(navpoint.top + 4)),
+              navpoint.rgb())
+        << "the game's own drawing stays";
+    new_scene(); // for the tear-down
+}
+
+TEST_F(DrawingGame, ACallersShaderOverTheSpritesKeepsItsConstants) {
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
+    Released<IDirect3DPixelShader9> other{shader_from_resource(device, 103)};
     Sprite sprite(texture.get());
     const float constant[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     sprite.begin();
-    device->get()->SetPixelShader(other.get());
-    device->get()->SetPixelShaderConstantF(0, constant, 1);
+    device->SetPixelShader(other.get());
+    device->SetPixelShaderConstantF(0, constant, 1);
     EXPECT_TRUE(sprite.draw(0, 0, 16, 16));
     Point2D position{20, 0};
     Vector2D scale{1, 1};
     ColorARGBInt color{1, 2, 3, 4};
     EXPECT_TRUE(sprite.draw(&position, nullptr, 0, &scale, &color));
     float after[4] = {};
-    device->get()->GetPixelShaderConstantF(0, after, 1);
+    device->GetPixelShaderConstantF(0, after, 1);
     sprite.end();
     EXPECT_EQ(std::vector<float>(after, after + 4), std::vector<float>(constant, constant + 4));
     // The caller's shader multiplied by its own constant: red 255 × 0.25.
-    auto pixels = device->read_back();
+    auto pixels = drawn();
     EXPECT_TRUE(color_near(pixel(pixels, 4, 4), 0xFF400000));
     EXPECT_TRUE(color_near(pixel(pixels, 24, 4), 0xFF400000));
 }
 
-TEST_F(OutputDevice, MisuseIsRefusedWithItsErrorAndChangesNothing) {
+TEST_F(DrawingGame, MisuseIsRefusedWithItsErrorAndChangesNothing) {
     Sprite empty(nullptr);
     EXPECT_EQ(empty.device(), nullptr);
     EXPECT_FALSE(empty.draw(0, 0, 10, 10));
@@ -414,7 +490,7 @@ TEST_F(OutputDevice, MisuseIsRefusedWithItsErrorAndChangesNothing) {
         },
         std::runtime_error);
 
-    Released<IDirect3DTexture9> texture{device->texture(16, 16, quadrant_pixels())};
+    Released<IDirect3DTexture9> texture{texture_of(device, 16, 16, quadrant_pixels())};
     Sprite sprite(texture.get());
     Point2D position{0, 0};
     Vector2D scale{1, 1};
@@ -430,34 +506,35 @@ TEST_F(OutputDevice, MisuseIsRefusedWithItsErrorAndChangesNothing) {
     EXPECT_EQ(logic_error_of([&] { sprite.end(); }), "Call to Sprite::end() without Sprite::begin()");
     EXPECT_EQ(logic_error_of([&] { sprite.draw(&position, nullptr, 0, &scale, nullptr); }),
               "Call to Sprite::draw() without Sprite::begin()");
-    set_game_states(device->get(), nullptr);
+    set_game_states(device, nullptr);
     sprite.begin();
     EXPECT_EQ(logic_error_of([&] { sprite.begin(); }), "Duplicated call to Sprite::begin()");
     sprite.end();
-    EXPECT_EQ(states_differing(device->get(), false), std::vector<std::string>{})
+    EXPECT_EQ(states_differing(device, false), std::vector<std::string>{})
         << "a refused begin does not overwrite what the first one saved";
 
     IDirect3DDevice9 *own_device = sprite.device();
-    EXPECT_EQ(own_device, device->get());
-    ULONG references = device->references();
+    EXPECT_EQ(own_device, device);
+    ULONG references = reference_count(device);
     own_device->Release();
-    EXPECT_EQ(device->references(), references - 1) << "device() hands out a counted reference";
+    EXPECT_EQ(reference_count(device), references - 1) << "device() hands out a counted reference";
 }
 
-TEST_F(OutputDevice, ATextureOfAnotherDeviceGetsAShaderOfThatDevice) {
-    TestDevice second(64, 64);
-    ASSERT_TRUE(second.valid());
-    Released<IDirect3DTexture9> first_texture{device->texture(16, 16, quadrant_pixels())};
-    Released<IDirect3DTexture9> second_texture{second.texture(16, 16, quadrant_pixels())};
+TEST_F(DrawingGame, ATextureOfAnotherDeviceGetsAShaderOfThatDevice) {
+    Standin::Direct3D::StandaloneDevice own(64, 64);
+    IDirect3DDevice9 *second = own.device();
+    ASSERT_NE(second, nullptr);
+    Released<IDirect3DTexture9> first_texture{texture_of(device, 16, 16, quadrant_pixels())};
+    Released<IDirect3DTexture9> second_texture{texture_of(second, 16, 16, quadrant_pixels())};
     Sprite sprite(first_texture.get());
     sprite.update_texture(second_texture.get());
     second->BeginScene();
     sprite.begin();
-    IDirect3DPixelShader9 *shader = bound_pixel_shader(second.get());
+    IDirect3DPixelShader9 *shader = bound_pixel_shader(second);
     ASSERT_NE(shader, nullptr);
     IDirect3DDevice9 *owner = nullptr;
     shader->GetDevice(&owner);
-    EXPECT_EQ(owner, second.get());
+    EXPECT_EQ(owner, second);
     owner->Release();
     Point2D position{0, 0};
     Vector2D scale{1, 1};
@@ -465,14 +542,14 @@ TEST_F(OutputDevice, ATextureOfAnotherDeviceGetsAShaderOfThatDevice) {
     EXPECT_TRUE(sprite.draw(&position, nullptr, 0, &scale, &color));
     sprite.end();
     second->EndScene();
-    auto pixels = second.read_back();
-    EXPECT_TRUE(color_near(pixels[4 * 64 + 4], 0xFF000000));
-    EXPECT_TRUE(color_near(pixels[4 * 64 + 12], 0xFF00FF00));
+    Screen pixels = Standin::Direct3D::read_back_buffer(second);
+    EXPECT_TRUE(color_near(pixels.pixel(4, 4), 0xFF000000));
+    EXPECT_TRUE(color_near(pixels.pixel(12, 4), 0xFF00FF00));
 }
 
 // --- The pixel shaders --------------------------------------------------------------------------------
 
-TEST_F(OutputDevice, TheShadersAreCompiledPs30Bytecode) {
+TEST_F(DrawingGame, TheShadersAreCompiledPs30Bytecode) {
     for(int id : {101, 103}) {
         auto bytes = Vornelt::load_resource_data(Vornelt::get_vornelt_module(), MAKEINTRESOURCEW(id), L"CSO");
         ASSERT_TRUE(bytes.has_value()) << id;
@@ -480,7 +557,7 @@ TEST_F(OutputDevice, TheShadersAreCompiledPs30Bytecode) {
         std::uint32_t version = 0;
         std::memcpy(&version, bytes->data(), 4);
         EXPECT_EQ(version, 0xFFFF0300u) << id; // ps_3_0
-        Released<IDirect3DPixelShader9> shader{shader_from_resource(device->get(), id)};
+        Released<IDirect3DPixelShader9> shader{shader_from_resource(device, id)};
         EXPECT_NE(shader.get(), nullptr) << id;
     }
     EXPECT_FALSE(Vornelt::load_resource_data(Vornelt::get_vornelt_module(), MAKEINTRESOURCEW(999), L"CSO"));
@@ -519,15 +596,15 @@ std::array<double, 3> loading_screen_color(double u, double v, double w, double 
     return sum;
 }
 
-TEST_F(OutputDevice, TheLoadingScreenShaderDrawsItsFormula) {
+TEST_F(DrawingGame, TheLoadingScreenShaderDrawsItsFormula) {
     // A picture whose red rises from left to right, one step a texel: linear filtering reads it as
     // red(u) = (256 u − 0.5) / 255 inside, clamped at the edges.
     std::vector<std::uint32_t> gradient(256 * 4);
     for(std::size_t i = 0; i < gradient.size(); i++) {
         gradient[i] = 0xFF000000 | static_cast<std::uint32_t>(i % 256) << 16;
     }
-    Released<IDirect3DTexture9> texture{device->texture(256, 4, gradient)};
-    Released<IDirect3DPixelShader9> shader{shader_from_resource(device->get(), 101)};
+    Released<IDirect3DTexture9> texture{texture_of(device, 256, 4, gradient)};
+    Released<IDirect3DPixelShader9> shader{shader_from_resource(device, 101)};
     ASSERT_NE(shader.get(), nullptr);
     auto red = [](double x, double) { return std::clamp(256 * x - 0.5, 0.0, 255.0) / 255; };
 
@@ -536,19 +613,22 @@ TEST_F(OutputDevice, TheLoadingScreenShaderDrawsItsFormula) {
     };
     // The band at a quarter of the width, near the right edge, and (in its second crossing) at 0.4 over a
     // half-transparent screen.
+    bool first = true;
     for(const Case &c : {Case{2.0, 1.0}, Case{4.9, 1.0}, Case{8.6, 0.5}}) {
-        device->clear(background);
+        if(!std::exchange(first, false)) {
+            new_scene();
+        }
         Sprite sprite(texture.get());
         sprite.begin();
-        device->get()->SetPixelShader(shader.get()); // as the loading screen draws
+        device->SetPixelShader(shader.get()); // as the loading screen draws
         const float constants[4][4] = {{static_cast<float>(screen_width), static_cast<float>(screen_height), 0, 0},
                                        {4.0f, 0, 0, 0},
                                        {static_cast<float>(c.elapsed), 0, 0, 0},
                                        {static_cast<float>(c.opacity), 0, 0, 0}};
-        device->get()->SetPixelShaderConstantF(0, &constants[0][0], 4);
+        device->SetPixelShaderConstantF(0, &constants[0][0], 4);
         EXPECT_TRUE(sprite.draw(0, 0, static_cast<float>(screen_width), static_cast<float>(screen_height)));
         sprite.end();
-        auto pixels = device->read_back();
+        auto pixels = drawn();
         int worst = 0;
         for(UINT y : {60u, 240u, 420u}) {
             for(UINT x = 0; x < screen_width; x += 10) {
@@ -572,13 +652,9 @@ TEST_F(OutputDevice, TheLoadingScreenShaderDrawsItsFormula) {
 
 // --- Images -------------------------------------------------------------------------------------------
 
-std::string log_text() {
-    return VorneltTest::read_text_file(game_directory / "vornelt" / "vornelt.log");
-}
-
-TEST_F(OutputDevice, TheLoadingScreenPictureBecomesATextureOfItsPixels) {
+TEST_F(DrawingGame, TheLoadingScreenPictureBecomesATextureOfItsPixels) {
     Released<IDirect3DTexture9> texture;
-    ASSERT_EQ(Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(102), Vornelt::get_vornelt_module(), device->get(),
+    ASSERT_EQ(Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(102), Vornelt::get_vornelt_module(), device,
                                                   texture.out()),
               S_OK);
     ASSERT_NE(texture.get(), nullptr);
@@ -599,27 +675,27 @@ TEST_F(OutputDevice, TheLoadingScreenPictureBecomesATextureOfItsPixels) {
     EXPECT_GE(checked, 8);
 }
 
-TEST_F(OutputDevice, AMissingResourceIsLoggedAndGivesNoTexture) {
+TEST_F(DrawingGame, AMissingResourceIsLoggedAndGivesNoTexture) {
     IDirect3DTexture9 *texture = reinterpret_cast<IDirect3DTexture9 *>(1);
-    ULONG references = device->references();
-    EXPECT_EQ(Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(999), Vornelt::get_vornelt_module(), device->get(),
+    ULONG references = reference_count(device);
+    EXPECT_EQ(Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(999), Vornelt::get_vornelt_module(), device,
                                                   &texture),
               E_FAIL);
     EXPECT_EQ(texture, nullptr);
-    EXPECT_EQ(device->references(), references);
-    EXPECT_NE(log_text().find("ERROR [Vornelt] Failed to load image 999 from resource!"), std::string::npos)
-        << log_text();
+    EXPECT_EQ(reference_count(device), references);
+    EXPECT_NE(VorneltTest::game_log().find("ERROR [Vornelt] Failed to load image 999 from resource!"), std::string::npos)
+        << VorneltTest::game_log();
 }
 
-TEST_F(OutputDevice, AnImageFileBecomesATextureOfItsSizeAndPixels) {
+TEST_F(DrawingGame, AnImageFileBecomesATextureOfItsSizeAndPixels) {
     // Five by three pixels of all kinds, translucent and transparent ones too.
     std::vector<std::uint32_t> image = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000,
                                         0x80FF8000, 0x00123456, 0x40ABCDEF, 0xFF010203, 0xC0FEDCBA,
                                         0xFF7F7F7F, 0x01000000, 0xFFFFFF00, 0x80808080, 0xFF00FFFF};
     fs::path path = game_directory / L"images" / L"\u00e9tat 5x3.png";
-    VorneltTest::write_file(path, VorneltTest::png_bytes(5, 3, image));
+    VorneltTest::write_file(path, VorneltTest::rgba_png(5, 3, image));
     Released<IDirect3DTexture9> texture;
-    ASSERT_EQ(Vornelt::load_texture_from_file(path.c_str(), device->get(), texture.out()), S_OK);
+    ASSERT_EQ(Vornelt::load_texture_from_file(path.c_str(), device, texture.out()), S_OK);
     D3DSURFACE_DESC level{};
     texture->GetLevelDesc(0, &level);
     EXPECT_EQ(level.Width, 5u);
@@ -630,9 +706,9 @@ TEST_F(OutputDevice, AnImageFileBecomesATextureOfItsSizeAndPixels) {
     EXPECT_EQ(VorneltTest::texture_pixels(texture.get()), image);
 }
 
-TEST_F(OutputDevice, ACorruptOrMissingFileGivesNoTextureAndLeavesNothingBehind) {
+TEST_F(DrawingGame, ACorruptOrMissingFileGivesNoTextureAndLeavesNothingBehind) {
     std::vector<std::uint32_t> image(64 * 64, 0xFF336699);
-    std::string good = VorneltTest::png_bytes(64, 64, image);
+    std::string good = VorneltTest::rgba_png(64, 64, image);
     struct Case {
         const char *what;
         std::string bytes; // empty: no file at all
@@ -649,12 +725,12 @@ TEST_F(OutputDevice, ACorruptOrMissingFileGivesNoTextureAndLeavesNothingBehind) 
         if(!c.bytes.empty()) {
             VorneltTest::write_file(path, c.bytes);
         }
-        ULONG references = device->references();
+        ULONG references = reference_count(device);
         IDirect3DTexture9 *texture = reinterpret_cast<IDirect3DTexture9 *>(1);
-        HRESULT result = Vornelt::load_texture_from_file(path.c_str(), device->get(), &texture);
+        HRESULT result = Vornelt::load_texture_from_file(path.c_str(), device, &texture);
         EXPECT_TRUE(FAILED(result)) << c.what;
         EXPECT_EQ(texture, nullptr) << c.what;
-        EXPECT_EQ(device->references(), references) << c.what << ": a texture was left behind";
+        EXPECT_EQ(reference_count(device), references) << c.what << ": a texture was left behind";
     }
 }
 
