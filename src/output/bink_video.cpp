@@ -68,9 +68,10 @@ namespace {
 
 template <typename Function>
 void bind(HMODULE library, Function &pointer, unsigned ordinal) {
-    pointer = library == nullptr ? nullptr
-                                 : reinterpret_cast<Function>(
-                                       reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
+    pointer =
+        library == nullptr
+            ? nullptr
+            : reinterpret_cast<Function>(reinterpret_cast<void *>(GetProcAddress(library, MAKEINTRESOURCEA(ordinal))));
 }
 
 /// The hook at the game's resolution site, installed by the first video played.
@@ -116,8 +117,8 @@ void load_bik_functions() {
 void play_bik_video(const std::filesystem::path &path) {
     using Player = void(__cdecl *)(const char *);
     auto player = reinterpret_cast<Player>(signature_location("play_bik_video_function"));
-    std::byte *resolution_site = resolution_hook == nullptr ? signature_location("play_bik_video_resolution_set")
-                                                            : nullptr;
+    std::byte *resolution_site =
+        resolution_hook == nullptr ? signature_location("play_bik_video_resolution_set") : nullptr;
 
     // The width and height lie at 20 and 24 in the header. A file that cannot be read that far has no
     // size to give: the game's player would get 0 × 0, so it is not called at all.
@@ -137,9 +138,9 @@ void play_bik_video(const std::filesystem::path &path) {
     bik_video_width = little_endian_u32(size);
     bik_video_height = little_endian_u32(size + 4);
     if(resolution_hook == nullptr) {
-        resolution_hook = Memory::hook_function(
-            resolution_site, Memory::HookBeforeFunction{std::function<void()>(&play_bik_video_hook)}, std::nullopt,
-            false);
+        resolution_hook = Memory::hook_function(resolution_site,
+                                                Memory::HookBeforeFunction{std::function<void()>(&play_bik_video_hook)},
+                                                std::nullopt, false);
     }
     player(reinterpret_cast<const char *>(narrow_path.c_str()));
 }

@@ -39,8 +39,8 @@ enum class TextureFailure { none, creation, copy };
 /// A new texture of the bitmap's size with its pixels: GDI+'s 32-bit ARGB lies in memory as
 /// D3DFMT_A8R8G8B8 does, so each row is copied as it is, from the bitmap's stride to the texture's pitch.
 /// Nothing is left behind when a step fails.
-HRESULT texture_from_bitmap(Gdiplus::Bitmap &bitmap, IDirect3DDevice9 *device, DWORD usage,
-                            IDirect3DTexture9 **out, TextureFailure &failure) {
+HRESULT texture_from_bitmap(Gdiplus::Bitmap &bitmap, IDirect3DDevice9 *device, DWORD usage, IDirect3DTexture9 **out,
+                            TextureFailure &failure) {
     UINT width = bitmap.GetWidth();
     UINT height = bitmap.GetHeight();
     IDirect3DTexture9 *texture = nullptr;

@@ -280,16 +280,16 @@ int Container::ov_seek(void *container, std::int64_t offset, int whence) noexcep
     auto &self = *static_cast<Container *>(container);
     std::int64_t base = 0;
     switch(whence) {
-        case SEEK_SET:
-            break;
-        case SEEK_CUR:
-            base = self.position;
-            break;
-        case SEEK_END:
-            base = self.size;
-            break;
-        default:
-            return -1; // an exception cannot pass through vorbisfile's C frames
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        base = self.position;
+        break;
+    case SEEK_END:
+        base = self.size;
+        break;
+    default:
+        return -1; // an exception cannot pass through vorbisfile's C frames
     }
     // Compared before adding, so that no offset can overflow the sum.
     if(offset < -base || offset > static_cast<std::int64_t>(self.size) - base) {

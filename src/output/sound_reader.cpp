@@ -31,12 +31,12 @@ constexpr std::size_t adpcm_samples_per_block = 64;
 constexpr int adpcm_max_index = 88;
 
 constexpr std::array<int, adpcm_max_index + 1> ima_step_table = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 
 constexpr std::array<int, 16> ima_index_table = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
@@ -104,8 +104,8 @@ struct BlockPairLayout {
 /// frames of left then right.
 constexpr BlockPairLayout stereo_pair{adpcm_header_size, 2 * adpcm_header_size, 2 * adpcm_header_size, 2, 4};
 /// Two consecutive mono blocks.
-constexpr BlockPairLayout mono_pair{adpcm_block_size, adpcm_header_size, adpcm_header_size,
-                                    2 * adpcm_samples_per_block, 2};
+constexpr BlockPairLayout mono_pair{adpcm_block_size, adpcm_header_size, adpcm_header_size, 2 * adpcm_samples_per_block,
+                                    2};
 
 /// Decodes `lanes` (1 or 2) blocks of the layout side by side, so that the two chains of table loads
 /// overlap.
@@ -154,8 +154,8 @@ void decode_adpcm_blocks(const std::byte *first_header, std::byte *out) {
 
 } // namespace
 
-DecodedSound SoundReader::sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size,
-                                                           unsigned channel_count, unsigned sample_rate) {
+DecodedSound SoundReader::sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size, unsigned channel_count,
+                                                           unsigned sample_rate) {
     if(channel_count == 0) {
         throw std::runtime_error("Channel count is 0");
     }

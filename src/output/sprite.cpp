@@ -29,8 +29,8 @@ constexpr StateValue<D3DRENDERSTATETYPE> pass_render_states[] = {
     {D3DRS_BLENDOP, D3DBLENDOP_ADD},
     {D3DRS_CLIPPING, TRUE},
     {D3DRS_CLIPPLANEENABLE, 0},
-    {D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE |
-                                 D3DCOLORWRITEENABLE_ALPHA},
+    {D3DRS_COLORWRITEENABLE,
+     D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE | D3DCOLORWRITEENABLE_ALPHA},
     {D3DRS_CULLMODE, D3DCULL_NONE},
     {D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA},
     {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
@@ -56,6 +56,7 @@ struct StageStateValue {
     DWORD value;
 };
 
+// clang-format off
 constexpr StageStateValue pass_texture_stage_states[] = {
     {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
     {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
@@ -68,6 +69,7 @@ constexpr StageStateValue pass_texture_stage_states[] = {
     {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
     {1, D3DTSS_COLOROP, D3DTOP_DISABLE},
 };
+// clang-format on
 
 /// The sampler states of a pass: clamped, filtered as well as the device can.
 std::vector<StateValue<D3DSAMPLERSTATETYPE>> pass_sampler_states(const D3DCAPS9 &caps) {
@@ -331,8 +333,8 @@ bool Sprite::submit(IDirect3DDevice9 *device, const float (&mask)[4], const floa
     constexpr float texture_coordinates[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     QuadVertex quad[4];
     for(int i = 0; i < 4; i++) {
-        quad[i] = {corners[i][0], corners[i][1], 0.0f, 1.0f, 0xFFFFFFFF, texture_coordinates[i][0],
-                   texture_coordinates[i][1]};
+        quad[i] = {
+            corners[i][0], corners[i][1], 0.0f, 1.0f, 0xFFFFFFFF, texture_coordinates[i][0], texture_coordinates[i][1]};
     }
     if(FAILED(device->SetFVF(quad_vertex_format))) {
         report_failure("Failed to set FVF");

@@ -30,8 +30,8 @@ void record(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void record(const char *format, ...) {
     using Recorder = void (*)(const char *);
-    static auto recorder =
-        reinterpret_cast<Recorder>(reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(nullptr), "standin_record")));
+    static auto recorder = reinterpret_cast<Recorder>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(nullptr), "standin_record")));
     if(recorder == nullptr) {
         return;
     }
@@ -113,10 +113,8 @@ std::uint32_t __stdcall BinkNextFrame(std::uint32_t handle) {
 
 /// Copies the decoded frame into a 32-bit buffer of `height` rows `pitch` bytes apart, at (x, y); the
 /// frame is cut to the buffer. Returns 0.
-std::uint32_t __stdcall BinkCopyToBuffer(std::uint32_t handle, void *destination,
-                                                                std::uint32_t pitch, std::uint32_t height,
-                                                                std::uint32_t x, std::uint32_t y,
-                                                                std::uint32_t flags) {
+std::uint32_t __stdcall BinkCopyToBuffer(std::uint32_t handle, void *destination, std::uint32_t pitch,
+                                         std::uint32_t height, std::uint32_t x, std::uint32_t y, std::uint32_t flags) {
     Video *video = video_of(handle);
     std::uint32_t pixel = 0xFF800040u | (video->last_frame_number & 0xFF) << 8;
     std::uint32_t columns = pitch / 4 > x ? pitch / 4 - x : 0;
@@ -128,9 +126,8 @@ std::uint32_t __stdcall BinkCopyToBuffer(std::uint32_t handle, void *destination
         }
     }
     record("bink: copy frame %u to %u rows of %u bytes at %u,%u flags 0x%X",
-           static_cast<unsigned>(video->last_frame_number), static_cast<unsigned>(height),
-           static_cast<unsigned>(pitch), static_cast<unsigned>(x), static_cast<unsigned>(y),
-           static_cast<unsigned>(flags));
+           static_cast<unsigned>(video->last_frame_number), static_cast<unsigned>(height), static_cast<unsigned>(pitch),
+           static_cast<unsigned>(x), static_cast<unsigned>(y), static_cast<unsigned>(flags));
     return 0;
 }
 
@@ -146,16 +143,14 @@ std::uint32_t __stdcall BinkClose(std::uint32_t handle) {
     return 0;
 }
 
-std::uint32_t __stdcall BinkGoto(std::uint32_t handle, std::uint32_t frame,
-                                                        std::uint32_t flags) {
+std::uint32_t __stdcall BinkGoto(std::uint32_t handle, std::uint32_t frame, std::uint32_t flags) {
     Video *video = video_of(handle);
     video->frame_number = frame >= 1 && frame <= video->frames ? frame : 1;
     record("bink: go to frame %u flags 0x%X", static_cast<unsigned>(frame), static_cast<unsigned>(flags));
     return video->frame_number;
 }
 
-std::uint32_t __stdcall BinkSetVolume(std::uint32_t handle, std::uint32_t track,
-                                                             std::uint32_t volume) {
+std::uint32_t __stdcall BinkSetVolume(std::uint32_t handle, std::uint32_t track, std::uint32_t volume) {
     video_of(handle)->volume = volume;
     record("bink: volume of track %u to %u", static_cast<unsigned>(track), static_cast<unsigned>(volume));
     return volume;

@@ -71,7 +71,8 @@ Strings played(const std::string &path, std::uint32_t width, std::uint32_t heigh
         lines.push_back("bink: wait");
     }
     std::uint32_t covered = std::min(width, resolution_width) * std::min(height, resolution_height);
-    lines.push_back(text("video: the last frame covered %u of %u pixels", covered, resolution_width * resolution_height));
+    lines.push_back(
+        text("video: the last frame covered %u of %u pixels", covered, resolution_width * resolution_height));
     lines.push_back("bink: close");
     return lines;
 }
@@ -141,19 +142,20 @@ TEST_F(BinkVideo, AFileWithoutAReadableSizeNeverReachesThePlayer) {
 
 TEST_F(BinkVideo, TheForwardersReachTheVideoLibraryWithTheirArguments) {
     Vornelt::load_bik_functions();
-    for(const void *pointer : {reinterpret_cast<const void *>(bik_open_addr), reinterpret_cast<const void *>(bik_pause_addr),
-                               reinterpret_cast<const void *>(bik_next_frame_addr),
-                               reinterpret_cast<const void *>(bik_do_frame_addr),
-                               reinterpret_cast<const void *>(bik_copy_to_buffer_addr),
-                               reinterpret_cast<const void *>(bik_wait_addr), reinterpret_cast<const void *>(bik_close_addr),
-                               reinterpret_cast<const void *>(bik_go_to_addr),
-                               reinterpret_cast<const void *>(bik_set_volume_addr)}) {
+    for(const void *pointer :
+        {reinterpret_cast<const void *>(bik_open_addr), reinterpret_cast<const void *>(bik_pause_addr),
+         reinterpret_cast<const void *>(bik_next_frame_addr), reinterpret_cast<const void *>(bik_do_frame_addr),
+         reinterpret_cast<const void *>(bik_copy_to_buffer_addr), reinterpret_cast<const void *>(bik_wait_addr),
+         reinterpret_cast<const void *>(bik_close_addr), reinterpret_cast<const void *>(bik_go_to_addr),
+         reinterpret_cast<const void *>(bik_set_volume_addr)}) {
         EXPECT_NE(pointer, nullptr);
     }
     fs::path path = video_path(L"tiny.bik");
     write_video(path, 3, 2, 4);
     std::string name = utf8(path);
-    auto address = [](const void *pointer) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); };
+    auto address = [](const void *pointer) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+    };
 
     TranscriptFromHere calls;
     std::uint32_t video = bik_open(address(name.c_str()), 0x80000);
@@ -171,10 +173,11 @@ TEST_F(BinkVideo, TheForwardersReachTheVideoLibraryWithTheirArguments) {
     EXPECT_EQ(bik_next_frame(video), 4u);
     EXPECT_EQ(bik_wait(video), 0u);
     EXPECT_EQ(bik_close(video), 0u);
-    EXPECT_EQ(calls.lines(), (Strings{"bink: open \"" + name + "\" flags 0x80000: 3x2, 4 frames", "bink: pause 1",
-                                      "bink: go to frame 3 flags 0x20", "bink: volume of track 2 to 1000",
-                                      "bink: decode frame 3", "bink: copy frame 3 to 2 rows of 16 bytes at 1,0 flags 0x10",
-                                      "bink: next frame", "bink: wait", "bink: close"}));
+    EXPECT_EQ(calls.lines(),
+              (Strings{"bink: open \"" + name + "\" flags 0x80000: 3x2, 4 frames", "bink: pause 1",
+                       "bink: go to frame 3 flags 0x20", "bink: volume of track 2 to 1000", "bink: decode frame 3",
+                       "bink: copy frame 3 to 2 rows of 16 bytes at 1,0 flags 0x10", "bink: next frame", "bink: wait",
+                       "bink: close"}));
 }
 
 // A hook that cannot be installed (another one already holds the site) fails the call and leaves no

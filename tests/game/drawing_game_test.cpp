@@ -153,8 +153,8 @@ std::uint32_t masked(std::uint32_t color, int red, int green, int blue) {
 }
 
 /// Each quadrant's colour, times a mask, at one point inside it (in the order of quadrant_colors).
-void expect_quadrants(const Screen &pixels, const std::array<std::pair<UINT, UINT>, 4> &points,
-                      int red = 255, int green = 255, int blue = 255) {
+void expect_quadrants(const Screen &pixels, const std::array<std::pair<UINT, UINT>, 4> &points, int red = 255,
+                      int green = 255, int blue = 255) {
     for(std::size_t q = 0; q < 4; q++) {
         auto [x, y] = points[q];
         EXPECT_TRUE(color_near(pixel(pixels, x, y), masked(quadrant_colors[q], red, green, blue)))
@@ -445,8 +445,7 @@ TEST_F(DrawingGame, AListenerDrawsASpriteInTheGamesFrameAndLeavesTheGamesStates)
     Screen screen = Standin::read_screen();
     expect_quadrants(screen, {{{436, 136}, {468, 136}, {436, 168}, {468, 168}}});
     const auto &navpoint = Standin::Screen::navpoint;
-    EXPECT_EQ(screen.pixel(static_cast<UINT>(navpoint.left + 4), static_cast<UINT>(navpoint.top + 4)),
-              navpoint.rgb())
+    EXPECT_EQ(screen.pixel(static_cast<UINT>(navpoint.left + 4), static_cast<UINT>(navpoint.top + 4)), navpoint.rgb())
         << "the game's own drawing stays";
     new_scene(); // for the tear-down
 }
@@ -632,9 +631,9 @@ TEST_F(DrawingGame, TheLoadingScreenShaderDrawsItsFormula) {
         int worst = 0;
         for(UINT y : {60u, 240u, 420u}) {
             for(UINT x = 0; x < screen_width; x += 10) {
-                auto color = loading_screen_color(static_cast<double>(x) / screen_width,
-                                                  static_cast<double>(y) / screen_height, screen_width, c.elapsed, 4,
-                                                  red);
+                auto color =
+                    loading_screen_color(static_cast<double>(x) / screen_width, static_cast<double>(y) / screen_height,
+                                         screen_width, c.elapsed, 4, red);
                 for(int ch = 0; ch < 3; ch++) {
                     int shift = 16 - 8 * ch;
                     double expected = color[ch] * 255 * c.opacity + channel(background, shift) * (1 - c.opacity);
@@ -678,12 +677,13 @@ TEST_F(DrawingGame, TheLoadingScreenPictureBecomesATextureOfItsPixels) {
 TEST_F(DrawingGame, AMissingResourceIsLoggedAndGivesNoTexture) {
     IDirect3DTexture9 *texture = reinterpret_cast<IDirect3DTexture9 *>(1);
     ULONG references = reference_count(device);
-    EXPECT_EQ(Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(999), Vornelt::get_vornelt_module(), device,
-                                                  &texture),
-              E_FAIL);
+    EXPECT_EQ(
+        Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(999), Vornelt::get_vornelt_module(), device, &texture),
+        E_FAIL);
     EXPECT_EQ(texture, nullptr);
     EXPECT_EQ(reference_count(device), references);
-    EXPECT_NE(VorneltTest::game_log().find("ERROR [Vornelt] Failed to load image 999 from resource!"), std::string::npos)
+    EXPECT_NE(VorneltTest::game_log().find("ERROR [Vornelt] Failed to load image 999 from resource!"),
+              std::string::npos)
         << VorneltTest::game_log();
 }
 

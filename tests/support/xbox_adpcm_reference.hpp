@@ -15,13 +15,13 @@
 
 namespace VorneltTest::XboxAdpcm {
 
-constexpr int steps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,    31,
-    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,   130,   143,
-    157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,   544,   598,   658,
-    724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,
-    3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487, 12635, 13899,
-    15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr int steps[89] = {7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+                           25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+                           88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+                           307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+                           1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+                           3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+                           12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
 constexpr int index_changes[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 /// Where code n (0 … 62) of channel c lies in a block group: nibble n % 8 of word n / 8, the word lying at
@@ -105,7 +105,8 @@ std::vector<std::byte> encode(std::size_t groups, unsigned channels, Sample samp
             group[4 * c + 1] = static_cast<std::byte>((predictor[c] >> 8) & 0xFF);
             group[4 * c + 2] = static_cast<std::byte>(index[c]);
             for(int n = 0; n < 63; n++) {
-                unsigned code = encode_step(sample(g * 64 + 1 + static_cast<std::size_t>(n), c), predictor[c], index[c]);
+                unsigned code =
+                    encode_step(sample(g * 64 + 1 + static_cast<std::size_t>(n), c), predictor[c], index[c]);
                 group[code_byte(channels, c, n)] |= static_cast<std::byte>(n % 2 == 0 ? code : code << 4);
             }
         }

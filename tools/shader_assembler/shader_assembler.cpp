@@ -33,16 +33,17 @@ int wmain(int argc, wchar_t **argv) {
     std::string source(std::istreambuf_iterator<char>(source_file), {});
 
     HMODULE d3dx = LoadLibraryW(L"d3dx9_43.dll");
-    auto assemble = d3dx == nullptr ? nullptr
-                                    : reinterpret_cast<AssembleShader>(
-                                          reinterpret_cast<void *>(GetProcAddress(d3dx, "D3DXAssembleShader")));
+    auto assemble =
+        d3dx == nullptr
+            ? nullptr
+            : reinterpret_cast<AssembleShader>(reinterpret_cast<void *>(GetProcAddress(d3dx, "D3DXAssembleShader")));
     if(assemble == nullptr) {
         return fail("d3dx9_43.dll or its D3DXAssembleShader is not available");
     }
     ID3DXBuffer *bytecode = nullptr;
     ID3DXBuffer *messages = nullptr;
-    HRESULT result = assemble(source.data(), static_cast<UINT>(source.size()), nullptr, nullptr, 0, &bytecode,
-                              &messages);
+    HRESULT result =
+        assemble(source.data(), static_cast<UINT>(source.size()), nullptr, nullptr, 0, &bytecode, &messages);
     if(messages != nullptr) {
         std::fwrite(messages->GetBufferPointer(), 1, messages->GetBufferSize(), stderr);
         messages->Release();

@@ -82,8 +82,10 @@ std::vector<std::byte> encode_test_sound() {
             double t = static_cast<double>(written + i) / rate;
             double swell = 0.6 + 0.4 * std::sin(2 * std::numbers::pi * 0.3 * t);
             buffer[0][i] = static_cast<float>(swell * (0.4 * std::sin(2 * std::numbers::pi * 220 * t) +
-                                                       0.1 * std::sin(2 * std::numbers::pi * 1760 * t))) + noise(random);
-            buffer[1][i] = static_cast<float>(swell * 0.4 * std::sin(2 * std::numbers::pi * 330 * t + t * t)) + noise(random);
+                                                       0.1 * std::sin(2 * std::numbers::pi * 1760 * t))) +
+                           noise(random);
+            buffer[1][i] =
+                static_cast<float>(swell * 0.4 * std::sin(2 * std::numbers::pi * 330 * t + t * t)) + noise(random);
         }
         vorbis_analysis_wrote(&dsp, frames); // 0 frames at the end marks the end of the stream
         while(vorbis_analysis_blockout(&dsp, &block) == 1) {
@@ -178,8 +180,8 @@ void BM_XboxAdpcm(benchmark::State &state) {
     std::vector<std::byte> data = encoded_adpcm(channels, static_cast<std::size_t>(state.range(1)) * 1024);
     std::size_t output = 0;
     for(auto _ : state) {
-        auto sound = SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()), channels,
-                                                        rate);
+        auto sound =
+            SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()), channels, rate);
         output = sound.pcm.size();
         benchmark::DoNotOptimize(sound.pcm.data());
     }

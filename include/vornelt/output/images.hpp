@@ -22,7 +22,7 @@ namespace Vornelt {
 /// missing or cannot be put into a stream. A bitmap whose decoding failed is returned all the same and
 /// reports a size of 0 × 0. GDI+ must be started by the caller, and the bitmap deleted before it stops.
 VORNELT_API std::unique_ptr<Gdiplus::Bitmap> load_image_from_resource(HMODULE module, const wchar_t *id,
-                                                                     const wchar_t *type);
+                                                                      const wchar_t *type);
 
 /// A texture of the "PNG" resource `id` of `module`, in `texture`. E_FAIL, with the error line "Failed to
 /// load image {id} from resource!", for a resource that cannot be had; the texture creation's error,
@@ -34,7 +34,6 @@ VORNELT_API HRESULT load_texture_from_resource(const wchar_t *id, HMODULE module
 
 /// A texture of the image file at `path`, in `texture`. A failing result (the texture creation's for a
 /// file that cannot be read or decoded), without a message, and a null `texture` on a failure.
-VORNELT_API HRESULT load_texture_from_file(const wchar_t *path, IDirect3DDevice9 *device,
-                                           IDirect3DTexture9 **texture);
+VORNELT_API HRESULT load_texture_from_file(const wchar_t *path, IDirect3DDevice9 *device, IDirect3DTexture9 **texture);
 
 } // namespace Vornelt

@@ -35,8 +35,8 @@ class VORNELT_API SoundReader {
 public:
     /// The same samples with the two bytes of each swapped. Throws "Data length is not divisible by 2 x
     /// channel_count", and "Channel count is 0" for no channels.
-    static DecodedSound sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size,
-                                                         unsigned channel_count, unsigned sample_rate);
+    static DecodedSound sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size, unsigned channel_count,
+                                                         unsigned sample_rate);
 
     /// 16-bit PCM from 36-byte blocks of 64 samples per channel (stereo blocks come in pairs, a trailing
     /// half pair is ignored). Throws "Only mono or stereo streams are supported" and "Data length is not

@@ -52,8 +52,8 @@ public:
     /// the screen) about `pivot` (the position when null), its texels multiplied by `color` (opaque white
     /// when null) through the sprite's shader. Throws std::logic_error "Call to Sprite::draw() without
     /// Sprite::begin()" outside a pass, and as begin without a texture or device.
-    bool draw(const Engine::Point2D *position, const Engine::Point2D *pivot, float angle,
-              const Engine::Vector2D *scale, const Engine::ColorARGBInt *color);
+    bool draw(const Engine::Point2D *position, const Engine::Point2D *pivot, float angle, const Engine::Vector2D *scale,
+              const Engine::ColorARGBInt *color);
 
     /// Ends the pass, putting back what begin replaced. Throws std::logic_error "Call to Sprite::end() without
     /// Sprite::begin()" outside a pass, and as begin without a texture or device.

@@ -68,8 +68,9 @@ TEST(Easing, TheMidpointsOfThePresetsAreTheKnownValues) {
         QuadraticBezier curve;
         float x, y;
     };
-    for(const Case &c : {Case{QuadraticBezier::ease_in(), 0.45f, 0.25f}, Case{QuadraticBezier::ease_in_out(), 0.35f, 0.25f},
-                         Case{QuadraticBezier::ease_out(), 0.15f, 0.25f}, Case{QuadraticBezier::linear(), 0.25f, 0.25f}}) {
+    for(const Case &c :
+        {Case{QuadraticBezier::ease_in(), 0.45f, 0.25f}, Case{QuadraticBezier::ease_in_out(), 0.35f, 0.25f},
+         Case{QuadraticBezier::ease_out(), 0.15f, 0.25f}, Case{QuadraticBezier::linear(), 0.25f, 0.25f}}) {
         EXPECT_NEAR(c.curve.get_point(0.5f).x, c.x, tolerance);
         EXPECT_NEAR(c.curve.get_point(0.5f).y, c.y, tolerance);
     }

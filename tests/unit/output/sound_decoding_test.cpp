@@ -104,8 +104,8 @@ Bytes adpcm_block(int first_sample, int step_index, std::uint8_t code) {
 }
 
 std::vector<std::int32_t> decode_adpcm(const Bytes &data, unsigned channels) {
-    DecodedSound sound = SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()),
-                                                            channels, 44100);
+    DecodedSound sound =
+        SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()), channels, 44100);
     EXPECT_EQ(sound.bits_per_sample, 16u);
     EXPECT_EQ(sound.input_bits_per_sample, 16u);
     EXPECT_EQ(sound.channel_count, channels);
@@ -149,8 +149,10 @@ TEST(XboxAdpcmDecoding, StereoPairsTheBlocksAndIgnoresAHalfPair) {
     EXPECT_EQ(samples.size(), 128u); // 64 frames of two channels, 256 bytes
     EXPECT_EQ(samples, VorneltTest::XboxAdpcm::decode(data, 2));
     // The first frame holds the two header samples, left then right.
-    EXPECT_EQ(samples[0], static_cast<std::int16_t>(static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8));
-    EXPECT_EQ(samples[1], static_cast<std::int16_t>(static_cast<unsigned>(data[4]) | static_cast<unsigned>(data[5]) << 8));
+    EXPECT_EQ(samples[0],
+              static_cast<std::int16_t>(static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8));
+    EXPECT_EQ(samples[1],
+              static_cast<std::int16_t>(static_cast<unsigned>(data[4]) | static_cast<unsigned>(data[5]) << 8));
 }
 
 TEST(XboxAdpcmDecoding, RandomStreamsMatchTheReferenceSampleForSample) {
@@ -164,7 +166,8 @@ TEST(XboxAdpcmDecoding, RandomStreamsMatchTheReferenceSampleForSample) {
         for(std::size_t at = 2; at < data.size(); at += 36) {
             data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
         }
-        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels << " channels";
+        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+            << channels << " channels";
     }
 }
 
@@ -207,13 +210,13 @@ TEST(SoundDecoding, DataOfTheWrongShapeIsRefused) {
         unsigned size, channels;
         const char *error;
     };
-    for(const Case &c : {Case{pcm, 3, 1, "Data length is not divisible by 2 x channel_count"},
-                         Case{pcm, 6, 2, "Data length is not divisible by 2 x channel_count"},
-                         Case{pcm, 4, 0, "Channel count is 0"}, Case{pcm, 0, 0, "Channel count is 0"},
-                         Case{adpcm, 36, 0, "Only mono or stereo streams are supported"},
-                         Case{adpcm, 36, 3, "Only mono or stereo streams are supported"},
-                         Case{adpcm, 35, 1, "Data length is not divisible by Xbox ADPCM block size"},
-                         Case{adpcm, 37, 2, "Data length is not divisible by Xbox ADPCM block size"}}) {
+    for(const Case &c :
+        {Case{pcm, 3, 1, "Data length is not divisible by 2 x channel_count"},
+         Case{pcm, 6, 2, "Data length is not divisible by 2 x channel_count"}, Case{pcm, 4, 0, "Channel count is 0"},
+         Case{pcm, 0, 0, "Channel count is 0"}, Case{adpcm, 36, 0, "Only mono or stereo streams are supported"},
+         Case{adpcm, 36, 3, "Only mono or stereo streams are supported"},
+         Case{adpcm, 35, 1, "Data length is not divisible by Xbox ADPCM block size"},
+         Case{adpcm, 37, 2, "Data length is not divisible by Xbox ADPCM block size"}}) {
         EXPECT_EQ(runtime_error_of([&] { c.decoder(data.data(), c.size, c.channels, 22050); }), c.error)
             << (c.decoder == pcm ? "PCM, " : "ADPCM, ") << c.size << " bytes, " << c.channels << " channels";
     }
@@ -440,7 +443,9 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
         {"a bad comment header", changed(1, [](OggPage &p) { p.body(0) = std::byte{0x07}; }),
          "Secondary header is invalid"},
         {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read"},
-        {"a damaged audio page", changed(2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
+        {"a damaged audio page",
+         changed(
+             2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
          "Ogg file has missing or corrupt data"},
         {"links of other formats", sound_file("chained_mixed.ogg"),
          "Chained Ogg streams differ in sample rate or channel count"},
