@@ -651,20 +651,26 @@ TEST_F(DrawingGame, TheLoadingScreenShaderDrawsItsFormula) {
 
 // --- Images -------------------------------------------------------------------------------------------
 
+/// A texture of an image: one A8R8G8B8 level of the image's size in the managed pool, without usage flags
+/// (dynamic usage is not allowed in that pool).
+void expect_image_texture(IDirect3DTexture9 *texture, UINT width, UINT height) {
+    EXPECT_EQ(texture->GetLevelCount(), 1u);
+    D3DSURFACE_DESC level{};
+    texture->GetLevelDesc(0, &level);
+    EXPECT_EQ(level.Width, width);
+    EXPECT_EQ(level.Height, height);
+    EXPECT_EQ(level.Format, D3DFMT_A8R8G8B8);
+    EXPECT_EQ(level.Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(level.Usage, 0u);
+}
+
 TEST_F(DrawingGame, TheLoadingScreenPictureBecomesATextureOfItsPixels) {
     Released<IDirect3DTexture9> texture;
     ASSERT_EQ(Vornelt::load_texture_from_resource(MAKEINTRESOURCEW(102), Vornelt::get_vornelt_module(), device,
                                                   texture.out()),
               S_OK);
     ASSERT_NE(texture.get(), nullptr);
-    EXPECT_EQ(texture->GetLevelCount(), 1u);
-    D3DSURFACE_DESC level{};
-    texture->GetLevelDesc(0, &level);
-    EXPECT_EQ(level.Width, 3840u);
-    EXPECT_EQ(level.Height, 2160u);
-    EXPECT_EQ(level.Format, D3DFMT_A8R8G8B8);
-    EXPECT_EQ(level.Pool, D3DPOOL_MANAGED);
-    EXPECT_EQ(level.Usage, 0u);
+    expect_image_texture(texture.get(), 3840, 2160);
     auto pixels = VorneltTest::texture_pixels(texture.get());
     std::ifstream samples(made_resources / "loading_screen_samples.txt");
     int checked = 0;
@@ -696,13 +702,7 @@ TEST_F(DrawingGame, AnImageFileBecomesATextureOfItsSizeAndPixels) {
     VorneltTest::write_file(path, VorneltTest::rgba_png(5, 3, image));
     Released<IDirect3DTexture9> texture;
     ASSERT_EQ(Vornelt::load_texture_from_file(path.c_str(), device, texture.out()), S_OK);
-    D3DSURFACE_DESC level{};
-    texture->GetLevelDesc(0, &level);
-    EXPECT_EQ(level.Width, 5u);
-    EXPECT_EQ(level.Height, 3u);
-    EXPECT_EQ(level.Format, D3DFMT_A8R8G8B8);
-    EXPECT_EQ(level.Pool, D3DPOOL_MANAGED);
-    EXPECT_EQ(level.Usage, 0u) << "dynamic usage is not allowed in the managed pool";
+    expect_image_texture(texture.get(), 5, 3);
     EXPECT_EQ(VorneltTest::texture_pixels(texture.get()), image);
 }
 
