@@ -4,6 +4,7 @@
 // its button names. On the dedicated server nothing is drawn or played and the volume is 0.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,33 @@ constexpr bool client = false;
 
 const std::string icons = "ui\\hud\\bitmaps\\hud_msg_icons";
 const std::string pcm_sound = "sound\\test\\pcm_mono_22050";
+
+/// A permutation of a pitch range of a loaded sound, read by the offsets of the sound tag: the pitch
+/// ranges at 0x98 (72 bytes each), their permutations at 0x3C (124 bytes each).
+std::byte *permutation_of(const std::string &sound, std::uint32_t pitch_range, std::uint32_t index) {
+    auto *root = static_cast<std::byte *>(loaded_tag(TAG_CLASS_SOUND, "sound\\test\\" + sound).data);
+    std::byte *ranges;
+    std::memcpy(&ranges, root + 0x9C, sizeof(ranges));
+    std::byte *permutations;
+    std::memcpy(&permutations, ranges + 72 * pitch_range + 0x40, sizeof(permutations));
+    return permutations + 124 * index;
+}
+
+/// The duration of a permutation, or the error it raises.
+std::string duration_of(std::byte *permutation) {
+    try {
+        auto *record = reinterpret_cast<TagDefinitions::SoundPermutation *>(permutation);
+        return std::to_string(get_sound_permutation_samples_duration(record).count()) + " ms";
+    }
+    catch(const std::runtime_error &error) {
+        return error.what();
+    }
+}
+
+template <typename T>
+void put(std::byte *record, std::size_t offset, T value) {
+    std::memcpy(record + offset, &value, sizeof(value));
+}
 
 TagDefinitions::Bitmap *icons_bitmap() {
     return reinterpret_cast<TagDefinitions::Bitmap *>(loaded_tag(TAG_CLASS_BITMAP, icons).data);
@@ -129,6 +157,72 @@ TEST_F(HudSoundInput, SoundsArePlayedThroughTheGame) {
     // As in every lookup by handle, the index names the tag, whatever the id.
     play_sound(ResourceHandle{0xABCD0000 | sound.index()});
     EXPECT_EQ(new_transcript_lines().size(), client ? 1U : 0U);
+}
+
+TEST_F(HudSoundInput, PermutationsLastWhatTheirSamplesHold) {
+    // The game reads a sound's samples when it first plays it (the dedicated server plays none).
+    EXPECT_EQ(duration_of(permutation_of("ogg_mono_44100", 0, 0)), "Samples not loaded yet");
+    for(const char *sound : {"pcm_mono_22050", "pcm_stereo_44100", "adpcm_mono_22050", "adpcm_stereo_44100",
+                             "ogg_mono_44100", "ogg_stereo_22050", "ima_adpcm"}) {
+        play_sound(loaded_tag(TAG_CLASS_SOUND, std::string("sound\\test\\") + sound).handle);
+    }
+    if(!client) {
+        EXPECT_EQ(duration_of(permutation_of("pcm_mono_22050", 0, 0)), "Samples not loaded yet");
+        return;
+    }
+    struct Case {
+        const char *sound;
+        std::uint32_t pitch_range, permutation;
+        std::string duration;
+    };
+    const Case cases[] = {
+        {"pcm_mono_22050", 0, 0, "1500 ms"},  // 66150 bytes: 33075 samples at 22050 Hz
+        {"pcm_mono_22050", 1, 0, "100 ms"},   // the second pitch range's
+        {"pcm_stereo_44100", 0, 0, "500 ms"}, // 88200 bytes: 22050 frames of two channels at 44100 Hz
+        {"adpcm_mono_22050", 0, 0, "291 ms"}, // 100 blocks of 64 samples: 290.25 ms, rounded up
+        {"adpcm_stereo_44100", 0, 0, "73 ms"}, // 50 pairs of blocks: 3200 frames, 72.56 ms
+        {"ogg_mono_44100", 0, 0, "1001 ms"},   // 44105 frames at 44100 Hz: 1.0001 s
+        {"ogg_stereo_22050", 0, 0, "1000 ms"}, // exactly one second
+        {"pcm_mono_22050", 0, 1, "Could not get sound duration: Data length is not divisible by 2 x channel_count"},
+        {"adpcm_mono_22050", 0, 1, "Could not get sound duration: Data length is not divisible by Xbox ADPCM block size"},
+        {"ima_adpcm", 0, 0, "Could not get sound duration: Invalid sound format"},
+        // Its sound tag's handle names another sound, whose pitch ranges do not hold it.
+        {"adpcm_stereo_44100", 0, 1, "Permutation not found in sound"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sound) + " " + std::to_string(c.pitch_range) + " " + std::to_string(c.permutation));
+        EXPECT_EQ(duration_of(permutation_of(c.sound, c.pitch_range, c.permutation)), c.duration);
+    }
+    EXPECT_EQ(duration_of(nullptr), "Invalid permutation");
+}
+
+TEST_F(HudSoundInput, PermutationDurationsCheckTheirSound) {
+    std::byte *permutation = permutation_of("pcm_stereo_44100", 0, 0);
+    auto *sound = static_cast<std::byte *>(loaded_tag(TAG_CLASS_SOUND, "sound\\test\\pcm_stereo_44100").data);
+    std::byte saved_permutation[124], saved_sound[164];
+    std::memcpy(saved_permutation, permutation, sizeof(saved_permutation));
+    std::memcpy(saved_sound, sound, sizeof(saved_sound));
+
+    put<std::uint32_t>(permutation, 0x34, 0xFFFFFFFF);
+    EXPECT_EQ(duration_of(permutation), "Invalid sound tag in permutation");
+    put<std::uint32_t>(permutation, 0x34, loaded_tag(TAG_CLASS_BITMAP, icons).handle.handle);
+    EXPECT_EQ(duration_of(permutation), "Invalid sound tag in permutation");
+    std::memcpy(permutation, saved_permutation, sizeof(saved_permutation));
+    put<std::uint16_t>(sound, 0x6C, 2);
+    EXPECT_EQ(duration_of(permutation), "Invalid channel count in sound");
+    put<std::uint16_t>(sound, 0x6C, 1);
+    put<std::uint16_t>(sound, 0x06, 2);
+    EXPECT_EQ(duration_of(permutation), "Invalid sample rate in sound");
+    put<std::uint16_t>(sound, 0x06, 1);
+
+    // 5,000,000 bytes of two-channel 16-bit samples at 44100 Hz: 28344.7 ms. Times 1000 the byte count
+    // is past 32 bits.
+    std::vector<std::byte> long_samples(5'000'000);
+    put<std::uint32_t>(permutation, 0x30, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(long_samples.data())));
+    put<std::uint32_t>(permutation, 0x40, static_cast<std::uint32_t>(long_samples.size()));
+    EXPECT_EQ(duration_of(permutation), "28345 ms");
+    std::memcpy(permutation, saved_permutation, sizeof(saved_permutation));
+    std::memcpy(sound, saved_sound, sizeof(saved_sound));
 }
 
 TEST_F(HudSoundInput, TheMasterVolumeIsTheGamesByte) {
