@@ -19,8 +19,7 @@ struct SpriteOfBitmap {
     const TagDefinitions::BitmapData *bitmap_data;
 };
 
-SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t sequence_index,
-                           std::size_t sprite_index) {
+SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t sequence_index, std::size_t sprite_index) {
     if(bitmap == nullptr) {
         throw std::runtime_error("Invalid bitmap");
     }
@@ -47,7 +46,7 @@ std::uint16_t pixels(float from, float to, std::uint16_t size) noexcept {
         return 0;
     }
     return extent >= std::numeric_limits<std::uint16_t>::max() ? std::numeric_limits<std::uint16_t>::max()
-                                                                : static_cast<std::uint16_t>(extent);
+                                                               : static_cast<std::uint16_t>(extent);
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 namespace Vornelt::Engine {
 
 Controls *get_controls() noexcept {
-    static auto *controls = reinterpret_cast<Controls *>(stored_address(Memory::get_signature("controls_struct_address")));
+    static auto *controls =
+        reinterpret_cast<Controls *>(stored_address(Memory::get_signature("controls_struct_address")));
     return controls;
 }
 

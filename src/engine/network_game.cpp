@@ -71,16 +71,16 @@ bool network_game_is_client() noexcept {
 NetworkGameServerInfo *network_game_get_server() noexcept {
     // The game keeps an address 8 bytes into each information.
     switch(network_game_get_server_type()) {
-        case NETWORK_GAME_SERVER_DEDICATED: {
-            static std::byte *client = stored_address(Memory::get_signature("server_info_client"));
-            return client != nullptr ? reinterpret_cast<NetworkGameServerInfo *>(client - 8) : nullptr;
-        }
-        case NETWORK_GAME_SERVER_LOCAL: {
-            static std::byte *host = stored_address(Memory::get_signature("server_info_host"));
-            return host != nullptr ? reinterpret_cast<NetworkGameServerInfo *>(host - 8) : nullptr;
-        }
-        default:
-            return nullptr;
+    case NETWORK_GAME_SERVER_DEDICATED: {
+        static std::byte *client = stored_address(Memory::get_signature("server_info_client"));
+        return client != nullptr ? reinterpret_cast<NetworkGameServerInfo *>(client - 8) : nullptr;
+    }
+    case NETWORK_GAME_SERVER_LOCAL: {
+        static std::byte *host = stored_address(Memory::get_signature("server_info_host"));
+        return host != nullptr ? reinterpret_cast<NetworkGameServerInfo *>(host - 8) : nullptr;
+    }
+    default:
+        return nullptr;
     }
 }
 
@@ -119,8 +119,8 @@ void network_game_server_send_message_to_all_machines(const void *data, std::uin
     network_game_server_send_message_to_all_machines_asm(data, size, flag_1, flag_2, flag_3, flag_4, final_value);
 }
 
-void network_game_server_send_message_to_machine(signed char machine, const void *data, std::uint32_t size,
-                                                 bool flag_1, bool flag_2, bool flag_3, bool flag_4,
+void network_game_server_send_message_to_machine(signed char machine, const void *data, std::uint32_t size, bool flag_1,
+                                                 bool flag_2, bool flag_3, bool flag_4,
                                                  std::int32_t final_value) noexcept {
     network_game_server_send_message_to_machine_asm(machine, data, size, flag_1, flag_2, flag_3, flag_4, final_value);
 }

@@ -75,27 +75,28 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
     }
     std::uint32_t channels;
     switch(sound.channel_count) {
-        case SoundChannelCount::SOUND_CHANNEL_COUNT_MONO:
-            channels = 1;
-            break;
-        case SoundChannelCount::SOUND_CHANNEL_COUNT_STEREO:
-            channels = 2;
-            break;
-        default:
-            throw std::runtime_error("Invalid channel count in sound");
+    case SoundChannelCount::SOUND_CHANNEL_COUNT_MONO:
+        channels = 1;
+        break;
+    case SoundChannelCount::SOUND_CHANNEL_COUNT_STEREO:
+        channels = 2;
+        break;
+    default:
+        throw std::runtime_error("Invalid channel count in sound");
     }
     std::uint32_t sample_rate;
     switch(sound.sample_rate) {
-        case SoundSampleRate::SOUND_SAMPLE_RATE_22050__HZ:
-            sample_rate = 22050;
-            break;
-        case SoundSampleRate::SOUND_SAMPLE_RATE_44100__HZ:
-            sample_rate = 44100;
-            break;
-        default:
-            throw std::runtime_error("Invalid sample rate in sound");
+    case SoundSampleRate::SOUND_SAMPLE_RATE_22050__HZ:
+        sample_rate = 22050;
+        break;
+    case SoundSampleRate::SOUND_SAMPLE_RATE_44100__HZ:
+        sample_rate = 44100;
+        break;
+    default:
+        throw std::runtime_error("Invalid sample rate in sound");
     }
-    const auto *samples = reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation->samples_pointer));
+    const auto *samples =
+        reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation->samples_pointer));
     if(samples == nullptr) {
         throw std::runtime_error("Samples not loaded yet");
     }
@@ -103,17 +104,17 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
     try {
         using Gantrel::SoundReader;
         switch(permutation->format) {
-            case SoundFormat::SOUND_FORMAT_OGG_VORBIS:
-                return std::chrono::milliseconds(
-                    static_cast<std::int64_t>(std::ceil(SoundReader::ogg_vorbis_samples_duration(samples, size) * 1000)));
-            case SoundFormat::SOUND_FORMAT_XBOX_ADPCM:
-                return std::chrono::milliseconds(
-                    pcm_milliseconds(SoundReader::sound_from_xbox_adpcm(samples, size, channels, sample_rate), channels));
-            case SoundFormat::SOUND_FORMAT_16_BIT_PCM:
-                return std::chrono::milliseconds(pcm_milliseconds(
-                    SoundReader::sound_from_16_bit_pcm_big_endian(samples, size, channels, sample_rate), channels));
-            default:
-                throw std::runtime_error("Invalid sound format");
+        case SoundFormat::SOUND_FORMAT_OGG_VORBIS:
+            return std::chrono::milliseconds(
+                static_cast<std::int64_t>(std::ceil(SoundReader::ogg_vorbis_samples_duration(samples, size) * 1000)));
+        case SoundFormat::SOUND_FORMAT_XBOX_ADPCM:
+            return std::chrono::milliseconds(
+                pcm_milliseconds(SoundReader::sound_from_xbox_adpcm(samples, size, channels, sample_rate), channels));
+        case SoundFormat::SOUND_FORMAT_16_BIT_PCM:
+            return std::chrono::milliseconds(pcm_milliseconds(
+                SoundReader::sound_from_16_bit_pcm_big_endian(samples, size, channels, sample_rate), channels));
+        default:
+            throw std::runtime_error("Invalid sound format");
         }
     }
     catch(const std::runtime_error &error) {

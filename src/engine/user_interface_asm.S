@@ -18,6 +18,15 @@ GAME_TARGET_CACHE play_sound_target, "play_sound_function"
 
 .set float_one, 0x3F800000
 
+// CALL_WITH_TWO_STACK_WORDS: calls the target in EAX with this stub's two stack arguments, in their
+// order, and removes them; EAX = what the game returns.
+.macro CALL_WITH_TWO_STACK_WORDS
+    push dword ptr [esp + 8]
+    push dword ptr [esp + 8]
+    call eax
+    add esp, 8
+.endm
+
 .text
 // Widget *create_widget_asm(uint32_t definition_tag, Widget *parent)
 // Stack for the game: 0, the definition tag, the parent, 0, 0xFFFFFFFF three times. EAX = the new widget.
@@ -46,10 +55,7 @@ _open_widget_asm:
     LOAD_GAME_TARGET widget_open_target
     test eax, eax
     jz 1f
-    push dword ptr [esp + 8]            // the definition tag
-    push dword ptr [esp + 8]            // the root
-    call eax
-    add esp, 8
+    CALL_WITH_TWO_STACK_WORDS           // the root, the definition tag
 1:
     ret
 
@@ -73,10 +79,7 @@ _find_widget_asm:
     LOAD_GAME_TARGET widget_find_target
     test eax, eax
     jz 1f
-    push dword ptr [esp + 8]            // the definition tag
-    push dword ptr [esp + 8]            // the root
-    call eax
-    add esp, 8
+    CALL_WITH_TWO_STACK_WORDS           // the root, the definition tag
 1:
     ret
 

@@ -178,8 +178,8 @@ void open_pause_menu() {
     if(current_root_widget() != nullptr) {
         return;
     }
-    static const char *singleplayer = reinterpret_cast<const char *>(
-        stored_address(Memory::get_signature("singleplayer_pause_menu_tag_path")));
+    static const char *singleplayer =
+        reinterpret_cast<const char *>(stored_address(Memory::get_signature("singleplayer_pause_menu_tag_path")));
     static const char *multiplayer =
         reinterpret_cast<const char *>(stored_address(Memory::get_signature("multiplayer_pause_menu_tag_path")));
     const char *path = network_game_get_server_type() != NETWORK_GAME_SERVER_NONE ? multiplayer : singleplayer;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../transcript.hpp"
+#include "records.hpp"
 #include "tags.hpp"
 
 #ifdef STANDIN_CLIENT
@@ -28,13 +29,6 @@ constexpr std::size_t bitmap_height = 0x06;
 constexpr std::size_t bitmap_texture = 0x28;
 constexpr std::size_t hud_globals_size = 1104;
 
-template <typename T>
-T get(const void *record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const std::uint8_t *>(record) + offset, sizeof(value));
-    return value;
-}
-
 float float_of(std::uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof(value));
@@ -44,8 +38,8 @@ float float_of(std::uint32_t bits) {
 } // namespace
 
 void game_find_hud_globals() {
-    game_loaded_hud_globals = game_tag_data(game_first_tag_handle(tag_class("hudg")), tag_class("hudg"),
-                                            hud_globals_size);
+    game_loaded_hud_globals =
+        game_tag_data(game_first_tag_handle(tag_class("hudg")), tag_class("hudg"), hud_globals_size);
 }
 
 } // namespace Standin
@@ -66,8 +60,8 @@ void standin_hud_draw_bitmap(const float *bounds, const std::uint8_t *bitmap, co
     transcript_printf("hud bitmap drawn: bitmap %ux%u, sprite %.4f %.4f %.4f %.4f, at %d, %d, colour 0x%08X "
                       "(words %u %.2f %u, ecx %u)",
                       get<std::uint16_t>(bitmap, bitmap_width), get<std::uint16_t>(bitmap, bitmap_height), bounds[0],
-                      bounds[1], bounds[2], bounds[3], position[0], position[1], color, first, float_of(third),
-                      fourth, ecx);
+                      bounds[1], bounds[2], bounds[3], position[0], position[1], color, first, float_of(third), fourth,
+                      ecx);
 }
 
 /// A bitmap put into video memory: a texture of its size on the game's device.
@@ -97,15 +91,15 @@ void standin_bitmap_already_loaded(const std::uint8_t *bitmap) noexcept {
 void standin_record_renderer_call(std::uint32_t kind, std::uint32_t value) noexcept {
     using namespace Standin;
     switch(kind) {
-        case 0:
-            transcript_printf("renderer called: user interface, value %u", value);
-            break;
-        case 1:
-            transcript_line("renderer called: hud");
-            break;
-        default:
-            transcript_line("renderer called: post-carnage report");
-            break;
+    case 0:
+        transcript_printf("renderer called: user interface, value %u", value);
+        break;
+    case 1:
+        transcript_line("renderer called: hud");
+        break;
+    default:
+        transcript_line("renderer called: post-carnage report");
+        break;
     }
 }
 

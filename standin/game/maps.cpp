@@ -14,6 +14,7 @@
 #include "../transcript.hpp"
 #include "game.hpp"
 #include "maps.hpp"
+#include "records.hpp"
 #include "hud.hpp"
 #include "sounds.hpp"
 #include "widgets.hpp"
@@ -70,15 +71,11 @@ Edition running_edition() {
 }
 
 std::uint32_t word_at(const std::uint8_t *data, std::size_t offset) {
-    std::uint32_t value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
+    return Standin::get<std::uint32_t>(data, offset);
 }
 
 std::uint16_t half_at(const std::uint8_t *data, std::size_t offset) {
-    std::uint16_t value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
+    return Standin::get<std::uint16_t>(data, offset);
 }
 
 constexpr std::uint32_t head_mark = 0x68656164, foot_mark = 0x666F6F74;           // "head", "foot"

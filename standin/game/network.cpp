@@ -9,11 +9,12 @@
 
 #include "../transcript.hpp"
 #include "objects.hpp"
+#include "records.hpp"
 
 extern "C" {
 // The game's data (network_code.S).
 extern std::uint16_t game_network_server_type;
-extern std::uint8_t game_network_game_type[8]; // the type (16 bits), at 4 whether it is a team game
+extern std::uint8_t game_network_game_type[8];  // the type (16 bits), at 4 whether it is a team game
 extern std::uint32_t game_network_game_data[2]; // the server object, the client object
 extern std::uint8_t game_server_info_host[];
 extern std::uint8_t game_server_info_client[];
@@ -59,27 +60,15 @@ std::uint32_t address_of(const void *record) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record));
 }
 
-template <typename T>
-T read(const void *record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const std::uint8_t *>(record) + offset, sizeof(value));
-    return value;
-}
-
-template <typename T>
-void write(void *record, std::size_t offset, T value) {
-    std::memcpy(static_cast<std::uint8_t *>(record) + offset, &value, sizeof(value));
-}
-
 /// The server information that the server type selects, as the game keeps it.
 std::uint8_t *current_server_info() {
     switch(game_network_server_type) {
-        case 1:
-            return game_server_info_client;
-        case 2:
-            return game_server_info_host;
-        default:
-            return nullptr;
+    case 1:
+        return game_server_info_client;
+    case 2:
+        return game_server_info_host;
+    default:
+        return nullptr;
     }
 }
 
@@ -125,8 +114,8 @@ bool network_join() {
     return false;
 #else
     std::memset(client_connection_record, 0, sizeof(client_connection_record));
-    write<std::uint32_t>(client_object, client_connection, address_of(client_connection_record));
-    write<std::uint32_t>(client_connection_record, connection_stream + stream_room, stream_capacity);
+    put<std::uint32_t>(client_object, client_connection, address_of(client_connection_record));
+    put<std::uint32_t>(client_connection_record, connection_stream + stream_room, stream_capacity);
     game_network_server_type = 1;
     game_network_game_data[0] = 0;
     game_network_game_data[1] = address_of(client_object);
@@ -163,7 +152,7 @@ bool network_add_player(std::uint32_t slot, const std::string &name) {
 }
 
 void network_set_game_type(std::uint16_t type, bool team) {
-    write<std::uint16_t>(game_network_game_type, 0, type);
+    put<std::uint16_t>(game_network_game_type, 0, type);
     game_network_game_type[4] = team ? 1 : 0;
 }
 
@@ -172,9 +161,9 @@ std::vector<std::uint8_t> network_encode(std::uint16_t type, const void *message
     put_u16(bytes, type);
     if(type == message_type_chat) {
         // The record: chat type at 0, the sender's slot at 4, the text's address at 8.
-        bytes.push_back(read<std::uint8_t>(message, 0));
-        bytes.push_back(read<std::uint8_t>(message, 4));
-        const auto *text = reinterpret_cast<const wchar_t *>(read<std::uintptr_t>(message, 8));
+        bytes.push_back(get<std::uint8_t>(message, 0));
+        bytes.push_back(get<std::uint8_t>(message, 4));
+        const auto *text = reinterpret_cast<const wchar_t *>(get<std::uintptr_t>(message, 8));
         std::size_t length = text != nullptr ? wcsnlen(text, chat_text_limit) : 0;
         put_u16(bytes, static_cast<std::uint16_t>(length));
         for(std::size_t i = 0; i < length; i++) {
@@ -202,7 +191,7 @@ std::string hex_bytes(const void *data, std::size_t size) {
 }
 
 std::uint32_t network_client_connection_counter() {
-    return read<std::uint32_t>(client_connection_record, connection_counter);
+    return get<std::uint32_t>(client_connection_record, connection_counter);
 }
 
 } // namespace Standin
@@ -235,7 +224,8 @@ std::uint32_t standin_network_encode(std::uint8_t *buffer, std::uint32_t room, s
 
 /// The decoder's work: the message of the header into its record. 1 when it was decoded, 0 for bytes
 /// that are no message the game knows.
-std::uint8_t standin_network_decode(std::uint8_t *record, const Standin::GameMessageHeader *const *header_word) noexcept {
+std::uint8_t standin_network_decode(std::uint8_t *record,
+                                    const Standin::GameMessageHeader *const *header_word) noexcept {
     using namespace Standin;
     const GameMessageHeader *header = header_word != nullptr ? *header_word : nullptr;
     if(header == nullptr || header->data == nullptr || header->size < 2) {
@@ -258,7 +248,7 @@ std::uint8_t standin_network_decode(std::uint8_t *record, const Standin::GameMes
         std::memset(record, 0, 12);
         record[0] = bytes[2];
         record[4] = bytes[3];
-        write<std::uint32_t>(record, 8, address_of(decoded_chat_text));
+        put<std::uint32_t>(record, 8, address_of(decoded_chat_text));
         return 1;
     }
     if(type == message_type_rcon) {
@@ -306,7 +296,7 @@ void standin_network_client_chat(std::uint32_t chat_type, std::uint32_t slot, co
         std::uint8_t record[12] = {};
         record[0] = static_cast<std::uint8_t>(chat_type);
         record[4] = static_cast<std::uint8_t>(slot);
-        write<std::uint32_t>(record, 8, address_of(text));
+        put<std::uint32_t>(record, 8, address_of(text));
         std::vector<std::uint8_t> bytes = network_encode(message_type_chat, record);
         transcript_printf("network client chat, %u bytes: %s", static_cast<unsigned>(bytes.size()),
                           hex_bytes(bytes.data(), bytes.size()).c_str());

@@ -8,6 +8,7 @@
 
 #include "../transcript.hpp"
 #include "maps.hpp"
+#include "records.hpp"
 #include "tags.hpp"
 
 #ifdef STANDIN_CLIENT
@@ -36,20 +37,15 @@ constexpr std::size_t master_volume = 0xB78;
 
 std::deque<std::vector<std::uint8_t>> loaded_samples;
 
-std::uint32_t word_at(const std::uint8_t *record, std::size_t offset) {
-    std::uint32_t value;
-    std::memcpy(&value, record + offset, sizeof(value));
-    return value;
-}
-
 /// Reads a permutation's samples from the map file when they are not in memory yet.
 void load_samples(std::uint8_t *permutation) {
-    if(word_at(permutation, permutation_samples_address) != 0) {
+    if(get<std::uint32_t>(permutation, permutation_samples_address) != 0) {
         return;
     }
-    const std::uint32_t size = word_at(permutation, permutation_samples_size);
+    const std::uint32_t size = get<std::uint32_t>(permutation, permutation_samples_size);
     std::vector<std::uint8_t> samples(size);
-    if(size == 0 || !game_read_loaded_map(samples.data(), word_at(permutation, permutation_samples_file_offset), size)) {
+    if(size == 0 ||
+       !game_read_loaded_map(samples.data(), get<std::uint32_t>(permutation, permutation_samples_file_offset), size)) {
         transcript_line("sound samples not read from the map");
         return;
     }

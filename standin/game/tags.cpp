@@ -1,101 +1,93 @@
 #include "tags.hpp"
 
 #include <cstring>
-#include <string.h>
 
 #include "maps.hpp"
+#include "records.hpp"
+
+extern "C" {
+// The game's tag lookup (tag_code.S).
+std::uint32_t game_find_tag_handle(std::uint32_t tag_class, const char *path);
+}
 
 namespace Standin {
 
 namespace {
 
-// The tag data header: the tag array's address at 0, the tag count at 0xC. A tag entry: primary class
-// at 0, handle at 0xC, path at 0x10, root structure at 0x14; 32 bytes each.
+// The tag data header: the tag array's address at 0, the tag count at 0xC.
 constexpr std::size_t header_tag_array = 0x0;
 constexpr std::size_t header_tag_count = 0xC;
-constexpr std::size_t tag_entry_size = 32;
-constexpr std::size_t tag_primary_class = 0x0;
-constexpr std::size_t tag_handle = 0xC;
-constexpr std::size_t tag_path = 0x10;
-constexpr std::size_t tag_root = 0x14;
+constexpr std::uintptr_t tag_data_end = tag_data_address + tag_data_region_size;
 
-std::uint32_t word_at(const std::uint8_t *data, std::size_t offset) {
-    std::uint32_t value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
-}
-
-/// The tag data at an address, when `size` bytes from it lie inside the region.
-std::uint8_t *inside_tag_data(std::uint64_t address, std::uint64_t size) {
-    if(address < tag_data_address || address - tag_data_address > tag_data_region_size ||
-       size > tag_data_region_size - (address - tag_data_address)) {
+/// The entry of an index, when it is below the tag count and lies inside the tag data.
+const GameTag *tag_at(std::uint32_t index) {
+    const void *header = reinterpret_cast<const void *>(tag_data_address);
+    if(index >= get<std::uint32_t>(header, header_tag_count)) {
         return nullptr;
     }
-    return reinterpret_cast<std::uint8_t *>(static_cast<std::uintptr_t>(address));
-}
-
-/// The entry of a tag of an index, or null.
-const std::uint8_t *tag_entry(std::uint32_t index) {
-    const auto *header = reinterpret_cast<const std::uint8_t *>(tag_data_address);
-    if(index >= word_at(header, header_tag_count)) {
-        return nullptr;
-    }
-    return inside_tag_data(word_at(header, header_tag_array) + std::uint64_t{index} * tag_entry_size, tag_entry_size);
-}
-
-/// A tag's path, when it starts and ends inside the tag data.
-const char *path_of(const std::uint8_t *entry) {
-    std::uint32_t address = word_at(entry, tag_path);
-    const std::uint8_t *path = inside_tag_data(address, 1);
-    if(path == nullptr || std::memchr(path, 0, tag_data_address + tag_data_region_size - address) == nullptr) {
-        return nullptr;
-    }
-    return reinterpret_cast<const char *>(path);
+    const auto *entry = get<const GameTag *>(header, header_tag_array) + index;
+    return inside_tag_data(entry, sizeof(GameTag)) ? entry : nullptr;
 }
 
 } // namespace
 
-std::uint8_t *game_tag_data(std::uint32_t handle, std::uint32_t tag_class, std::size_t size) {
-    const std::uint8_t *entry = handle != no_tag ? tag_entry(handle & 0xFFFF) : nullptr;
-    if(entry == nullptr || word_at(entry, tag_primary_class) != tag_class) {
-        return nullptr;
-    }
-    return inside_tag_data(word_at(entry, tag_root), size);
+bool inside_tag_data(const void *address, std::size_t size) {
+    auto start = reinterpret_cast<std::uintptr_t>(address);
+    return start >= tag_data_address && start <= tag_data_end && size <= tag_data_end - start;
 }
 
-const char *game_tag_path(std::uint32_t handle) {
-    const std::uint8_t *entry = handle != no_tag ? tag_entry(handle & 0xFFFF) : nullptr;
-    const char *path = entry != nullptr ? path_of(entry) : nullptr;
-    return path != nullptr ? path : "";
+const GameTag *game_tag(std::uint32_t handle) {
+    const GameTag *tag = handle != no_tag ? tag_at(handle & 0xFFFF) : nullptr;
+    return tag != nullptr && tag->handle == handle ? tag : nullptr;
+}
+
+std::uint8_t *game_tag_data(std::uint32_t handle, std::uint32_t tag_class, std::size_t size) {
+    const GameTag *tag = game_tag(handle);
+    if(tag == nullptr || tag->primary_class != tag_class || !inside_tag_data(tag->data, size)) {
+        return nullptr;
+    }
+    return reinterpret_cast<std::uint8_t *>(tag->data);
+}
+
+const char *game_tag_path(const GameTag &tag) {
+    if(!inside_tag_data(tag.path, 1)) {
+        return nullptr;
+    }
+    auto room = static_cast<std::size_t>(tag_data_end - reinterpret_cast<std::uintptr_t>(tag.path));
+    return std::memchr(tag.path, 0, room) != nullptr ? tag.path : nullptr;
+}
+
+const char *game_tag_path(std::uint32_t handle, const char *none) {
+    const GameTag *tag = game_tag(handle);
+    const char *path = tag != nullptr ? game_tag_path(*tag) : nullptr;
+    return path != nullptr ? path : none;
 }
 
 std::uint32_t game_tag_handle(std::uint32_t tag_class, const char *path) {
-    for(std::uint32_t index = 0; const std::uint8_t *entry = tag_entry(index); index++) {
-        const char *tag_path = path_of(entry);
-        if(word_at(entry, tag_primary_class) == tag_class && tag_path != nullptr && _stricmp(tag_path, path) == 0) {
-            return word_at(entry, tag_handle);
-        }
-    }
-    return no_tag;
+    return game_find_tag_handle(tag_class, path);
 }
 
 std::uint32_t game_first_tag_handle(std::uint32_t tag_class) {
-    for(std::uint32_t index = 0; const std::uint8_t *entry = tag_entry(index); index++) {
-        if(word_at(entry, tag_primary_class) == tag_class) {
-            return word_at(entry, tag_handle);
+    for(std::uint32_t index = 0; const GameTag *tag = tag_at(index); index++) {
+        if(tag->primary_class == tag_class) {
+            return tag->handle;
         }
     }
     return no_tag;
 }
 
 GameTagBlock game_tag_block(const std::uint8_t *structure, std::size_t offset, std::size_t element_size) {
-    std::uint32_t count = word_at(structure, offset);
-    std::uint8_t *elements = inside_tag_data(word_at(structure, offset + 4), std::uint64_t{count} * element_size);
-    return elements != nullptr && count != 0 ? GameTagBlock{count, elements} : GameTagBlock{0, nullptr};
+    auto count = get<std::uint32_t>(structure, offset);
+    auto *elements = get<std::uint8_t *>(structure, offset + 4);
+    if(count == 0 || std::uint64_t{count} * element_size > tag_data_region_size ||
+       !inside_tag_data(elements, count * element_size)) {
+        return {0, nullptr};
+    }
+    return {count, elements};
 }
 
 std::uint32_t game_tag_dependency(const std::uint8_t *structure, std::size_t offset) {
-    return word_at(structure, offset + 0xC);
+    return get<std::uint32_t>(structure, offset + 0xC);
 }
 
 } // namespace Standin

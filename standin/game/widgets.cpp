@@ -7,7 +7,9 @@
 #include <string>
 
 #include "../transcript.hpp"
+#include "records.hpp"
 #include "tags.hpp"
+#include "widget_layout.hpp"
 
 extern "C" {
 // The game's widget globals (input_ui_code.S): the current root widget first.
@@ -18,23 +20,10 @@ namespace Standin {
 
 namespace {
 
-// A widget instance: the fields that the game's widget code uses.
-constexpr std::size_t widget_size = 0x60;
-constexpr std::size_t widget_definition = 0x00;
-constexpr std::size_t widget_left = 0x0A;
-constexpr std::size_t widget_top = 0x0C;
-constexpr std::size_t widget_type = 0x0E;
-constexpr std::size_t widget_previous = 0x28;
-constexpr std::size_t widget_next = 0x2C;
-constexpr std::size_t widget_parent = 0x30;
-constexpr std::size_t widget_first_child = 0x34;
-constexpr std::size_t widget_focused_child = 0x38;
-constexpr std::size_t widget_bitmap_index = 0x58;
-
 // A widget definition ("DeLa"): its type at 0, its bounds (top, left, bottom, right) at 0x24, its child
 // widgets block at 0x3E0 of 80-byte references (the child's definition as a dependency at 0, its
 // vertical and horizontal offsets at 0x34 and 0x36).
-constexpr std::uint32_t widget_definition_class = tag_class("DeLa");
+constexpr std::uint32_t definition_class = tag_class("DeLa");
 constexpr std::size_t definition_size = 1004;
 constexpr std::size_t definition_type = 0x00;
 constexpr std::size_t definition_bounds_top = 0x24;
@@ -47,20 +36,8 @@ constexpr std::size_t child_horizontal_offset = 0x36;
 // Definitions that contain themselves are built no deeper than this.
 constexpr int deepest_child = 8;
 
-alignas(4) std::uint8_t widget_memory[widget_memory_slots][widget_size];
+alignas(4) std::uint8_t widget_memory[widget_memory_slots][Widget::size];
 bool widget_slot_used[widget_memory_slots];
-
-template <typename T>
-T get(const std::uint8_t *record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, record + offset, sizeof(value));
-    return value;
-}
-
-template <typename T>
-void put(std::uint8_t *record, std::size_t offset, T value) {
-    std::memcpy(record + offset, &value, sizeof(value));
-}
 
 std::uint8_t *widget_at(const std::uint8_t *record, std::size_t offset) {
     return get<std::uint8_t *>(record, offset);
@@ -84,7 +61,7 @@ std::uint8_t *allocate_widget() {
     for(std::size_t slot = 0; slot < widget_memory_slots; slot++) {
         if(!widget_slot_used[slot]) {
             widget_slot_used[slot] = true;
-            std::memset(widget_memory[slot], 0, widget_size);
+            std::memset(widget_memory[slot], 0, Widget::size);
             return widget_memory[slot];
         }
     }
@@ -93,8 +70,8 @@ std::uint8_t *allocate_widget() {
 
 /// Frees a widget and the widgets below it.
 void release(std::uint8_t *widget) {
-    for(std::uint8_t *child = widget_at(widget, widget_first_child); child != nullptr;) {
-        std::uint8_t *next = widget_at(child, widget_next);
+    for(std::uint8_t *child = widget_at(widget, Widget::first_child); child != nullptr;) {
+        std::uint8_t *next = widget_at(child, Widget::next);
         release(child);
         child = next;
     }
@@ -103,39 +80,39 @@ void release(std::uint8_t *widget) {
     }
     int slot = slot_of(widget);
     if(slot >= 0) {
-        put<std::uint32_t>(widget, widget_definition, no_tag);
+        put<std::uint32_t>(widget, Widget::definition, no_tag);
         widget_slot_used[slot] = false;
     }
 }
 
 /// Takes a widget out of its parent's children.
 void unlink(std::uint8_t *widget) {
-    std::uint8_t *previous = widget_at(widget, widget_previous);
-    std::uint8_t *next = widget_at(widget, widget_next);
-    std::uint8_t *parent = widget_at(widget, widget_parent);
+    std::uint8_t *previous = widget_at(widget, Widget::previous);
+    std::uint8_t *next = widget_at(widget, Widget::next);
+    std::uint8_t *parent = widget_at(widget, Widget::parent);
     if(previous != nullptr) {
-        set_widget_at(previous, widget_next, next);
+        set_widget_at(previous, Widget::next, next);
     }
     if(next != nullptr) {
-        set_widget_at(next, widget_previous, previous);
+        set_widget_at(next, Widget::previous, previous);
     }
     if(parent != nullptr) {
-        if(widget_at(parent, widget_first_child) == widget) {
-            set_widget_at(parent, widget_first_child, next);
+        if(widget_at(parent, Widget::first_child) == widget) {
+            set_widget_at(parent, Widget::first_child, next);
         }
-        if(widget_at(parent, widget_focused_child) == widget) {
-            set_widget_at(parent, widget_focused_child, widget_at(parent, widget_first_child));
+        if(widget_at(parent, Widget::focused_child) == widget) {
+            set_widget_at(parent, Widget::focused_child, widget_at(parent, Widget::first_child));
         }
     }
-    set_widget_at(widget, widget_previous, nullptr);
-    set_widget_at(widget, widget_next, nullptr);
-    set_widget_at(widget, widget_parent, nullptr);
+    set_widget_at(widget, Widget::previous, nullptr);
+    set_widget_at(widget, Widget::next, nullptr);
+    set_widget_at(widget, Widget::parent, nullptr);
 }
 
 /// A widget of a definition with the widgets of its child references below it; null when the
 /// definition is no "DeLa" tag of the map or the widget memory is full.
 std::uint8_t *create(std::uint32_t definition_handle, std::uint8_t *parent, int depth) {
-    const std::uint8_t *definition = game_tag_data(definition_handle, widget_definition_class, definition_size);
+    const std::uint8_t *definition = game_tag_data(definition_handle, definition_class, definition_size);
     if(definition == nullptr) {
         return nullptr;
     }
@@ -144,11 +121,11 @@ std::uint8_t *create(std::uint32_t definition_handle, std::uint8_t *parent, int 
         transcript_printf("widget memory full: no widget of %s", game_tag_path(definition_handle));
         return nullptr;
     }
-    put(widget, widget_definition, definition_handle);
-    put(widget, widget_type, get<std::uint16_t>(definition, definition_type));
-    put(widget, widget_left, get<std::int16_t>(definition, definition_bounds_left));
-    put(widget, widget_top, get<std::int16_t>(definition, definition_bounds_top));
-    set_widget_at(widget, widget_parent, parent);
+    put(widget, Widget::definition, definition_handle);
+    put(widget, Widget::type, get<std::uint16_t>(definition, definition_type));
+    put(widget, Widget::left, get<std::int16_t>(definition, definition_bounds_left));
+    put(widget, Widget::top, get<std::int16_t>(definition, definition_bounds_top));
+    set_widget_at(widget, Widget::parent, parent);
 
     const GameTagBlock children = game_tag_block(definition, definition_children, child_reference_size);
     std::uint8_t *last = nullptr;
@@ -158,19 +135,19 @@ std::uint8_t *create(std::uint32_t definition_handle, std::uint8_t *parent, int 
         if(child == nullptr) {
             continue;
         }
-        put(child, widget_left,
-            static_cast<std::int16_t>(get<std::int16_t>(child, widget_left) +
+        put(child, Widget::left,
+            static_cast<std::int16_t>(get<std::int16_t>(child, Widget::left) +
                                       get<std::int16_t>(reference, child_horizontal_offset)));
-        put(child, widget_top,
-            static_cast<std::int16_t>(get<std::int16_t>(child, widget_top) +
+        put(child, Widget::top,
+            static_cast<std::int16_t>(get<std::int16_t>(child, Widget::top) +
                                       get<std::int16_t>(reference, child_vertical_offset)));
         if(last == nullptr) {
-            set_widget_at(widget, widget_first_child, child);
-            set_widget_at(widget, widget_focused_child, child);
+            set_widget_at(widget, Widget::first_child, child);
+            set_widget_at(widget, Widget::focused_child, child);
         }
         else {
-            set_widget_at(last, widget_next, child);
-            set_widget_at(child, widget_previous, last);
+            set_widget_at(last, Widget::next, child);
+            set_widget_at(child, Widget::previous, last);
         }
         last = child;
     }
@@ -178,15 +155,15 @@ std::uint8_t *create(std::uint32_t definition_handle, std::uint8_t *parent, int 
 }
 
 void print_tree(const std::uint8_t *widget, int depth) {
-    for(; widget != nullptr; widget = widget_at(widget, widget_next)) {
-        const std::uint8_t *parent = widget_at(widget, widget_parent);
-        const bool focused = parent != nullptr && widget_at(parent, widget_focused_child) == widget;
+    for(; widget != nullptr; widget = widget_at(widget, Widget::next)) {
+        const std::uint8_t *parent = widget_at(widget, Widget::parent);
+        const bool focused = parent != nullptr && widget_at(parent, Widget::focused_child) == widget;
         transcript_printf("%*s%s: type %u at %d, %d%s, bitmap %u", 2 * depth + 2, "",
-                          game_tag_path(get<std::uint32_t>(widget, widget_definition)),
-                          get<std::uint16_t>(widget, widget_type), get<std::int16_t>(widget, widget_left),
-                          get<std::int16_t>(widget, widget_top), focused ? ", focused" : "",
-                          get<std::uint16_t>(widget, widget_bitmap_index));
-        print_tree(widget_at(widget, widget_first_child), depth + 1);
+                          game_tag_path(get<std::uint32_t>(widget, Widget::definition)),
+                          get<std::uint16_t>(widget, Widget::type), get<std::int16_t>(widget, Widget::left),
+                          get<std::int16_t>(widget, Widget::top), focused ? ", focused" : "",
+                          get<std::uint16_t>(widget, Widget::bitmap_index));
+        print_tree(widget_at(widget, Widget::first_child), depth + 1);
     }
 }
 
@@ -197,7 +174,7 @@ void *game_root_widget() {
 }
 
 bool game_open_widget(const char *path) {
-    const std::uint32_t handle = game_tag_handle(widget_definition_class, path);
+    const std::uint32_t handle = game_tag_handle(definition_class, path);
     std::uint8_t *root = game_widget_globals[0];
     if(root != nullptr) {
         release(root);
@@ -226,7 +203,7 @@ void game_free_all_widgets() {
     game_widget_globals[0] = nullptr;
     for(std::size_t slot = 0; slot < widget_memory_slots; slot++) {
         widget_slot_used[slot] = false;
-        put<std::uint32_t>(widget_memory[slot], widget_definition, no_tag);
+        put<std::uint32_t>(widget_memory[slot], Widget::definition, no_tag);
     }
 }
 
@@ -237,7 +214,7 @@ extern "C" {
 
 /// The definition of a widget's handle: the "DeLa" tag's data, or null.
 const std::uint8_t *standin_widget_definition(std::uint32_t handle) noexcept {
-    return Standin::game_tag_data(handle, Standin::widget_definition_class, Standin::definition_size);
+    return Standin::game_tag_data(handle, Standin::definition_class, Standin::definition_size);
 }
 
 /// A new widget of a definition with its children below it, its parent set (the caller links it
@@ -257,18 +234,18 @@ void standin_widget_opened(std::uint8_t *root, std::uint8_t *widget) noexcept {
     if(root == nullptr || widget == nullptr) {
         return;
     }
-    std::uint8_t *last = widget_at(root, widget_first_child);
-    while(last != nullptr && widget_at(last, widget_next) != nullptr) {
-        last = widget_at(last, widget_next);
+    std::uint8_t *last = widget_at(root, Widget::first_child);
+    while(last != nullptr && widget_at(last, Widget::next) != nullptr) {
+        last = widget_at(last, Widget::next);
     }
     if(last == nullptr) {
-        set_widget_at(root, widget_first_child, widget);
+        set_widget_at(root, Widget::first_child, widget);
     }
     else {
-        set_widget_at(last, widget_next, widget);
-        set_widget_at(widget, widget_previous, last);
+        set_widget_at(last, Widget::next, widget);
+        set_widget_at(widget, Widget::previous, last);
     }
-    set_widget_at(root, widget_focused_child, widget);
+    set_widget_at(root, Widget::focused_child, widget);
 }
 
 /// Closes a widget: out of its parent's children, then freed.

@@ -23,6 +23,13 @@ namespace VorneltTest {
 
 inline const std::filesystem::path game_directory = VORNELT_TEST_GAME_DIRECTORY;
 
+/// Whether the test's game is the client build (the other is the dedicated server).
+#ifdef STANDIN_CLIENT
+inline constexpr bool game_is_client = true;
+#else
+inline constexpr bool game_is_client = false;
+#endif
+
 /// Empties the game directory, sends the transcript to a file in it and starts the framework.
 inline void start_framework_in_game() {
     std::filesystem::remove_all(game_directory);

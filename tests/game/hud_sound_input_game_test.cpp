@@ -4,6 +4,7 @@
 // its button names. On the dedicated server nothing is drawn or played and the volume is 0.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,11 +27,7 @@ namespace {
 using namespace Vornelt::Engine;
 using namespace VorneltTest;
 
-#ifdef STANDIN_CLIENT
-constexpr bool client = true;
-#else
-constexpr bool client = false;
-#endif
+constexpr bool client = game_is_client;
 
 const std::string icons = "ui\\hud\\bitmaps\\hud_msg_icons";
 const std::string pcm_sound = "sound\\test\\pcm_mono_22050";
@@ -154,9 +151,13 @@ TEST_F(HudSoundInput, SoundsArePlayedThroughTheGame) {
         EXPECT_EQ(runtime_error_of([&] { play_sound(handle); }), "Invalid sound tag");
     }
     EXPECT_TRUE(new_transcript_lines().empty());
-    // As in every lookup by handle, the index names the tag, whatever the id.
-    play_sound(ResourceHandle{0xABCD0000 | sound.index()});
-    EXPECT_EQ(new_transcript_lines().size(), client ? 1U : 0U);
+    // As in every lookup by handle, the index names the tag, whatever the id: the framework hands the
+    // handle on, and the game, which compares ids too, plays nothing.
+    const ResourceHandle stale{0xABCD0000 | sound.index()};
+    play_sound(stale);
+    char refused[64];
+    std::snprintf(refused, sizeof(refused), "sound not played: 0x%08X is no sound", stale.handle);
+    EXPECT_EQ(new_transcript_lines(), client ? std::vector<std::string>{refused} : std::vector<std::string>{});
 }
 
 TEST_F(HudSoundInput, PermutationsLastWhatTheirSamplesHold) {
@@ -176,15 +177,16 @@ TEST_F(HudSoundInput, PermutationsLastWhatTheirSamplesHold) {
         std::string duration;
     };
     const Case cases[] = {
-        {"pcm_mono_22050", 0, 0, "1500 ms"},  // 66150 bytes: 33075 samples at 22050 Hz
-        {"pcm_mono_22050", 1, 0, "100 ms"},   // the second pitch range's
-        {"pcm_stereo_44100", 0, 0, "500 ms"}, // 88200 bytes: 22050 frames of two channels at 44100 Hz
-        {"adpcm_mono_22050", 0, 0, "291 ms"}, // 100 blocks of 64 samples: 290.25 ms, rounded up
+        {"pcm_mono_22050", 0, 0, "1500 ms"},   // 66150 bytes: 33075 samples at 22050 Hz
+        {"pcm_mono_22050", 1, 0, "100 ms"},    // the second pitch range's
+        {"pcm_stereo_44100", 0, 0, "500 ms"},  // 88200 bytes: 22050 frames of two channels at 44100 Hz
+        {"adpcm_mono_22050", 0, 0, "291 ms"},  // 100 blocks of 64 samples: 290.25 ms, rounded up
         {"adpcm_stereo_44100", 0, 0, "73 ms"}, // 50 pairs of blocks: 3200 frames, 72.56 ms
         {"ogg_mono_44100", 0, 0, "1001 ms"},   // 44105 frames at 44100 Hz: 1.0001 s
         {"ogg_stereo_22050", 0, 0, "1000 ms"}, // exactly one second
         {"pcm_mono_22050", 0, 1, "Could not get sound duration: Data length is not divisible by 2 x channel_count"},
-        {"adpcm_mono_22050", 0, 1, "Could not get sound duration: Data length is not divisible by Xbox ADPCM block size"},
+        {"adpcm_mono_22050", 0, 1,
+         "Could not get sound duration: Data length is not divisible by Xbox ADPCM block size"},
         {"ima_adpcm", 0, 0, "Could not get sound duration: Invalid sound format"},
         // Its sound tag's handle names another sound, whose pitch ranges do not hold it.
         {"adpcm_stereo_44100", 0, 1, "Permutation not found in sound"},
@@ -218,7 +220,8 @@ TEST_F(HudSoundInput, PermutationDurationsCheckTheirSound) {
     // 5,000,000 bytes of two-channel 16-bit samples at 44100 Hz: 28344.7 ms. Times 1000 the byte count
     // is past 32 bits.
     std::vector<std::byte> long_samples(5'000'000);
-    put<std::uint32_t>(permutation, 0x30, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(long_samples.data())));
+    put<std::uint32_t>(permutation, 0x30,
+                       static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(long_samples.data())));
     put<std::uint32_t>(permutation, 0x40, static_cast<std::uint32_t>(long_samples.size()));
     EXPECT_EQ(duration_of(permutation), "28345 ms");
     std::memcpy(permutation, saved_permutation, sizeof(saved_permutation));

@@ -27,11 +27,7 @@ namespace {
 using namespace Vornelt::Engine;
 using namespace VorneltTest;
 
-#ifdef STANDIN_CLIENT
-constexpr bool client = true;
-#else
-constexpr bool client = false;
-#endif
+constexpr bool client = game_is_client;
 
 /// The bytes as the game's transcript writes them.
 std::string hex(const std::vector<std::uint8_t> &bytes) {
@@ -168,8 +164,8 @@ TEST_F(NetworkGame, SlotsAreFoundByTheirPlayerIndex) {
     const Case cases[] = {
         {0x00010007, 2},  {0xABCD0007, 2}, // only the index half counts
         {0x00020009, 5},                   // the first of two slots with the same player
-        {0x00000003, -1}, {0x000000FE, -1}, {0x00000107, -1},
-        {0xFFFFFFFF, -1}, // empty slots hold 0xFF, which no handle's index below 0x100 but 0xFF names
+        {0x00000003, -1}, {0x000000FE, -1},
+        {0x00000107, -1}, {0xFFFFFFFF, -1}, // empty slots hold 0xFF, which no handle's index below 0x100 but 0xFF names
     };
     for(const Case &c : cases) {
         SCOPED_TRACE(c.handle);
@@ -211,7 +207,8 @@ TEST_F(NetworkGame, RconRepliesAreEncodedAndSentByMachine) {
         {16, text, {"network encode: message type 56, 13 bytes"}}, // encoded, sent to nobody
         {127, text, {"network encode: message type 56, 13 bytes"}},
         // The record ends with a zero: 79 bytes at most.
-        {3, long_text,
+        {3,
+         long_text,
          {"network encode: message type 56, 82 bytes", sent_to("machine 3", rcon_encoding(long_text.substr(0, 79)))}},
         {3, text_79, {"network encode: message type 56, 82 bytes", sent_to("machine 3", rcon_encoding(text_79))}},
         {3, "", {"network encode: message type 56, 3 bytes", sent_to("machine 3", rcon_encoding(""))}},
@@ -227,13 +224,16 @@ TEST_F(NetworkGame, RconRepliesAreEncodedAndSentByMachine) {
 
 TEST_F(NetworkGame, SendsHappenOnlyWhereTheSideAllowsThem) {
     const std::vector<std::uint8_t> data = {0x0F, 0x00, 0x01, 0x02, 0x00, 0x00};
-    const std::string to_all =
-        "network send to all machines, flags 0 1 1 0, final -5, 6 bytes: " + hex(data);
+    const std::string to_all = "network send to all machines, flags 0 1 1 0, final -5, 6 bytes: " + hex(data);
     const std::string to_machine = "network send to machine 4, flags 1 0 0 1, final 7, 6 bytes: " + hex(data);
     const std::vector<std::string> client_stream = {"network client stream write, 1 bytes: 01",
                                                     "network client stream write, 6 bytes: " + hex(data)};
-    auto send_all = [&] { network_game_server_send_message_to_all_machines(data.data(), 6, false, true, true, false, -5); };
-    auto send_machine = [&] { network_game_server_send_message_to_machine(4, data.data(), 6, true, false, false, true, 7); };
+    auto send_all = [&] {
+        network_game_server_send_message_to_all_machines(data.data(), 6, false, true, true, false, -5);
+    };
+    auto send_machine = [&] {
+        network_game_server_send_message_to_machine(4, data.data(), 6, true, false, false, true, 7);
+    };
     auto send_client = [&] { network_game_client_send_message(data.data(), 6); };
     struct Case {
         const char *state;
@@ -288,21 +288,25 @@ TEST_F(NetworkGame, ChatLinesAreCutToTheClientsBufferBetweenCharacters) {
         {"pair that fits", std::string(253, 'b') + smile, std::u16string(253, u'b') + wide_smile},
         {"pair at the cut", std::string(254, 'c') + smile, std::u16string(254, u'c')},
         {"pair past the cut", std::string(255, 'd') + smile, std::u16string(255, u'd')},
-        {"invalid UTF-8", "a\xFF" "b", u"a\uFFFDb"},
+        {"invalid UTF-8",
+         "a\xFF"
+         "b",
+         u"a\uFFFDb"},
         {"empty", "", u""},
     };
     for(const Case &c : cases) {
         SCOPED_TRACE(c.name);
         network_game_client_send_chat_message(2, c.text.c_str());
         const std::vector<std::uint8_t> bytes = chat_encoding(2, 0xFF, c.sent); // no local slot: -1
-        EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"network client chat, " +
-                                                                   std::to_string(bytes.size()) + " bytes: " + hex(bytes)});
+        EXPECT_EQ(
+            new_transcript_lines(),
+            std::vector<std::string>{"network client chat, " + std::to_string(bytes.size()) + " bytes: " + hex(bytes)});
     }
     const wchar_t *wide = L"wide text";
     network_game_client_send_chat_message(1, wide);
     const std::vector<std::uint8_t> bytes = chat_encoding(1, 0xFF, u"wide text");
-    EXPECT_EQ(new_transcript_lines(),
-              std::vector<std::string>{"network client chat, " + std::to_string(bytes.size()) + " bytes: " + hex(bytes)});
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"network client chat, " + std::to_string(bytes.size()) +
+                                                               " bytes: " + hex(bytes)});
     network_game_client_send_chat_message(1, static_cast<const char *>(nullptr));
     network_game_client_send_chat_message(1, static_cast<const wchar_t *>(nullptr));
     EXPECT_TRUE(new_transcript_lines().empty());
@@ -373,8 +377,9 @@ TEST_F(NetworkGame, TheLocalPlayersSlotIsItsRconId) {
         new_transcript_lines();
         network_game_client_send_chat_message(0, "gg");
         const std::vector<std::uint8_t> bytes = chat_encoding(0, 3, u"gg");
-        EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"network client chat, " +
-                                                                   std::to_string(bytes.size()) + " bytes: " + hex(bytes)});
+        EXPECT_EQ(
+            new_transcript_lines(),
+            std::vector<std::string>{"network client chat, " + std::to_string(bytes.size()) + " bytes: " + hex(bytes)});
     }
 }
 

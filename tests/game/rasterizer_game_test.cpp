@@ -36,7 +36,8 @@ using namespace VorneltTest;
 
 /// An element of the bitmap data of the map's HUD bitmap.
 TagDefinitions::BitmapData *icon_bitmap_data(std::size_t index) {
-    const auto *bitmap = static_cast<const std::byte *>(loaded_tag(TAG_CLASS_BITMAP, "ui\\hud\\bitmaps\\hud_msg_icons").data);
+    const auto *bitmap =
+        static_cast<const std::byte *>(loaded_tag(TAG_CLASS_BITMAP, "ui\\hud\\bitmaps\\hud_msg_icons").data);
     std::byte *elements;
     std::memcpy(&elements, bitmap + 0x64, sizeof(elements));
     return reinterpret_cast<TagDefinitions::BitmapData *>(elements + 48 * index);
@@ -69,7 +70,9 @@ protected:
     }
 #endif
 
-    void SetUp() override { new_transcript_lines(); }
+    void SetUp() override {
+        new_transcript_lines();
+    }
 
     [[maybe_unused]] static inline bool renderer_started = false;
 };
@@ -166,7 +169,8 @@ TEST_F(Rasterizer, TheDedicatedServerHasNoneOfTheClientsRenderer) {
     const Case cases[] = {
         {"window_globals signature not found", [] { get_window_globals(); }},
         {"Could not find signature for bitmap load function", [] { load_bitmap(icon_bitmap_data(0), true, true); }},
-        {"Could not find signature for bitmap load function", [&] { set_bitmap_texture(device, 0, icon_bitmap_data(0)); }},
+        {"Could not find signature for bitmap load function",
+         [&] { set_bitmap_texture(device, 0, icon_bitmap_data(0)); }},
         {"Could not find signature for render targets", [] { get_render_target(9); }},
         {"Could not find signature for UI render function", [] { render_ui(1); }},
         {"Could not find signature for HUD render function", [] { render_hud(); }},

@@ -38,16 +38,17 @@ TEST_P(UserInterfaceScenario, NetworkGamesAndRemotePlayers) {
                                       "quit\n"});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
     const bool client = GetParam() == Side::client;
-    expect_in_order(run, {
-                             "network game hosted",
-                             "player 0xEC700000 \"alice\" spawned with object 0xFFFFFFFF",
-                             "server slot 2: player 0",
-                             "server slot 3: player 7",
-                             "server slot 3: player 255",
-                             client ? "network game joined" : "network game not joined: a dedicated server joins no game",
-                             "network game left",
-                             "game quit",
-                         });
+    expect_in_order(run,
+                    {
+                        "network game hosted",
+                        "player 0xEC700000 \"alice\" spawned with object 0xFFFFFFFF",
+                        "server slot 2: player 0",
+                        "server slot 3: player 7",
+                        "server slot 3: player 255",
+                        client ? "network game joined" : "network game not joined: a dedicated server joins no game",
+                        "network game left",
+                        "game quit",
+                    });
 }
 
 TEST_P(UserInterfaceScenario, AWidgetTreeFromTheMapsDefinitions) {

@@ -135,9 +135,8 @@ VORNELT_API void network_game_server_send_message_to_all_machines(const void *da
                                                                   std::int32_t final_value) noexcept;
 
 /// Sends an encoded message to one machine; nothing happens unless this process hosts.
-VORNELT_API void network_game_server_send_message_to_machine(signed char machine, const void *data,
-                                                             std::uint32_t size, bool flag_1, bool flag_2,
-                                                             bool flag_3, bool flag_4,
+VORNELT_API void network_game_server_send_message_to_machine(signed char machine, const void *data, std::uint32_t size,
+                                                             bool flag_1, bool flag_2, bool flag_3, bool flag_4,
                                                              std::int32_t final_value) noexcept;
 
 /// Sends an encoded message to the server; nothing happens while this process hosts or is not connected.

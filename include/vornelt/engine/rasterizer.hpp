@@ -48,8 +48,7 @@ VORNELT_API void load_bitmap(TagDefinitions::BitmapData *bitmap, bool flag_1, bo
 /// Binds a bitmap's texture to a stage of the device, loading the bitmap first when it is not in video
 /// memory (with `load_bitmap`'s errors). Throws std::runtime_error "Invalid device" or "Invalid bitmap
 /// data" for a null one.
-VORNELT_API void set_bitmap_texture(IDirect3DDevice9 *device, std::uint32_t stage,
-                                    TagDefinitions::BitmapData *bitmap);
+VORNELT_API void set_bitmap_texture(IDirect3DDevice9 *device, std::uint32_t stage, TagDefinitions::BitmapData *bitmap);
 
 /// The render target record of an index. Throws std::runtime_error "Could not find signature for render
 /// targets" and, for an index above 8, "Index out of bounds".

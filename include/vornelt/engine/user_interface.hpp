@@ -108,8 +108,7 @@ VORNELT_API WidgetCursorGlobals *get_widget_cursor_globals() noexcept;
 /// The widgets of a definition below `root` (null: the current root widget), depth first. A widget that
 /// matches ends the walk of its own subtree and of its later siblings; `first_only` ends the walk at the
 /// first match. Empty when there is no root widget.
-VORNELT_API std::vector<Widget *> find_widgets(ResourceHandle definition_tag, bool first_only,
-                                               Widget *root = nullptr);
+VORNELT_API std::vector<Widget *> find_widgets(ResourceHandle definition_tag, bool first_only, Widget *root = nullptr);
 
 /// The game's own search for a widget of a definition from `root` (null: the current root widget); null
 /// when there is no root widget or none matches.

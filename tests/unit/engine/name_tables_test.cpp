@@ -16,7 +16,7 @@ struct NameCase {
 };
 
 TEST(NameTables, InputDevices) {
-    const NameCase cases[] = {{1, "keyboard"}, {2, "mouse"}, {3, "gamepad"},
+    const NameCase cases[] = {{1, "keyboard"}, {2, "mouse"},   {3, "gamepad"},
                               {0, "unknown"},  {4, "unknown"}, {0xFFFF, "unknown"}};
     for(const NameCase &c : cases) {
         EXPECT_EQ(get_input_device_name(static_cast<InputDevice>(c.value)), c.name) << c.value;
@@ -24,14 +24,16 @@ TEST(NameTables, InputDevices) {
 }
 
 TEST(NameTables, GamepadButtons) {
-    const char *names[] = {"a",         "b",         "x",          "y",     "black", "white",      "left trigger",
-                           "right trigger", "dpad up", "dpad down", "dpad left", "dpad right", "start", "back",
-                           "left thumb", "right thumb"};
+    const char *names[] = {
+        "a",       "b",         "x",         "y",          "black", "white", "left trigger", "right trigger",
+        "dpad up", "dpad down", "dpad left", "dpad right", "start", "back",  "left thumb",   "right thumb"};
     for(int button = 0; button < 16; button++) {
         EXPECT_EQ(get_gamepad_button_name(static_cast<GamepadButton>(button)), names[button]);
     }
-    const NameCase fallbacks[] = {{16, "unknown button 16"}, {127, "unknown button 127"},
-                                  {200, "unknown button -56"}, {255, "unknown button -1"}};
+    const NameCase fallbacks[] = {{16, "unknown button 16"},
+                                  {127, "unknown button 127"},
+                                  {200, "unknown button -56"},
+                                  {255, "unknown button -1"}};
     for(const NameCase &c : fallbacks) {
         EXPECT_EQ(get_gamepad_button_name(static_cast<GamepadButton>(static_cast<std::int8_t>(c.value))), c.name);
     }
