@@ -38,7 +38,7 @@ class LuaEngineObjectsGenerator(unittest.TestCase):
         self.assertEqual(len(re.findall(r"^VORNELT_API .* \w+_(to|from)_string\(", header, re.M)), 46)
         self.assertIn("using Accepted = EngineRecordList<Engine::DeviceObject, Engine::DeviceMachineObject, "
                       "Engine::DeviceControlObject, Engine::DeviceLightFixtureObject>;", header)
-        self.assertIn("enum NetworkGameType : std::uint16_t;", header, "declared by the network game's own header")
+        self.assertIn("#include <vornelt/engine/network_game.hpp>", header, "where NetworkGameType is declared")
         self.assertEqual(len(re.findall(r"^int lua_(engine|event)_\w+__(index|newindex)\(lua_State \*state\) \{",
                                         source, re.M)), 152)
         # A derived record passes what it does not know to its base, the chain ends at the base object.
