@@ -104,7 +104,7 @@ def generate(definitions, definitions_name):
         "#include <vornelt/plugins/lua_engine_objects.hpp>",
         "",
         '#include "engine_proxy_cases.hpp"',
-        '#include "plugins/lua/engine/tag_bindings.hpp"',
+        '#include "plugins/lua/tag_bindings/tag_bindings.hpp"',
         "",
         "namespace VorneltTest {",
         "",

@@ -338,7 +338,7 @@ class Generator:
             "",
             '#include "plugins/lua/engine/engine_accessor_rules.hpp"',
             '#include "plugins/lua/engine/engine_enumeration_strings.hpp"',
-            '#include "plugins/lua/engine/tag_bindings.hpp"',
+            '#include "plugins/lua/tag_bindings/tag_bindings.hpp"',
             "",
             "namespace Vornelt::Plugins {",
             "",

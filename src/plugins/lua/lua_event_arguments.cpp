@@ -4,7 +4,7 @@
 
 #include "plugins/lua/copied_text.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
-#include "plugins/lua/engine/tag_bindings.hpp"
+#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 namespace Vornelt::Plugins {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
-#include "plugins/lua/engine/tag_bindings.hpp"
+#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 #include "plugins/lua/lua_error.hpp"
 
 namespace Vornelt::Plugins {

@@ -2,7 +2,7 @@
 // definitions: the three tag enumerations that engine records hold, each with the names its bindings will
 // give it; no class with bindings, so a tag's "data" is nil; and a bitmap's data as a table that holds only
 // its address. The tag bindings replace this file.
-#include "plugins/lua/engine/tag_bindings.hpp"
+#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 #include <array>
 #include <stdexcept>
