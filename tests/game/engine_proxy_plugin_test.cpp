@@ -408,6 +408,7 @@ void EngineProxies::check_write(Probe &probe, std::byte *record, std::uint32_t s
         const auto error = probe.write(name, value);
         EXPECT_FALSE(error) << what << ": " << why << ": " << error.value_or("");
         EXPECT_TRUE(same_bytes(expected)) << what << ": " << why << " wrote other bytes than its own";
+        check_read(probe, record, key, what + " read back after " + why);
         std::memcpy(record, before.data(), size);
     };
     const auto set_bits = [&](std::uint64_t field) {
@@ -486,6 +487,7 @@ void EngineProxies::check_write(Probe &probe, std::byte *record, std::uint32_t s
         EXPECT_FALSE(probe.write(name, push_string("abc"))) << what;
         EXPECT_EQ(std::string(path, 20), std::string("abc") + std::string(17, '\0')) << what;
         EXPECT_TRUE(same_bytes(before)) << what << ": a path is written over its characters only";
+        check_read(probe, record, key, what + " read back");
         refused(push_string(std::string(21, 'a')), key.write_texts[1], "a path too long");
         refused([](lua_State *state) { lua_newtable(state); }, key.write_texts[0], "a table");
         std::memcpy(path, old.data(), old.size());
