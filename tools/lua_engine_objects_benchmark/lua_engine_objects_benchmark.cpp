@@ -1,6 +1,7 @@
 // The cost of the engine record proxies: a Lua loop reading a number field of a base object's proxy,
 // reading a field of a nested proxy (a new proxy each time), writing a number field; for comparison the
-// same loop over a plain Lua table, and lua_pushinteger with lua_pop from C++. The state's allocator
+// same loop over a plain Lua table and over a table whose __index is a native function that only pushes
+// a number (Lua's own cost of calling an accessor), and lua_pushinteger with lua_pop from C++. The state's allocator
 // counts the blocks it hands out, so each benchmark also reports its allocations per operation.
 //   build/wine-run build/bin/lua_engine_objects_benchmark.exe
 #include <benchmark/benchmark.h>
@@ -36,12 +37,20 @@ public:
         luaL_openlibs(state_);
         Vornelt::Plugins::lua_push_meta_engine_object(state_, object_);
         lua_setglobal(state_, "o");
+        lua_pushcfunction(state_, [](lua_State *state) -> int {
+            lua_pushnumber(state, 1.5);
+            return 1;
+        });
+        lua_setglobal(state_, "constant");
         const char *loops = "t = {scale = 1.5, position = {x = 2}} "
                             "function proxy_read(n) local o, s = o, 0 for i = 1, n do s = s + o.scale end return s end "
                             "function nested_read(n) local o, s = o, 0 for i = 1, n do s = s + o.position.x end "
                             "    return s end "
                             "function proxy_write(n) local o = o for i = 1, n do o.scale = i end end "
-                            "function table_read(n) local t, s = t, 0 for i = 1, n do s = s + t.scale end return s end";
+                            "function table_read(n) local t, s = t, 0 for i = 1, n do s = s + t.scale end return s end "
+                            "native = setmetatable({}, {__index = constant}) "
+                            "function native_read(n) local t, s = native, 0 for i = 1, n do s = s + t.scale end "
+                            "    return s end";
         if(luaL_dostring(state_, loops) != LUA_OK) {
             std::fprintf(stderr, "%s\n", lua_tostring(state_, -1));
             std::exit(1);
@@ -95,6 +104,10 @@ void BM_TableRead(benchmark::State &state) {
     lua_loop(state, "table_read");
 }
 
+void BM_NativeIndexRead(benchmark::State &state) {
+    lua_loop(state, "native_read");
+}
+
 void BM_PushIntegerPop(benchmark::State &state) {
     Bench bench;
     lua_State *lua = bench.state();
@@ -127,6 +140,7 @@ BENCHMARK(BM_ProxyNumberRead);
 BENCHMARK(BM_ProxyNestedRead);
 BENCHMARK(BM_ProxyNumberWrite);
 BENCHMARK(BM_TableRead);
+BENCHMARK(BM_NativeIndexRead);
 BENCHMARK(BM_PushIntegerPop);
 BENCHMARK(BM_ProxyPush);
 
