@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,10 +31,14 @@ inline void start_framework_in_game() {
 }
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
-/// directory as its current directory: its tag data region and its map list, then the framework.
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps) {
+/// directory as its current directory: its tag data region and its map list, then the framework, whose
+/// main settings file holds `settings` when it is not empty.
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {}) {
     std::filesystem::remove_all(game_directory);
-    std::filesystem::create_directories(game_directory / "vornelt");
+    std::filesystem::create_directories(game_directory / "vornelt" / "config");
+    if(!settings.empty()) {
+        std::ofstream(game_directory / "vornelt" / "config" / "settings.json", std::ios::binary) << settings;
+    }
     install_maps(game_directory, maps);
     if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");
