@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "drovane_mod.hpp"
+#include "game/connection.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
 #include "game/objects.hpp"
@@ -44,6 +46,18 @@ bool parse_count(const std::string &argument, unsigned long &count) {
     errno = 0;
     count = std::strtoul(argument.c_str(), &end, 10);
     return errno == 0 && end != nullptr && *end == '\0';
+}
+
+/// A whole number from 0 to `largest`.
+bool parse_number(std::string_view text, unsigned long largest, unsigned long &number) {
+    std::string digits(text);
+    if(digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    number = std::strtoul(digits.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && number <= largest;
 }
 
 using Command = std::function<bool(const ScenarioLine &)>;
@@ -293,6 +307,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
              if(game_start_map(line.argument.c_str())) {
                  drovane_map_loaded(line.argument);
              }
+             return true;
+         }},
+        {"connect", // connect ADDRESS PORT [PASSWORD]: the password is the rest of the line
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto address_end = text.find(' ');
+             if(address_end == std::string_view::npos) {
+                 return false;
+             }
+             const auto address = parse_ipv4_address(text.substr(0, address_end));
+             const std::string_view rest = trim(text.substr(address_end + 1));
+             const auto port_end = std::min(rest.find(' '), rest.size());
+             unsigned long port = 0;
+             if(!address || !parse_number(rest.substr(0, port_end), 0xFFFF, port)) {
+                 return false;
+             }
+             game_connect(*address, static_cast<std::uint16_t>(port),
+                          port_end < rest.size() ? rest.substr(port_end + 1) : std::string_view());
              return true;
          }},
         {"box",

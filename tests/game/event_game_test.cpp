@@ -87,7 +87,6 @@ TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick)
                                  "sound playback",
                                  "frame",
                                  "camera",
-                                 "server connect",
                                  "object damage",
                                  "rcon message"};
     const char *on_the_first_tick[] = {"network game chat message"};

@@ -1,0 +1,199 @@
+// The network events inside a stand-in game (built for each side): the client's connect to a server.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <vornelt/command.hpp>
+#include <vornelt/events.hpp>
+#include <vornelt/module.hpp>
+#include <vornelt/side.hpp>
+
+#include "event/server_connect_event.hpp"
+#include "game/connection.hpp"
+#include "game_test_support.hpp"
+
+namespace {
+
+using namespace Vornelt;
+using namespace Vornelt::Event;
+using namespace VorneltTest;
+
+bool on_client() {
+    return get_vornelt_side() == 0;
+}
+
+/// A listener of T for as long as it lives.
+template <typename T>
+class Listener {
+public:
+    Listener(std::function<void(T &)> function, EventPriority priority = EVENT_PRIORITY_DEFAULT)
+        : handle(EventHandler<T>::add_listener(std::move(function), priority)) {}
+    ~Listener() { EventHandler<T>::remove_listener(handle); }
+    Listener(const Listener &) = delete;
+    Listener &operator=(const Listener &) = delete;
+
+private:
+    std::uint32_t handle;
+};
+
+/// The commands of the framework with that full name: 0 or 1.
+const Command *framework_command(const std::string &full_name) {
+    for(const auto &command : commands) {
+        if(command->full_name == full_name) {
+            return command.get();
+        }
+    }
+    return nullptr;
+}
+
+/// The transcript lines written since `before` (the whole transcript at some earlier time).
+std::string transcript_since(const std::string &before) {
+    return game_transcript().substr(before.size());
+}
+
+/// The framework's log lines without their time stamps.
+std::vector<std::string> log_lines() {
+    return log_file_lines(game_directory / "vornelt" / "vornelt.log");
+}
+
+/// The log lines after the first `count`.
+std::vector<std::string> log_lines_after(std::size_t count) {
+    const auto lines = log_lines();
+    return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(count, lines.size())), lines.end()};
+}
+
+class NetworkEventGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() { start_framework_in_game(); }
+};
+
+struct ConnectSeen {
+    EventTime time;
+    std::uint32_t address;
+    std::uint16_t port;
+    std::wstring password;
+
+    bool operator==(const ConnectSeen &) const = default;
+};
+
+std::uint32_t ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    return a | b << 8 | c << 16 | static_cast<std::uint32_t>(d) << 24;
+}
+
+TEST_F(NetworkEventGame, AConnectRaisesBeforeAndAfterWithTheGamesArguments) {
+    if(!on_client()) {
+        GTEST_SKIP() << "client only";
+    }
+    std::vector<ConnectSeen> seen;
+    Listener<ServerConnectEvent> recorder([&seen](ServerConnectEvent &event) {
+        seen.push_back({event.time, event.args.address, event.args.port, event.args.password});
+    });
+    struct Case {
+        std::uint32_t address;
+        std::uint16_t port;
+        std::string password;
+        std::wstring seen_password;
+        const char *transcript_line;
+    };
+    const std::string long_password(1000, 'x');
+    const Case cases[] = {
+        {ip(192, 168, 0, 10), 2302, "secret", L"secret", "network connect 192.168.0.10:2302, password \"secret\""},
+        {ip(127, 0, 0, 1), 0, "", L"", "network connect 127.0.0.1:0, password \"\""},
+        {ip(10, 0, 0, 255), 65535, "\xC3\xA9t\xC3\xA9", L"\u00E9t\u00E9", "network connect 10.0.0.255:65535"},
+        {0, 2303, long_password, std::wstring(1000, L'x'), "network connect 0.0.0.0:2303"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.transcript_line);
+        seen.clear();
+        const std::string before = game_transcript();
+        ASSERT_TRUE(Standin::game_connect(c.address, c.port, c.password));
+        EXPECT_EQ(seen, (std::vector<ConnectSeen>{{EVENT_TIME_BEFORE, c.address, c.port, c.seen_password},
+                                                  {EVENT_TIME_AFTER, c.address, c.port, c.seen_password}}));
+        EXPECT_NE(transcript_since(before).find(c.transcript_line), std::string::npos) << transcript_since(before);
+    }
+}
+
+TEST_F(NetworkEventGame, ListenersChangeOnlyTheirCopyAndACancelledConnectIsNotMade) {
+    if(!on_client()) {
+        GTEST_SKIP() << "client only";
+    }
+    bool cancel = false;
+    Listener<ServerConnectEvent> changer(
+        [&cancel](ServerConnectEvent &event) {
+            if(event.time == EVENT_TIME_BEFORE) {
+                event.args.address = ip(1, 2, 3, 4);
+                event.args.port = 1;
+                event.args.password = L"changed";
+                if(cancel) {
+                    event.cancel();
+                }
+            }
+        },
+        EVENT_PRIORITY_HIGHEST);
+    std::vector<ConnectSeen> seen;
+    Listener<ServerConnectEvent> recorder(
+        [&seen](ServerConnectEvent &event) {
+            seen.push_back({event.time, event.args.address, event.args.port, event.args.password});
+        },
+        EVENT_PRIORITY_LOWEST);
+
+    std::string before = game_transcript();
+    Standin::game_connect(ip(192, 168, 0, 10), 2302, "secret");
+    EXPECT_NE(transcript_since(before).find("network connect 192.168.0.10:2302, password \"secret\""),
+              std::string::npos)
+        << transcript_since(before);
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[0], (ConnectSeen{EVENT_TIME_BEFORE, ip(1, 2, 3, 4), 1, L"changed"})) << "later listeners see it";
+    EXPECT_EQ(seen[1], (ConnectSeen{EVENT_TIME_AFTER, ip(192, 168, 0, 10), 2302, L"secret"}));
+
+    // Cancelled: the game's connect function does not run, no "after" follows, and an "after" raised
+    // now finds nothing kept.
+    cancel = true;
+    seen.clear();
+    before = game_transcript();
+    Standin::game_connect(ip(192, 168, 0, 11), 2302, "other");
+    dispatch_server_connect_event_after();
+    EXPECT_EQ(transcript_since(before).find("network connect"), std::string::npos) << transcript_since(before);
+    EXPECT_EQ(seen, (std::vector<ConnectSeen>{{EVENT_TIME_BEFORE, ip(1, 2, 3, 4), 1, L"changed"}}));
+
+    // The next connect raises both events again, with its own arguments.
+    cancel = false;
+    seen.clear();
+    Standin::game_connect(ip(192, 168, 0, 12), 2304, "third");
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[1], (ConnectSeen{EVENT_TIME_AFTER, ip(192, 168, 0, 12), 2304, L"third"}));
+}
+
+TEST_F(NetworkEventGame, TheServerConnectToggleLogsAddressAndPort) {
+    const Command *toggle = framework_command("vornelt_debug_server_connect_event");
+    if(!on_client()) {
+        EXPECT_EQ(toggle, nullptr) << "neither the event nor its toggle on the dedicated server";
+        const std::string before = game_transcript();
+        EXPECT_FALSE(Standin::game_connect(ip(192, 168, 0, 10), 2302, ""));
+        EXPECT_NE(transcript_since(before).find("the dedicated server connects to no server"), std::string::npos);
+        return;
+    }
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->help, "Sets whenever to log server connect event.");
+    EXPECT_EQ(toggle->category, "debug");
+    const std::size_t before = log_lines().size();
+    Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_server_connect_event 1");
+    Standin::game_connect(ip(192, 168, 0, 10), 2302, "not logged");
+    Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_server_connect_event 0");
+    Standin::game_connect(ip(192, 168, 0, 10), 2302, "not logged");
+    EXPECT_EQ(log_lines_after(before),
+              (std::vector<std::string>{
+                  "INFO [Vornelt] debug_server_connect_event: true",
+                  "DEBUG [Vornelt] Server connect event (before): address: 192.168.0.10, port: 2302",
+                  "DEBUG [Vornelt] Server connect event (after): address: 192.168.0.10, port: 2302",
+                  "INFO [Vornelt] debug_server_connect_event: false",
+              }));
+}
+
+} // namespace
