@@ -299,7 +299,9 @@ game_network_show_chat:
     ret
 
 // The rcon routine: cdecl (the 80-byte text of the message). Prints it in the console; 9 bytes in,
-// EDI holds the text's address.
+// EDI holds the text's address, and the call there is the whole of the printing.
+.globl _game_network_rcon_message
+_game_network_rcon_message:
 game_network_rcon_message:
     push ebx                            // 53
     push edi                            // 57
@@ -307,16 +309,15 @@ game_network_rcon_message:
     mov edi, dword ptr [esp + 0x10]     // 8B 7C 24 10
     {load} mov ebx, edi                 // 8B DF
     hook_location rcon_message_routine  // 9 bytes in
-    push edi                            // 57
     call game_network_print_rcon        // E8
-    add esp, 4
     pop esi
     pop edi
     pop ebx
     ret
 
+// Prints the rcon text at EDI in the console.
 game_network_print_rcon:
-    push dword ptr [esp + 4]
+    push edi
     push offset rcon_format
     mov eax, offset rcon_color
     call _game_console_out

@@ -1,4 +1,5 @@
-// The network events inside a stand-in game (built for each side): the client's connect to a server.
+// The network events inside a stand-in game (built for each side): the client's connect to a server,
+// the rcon messages that reach the client.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,8 +15,10 @@
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
 
+#include "event/rcon_message_event.hpp"
 #include "event/server_connect_event.hpp"
 #include "game/connection.hpp"
+#include "game/network_receive.hpp"
 #include "game_test_support.hpp"
 
 namespace {
@@ -194,6 +197,93 @@ TEST_F(NetworkEventGame, TheServerConnectToggleLogsAddressAndPort) {
                   "DEBUG [Vornelt] Server connect event (after): address: 192.168.0.10, port: 2302",
                   "INFO [Vornelt] debug_server_connect_event: false",
               }));
+}
+
+struct RconSeen {
+    EventTime time;
+    std::string message;
+
+    bool operator==(const RconSeen &) const = default;
+};
+
+const std::string rcon_print = "console a=1.00 r=0.90 g=0.90 b=0.90: ";
+
+TEST_F(NetworkEventGame, RconMessagesRaiseBeforeAndAfterInsideTheGamesRoutine) {
+    std::vector<RconSeen> seen;
+    bool cancel = false;
+    Listener<RconMessageEvent> changer(
+        [&cancel](RconMessageEvent &event) {
+            if(event.time == EVENT_TIME_BEFORE) {
+                event.args.message = "changed";
+                if(cancel) {
+                    event.cancel();
+                }
+            }
+        },
+        EVENT_PRIORITY_HIGHEST);
+    Listener<RconMessageEvent> recorder([&seen](RconMessageEvent &event) {
+        seen.push_back({event.time, event.args.message});
+    });
+    struct Case {
+        const char *text; // null: no text at all
+        bool cancel;
+        std::vector<RconSeen> events;
+        std::string printed; // what the game's routine printed; empty: nothing
+    };
+    const std::string long_text(100, 'r');
+    const Case cases[] = {
+        // A listener's change stays in its copy: the game prints the text, the "after" carries it.
+        {"sv_players",
+         false,
+         {{EVENT_TIME_BEFORE, "changed"}, {EVENT_TIME_AFTER, "sv_players"}},
+         rcon_print + "sv_players\n"},
+        // Cancelled: the game does not print it, and no "after" follows.
+        {"kick 2", true, {{EVENT_TIME_BEFORE, "changed"}}, ""},
+        {"", false, {{EVENT_TIME_BEFORE, "changed"}, {EVENT_TIME_AFTER, ""}}, rcon_print + "\n"},
+        // A text is read no further than the game's 80-character record.
+        {long_text.c_str(),
+         false,
+         {{EVENT_TIME_BEFORE, "changed"}, {EVENT_TIME_AFTER, long_text.substr(0, 80)}},
+         rcon_print + long_text + "\n"},
+        // No text: no event, and the game goes on with its own handling.
+        {nullptr, true, {}, rcon_print + "(null)\n"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");
+        seen.clear();
+        cancel = c.cancel;
+        const std::string before = game_transcript();
+        game_network_rcon_message(c.text);
+        const std::string printed = transcript_since(before);
+        if(!on_client()) {
+            EXPECT_TRUE(seen.empty()) << "the dedicated server raises no rcon message event";
+            continue;
+        }
+        EXPECT_EQ(seen, c.events);
+        EXPECT_EQ(printed, c.printed);
+    }
+}
+
+TEST_F(NetworkEventGame, TheRconToggleLogsEachMessage) {
+    const Command *toggle = framework_command("vornelt_debug_rcon_message_event");
+    if(!on_client()) {
+        EXPECT_EQ(toggle, nullptr);
+        return;
+    }
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->help, "Sets whenever to log rcon message event.");
+    const std::size_t before = log_lines().size();
+    Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_rcon_message_event true");
+    game_network_rcon_message("sv_map bloodgulch");
+    dispatch_rcon_message_event_before(nullptr);
+    Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_rcon_message_event false");
+    game_network_rcon_message("not logged");
+    EXPECT_EQ(log_lines_after(before), (std::vector<std::string>{
+                                           "INFO [Vornelt] debug_rcon_message_event: true",
+                                           "DEBUG [Vornelt] Rcon message event (before): message: sv_map bloodgulch",
+                                           "DEBUG [Vornelt] Rcon message event (after): message: sv_map bloodgulch",
+                                           "INFO [Vornelt] debug_rcon_message_event: false",
+                                       }));
 }
 
 } // namespace
