@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,30 @@ struct ConnectSeen {
 
 std::uint32_t ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
     return a | b << 8 | c << 16 | static_cast<std::uint32_t>(d) << 24;
+}
+
+TEST_F(NetworkEventGame, TheConnectCommandReadsDottedAddresses) {
+    struct Case {
+        const char *text;
+        std::optional<std::uint32_t> address;
+    };
+    const Case cases[] = {
+        {"192.168.0.10", ip(192, 168, 0, 10)},
+        {"0.0.0.0", 0U},
+        {"255.255.255.255", 0xFFFFFFFFU},
+        {"192.168.0", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"256.0.0.1", std::nullopt},
+        {"1.2.3.-4", std::nullopt},
+        {"1..2.3", std::nullopt},
+        {"1.2.3.0004", std::nullopt},
+        {"", std::nullopt},
+        {"a.b.c.d", std::nullopt},
+        {"1.2.3.4 ", std::nullopt},
+    };
+    for(const Case &c : cases) {
+        EXPECT_EQ(Standin::parse_ipv4_address(c.text), c.address) << c.text;
+    }
 }
 
 TEST_F(NetworkEventGame, AConnectRaisesBeforeAndAfterWithTheGamesArguments) {
