@@ -4,12 +4,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <vornelt/event/event.hpp>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -35,9 +38,9 @@ inline void start_framework_in_game() {
 /// main settings file holds `settings` when it is not empty.
 inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {}) {
     std::filesystem::remove_all(game_directory);
-    std::filesystem::create_directories(game_directory / "vornelt" / "config");
+    std::filesystem::create_directories(game_directory / "vornelt");
     if(!settings.empty()) {
-        std::ofstream(game_directory / "vornelt" / "config" / "settings.json", std::ios::binary) << settings;
+        write_framework_file(game_directory, "config/settings.json", std::string(settings));
     }
     install_maps(game_directory, maps);
     if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
@@ -47,6 +50,21 @@ inline void start_framework_in_game_with_maps(const std::vector<std::string> &ma
     Standin::game_find_maps();
     Vornelt::initialize();
 }
+
+/// A listener of event type T for as long as it lives.
+template <typename T>
+class ScopedListener {
+public:
+    explicit ScopedListener(std::function<void(T &)> function,
+                            Vornelt::Event::EventPriority priority = Vornelt::Event::EVENT_PRIORITY_DEFAULT)
+        : handle(Vornelt::Event::EventHandler<T>::add_listener(std::move(function), priority)) {}
+    ~ScopedListener() { Vornelt::Event::EventHandler<T>::remove_listener(handle); }
+    ScopedListener(const ScopedListener &) = delete;
+    ScopedListener &operator=(const ScopedListener &) = delete;
+
+private:
+    std::uint32_t handle;
+};
 
 /// The framework's log file, its line ends as "\n".
 inline std::string game_log() {

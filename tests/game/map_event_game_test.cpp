@@ -94,20 +94,6 @@ private:
     std::uint32_t data_read;
 };
 
-/// A listener of T for as long as it lives.
-template <typename T>
-class Listener {
-public:
-    Listener(std::function<void(T &)> function, EventPriority priority)
-        : handle(EventHandler<T>::add_listener(std::move(function), priority)) {}
-    ~Listener() { EventHandler<T>::remove_listener(handle); }
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
-
-private:
-    std::uint32_t handle;
-};
-
 /// The first `size` bytes of a map file.
 std::vector<char> file_start(const std::string &map, std::size_t size) {
     std::ifstream file(map_file(map), std::ios::binary);
@@ -195,7 +181,7 @@ TEST_F(MapEventGame, ANameChangedByAListenerReachesNeitherTheGameNorTheAfter) {
     if(!on_client()) {
         GTEST_SKIP() << "the dedicated server raises no map load event";
     }
-    Listener<MapLoadEvent> renamer(
+    ScopedListener<MapLoadEvent> renamer(
         [](MapLoadEvent &event) {
             if(event.time == EVENT_TIME_BEFORE) {
                 event.args.map_name = "a10";
@@ -234,10 +220,10 @@ TEST_F(MapEventGame, TheLastByteCountThatTheListenersLeaveIsTheOneTheGameReads) 
 
     for(const Case &c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.sizes));
-        std::vector<std::unique_ptr<Listener<MapFileDataReadEvent>>> listeners;
+        std::vector<std::unique_ptr<ScopedListener<MapFileDataReadEvent>>> listeners;
         for(std::size_t index = 0; index < c.sizes.size(); ++index) {
             const std::uint32_t size = c.sizes[index];
-            listeners.push_back(std::make_unique<Listener<MapFileDataReadEvent>>(
+            listeners.push_back(std::make_unique<ScopedListener<MapFileDataReadEvent>>(
                 [size, index, &own_header](MapFileDataReadEvent &event) {
                     if(event.time == EVENT_TIME_BEFORE && is_header_read(event.args)) {
                         if(index == 0) {
@@ -259,7 +245,7 @@ TEST_F(MapEventGame, TheLastByteCountThatTheListenersLeaveIsTheOneTheGameReads) 
 
 TEST_F(MapEventGame, AChangedOutputBufferDoesNotRedirectTheRead) {
     std::vector<char> elsewhere(sizeof(Engine::MapHeader), '\0');
-    Listener<MapFileDataReadEvent> redirector(
+    ScopedListener<MapFileDataReadEvent> redirector(
         [&elsewhere](MapFileDataReadEvent &event) {
             if(event.time == EVENT_TIME_BEFORE && is_header_read(event.args)) {
                 event.args.output_buffer = elsewhere.data();
@@ -330,8 +316,8 @@ TEST_F(MapEventGame, TheDispatchersRaiseTheEventWhereverTheyAreCalled) {
     // As the loading screen's worker does: "before", the game's loading, "after", on a thread of its own.
     MapEventRecorder recorder;
     DWORD listener_thread = 0;
-    Listener<MapLoadEvent> thread_of([&listener_thread](MapLoadEvent &) { listener_thread = GetCurrentThreadId(); },
-                                     EVENT_PRIORITY_DEFAULT);
+    ScopedListener<MapLoadEvent> thread_of(
+        [&listener_thread](MapLoadEvent &) { listener_thread = GetCurrentThreadId(); }, EVENT_PRIORITY_DEFAULT);
     DWORD worker_thread = 0;
     std::thread worker([&] {
         worker_thread = GetCurrentThreadId();

@@ -32,20 +32,6 @@ bool on_client() {
     return get_vornelt_side() == 0;
 }
 
-/// A listener of T for as long as it lives.
-template <typename T>
-class Listener {
-public:
-    Listener(std::function<void(T &)> function, EventPriority priority = EVENT_PRIORITY_DEFAULT)
-        : handle(EventHandler<T>::add_listener(std::move(function), priority)) {}
-    ~Listener() { EventHandler<T>::remove_listener(handle); }
-    Listener(const Listener &) = delete;
-    Listener &operator=(const Listener &) = delete;
-
-private:
-    std::uint32_t handle;
-};
-
 /// The commands of the framework with that full name: 0 or 1.
 const Command *framework_command(const std::string &full_name) {
     for(const auto &command : commands) {
@@ -119,7 +105,7 @@ TEST_F(NetworkEventGame, AConnectRaisesBeforeAndAfterWithTheGamesArguments) {
         GTEST_SKIP() << "client only";
     }
     std::vector<ConnectSeen> seen;
-    Listener<ServerConnectEvent> recorder([&seen](ServerConnectEvent &event) {
+    ScopedListener<ServerConnectEvent> recorder([&seen](ServerConnectEvent &event) {
         seen.push_back({event.time, event.args.address, event.args.port, event.args.password});
     });
     struct Case {
@@ -152,7 +138,7 @@ TEST_F(NetworkEventGame, ListenersChangeOnlyTheirCopyAndACancelledConnectIsNotMa
         GTEST_SKIP() << "client only";
     }
     bool cancel = false;
-    Listener<ServerConnectEvent> changer(
+    ScopedListener<ServerConnectEvent> changer(
         [&cancel](ServerConnectEvent &event) {
             if(event.time == EVENT_TIME_BEFORE) {
                 event.args.address = ip(1, 2, 3, 4);
@@ -165,7 +151,7 @@ TEST_F(NetworkEventGame, ListenersChangeOnlyTheirCopyAndACancelledConnectIsNotMa
         },
         EVENT_PRIORITY_HIGHEST);
     std::vector<ConnectSeen> seen;
-    Listener<ServerConnectEvent> recorder(
+    ScopedListener<ServerConnectEvent> recorder(
         [&seen](ServerConnectEvent &event) {
             seen.push_back({event.time, event.args.address, event.args.port, event.args.password});
         },
@@ -236,7 +222,7 @@ const std::string rcon_print = "console a=1.00 r=0.90 g=0.90 b=0.90: ";
 TEST_F(NetworkEventGame, RconMessagesRaiseBeforeAndAfterInsideTheGamesRoutine) {
     std::vector<RconSeen> seen;
     bool cancel = false;
-    Listener<RconMessageEvent> changer(
+    ScopedListener<RconMessageEvent> changer(
         [&cancel](RconMessageEvent &event) {
             if(event.time == EVENT_TIME_BEFORE) {
                 event.args.message = "changed";
@@ -246,7 +232,7 @@ TEST_F(NetworkEventGame, RconMessagesRaiseBeforeAndAfterInsideTheGamesRoutine) {
             }
         },
         EVENT_PRIORITY_HIGHEST);
-    Listener<RconMessageEvent> recorder([&seen](RconMessageEvent &event) {
+    ScopedListener<RconMessageEvent> recorder([&seen](RconMessageEvent &event) {
         seen.push_back({event.time, event.args.message});
     });
     struct Case {

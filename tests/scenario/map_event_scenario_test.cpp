@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,11 +57,9 @@ class MapEventScenario : public testing::TestWithParam<Case> {};
 TEST_P(MapEventScenario, TheSettingDecidesWhoRaisesTheMapLoadEvent) {
     const Case &c = GetParam();
     const fs::path game = fresh_test_directory(std::string("_") + c.name);
-    fs::create_directories(game / "vornelt" / "plugins");
-    std::ofstream(game / "vornelt" / "plugins" / "maps.lua", std::ios::binary) << map_probe_script;
+    write_framework_file(game, "plugins/maps.lua", map_probe_script);
     if(c.settings != nullptr) {
-        fs::create_directories(game / "vornelt" / "config");
-        std::ofstream(game / "vornelt" / "config" / "settings.json", std::ios::binary) << c.settings;
+        write_framework_file(game, "config/settings.json", c.settings);
     }
     std::vector<std::wstring> arguments;
     if(c.premod) {

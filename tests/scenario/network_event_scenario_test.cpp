@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,7 @@ std::vector<std::string> lines_with(const std::vector<std::string> &lines, const
 
 TEST(NetworkEventScenario, ALuaPluginHearsTheClientsConnects) {
     const fs::path game = fresh_test_directory();
-    fs::create_directories(game / "vornelt" / "plugins");
-    std::ofstream(game / "vornelt" / "plugins" / "network.lua", std::ios::binary) << network_probe_script;
+    write_framework_file(game, "plugins/network.lua", network_probe_script);
     const auto run = run_standin({.script = "console vornelt_debug_server_connect_event 1\n"
                                             "connect 192.168.0.10 2302 secret word\n"
                                             "connect 10.0.0.1 2303 cancel\n"
