@@ -309,6 +309,13 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              return true;
          }},
+#ifdef STANDIN_CLIENT
+        {"video",
+         [](const ScenarioLine &line) {
+             game_play_bik_video(line.argument.c_str());
+             return true;
+         }},
+#endif
         {"connect", // connect ADDRESS PORT [PASSWORD]: the password is the rest of the line
          [](const ScenarioLine &line) {
              const std::string_view text = line.argument;
