@@ -17,6 +17,7 @@
 #include "game/game.hpp"
 #include "game/maps.hpp"
 #include "game/network.hpp"
+#include "game/network_receive.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
 #include "game/widgets.hpp"
@@ -300,6 +301,23 @@ const std::map<std::string, Command, std::less<>> &commands() {
              unsigned long slot = 0;
              return words.size() == 2 && parse_number(words[0], 15, slot) &&
                     network_add_player(slot, std::string(words[1]));
+         }},
+        {"receive_chat", // receive_chat SLOT TEXT: a chat message to all from the player in the server slot
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto slot_end = std::min(text.find(' '), text.size());
+             unsigned long slot = 0;
+             if(!parse_number(text.substr(0, slot_end), 0xFF, slot)) {
+                 return false;
+             }
+             network_receive_chat(static_cast<std::uint8_t>(slot), 0,
+                                  slot_end < text.size() ? text.substr(slot_end + 1) : std::string_view());
+             return true;
+         }},
+        {"receive_rcon", // receive_rcon TEXT: an rcon message from the server
+         [](const ScenarioLine &line) {
+             network_receive_rcon(line.argument);
+             return true;
          }},
         {"game_type", // game_type TYPE [team]
          [](const ScenarioLine &line) {

@@ -31,6 +31,5 @@ VORNELT_PENDING_EVENT_INSTALLER(SoundPlaybackEvent, "sound playback")
 VORNELT_PENDING_EVENT_INSTALLER(FrameEvent, "frame")
 VORNELT_PENDING_EVENT_INSTALLER(CameraEvent, "camera")
 VORNELT_PENDING_EVENT_INSTALLER(ObjectDamageEvent, "object damage")
-VORNELT_PENDING_EVENT_INSTALLER(NetworkGameChatMessageEvent, "network game chat message")
 
 } // namespace Vornelt::Event

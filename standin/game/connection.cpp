@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../transcript.hpp"
+#include "wide_text.hpp"
 
 namespace {
 
@@ -19,20 +20,6 @@ constexpr std::size_t address_record_size = 0x14;
 std::string ip_text(std::uint32_t address) {
     return std::to_string(address & 0xFF) + "." + std::to_string((address >> 8) & 0xFF) + "." +
            std::to_string((address >> 16) & 0xFF) + "." + std::to_string(address >> 24);
-}
-
-[[maybe_unused]] std::wstring wide(std::string_view text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
-}
-
-std::string utf8(const wchar_t *text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(size > 1 ? size - 1 : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    return result;
 }
 
 } // namespace
@@ -75,15 +62,14 @@ bool game_connect(std::uint32_t address, std::uint16_t port, std::string_view pa
     std::memcpy(address_record + address_record_port, &port, sizeof(port));
     // The password's record: a word of its own, then the text.
     std::vector<wchar_t> password_record(1, L'\0');
-    const std::wstring text = wide(password);
+    const std::wstring text = wide_from_utf8(password);
     password_record.insert(password_record.end(), text.begin(), text.end());
     password_record.push_back(L'\0');
     transcript_printf("game connect %s:%u", ip_text(address).c_str(), port);
     game_connect_to_server(address_record, password_record.data());
     return true;
 #else
-    transcript_printf("game connect %s:%u: the dedicated server connects to no server", ip_text(address).c_str(),
-                      port);
+    transcript_printf("game connect %s:%u: the dedicated server connects to no server", ip_text(address).c_str(), port);
     (void)password;
     return false;
 #endif
@@ -97,6 +83,6 @@ std::uint32_t standin_network_connect(const std::uint8_t *address_record, const 
     std::memcpy(&address, address_record, sizeof(address));
     std::memcpy(&port, address_record + address_record_port, sizeof(port));
     Standin::transcript_printf("network connect %s:%u, password \"%s\": no network", ip_text(address).c_str(), port,
-                               utf8(password_record + 1).c_str());
+                               Standin::utf8_from_wide(password_record + 1).c_str());
     return 0;
 }

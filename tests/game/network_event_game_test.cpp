@@ -1,11 +1,12 @@
-// The network events inside a stand-in game (built for each side): the client's connect to a server,
-// the rcon messages that reach the client.
+// The network events inside a stand-in game (built for each side): the chat messages that arrive, the
+// client's connect to a server, the rcon messages that reach the client.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,9 +17,11 @@
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
 
+#include "event/network_game_chat_message_event.hpp"
 #include "event/rcon_message_event.hpp"
 #include "event/server_connect_event.hpp"
 #include "game/connection.hpp"
+#include "game/network.hpp"
 #include "game/network_receive.hpp"
 #include "game_test_support.hpp"
 
@@ -60,7 +63,22 @@ std::vector<std::string> log_lines_after(std::size_t count) {
 
 class NetworkEventGame : public testing::Test {
 protected:
-    static void SetUpTestSuite() { start_framework_in_game(); }
+    static void SetUpTestSuite() {
+        start_framework_in_game();
+        // The chat message event is installed on the first tick: a message before it raises nothing.
+        EventHandler<NetworkGameChatMessageEvent>::add_listener_const(
+            [](const NetworkGameChatMessageEvent &) { ++chats_seen; }, EVENT_PRIORITY_LOWEST);
+        const std::string before = game_transcript();
+        Standin::network_receive_chat(2, 0, "before the first tick");
+        chats_before_the_first_tick = chats_seen;
+        shown_before_the_first_tick =
+            transcript_since(before).find("chat shown: before the first tick") != std::string::npos;
+        game_main_loop_tick();
+    }
+
+    static inline int chats_seen = 0;
+    static inline int chats_before_the_first_tick = -1;
+    static inline bool shown_before_the_first_tick = false;
 };
 
 struct ConnectSeen {
@@ -74,6 +92,148 @@ struct ConnectSeen {
 
 std::uint32_t ip(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
     return a | b << 8 | c << 16 | static_cast<std::uint32_t>(d) << 24;
+}
+
+struct ChatSeen {
+    EventTime time;
+    int chat_type;
+    int player_index;
+    std::wstring text;
+
+    bool operator==(const ChatSeen &) const = default;
+};
+
+/// What the game showed of the chat since `before` (the transcript at some earlier time).
+std::vector<std::string> chat_shown_since(const std::string &before) {
+    std::vector<std::string> shown;
+    for(const std::string &line : lines_of(transcript_since(before))) {
+        if(line.rfind("chat shown: ", 0) == 0) {
+            shown.push_back(line.substr(12));
+        }
+    }
+    return shown;
+}
+
+TEST_F(NetworkEventGame, NoChatMessageRaisesTheEventBeforeTheFirstTick) {
+    EXPECT_EQ(chats_before_the_first_tick, 0);
+    EXPECT_TRUE(shown_before_the_first_tick) << "the game handles it itself";
+}
+
+TEST_F(NetworkEventGame, AReceivedChatMessageReachesListenersWithTheGamesRecord) {
+    enum class Change { none, text, cancel };
+    Change change = Change::none;
+    const std::wstring other_text = L"a listener's text";
+    ScopedListener<NetworkGameChatMessageEvent> changer(
+        [&](NetworkGameChatMessageEvent &event) {
+            if(event.time != EVENT_TIME_BEFORE) {
+                return;
+            }
+            if(change == Change::text) {
+                event.args.chat_message->text = const_cast<wchar_t *>(other_text.c_str());
+            }
+            else if(change == Change::cancel) {
+                event.cancel();
+            }
+        },
+        EVENT_PRIORITY_HIGHEST);
+    std::vector<ChatSeen> seen;
+    ScopedListener<NetworkGameChatMessageEvent> recorder([&seen](NetworkGameChatMessageEvent &event) {
+        const auto *message = event.args.chat_message;
+        seen.push_back({event.time, message->chat_type, message->player_index, message->text});
+    });
+    struct Case {
+        const char *name;
+        Change change;
+        std::uint8_t slot;
+        std::uint8_t chat_type;
+        std::string text;
+        std::vector<ChatSeen> events;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"received",
+         Change::none,
+         3,
+         0,
+         "hello there",
+         {{EVENT_TIME_BEFORE, 0, 3, L"hello there"}, {EVENT_TIME_AFTER, 0, 3, L"hello there"}},
+         {"hello there"}},
+        {"team chat, beyond ASCII",
+         Change::none,
+         15,
+         1,
+         "\xC3\xA9quipe \xF0\x9F\x98\x80",
+         {{EVENT_TIME_BEFORE, 1, 15, L"\u00E9quipe \U0001F600"}, {EVENT_TIME_AFTER, 1, 15, L"\u00E9quipe \U0001F600"}},
+         {"\xC3\xA9quipe \xF0\x9F\x98\x80"}},
+        // A "before" listener's text is what the game shows.
+        {"text replaced",
+         Change::text,
+         4,
+         0,
+         "original",
+         {{EVENT_TIME_BEFORE, 0, 4, L"a listener's text"}, {EVENT_TIME_AFTER, 0, 4, L"a listener's text"}},
+         {"a listener's text"}},
+        // Cancelled: no "after", and the game does not handle it; the next message is handled.
+        {"cancelled", Change::cancel, 5, 0, "not shown", {{EVENT_TIME_BEFORE, 0, 5, L"not shown"}}, {}},
+        {"after a cancelled one",
+         Change::none,
+         5,
+         2,
+         "shown again",
+         {{EVENT_TIME_BEFORE, 2, 5, L"shown again"}, {EVENT_TIME_AFTER, 2, 5, L"shown again"}},
+         {"shown again"}},
+        {"empty", Change::none, 6, 0, "", {{EVENT_TIME_BEFORE, 0, 6, L""}, {EVENT_TIME_AFTER, 0, 6, L""}}, {""}},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        change = c.change;
+        const std::string before = game_transcript();
+        ASSERT_TRUE(Standin::network_receive_chat(c.slot, c.chat_type, c.text));
+        EXPECT_EQ(seen, c.events);
+        EXPECT_EQ(chat_shown_since(before), c.shown) << transcript_since(before);
+    }
+}
+
+TEST_F(NetworkEventGame, AChatMessageThatTheGameCannotDecodeRaisesNothing) {
+    std::vector<EventTime> seen;
+    ScopedListener<NetworkGameChatMessageEvent> recorder(
+        [&seen](NetworkGameChatMessageEvent &event) { seen.push_back(event.time); });
+    std::vector<std::uint8_t> bytes = [] {
+        const std::wstring text = L"whole";
+        std::uint8_t record[12] = {0, 0, 0, 0, 3};
+        const auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(text.c_str()));
+        std::memcpy(record + 8, &address, sizeof(address));
+        return Standin::network_encode(Standin::message_type_chat, record);
+    }();
+    bytes.pop_back(); // half a character short
+    const std::string before = game_transcript();
+    Standin::network_receive(bytes);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(chat_shown_since(before).empty()) << transcript_since(before);
+    // The game goes on: the next message is decoded, raised and shown.
+    Standin::network_receive_chat(3, 0, "next");
+    EXPECT_EQ(seen, (std::vector<EventTime>{EVENT_TIME_BEFORE, EVENT_TIME_AFTER}));
+}
+
+TEST_F(NetworkEventGame, TheChatToggleLogsTheTypeOfEachMessageOnce) {
+    const Command *toggle = framework_command("vornelt_debug_network_game_chat_message_event");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->help, "Sets whenever to log when a network game chat message is received.");
+    EXPECT_EQ(toggle->category, "debug");
+    EXPECT_TRUE(toggle->autosave);
+    const std::size_t before = log_lines().size();
+    Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_network_game_chat_message_event 1");
+    Standin::network_receive_chat(3, 2, "vehicle");
+    Standin::network_receive_chat(3, 0xFE, "a type past 127");
+    Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_network_game_chat_message_event 0");
+    Standin::network_receive_chat(3, 0, "not logged");
+    EXPECT_EQ(log_lines_after(before), (std::vector<std::string>{
+                                           "INFO [Vornelt] debug_network_game_message_event: true",
+                                           "DEBUG [Vornelt] Network game message event: message type: 2",
+                                           "DEBUG [Vornelt] Network game message event: message type: -2",
+                                           "INFO [Vornelt] debug_network_game_message_event: false",
+                                       }));
 }
 
 TEST_F(NetworkEventGame, TheConnectCommandReadsDottedAddresses) {

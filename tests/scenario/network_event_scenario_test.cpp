@@ -1,5 +1,6 @@
 // The network events in the stand-in client with the real vornelt.dll, driven by the scenario's network
-// commands: a connect to a server, heard and cancelled by a Lua plugin and logged by the debug toggle.
+// commands: connects to a server, heard and cancelled by a Lua plugin, and a chat message and an rcon
+// message received; the debug toggles log each of them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,13 +43,19 @@ std::vector<std::string> lines_with(const std::vector<std::string> &lines, const
     return found;
 }
 
-TEST(NetworkEventScenario, ALuaPluginHearsTheClientsConnects) {
+TEST(NetworkEventScenario, TheClientsNetworkEventsReachAPluginAndTheLog) {
     const fs::path game = fresh_test_directory();
     write_framework_file(game, "plugins/network.lua", network_probe_script);
     const auto run = run_standin({.script = "console vornelt_debug_server_connect_event 1\n"
+                                            "console vornelt_debug_rcon_message_event 1\n"
                                             "connect 192.168.0.10 2302 secret word\n"
                                             "connect 10.0.0.1 2303 cancel\n"
                                             "connect 127.0.0.1 2304\n"
+                                            "join\n"
+                                            "receive_rcon sv_players\n"
+                                            "tick\n"
+                                            "console vornelt_debug_network_game_chat_message_event 1\n"
+                                            "receive_chat 3 hello there\n"
                                             "quit\n",
                                   .game_directory = game,
                                   .keep_game_directory = true});
@@ -75,6 +82,13 @@ TEST(NetworkEventScenario, ALuaPluginHearsTheClientsConnects) {
                   "Server connect event (after): address: 127.0.0.1, port: 2304",
               }))
         << run.log();
+    EXPECT_EQ(lines_with(lines_of(run.log()), "Rcon message event"),
+              (std::vector<std::string>{"Rcon message event (before): message: sv_players",
+                                        "Rcon message event (after): message: sv_players"}));
+    EXPECT_EQ(lines_with(lines_of(run.log()), "Network game message event"),
+              (std::vector<std::string>{"Network game message event: message type: 0"}));
+    EXPECT_TRUE(run.transcript_has("console a=1.00 r=0.90 g=0.90 b=0.90: sv_players")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("chat shown: hello there")) << run.transcript;
 }
 
 } // namespace
