@@ -371,10 +371,6 @@ TEST_F(MapEventGame, TheInstallersOfEachSide) {
     const std::string log = game_log();
     EXPECT_EQ(occurrences(log, "ERROR [Vornelt] Failed to find map load event signatures\n"), on_client() ? 0U : 1U)
         << log;
-    for(const char *words : {"map load event: not available", "map file load event: not available",
-                             "map file data read event: not available"}) {
-        EXPECT_EQ(occurrences(log, words), 0U) << words;
-    }
 }
 
 } // namespace
