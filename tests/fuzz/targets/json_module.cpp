@@ -1,0 +1,231 @@
+// The json module (resources/json.lua) run by Lua 5.3 over any text, against nlohmann-json as the
+// second reader. Text that nlohmann-json accepts decodes to the same value (null as nil, numbers
+// compared as Lua reads them); text that the module alone accepts holds a byte sequence that is not
+// UTF-8 or a number too large for a double (which Lua reads as an infinity); and whatever the module
+// decodes, it encodes to text that it decodes again.
+//
+// Lua runs the module's lines: each line that runs counts, with the line before it, in the fuzzer's
+// extra counters, so that the fuzzer is steered by the module's own code.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <lua.hpp>
+#include <nlohmann/json.hpp>
+
+#include "fuzz_check.hpp"
+#include "json_module_source.hpp"
+
+namespace {
+
+__attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t line_counters[1 << 14];
+
+void count_line(lua_State *, lua_Debug *record) {
+    static int previous = 0;
+    const auto slot = static_cast<unsigned>(previous * 131 + record->currentline) % sizeof line_counters;
+    line_counters[slot]++;
+    previous = record->currentline;
+}
+
+struct Budget {
+    std::size_t used = 0;
+    std::size_t limit = 64u << 20;
+};
+
+void *limited_allocation(void *budget_pointer, void *block, std::size_t old_size, std::size_t new_size) {
+    auto &budget = *static_cast<Budget *>(budget_pointer);
+    const std::size_t old = block != nullptr ? old_size : 0;
+    if(new_size == 0) {
+        std::free(block);
+        budget.used -= old;
+        return nullptr;
+    }
+    if(new_size > old && new_size - old > budget.limit - budget.used) {
+        return nullptr;
+    }
+    void *moved = std::realloc(block, new_size);
+    if(moved != nullptr) {
+        budget.used = budget.used - old + new_size;
+    }
+    return moved;
+}
+
+/// A state with the module loaded; its table is global "json".
+lua_State *shared_state() {
+    static Budget budget;
+    static lua_State *state = [] {
+        lua_State *created = lua_newstate(limited_allocation, &budget);
+        luaL_openlibs(created);
+        if(luaL_loadbufferx(created, json_module_source.data(), json_module_source.size(), "=json", "t") != LUA_OK ||
+           lua_pcall(created, 0, 1, 0) != LUA_OK) {
+            std::fprintf(stderr, "json.lua: %s\n", lua_tostring(created, -1));
+            std::abort();
+        }
+        lua_setglobal(created, "json");
+        lua_sethook(created, count_line, LUA_MASKLINE, 0);
+        return created;
+    }();
+    return state;
+}
+
+/// Calls json.<function> with the value at the top, which it replaces by the result or the error message.
+bool call_json(lua_State *state, const char *function) {
+    lua_getglobal(state, "json");
+    lua_getfield(state, -1, function);
+    lua_remove(state, -2);
+    lua_insert(state, -2);
+    return lua_pcall(state, 1, 1, 0) == LUA_OK;
+}
+
+bool is_utf8(std::string_view text) {
+    for(std::size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if(length == 0 || at + length > text.size()) {
+            return false;
+        }
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for(std::size_t i = 1; i < length; i++) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if((next >> 6) != 2) {
+                return false;
+            }
+            code = code << 6 | (next & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if(code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+/// Whether the value at `index` holds an infinity somewhere.
+bool holds_infinity(lua_State *state, int index) {
+    if(lua_type(state, index) == LUA_TNUMBER) {
+        return std::isinf(lua_tonumber(state, index));
+    }
+    if(lua_type(state, index) != LUA_TTABLE) {
+        return false;
+    }
+    const int table = lua_absindex(state, index);
+    bool found = false;
+    lua_pushnil(state);
+    while(!found && lua_next(state, table) != 0) {
+        found = holds_infinity(state, -1);
+        lua_pop(state, 1);
+    }
+    if(found) {
+        lua_pop(state, 1);
+    }
+    return found;
+}
+
+/// Whether the Lua value at `index` is what the JSON value decodes to.
+bool same_value(lua_State *state, int index, const nlohmann::json &value) {
+    const int at = lua_absindex(state, index);
+    switch(value.type()) {
+    case nlohmann::json::value_t::null:
+        return lua_isnil(state, at);
+    case nlohmann::json::value_t::boolean:
+        return lua_isboolean(state, at) && (lua_toboolean(state, at) != 0) == value.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+        if(lua_isinteger(state, at)) {
+            return value.is_number_integer() ? lua_tointeger(state, at) == value.get<std::int64_t>()
+                                             : lua_tointeger(state, at) >= 0 &&
+                                                   static_cast<std::uint64_t>(lua_tointeger(state, at)) ==
+                                                       value.get<std::uint64_t>();
+        }
+        return lua_type(state, at) == LUA_TNUMBER && lua_tonumber(state, at) == value.get<double>();
+    case nlohmann::json::value_t::number_float:
+        return lua_type(state, at) == LUA_TNUMBER && lua_tonumber(state, at) == value.get<double>();
+    case nlohmann::json::value_t::string: {
+        std::size_t length = 0;
+        const char *text = lua_type(state, at) == LUA_TSTRING ? lua_tolstring(state, at, &length) : nullptr;
+        return text != nullptr && std::string_view(text, length) == value.get_ref<const std::string &>();
+    }
+    case nlohmann::json::value_t::array: {
+        if(!lua_istable(state, at)) {
+            return false;
+        }
+        for(std::size_t element = 0; element < value.size(); element++) {
+            lua_rawgeti(state, at, static_cast<lua_Integer>(element + 1));
+            const bool same = same_value(state, -1, value[element]);
+            lua_pop(state, 1);
+            if(!same) {
+                return false;
+            }
+        }
+        lua_rawgeti(state, at, static_cast<lua_Integer>(value.size() + 1));
+        const bool ends = lua_isnil(state, -1);
+        lua_pop(state, 1);
+        return ends;
+    }
+    case nlohmann::json::value_t::object: {
+        if(!lua_istable(state, at)) {
+            return false;
+        }
+        // The members that are not null, one key each (the last of a repeated key counts in both).
+        std::size_t members = 0;
+        for(const auto &[key, member] : value.items()) {
+            lua_pushlstring(state, key.data(), key.size());
+            lua_rawget(state, at);
+            const bool same = same_value(state, -1, member);
+            lua_pop(state, 1);
+            if(!same) {
+                return false;
+            }
+            members += member.is_null() ? 0 : 1;
+        }
+        std::size_t keys = 0;
+        lua_pushnil(state);
+        while(lua_next(state, at) != 0) {
+            keys++;
+            lua_pop(state, 1);
+        }
+        return keys == members;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    static unsigned calls = 0;
+    lua_State *state = shared_state();
+    const std::string_view text = VorneltFuzz::text_of(data, size);
+    const int top = lua_gettop(state);
+
+    lua_pushlstring(state, text.data(), text.size());
+    const bool decoded = call_json(state, "decode");
+    const nlohmann::json expected = nlohmann::json::parse(text, nullptr, false);
+    // nlohmann-json skips a byte order mark and ends the text at a zero byte; the module does neither.
+    const bool bom = text.substr(0, 3) == "\xEF\xBB\xBF";
+    const bool zero = text.find('\0') != std::string_view::npos;
+    if(!expected.is_discarded() && !bom && !zero) {
+        FUZZ_CHECK(decoded, "text that nlohmann-json reads is decoded: %s", lua_tostring(state, -1));
+        FUZZ_CHECK(same_value(state, -1, expected), "the value decoded is nlohmann-json's");
+    }
+    if(decoded && expected.is_discarded()) {
+        FUZZ_CHECK(!is_utf8(text) || holds_infinity(state, -1), "text that nlohmann-json refuses is decoded");
+    }
+    if(decoded) {
+        lua_pushvalue(state, -1);
+        if(call_json(state, "encode")) {
+            std::size_t length = 0;
+            const char *encoded = lua_tolstring(state, -1, &length);
+            const std::string copy(encoded, length);
+            FUZZ_CHECK(call_json(state, "decode"), "'%s' decodes again: %s", copy.c_str(), lua_tostring(state, -1));
+        }
+    }
+    lua_settop(state, top);
+    if(++calls % 4096 == 0) {
+        lua_gc(state, LUA_GCCOLLECT, 0);
+    }
+    return 0;
+}
