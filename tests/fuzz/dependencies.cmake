@@ -17,8 +17,6 @@ function(pinned_source_dir variable package)
     set(${variable} "${folder}" PARENT_SCOPE)
 endfunction()
 
-set(sanitize_dependency -fsanitize=address)
-
 # Lua 5.3 as upstream's POSIX build makes it: C, LUA_COMPAT_5_2, 64-bit integers.
 pinned_source_dir(lua_dir lua5.3)
 set(lua_core lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate
@@ -48,7 +46,7 @@ set(USIZE64 uint64_t)
 configure_file("${ogg_dir}/include/ogg/config_types.h.in" "${CMAKE_BINARY_DIR}/ogg/include/ogg/config_types.h" @ONLY)
 add_library(fuzz_ogg STATIC "${ogg_dir}/src/bitwise.c" "${ogg_dir}/src/framing.c")
 target_include_directories(fuzz_ogg SYSTEM PUBLIC "${ogg_dir}/include" "${CMAKE_BINARY_DIR}/ogg/include")
-target_compile_options(fuzz_ogg PRIVATE ${fuzz_compile_options} ${sanitize_dependency} -fsanitize=fuzzer-no-link -w)
+target_compile_options(fuzz_ogg PRIVATE ${fuzz_compile_options} ${sanitize_dependency} ${steer_dependency} -w)
 
 # libvorbis: the decoder and vorbisfile (the encoder is not needed).
 pinned_source_dir(vorbis_dir libvorbis)
@@ -58,7 +56,7 @@ list(TRANSFORM vorbis_sources PREPEND "${vorbis_dir}/lib/")
 list(TRANSFORM vorbis_sources APPEND ".c")
 add_library(fuzz_vorbis STATIC ${vorbis_sources})
 target_include_directories(fuzz_vorbis SYSTEM PUBLIC "${vorbis_dir}/include" PRIVATE "${vorbis_dir}/lib")
-target_compile_options(fuzz_vorbis PRIVATE ${fuzz_compile_options} ${sanitize_dependency} -fsanitize=fuzzer-no-link -w)
+target_compile_options(fuzz_vorbis PRIVATE ${fuzz_compile_options} ${sanitize_dependency} ${steer_dependency} -w)
 target_link_libraries(fuzz_vorbis PUBLIC fuzz_ogg m)
 
 # fmt and nlohmann-json, header-only.

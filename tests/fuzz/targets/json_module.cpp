@@ -6,6 +6,7 @@
 //
 // Lua runs the module's lines: each line that runs counts, with the line before it, in the fuzzer's
 // extra counters, so that the fuzzer is steered by the module's own code.
+#include <bitset>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,12 +21,55 @@
 namespace {
 
 __attribute__((section("__libfuzzer_extra_counters"))) std::uint8_t line_counters[1 << 14];
+std::bitset<1 << 12> lines_run;
 
 void count_line(lua_State *, lua_Debug *record) {
     static int previous = 0;
     const auto slot = static_cast<unsigned>(previous * 131 + record->currentline) % sizeof line_counters;
     line_counters[slot]++;
+    lines_run.set(static_cast<std::size_t>(record->currentline) % lines_run.size());
     previous = record->currentline;
+}
+
+/// With VORNELT_FUZZ_LUA_LINES set (scripts/fuzz --coverage), tells at the end how many of the module's
+/// lines with code have run: the lines of every function that the module's table reaches, through
+/// tables and upvalues.
+lua_State *reported_state = nullptr;
+
+void report_lines_run() {
+    lua_State *state = reported_state;
+    lua_sethook(state, nullptr, 0, 0);
+    const char *walk = R"(
+        local seen, lines = {}, {}
+        local function visit(value)
+          if seen[value] then return end
+          seen[value] = true
+          if type(value) == "table" then
+            for key, member in pairs(value) do visit(key) visit(member) end
+          elseif type(value) == "function" and debug.getinfo(value, "S").what == "Lua" then
+            for line in pairs(debug.getinfo(value, "L").activelines) do lines[line] = true end
+            for index = 1, math.huge do
+              local name, upvalue = debug.getupvalue(value, index)
+              if name == nil then break end
+              visit(upvalue)
+            end
+          end
+        end
+        visit(json)
+        local list = {}
+        for line in pairs(lines) do list[#list + 1] = line end
+        return list)";
+    if(luaL_dostring(state, walk) != LUA_OK) {
+        std::fprintf(stderr, "lines of json.lua: %s\n", lua_tostring(state, -1));
+        return;
+    }
+    std::size_t active = 0, run = 0;
+    for(lua_Integer index = 1; lua_rawgeti(state, -1, index) != LUA_TNIL; index++) {
+        active++;
+        run += lines_run.test(static_cast<std::size_t>(lua_tointeger(state, -1)) % lines_run.size()) ? 1 : 0;
+        lua_pop(state, 1);
+    }
+    std::fprintf(stderr, "resources/json.lua: lines run %zu of %zu\n", run, active);
 }
 
 struct Budget {
@@ -63,7 +107,12 @@ lua_State *shared_state() {
             std::abort();
         }
         lua_setglobal(created, "json");
+        lines_run.reset(); // the module's main chunk has run, with no hook yet
         lua_sethook(created, count_line, LUA_MASKLINE, 0);
+        if(std::getenv("VORNELT_FUZZ_LUA_LINES") != nullptr) {
+            reported_state = created;
+            std::atexit(report_lines_run);
+        }
         return created;
     }();
     return state;
