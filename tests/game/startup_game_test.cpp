@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <vornelt/command.hpp>
 #include <vornelt/engine/core.hpp>
@@ -45,6 +46,11 @@ protected:
             << R"({"commands": {"console_debug": ["1"]}})";
         std::ofstream(game_directory / "vornelt" / "vornelt.log") << "a line of the previous run\n";
         Standin::open_transcript((game_directory / "transcript.txt").c_str());
+        // The game's image as the framework found it, before start-up hooked any of its places.
+        const auto *image = reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr));
+        const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(
+            image + reinterpret_cast<const IMAGE_DOS_HEADER *>(image)->e_lfanew);
+        image_before_start_up.assign(image, image + headers->OptionalHeader.SizeOfImage);
         initialize();
         echo_was_muted_after_start_up = logger.mute_ingame();
     }
@@ -53,6 +59,7 @@ protected:
     static std::string transcript() { return read_text_file(game_directory / "transcript.txt"); }
 
     static inline bool echo_was_muted_after_start_up = false;
+    static inline std::vector<std::byte> image_before_start_up;
 };
 
 TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
@@ -68,7 +75,6 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
                               "map data read warden: not available",
                               "extended limits: not available",
                               "sound subtitles: not available",
-                              "tag data importing: not available",
                               "loading screen: not available",
                               "map textures preloading: not available",
                               "Initializing plugins...",
@@ -132,7 +138,8 @@ TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
 }
 
 TEST_F(StartupGame, AMissingSharedRowEndsItsTableWithTheRowsBeforeItRegistered) {
-    // The real shared table with "halo_path" made unfindable, searched in this game's own image.
+    // The real shared table with "halo_path" made unfindable, searched in this game's own image as
+    // start-up found it.
     auto shared = Memory::shared_signature_table();
     std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
     ASSERT_STREQ(broken[2].name, "halo_path");
@@ -141,8 +148,8 @@ TEST_F(StartupGame, AMissingSharedRowEndsItsTableWithTheRowsBeforeItRegistered) 
     broken[2].length = std::size(never);
     Memory::SignatureRegistry registry;
     auto side =
-        Memory::search_signature_tables(registry, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)),
-                                        broken, Memory::client_signature_table(), Memory::server_signature_table());
+        Memory::search_signature_tables(registry, image_before_start_up.data(), broken,
+                                        Memory::client_signature_table(), Memory::server_signature_table());
     EXPECT_EQ(side, std::nullopt);
     ASSERT_GE(registry.signatures.size(), 2U);
     EXPECT_EQ(registry.signatures[0].name(), "console_out");

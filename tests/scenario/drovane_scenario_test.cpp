@@ -132,10 +132,8 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
               }))
         << run.transcript;
     EXPECT_EQ(console_texts(run, "companion: "), std::vector<std::string>{"companion: true"}) << run.transcript;
-    // The import was asked for inside the callback; tag data importing itself is not in this build.
-    EXPECT_NE(run.log().find("Failed to import tag weapons\\gun from map other_map: tag data importing is not "
-                             "available"),
-              std::string::npos)
+    // The import was asked for inside the callback, of a map that the maps folders do not hold.
+    EXPECT_NE(run.log().find("Failed to import tag weapons\\gun from map other_map: Map not found"), std::string::npos)
         << run.log();
     EXPECT_NE(run.log().find("Populating drovane table on Lua plugin Sibling Probe..."), std::string::npos) << run.log();
 

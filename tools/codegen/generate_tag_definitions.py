@@ -8,15 +8,17 @@ Every fault of the file is printed as FILE:LINE: message, the exit code is 1 and
 Without an output folder a sound file gets its counts printed; with one, each pass writes a file there:
     tag_definitions.hpp   the structures, flag sets and enumerations with static_asserts of their layout
     tag_walks.cpp       rebasing, dependency resolution and deep copy as straight code per class
+    tag_validation_walks.cpp   the validating walk over a tag's tree read from a map file, per class
 """
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from tag_definitions import check, counts, cpp_structures, cpp_walkers, model  # noqa: E402
+from tag_definitions import check, counts, cpp_structures, cpp_validation, cpp_walkers, model  # noqa: E402
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
-PASSES = [("tag_definitions.hpp", cpp_structures.generate), ("tag_walks.cpp", cpp_walkers.generate)]
+PASSES = [("tag_definitions.hpp", cpp_structures.generate), ("tag_walks.cpp", cpp_walkers.generate),
+          ("tag_validation_walks.cpp", cpp_validation.generate)]
 
 
 def load_checked(path):

@@ -52,7 +52,7 @@ class CommittedFile(unittest.TestCase):
     def test_generates_the_structures_and_the_walkers(self):
         code, _, errors, files = run(DEFINITIONS, generate=True)
         self.assertEqual(code, 0, errors)
-        self.assertEqual(files, ["tag_definitions.hpp", "tag_walks.cpp"])
+        self.assertEqual(files, ["tag_definitions.hpp", "tag_validation_walks.cpp", "tag_walks.cpp"])
 
     def test_is_one_record_a_line(self):
         # Hand edits stay reviewable: every member, enumeration, flag set and class has a line of its own.

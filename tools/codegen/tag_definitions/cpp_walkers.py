@@ -9,12 +9,17 @@ from . import cpp_names
 
 
 class Walker:
-    def __init__(self, name, action_type, acts_on, walks_blocks_of_no_interest):
+    def __init__(self, name, action_type, acts_on, walks_blocks_of_no_interest, classes_of=None):
         self.name = name                    # rebase, resolve or copy
         self.action_type = action_type      # the C++ type of the actions
         self.acts_on = acts_on              # member kinds the walker acts on besides blocks
         # Rebasing moves and the deep copy copies every non-empty block; resolution only walks one.
         self.acts_on_every_block = walks_blocks_of_no_interest
+        # The walker of the classes' lists whose classes this one walks (its own name by default).
+        self.classes_of = classes_of or name
+
+    def walks(self, tag_class):
+        return self.classes_of in tag_class.walkers
 
     def function(self):
         return f"{self.name}_walk"
@@ -39,7 +44,7 @@ class WalkPlan:
         self.walked = []
         seen = set()
         for c in definitions.classes:
-            if walker.name in c.walkers:
+            if walker.walks(c):
                 self._reach(definitions.structure[c.root], seen)
 
     def has_work(self, structure):
@@ -113,16 +118,7 @@ def generate(definitions, source_name):
            "namespace Vornelt::Engine::TagDefinitions {",
            "namespace {",
            ""]
-    for plan in plans:
-        for s in plan.walked:
-            out.append(f"void {plan.walker.function()}({s.name} &s, const {plan.walker.action_type} &action);")
-        out.append("")
-    for plan in plans:
-        for s in plan.walked:
-            out.append(f"void {plan.walker.function()}({s.name} &s, const {plan.walker.action_type} &action) {{")
-            out.extend(plan.body(s))
-            out.append("}")
-            out.append("")
+    out.extend(walk_functions(plans))
     out.append("} // namespace")
     out.append("")
     rebase, resolve, copy = plans
@@ -163,11 +159,27 @@ def generate(definitions, source_name):
     return "\n".join(out) + "\n"
 
 
+def walk_functions(plans):
+    """The declarations, then the definitions, of the walk functions of the plans."""
+    out = []
+    for plan in plans:
+        for s in plan.walked:
+            out.append(f"void {plan.walker.function()}({s.name} &s, const {plan.walker.action_type} &action);")
+        out.append("")
+    for plan in plans:
+        for s in plan.walked:
+            out.append(f"void {plan.walker.function()}({s.name} &s, const {plan.walker.action_type} &action) {{")
+            out.extend(plan.body(s))
+            out.append("}")
+            out.append("")
+    return out
+
+
 def _cases(definitions, plan):
     """The cases of a walker that returns nothing: each walks the root of its class."""
     lines = []
     for c in definitions.classes:
-        if plan.walker.name in c.walkers:
+        if plan.walker.walks(c):
             lines.append(f"    case 0x{class_value(c.code):08X}: // {c.code}")
             lines.append(f"        {plan.walker.function()}(*reinterpret_cast<{c.root} *>(data), action);")
             lines.append("        return;")
