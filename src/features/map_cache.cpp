@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -29,6 +31,7 @@ using Engine::TagDefinitions::TagDataError;
 
 constexpr std::uintptr_t tag_data_address = TagDataCheck::tag_data_address;
 constexpr std::uint32_t no_root = 0xFFFFFFFF;
+constexpr std::uint32_t no_position = 0xFFFFFFFF;
 // A sound whose data lies in the game's resource files keeps the handle of its promotion sound here.
 constexpr std::uint32_t sound_promotion_handle = 0x7C;
 
@@ -62,8 +65,15 @@ std::string class_code_text(TagClassInt tag_class) {
 
 // -- virtual tag data ------------------------------------------------------------------------------------
 
+void VirtualTagData::FreeBlock::operator()(std::byte *block) const noexcept {
+    std::free(block);
+}
+
 VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count)
-    : tags(loaded_tags, loaded_tags + count), data(std::make_unique<std::byte[]>(data_capacity)) {
+    : tags(loaded_tags, loaded_tags + count), data(static_cast<std::byte *>(std::calloc(data_capacity, 1))) {
+    if(data == nullptr) {
+        throw std::bad_alloc();
+    }
     if(count != 0) {
         const ResourceHandle last = loaded_tags[count - 1].handle;
         next_handle = {static_cast<std::uint32_t>(static_cast<std::uint16_t>(last.id() + 1)) << 16 |
@@ -136,7 +146,7 @@ std::unique_ptr<MapCache> MapCache::of_loaded_map(const std::filesystem::path &f
         throw std::runtime_error(fmt::format("The loaded map's {} bytes of tag data do not fit the tag data region",
                                              size));
     }
-    auto data = std::make_unique<std::byte[]>(size);
+    auto data = std::make_unique_for_overwrite<std::byte[]>(size);
     std::memcpy(data.get(), game_tag_data, size);
     cache->adopt_tag_data(std::move(data));
     return cache;
@@ -230,7 +240,7 @@ bool MapCache::check_tree(const Tag &entry) const {
 
 std::string MapCache::describe(std::uint32_t tag_index) const {
     if(tag_index < tag_count()) {
-        if(auto path = text_at(tag_array[tag_index].path)) {
+        if(auto path = text_at(tag_array[tag_index].path); path && !path->empty()) {
             return std::string(*path);
         }
     }
@@ -276,7 +286,8 @@ void SecondaryMapCache::read_tag_data() {
     if(size > Engine::tag_data_region_size) {
         invalid_tag_data(fmt::format("{} bytes do not fit the tag data region", size));
     }
-    auto data = std::make_unique<std::byte[]>(size);
+    // Every byte is read from the file (or the cache is not made).
+    auto data = std::make_unique_for_overwrite<std::byte[]>(size);
     const std::uint32_t read = read_file_bytes(file_path, offset, data.get(), size);
     if(read != size) {
         throw std::runtime_error(fmt::format("Map file gave {} of its {} bytes of tag data", read, size));
@@ -290,14 +301,17 @@ void SecondaryMapCache::check_tag_data() {
     TagDataCheck check(tag_data.get(), tag_data_size());
     tag_kinds_.assign(count, TagData::none);
     rebased_.assign(count, false);
-    index_of_handle_.reserve(count);
+    first_with_index_.assign(0x10000, no_position);
+    loaded_handle_of_index_.assign(0x10000, ResourceHandle::none);
     try {
         check.reserve(0, static_cast<std::uint32_t>(sizeof(TagDataHeader) + count * sizeof(Tag)),
                       "tag data header and tag array");
         for(std::uint32_t index = 0; index < count; index++) {
             const Tag &entry = tag_array[index];
             check.set_tag(index);
-            index_of_handle_.try_emplace(entry.handle.handle, index);
+            if(first_with_index_[entry.handle.index()] == no_position) {
+                first_with_index_[entry.handle.index()] = index;
+            }
             if(entry.path != nullptr) {
                 check.path(address_word(entry.path), "path");
             }
@@ -321,7 +335,7 @@ void SecondaryMapCache::check_tag_data() {
                 kind = check.tree(entry.primary_class, root) ? TagData::tree : TagData::unknown_tree;
             }
         }
-        check.require_disjoint();
+        check.check_paths();
     }
     catch(const TagDataError &error) {
         if(!error.tag) {
@@ -330,6 +344,26 @@ void SecondaryMapCache::check_tag_data() {
         // The paths are checked before the trees, so the tag's own path can be read.
         invalid_tag_data(fmt::format("tag {}: {}", describe(*error.tag), error.what()));
     }
+}
+
+std::optional<std::uint32_t> SecondaryMapCache::index_of_handle(ResourceHandle handle) const {
+    const std::uint32_t first = first_with_index_[handle.index()];
+    if(first == no_position) {
+        return std::nullopt;
+    }
+    if(tag_array[first].handle == handle) {
+        return first;
+    }
+    // The first entry of the handle's index has another id: the first entry of the whole handle, if any,
+    // from a table of every handle made the first time it is needed.
+    if(first_with_handle_.empty()) {
+        first_with_handle_.reserve(tag_count());
+        for(std::uint32_t index = 0; index < tag_count(); index++) {
+            first_with_handle_.try_emplace(tag_array[index].handle.handle, index);
+        }
+    }
+    const auto found = first_with_handle_.find(handle.handle);
+    return found != first_with_handle_.end() ? std::optional(found->second) : std::nullopt;
 }
 
 bool SecondaryMapCache::tree_is_rebased(const Tag &entry) const noexcept {
@@ -385,8 +419,9 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
         logger.warning.logger_stream_print_formatted("{}: it is not imported from map {}", text, cache_.name);
         return {ResourceHandle::none};
     }
-    if(auto imported = cache_.imported_tags.find(entry.handle.index()); imported != cache_.imported_tags.end()) {
-        return imported->second.loaded;
+    if(const std::uint32_t loaded = cache_.loaded_handle_of_index_[entry.handle.index()];
+       loaded != ResourceHandle::none) {
+        return {loaded};
     }
     char *path = reinterpret_cast<char *>(cache_.translate_address(entry.path));
     std::byte *data = kind == TagData::tree || kind == TagData::sound_index ? cache_.translate_address(entry.data)
@@ -406,6 +441,7 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
         copy.path = copied->second;
     }
     cache_.imported_tags[entry.handle.index()] = {entry.handle, copy.handle};
+    cache_.loaded_handle_of_index_[entry.handle.index()] = copy.handle.handle;
     if(kind == TagData::tree || kind == TagData::sound_index) {
         queue_.emplace_back(index, virtual_.tags.size() - 1);
     }
@@ -413,8 +449,8 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
 }
 
 ResourceHandle SecondaryMapCache::Import::resolve(ResourceHandle handle) {
-    if(auto found = cache_.index_of_handle_.find(handle.handle); found != cache_.index_of_handle_.end()) {
-        return reserve(found->second, true);
+    if(const std::optional<std::uint32_t> index = cache_.index_of_handle(handle)) {
+        return reserve(*index, true);
     }
     logger.debug.logger_stream_print_formatted("Cannot resolve tag {} in map {}", handle.handle, cache_.name);
     return handle;

@@ -35,8 +35,13 @@ public:
 
     /// The loaded map's tags, then the imported tags and the copies.
     std::vector<Engine::Tag> tags;
+    /// Frees the block of `data`, which comes zero-filled from calloc: the system hands out its pages
+    /// zeroed when they are first touched, rather than every page being written once the block is made.
+    struct FreeBlock {
+        void operator()(std::byte *block) const noexcept;
+    };
     /// `data_capacity` bytes, zero-filled; the first `data_size` are in use.
-    std::unique_ptr<std::byte[]> data;
+    std::unique_ptr<std::byte[], FreeBlock> data;
     std::uint32_t data_size = 0;
     /// The handle of the next appended tag.
     Engine::ResourceHandle next_handle{0xE1740000};
@@ -186,10 +191,16 @@ private:
 
     void read_tag_data();
     void check_tag_data();
+    /// The index in the tag array of the first entry with the handle.
+    std::optional<std::uint32_t> index_of_handle(Engine::ResourceHandle handle) const;
 
     std::vector<TagData> tag_kinds_;
     std::vector<bool> rebased_;
-    std::unordered_map<std::uint32_t, std::uint32_t> index_of_handle_;
+    /// By the index half of a handle: the position of the first entry with such a handle, and the
+    /// handle that an import gave the tag of that index (none before). Both for lookups in constant time.
+    std::vector<std::uint32_t> first_with_index_;
+    std::vector<std::uint32_t> loaded_handle_of_index_;
+    mutable std::unordered_map<std::uint32_t, std::uint32_t> first_with_handle_;
     std::unordered_map<std::uint32_t, char *> copied_paths_;
 };
 

@@ -4,11 +4,12 @@
 // hand back where its bytes lie there. The tree keeps its addresses as the file holds them (those of
 // the game's tag data address); nothing is written.
 //
-// The structures of a tree (its root and the element arrays of its blocks) are recorded, so that a
-// caller can require that no two of them share a byte and that no path shares a byte with one: the
-// walkers later write into each structure (moved addresses, resolved handles), and a write into a
-// structure of one tree must never change a count, an address or the end of a path that another part
-// of the tag data is read by. The bytes of data blobs are never read as structure and may be shared.
+// The structures of the trees (each root and the element arrays of the blocks) must not share a byte,
+// and no path may share one with a structure: the walkers later write into each structure (moved
+// addresses, resolved handles), and a write into a structure must never change a count, an address or
+// the end of a path that another part of the tag data is read by. The structures met are marked in a
+// map of the tag data's bytes, so a tree that would lead the walk through the same elements again is
+// refused at once. The bytes of data blobs are never read as structure and may be shared.
 // No Windows headers.
 #pragma once
 
@@ -39,22 +40,21 @@ class TagDataCheck {
 public:
     TagDataCheck(std::byte *data, std::uint32_t size);
 
-    /// The tag that the pieces met from now on belong to (for the overlap check's message).
+    /// The tag that the pieces met from now on belong to (for the messages).
     void set_tag(std::uint32_t tag) noexcept { tag_ = tag; }
 
-    /// The bytes of a structure at an address, recorded for the overlap check. Throws TagDataError,
-    /// naming `what`, when they do not lie inside the tag data, or when the structures met so far add up
-    /// to more bytes than the tag data holds (some of them share bytes: a tree that would take the walk
-    /// round and round through the same elements).
+    /// The bytes of a structure at an address. Throws TagDataError, naming `what`, when they do not lie
+    /// inside the tag data or share a byte with a structure met before.
     std::byte *structure(std::uint64_t address, std::uint64_t size, const char *what);
 
-    /// The bytes at an address, not recorded. Throws TagDataError when they do not lie inside.
+    /// The bytes at an address, not marked. Throws TagDataError when they do not lie inside.
     std::byte *bytes(std::uint64_t address, std::uint64_t size, const char *what);
 
-    /// Checks that the zero-terminated text at an address starts and ends inside, and records it.
+    /// Checks that the zero-terminated text at an address starts and ends inside, and keeps it for
+    /// `check_paths`.
     void path(std::uint64_t address, const char *what);
 
-    /// Records bytes that the walks do not reach but that are written or read besides them, as a
+    /// Marks bytes that the walks do not reach but that are written or read besides them, as a
     /// structure (the tag data header and the tag array).
     void reserve(std::uint32_t offset, std::uint32_t size, const char *what);
 
@@ -62,9 +62,8 @@ public:
     /// whose tree is not known (its root is then not checked).
     bool tree(TagClassInt primary_class, std::uint32_t root);
 
-    /// Throws TagDataError when two recorded structures share a byte, or a path shares one with a
-    /// structure.
-    void require_disjoint();
+    /// Throws TagDataError when a path kept so far shares a byte with a structure.
+    void check_paths() const;
 
     /// Where an address of the tag data lies in the buffer; the address must lie inside.
     std::byte *place(std::uint64_t address) const noexcept { return data_ + (address - tag_data_address); }
@@ -72,22 +71,35 @@ public:
     static constexpr std::uint32_t tag_data_address = 0x40440000;
 
 private:
-    struct Piece {
+    struct Path {
         std::uint32_t offset;
         std::uint32_t size;
         const char *what;
         std::uint32_t tag;
     };
 
+    /// A map of one bit for each byte of the tag data.
+    class ByteMap {
+    public:
+        explicit ByteMap(std::uint32_t size) : words_((std::size_t{size} + 31) / 32) {}
+        /// Marks the bytes from `begin` up to `end`; false when one of them was marked.
+        bool take(std::uint32_t begin, std::uint32_t end) noexcept;
+        /// Whether one of the bytes from `begin` up to `end` is marked.
+        bool any(std::uint32_t begin, std::uint32_t end) const noexcept;
+
+    private:
+        std::vector<std::uint32_t> words_;
+    };
+
     bool inside(std::uint64_t address, std::uint64_t size) const noexcept;
-    [[noreturn]] void outside(std::uint64_t address, std::uint64_t size, const char *what) const;
+    [[noreturn]] void fault(const std::string &message) const;
 
     std::byte *data_;
     std::uint32_t size_;
-    std::uint64_t structure_bytes_ = 0;
     std::uint32_t tag_ = no_tag;
-    std::vector<Piece> structures_;
-    std::vector<Piece> paths_;
+    ByteMap structures_;
+    ByteMap path_starts_;
+    std::vector<Path> paths_;
 
     static constexpr std::uint32_t no_tag = 0xFFFFFFFF;
 };

@@ -128,7 +128,9 @@ TEST(SecondaryMapCache, RefusesAMapThatIsNoSoundMapOfThisGame) {
         {map_file("armory_root_outside"),
          {"Invalid tag data: tag weapons\\gun\\gun: its root structure at ", " of 232 bytes lies outside"}},
         {map_file("armory_overlap"),
-         {"Invalid tag data: tag weapons\\gun\\chain_b: its root structure at 0x", " overlaps the root structure at 0x"}},
+         {"Invalid tag data: tag weapons\\gun\\chain_b: its root structure at 0x", " of 12 bytes overlaps other tag data"}},
+        {map_file("armory_path_in_structure"),
+         {"Invalid tag data: tag #12: its path at 0x", " overlaps a structure of the tag data"}},
     };
     for(const Case &c : cases) {
         const std::string error = VorneltTest::runtime_error_of([&] { SecondaryMapCache cache(c.file); });
