@@ -293,6 +293,12 @@ void SecondaryMapCache::read_tag_data() {
         throw std::runtime_error(fmt::format("Map file gave {} of its {} bytes of tag data", read, size));
     }
     adopt_tag_data(std::move(data));
+    // The model data is read from the file into the game's model data buffer.
+    const std::uint64_t model_end = std::uint64_t{tag_data_header->model_data_file_offset} + tag_data_header->model_data_size;
+    if(model_end > *file_size) {
+        throw std::runtime_error(fmt::format("Map file's model data of {} bytes at offset {} lies past the end of the file",
+                                             tag_data_header->model_data_size, tag_data_header->model_data_file_offset));
+    }
     check_tag_data();
 }
 

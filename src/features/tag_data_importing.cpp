@@ -68,10 +68,10 @@ void check_game_tag_array(const TagDataHeader &header) {
     }
 }
 
-/// Before anything is imported: refuses what the import must not do with the secondary maps asked for.
+/// Before anything is imported: refuses the map being loaded (the same file, whatever its path says) and
+/// a map whose file or model data offsets would pass 4 GiB behind those before it.
 void check_secondary_maps(const TagDataImportingState &state,
                           const std::vector<std::shared_ptr<SecondaryMapCache>> &maps) {
-    std::uint64_t model_data = state.loaded_map_cache->tag_data_header->model_data_size;
     for(std::size_t position = 0; position < maps.size(); position++) {
         const SecondaryMapCache &map = *maps[position];
         std::error_code error;
@@ -79,10 +79,6 @@ void check_secondary_maps(const TagDataImportingState &state,
             throw std::runtime_error(fmt::format("map {}: it is the map being loaded", map.name));
         }
         import_bases(state, maps, position);
-        model_data += map.tag_data_header->model_data_size;
-    }
-    if(model_data > 0xFFFFFFFFU) {
-        throw std::runtime_error("the model data of the loaded map and the secondary maps would pass 4 GiB");
     }
 }
 

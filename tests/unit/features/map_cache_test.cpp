@@ -16,6 +16,7 @@
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
 #include "features/map_cache.hpp"
+#include "features/tag_data_importing_state.hpp"
 #include "map_files.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
@@ -184,6 +185,28 @@ TEST(MapCache, OfTheLoadedMapCopiesTheGamesTagDataAndRefusesWhatDoesNotFit) {
     // The header says more than the tag data region holds: nothing is copied.
     EXPECT_EQ(VorneltTest::runtime_error_of([&] { MapCache::of_loaded_map(map_file("too_large"), nullptr); }),
               "The loaded map's 24117249 bytes of tag data do not fit the tag data region");
+}
+
+TEST(ImportBases, EachSecondaryMapLiesBehindTheLoadedMapAndTheMapsBeforeItWithin4GiB) {
+    LoadedMap base("importing_base");
+    Features::TagDataImportingState state;
+    state.loaded_map_cache = MapCache::of_loaded_map(map_file("importing_base"), base.tag_data.data());
+    std::vector<std::shared_ptr<SecondaryMapCache>> maps = {std::make_shared<SecondaryMapCache>(map_file("armory")),
+                                                            std::make_shared<SecondaryMapCache>(map_file("depot"))};
+    const std::uint32_t loaded_file = state.loaded_map_cache->header.file_size;
+    const ImportBases second = Features::import_bases(state, maps, 1);
+    EXPECT_EQ(second.file_base, loaded_file + maps[0]->header.file_size);
+    EXPECT_EQ(second.model_base, 32u + 16u);
+    EXPECT_EQ(second.loaded_vertex_size, 32u);
+
+    maps[1] = std::make_shared<SecondaryMapCache>(map_file("armory_huge_file"));
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { Features::import_bases(state, maps, 1); }),
+              "map armory_huge_file: its file offsets would pass 4 GiB");
+    // The loaded map's model data leaves no room below 4 GiB for the armory's 16 bytes.
+    reinterpret_cast<Engine::TagDataHeader *>(base.tag_data.data())->model_data_size = 0xFFFFFFF8;
+    state.loaded_map_cache = MapCache::of_loaded_map(map_file("importing_base"), base.tag_data.data());
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { Features::import_bases(state, maps, 0); }),
+              "map armory: its model data offsets would pass 4 GiB");
 }
 
 // -- the virtual tag data --------------------------------------------------------------------------------
