@@ -27,6 +27,21 @@
 // Locations that the stand-in marks for its signature rows.
 extern "C" char apply_damage_location asm("signature.apply_damage_function");
 
+// The linker sends start-up's calls of the on-screen text set-up here (see CMakeLists.txt), so that a test
+// can make it fail.
+namespace {
+int text_hook_set_ups = 0;
+bool text_hook_set_up_throws = false;
+} // namespace
+extern "C" void __real__ZN7Vornelt16set_up_text_hookEv();
+extern "C" void __wrap__ZN7Vornelt16set_up_text_hookEv() {
+    ++text_hook_set_ups;
+    if(text_hook_set_up_throws) {
+        throw std::runtime_error("text hook refused");
+    }
+    __real__ZN7Vornelt16set_up_text_hookEv();
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,7 +57,7 @@ protected:
         fs::create_directories(game_directory / "vornelt" / "config");
         // A previous run left the in-game echo on: it must not be replayed.
         std::ofstream(game_directory / "vornelt" / "config" / "settings.json")
-            << R"({"commands": {"console_debug": ["1"]}})";
+            << R"({"commands": {"console_debug": "1"}})";
         std::ofstream(game_directory / "vornelt" / "vornelt.log") << "a line of the previous run\n";
         Standin::open_transcript((game_directory / "transcript.txt").c_str());
         initialize();
@@ -159,6 +174,23 @@ TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {
     EXPECT_NE(text.find("console a=1.00 r=0.50 g=0.25 b=0.00: 100% %s printed as it is\n"), std::string::npos) << text;
     EXPECT_NE(text.find("console a=0.50 r=1.00 g=1.00 b=1.00: " + std::string(255, 'x') + "\n"), std::string::npos)
         << "console_printf keeps the first 255 characters";
+}
+
+TEST_F(StartupGame, AFirstTickSetUpThatThrowsIsReportedOnceAndNotTriedAgain) {
+    ASSERT_EQ(text_hook_set_ups, 0) << "the first tick of this game comes here";
+    text_hook_set_up_throws = true;
+    for(int tick = 0; tick < 3; ++tick) {
+        game_main_loop_tick();
+    }
+    text_hook_set_up_throws = false;
+    EXPECT_EQ(text_hook_set_ups, 1);
+    std::string text = log();
+    const std::string failure = "ERROR [Vornelt] A listener of the tick event failed: text hook refused";
+    std::size_t failures = 0;
+    for(auto at = text.find(failure); at != std::string::npos; at = text.find(failure, at + failure.size())) {
+        ++failures;
+    }
+    EXPECT_EQ(failures, 1U) << text;
 }
 
 TEST_F(StartupGame, TickCountFollowsTheGame) {
