@@ -27,19 +27,28 @@
 // Locations that the stand-in marks for its signature rows.
 extern "C" char apply_damage_location asm("signature.apply_damage_function");
 
-// The linker sends start-up's calls of the on-screen text set-up here (see CMakeLists.txt), so that a test
-// can make it fail.
+// The linker sends start-up's calls of the on-screen text set-up and of the chat message event's installer
+// here (see CMakeLists.txt): on this game's first ticks they fail.
 namespace {
+bool first_ticks_fail = false;
 int text_hook_set_ups = 0;
-bool text_hook_set_up_throws = false;
+int chat_event_installs = 0;
 } // namespace
 extern "C" void __real__ZN7Vornelt16set_up_text_hookEv();
 extern "C" void __wrap__ZN7Vornelt16set_up_text_hookEv() {
     ++text_hook_set_ups;
-    if(text_hook_set_up_throws) {
+    if(first_ticks_fail) {
         throw std::runtime_error("text hook refused");
     }
     __real__ZN7Vornelt16set_up_text_hookEv();
+}
+extern "C" void __real__ZN7Vornelt5Event12EventHandlerINS0_27NetworkGameChatMessageEventEE4initEv();
+extern "C" void __wrap__ZN7Vornelt5Event12EventHandlerINS0_27NetworkGameChatMessageEventEE4initEv() {
+    ++chat_event_installs;
+    if(first_ticks_fail) {
+        throw std::runtime_error("chat hook refused");
+    }
+    __real__ZN7Vornelt5Event12EventHandlerINS0_27NetworkGameChatMessageEventEE4initEv();
 }
 
 namespace {
@@ -62,6 +71,21 @@ protected:
         Standin::open_transcript((game_directory / "transcript.txt").c_str());
         initialize();
         echo_was_muted_after_start_up = logger.mute_ingame();
+        // The first three ticks, with a failing first-tick set-up and a failing first-tick installer.
+        first_ticks_fail = true;
+        for(int tick = 0; tick < 3; ++tick) {
+            game_main_loop_tick();
+        }
+        first_ticks_fail = false;
+    }
+
+    static std::size_t logged(const std::string &line) {
+        const std::string text = log();
+        std::size_t count = 0;
+        for(auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
     }
 
     static std::string log() { return read_text_file(game_directory / "vornelt" / "vornelt.log"); }
@@ -135,9 +159,14 @@ TEST_F(StartupGame, ConsoleDebugSwitchesTheEcho) {
 }
 
 TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
+    // Rows 44 and 49 share the name and the pattern: the lookup gives row 44's signature.
     const auto *damage = Memory::get_signature("apply_damage_function");
     ASSERT_NE(damage, nullptr);
     EXPECT_EQ(reinterpret_cast<char *>(damage->data()), &apply_damage_location);
+    const auto &registered = Memory::signature_registry().signatures;
+    ASSERT_GT(registered.size(), 48U);
+    ASSERT_EQ(registered[48].name(), "apply_damage_function");
+    EXPECT_EQ(damage, &registered[43]);
     const auto *handler = Memory::get_signature("loading_screen_handler");
     const auto *render = Memory::get_signature("loading_screen_render_function");
     ASSERT_NE(handler, nullptr);
@@ -177,20 +206,20 @@ TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {
 }
 
 TEST_F(StartupGame, AFirstTickSetUpThatThrowsIsReportedOnceAndNotTriedAgain) {
-    ASSERT_EQ(text_hook_set_ups, 0) << "the first tick of this game comes here";
-    text_hook_set_up_throws = true;
-    for(int tick = 0; tick < 3; ++tick) {
-        game_main_loop_tick();
-    }
-    text_hook_set_up_throws = false;
     EXPECT_EQ(text_hook_set_ups, 1);
-    std::string text = log();
-    const std::string failure = "ERROR [Vornelt] A listener of the tick event failed: text hook refused";
-    std::size_t failures = 0;
-    for(auto at = text.find(failure); at != std::string::npos; at = text.find(failure, at + failure.size())) {
-        ++failures;
+    EXPECT_EQ(logged("ERROR [Vornelt] A listener of the tick event failed: text hook refused"), 1U) << log();
+    EXPECT_EQ(logged("DEBUG [Vornelt] subtitles: not available"), 0U) << "the set-ups after it did not run";
+}
+
+TEST_F(StartupGame, AFirstTickInstallerThatThrowsIsReportedAndItsEventStaysOff) {
+    // The failing set-up above ended the "before" dispatch of the first tick; the deferred installer ran
+    // at its "after", once.
+    EXPECT_EQ(chat_event_installs, 1);
+    EXPECT_EQ(logged("ERROR [Vornelt] chat hook refused"), 1U) << log();
+    for(const char *event : {"Direct3D 9 begin scene", "Direct3D 9 end scene", "Direct3D 9 device reset"}) {
+        EXPECT_EQ(logged(std::string(event) + " event: not available"), 1U) << event;
     }
-    EXPECT_EQ(failures, 1U) << text;
+    EXPECT_EQ(logged("network game chat message event: not available"), 0U);
 }
 
 TEST_F(StartupGame, TickCountFollowsTheGame) {
