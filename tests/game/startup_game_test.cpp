@@ -154,8 +154,10 @@ TEST_F(StartupGame, ConsoleDebugSwitchesTheEcho) {
     ASSERT_NE(off, std::string::npos) << text;
     ASSERT_NE(on, std::string::npos) << text;
     EXPECT_LT(off, on);
-    // The line logged while the echo was on reached the game console too.
-    EXPECT_NE(transcript().find("[Vornelt] console_debug: true"), std::string::npos) << transcript();
+    // The line logged while the echo was on reached the game console too, as one line: the game's console
+    // shows a line that ends in a line break without an empty line after it.
+    EXPECT_NE(transcript().find("[Vornelt] console_debug: true\n"), std::string::npos) << transcript();
+    EXPECT_EQ(transcript().find("[Vornelt] console_debug: true\n\n"), std::string::npos) << transcript();
 }
 
 TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
