@@ -4,6 +4,8 @@
 #include <exception>
 #include <string_view>
 
+#include <vornelt/event/event.hpp>
+
 /// The prefix of a listener's failure while an event raised by a game hook is dispatched.
 #define VORNELT_LISTENER_FAILURE(event_words) "A listener of the " event_words " event failed: "
 
@@ -26,6 +28,14 @@ void run_in_game_hook(std::string_view failure_prefix, Work &&work) noexcept {
     catch(...) {
         log_hook_failure(failure_prefix, "an exception of unknown type");
     }
+}
+
+/// Dispatches `event` of type T inside a hook of the game's code (see run_in_game_hook) and returns
+/// whether it was cancelled: as the listeners that ran left it, also when a later one failed.
+template <typename T>
+bool dispatch_in_game_hook(std::string_view failure_prefix, T &event) noexcept {
+    run_in_game_hook(failure_prefix, [&] { EventHandler<T>::dispatch(event); });
+    return event.cancelled;
 }
 
 } // namespace Vornelt::Event

@@ -10,6 +10,7 @@
 .set device_begin_scene, 0xA4           // IDirect3DDevice9 method table offsets
 .set device_end_scene, 0xA8
 .set device_reset, 0x40
+.set device_present, 0x44
 .set direct3d_create_device, 0x40       // IDirect3D9::CreateDevice
 
 .data
@@ -21,14 +22,19 @@ _game_window_globals:           .long 0, 0
 _game_direct3d:                 .long 0         // IDirect3D9*
 .globl _game_d3d9_device
 _game_d3d9_device:              .long 0         // IDirect3DDevice9*
-game_present_parameters:        .space 56
+.globl _game_present_parameters
+_game_present_parameters:       .space 56      // D3DPRESENT_PARAMETERS
 game_scene_count:               .long 0
 game_scene_failures:            .long 0
 // The render targets: 9 records of 20 bytes.
 .globl _game_render_targets
 _game_render_targets:           .space 9 * 20
 game_render_target:             .long 0
-game_ui_render_value:           .long 0
+// The colour (ARGB) of the screen quads drawn next.
+.globl _game_draw_color
+_game_draw_color:               .long 0xFFFFFFFF
+.globl _game_post_carnage_report_shown
+_game_post_carnage_report_shown:    .long 0
 game_hud_enabled:               .long 1
 // The HUD globals of the loaded map, null while none is loaded.
 game_hud_globals:               .long 0
@@ -46,8 +52,9 @@ game_particle_table:            .space 0x38
 game_effect_table_pointer:      .long game_effect_table
 game_decal_table_pointer:       .long game_decal_table
 game_particle_table_pointer:    .long game_particle_table
-game_time_state:                .byte 0, 0, 0, 0
-game_time_state_pointer:        .long game_time_state
+.globl _game_time_state
+_game_time_state:               .byte 0, 0, 0, 0
+game_time_state_pointer:        .long _game_time_state
 game_camera_mode:               .long 0
 .globl _game_loading_screen_state
 _game_loading_screen_state:     .long 0         // nonzero while the loading screen shows
@@ -77,7 +84,8 @@ _game_window_handle:
 // ---------------------------------------------------------------------------------------------
 // Direct3D 9.
 // ---------------------------------------------------------------------------------------------
-// The device set-up: creates the device through IDirect3D9::CreateDevice. EAX = the HRESULT.
+// The device set-up: creates the device through IDirect3D9::CreateDevice with the game's
+// presentation parameters. EAX = the HRESULT.
 .globl _game_rasterizer_create_device
 _game_rasterizer_create_device:
     mov eax, dword ptr [_game_direct3d]
@@ -87,8 +95,8 @@ _game_rasterizer_create_device:
     ret
 1:
     push offset _game_d3d9_device       // the device's out-pointer
-    push offset game_present_parameters
-    push 0x40                           // D3DCREATE_HARDWARE_VERTEXPROCESSING
+    push offset _game_present_parameters
+    push 0x42                           // D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE
     push dword ptr [_game_window_globals + 4]   // the focus window
     signature_location d3d9_set_video_mode
     jmp32 game_rasterizer_create_device_call    // E9, then a no-op
@@ -109,13 +117,13 @@ game_rasterizer_create_device_call:
     call dword ptr [ecx + direct3d_create_device]   // FF 51 40
     jmp32 game_rasterizer_create_device_resume      // E9: back to the no-op
 
-// One frame of the renderer: begins the scene, draws its stages, ends the scene.
+// One frame of the renderer: begins the scene, draws its stages, ends the scene and presents it.
 .globl _game_rasterizer_frame
 _game_rasterizer_frame:
     push esi
     mov esi, dword ptr [_game_d3d9_device]
     test esi, esi
-    jz 2f
+    jz 3f
     mov edx, dword ptr [esi]            // the method table
     push esi
     signature_location d3d9_call_begin_scene
@@ -129,12 +137,21 @@ _game_rasterizer_frame:
     signature_location d3d9_call_end_scene
     call dword ptr [edx + device_end_scene]     // FF 92 A8 00 00 00
     test eax, eax                       // 85 C0
-    jl 1f                               // 7C 0C
+    jl 2f                               // 7C 0C
     mov dword ptr [game_scene_failures], 0  // C7 05: 12 bytes to the failure
-    jmp 2f                              // EB
-1:
-    inc dword ptr [game_scene_failures]
+    jmp 1f                              // EB
 2:
+    inc dword ptr [game_scene_failures]
+    jmp 3f
+1:
+    mov edx, dword ptr [esi]
+    push 0                              // no dirty region
+    push 0                              // the device's own window
+    push 0                              // the whole back buffer
+    push 0                              // onto the whole window
+    push esi
+    call dword ptr [edx + device_present]       // FF 52 44
+3:
     pop esi
     ret
 
@@ -145,7 +162,7 @@ _game_rasterizer_reset:
     test eax, eax
     jz 1f
     mov edx, dword ptr [eax]            // 8B 10
-    push offset game_present_parameters // the method's second argument
+    push offset _game_present_parameters    // the method's second argument
     push eax                            // the device
     signature_location d3d9_call_reset
     call dword ptr [edx + device_reset] // FF 52 40
@@ -168,11 +185,15 @@ _game_rasterizer_select_target:
     ret                                     // C3
 
 // ---------------------------------------------------------------------------------------------
-// The stages of a frame: the user interface, the HUD, the post-carnage report, the on-screen texts.
+// The stages of a frame, drawn in this order over the world: the user interface, the HUD (its
+// elements' bitmaps, then the navigation points), the post-carnage report, the on-screen texts.
+// Every element is a screen quad (WidgetRenderVertices) that the game lays out on its stack and
+// draws in _game_draw_color.
 // ---------------------------------------------------------------------------------------------
 game_render_frame:
     push esi
     push edi
+    call _standin_draw_world
     // The user interface, when a widget is open.
     mov ecx, dword ptr [_game_widget_globals]   // 8B 0D
     test ecx, ecx                       // 85 C9
@@ -200,7 +221,8 @@ game_render_frame:
     pop esi
     ret
 
-// The user interface: EAX = the value that selects what to draw -> EAX.
+// The user interface: the widget tree of the root widget. EAX = the value that selects what to draw
+// -> EAX.
 .globl _game_render_ui
 _game_render_ui:
     signature_location render_ui_function
@@ -208,73 +230,115 @@ _game_render_ui:
     {load} mov ebx, eax                 // 8B D8
     mov eax, dword ptr [_game_widget_globals]   // A1
     test eax, eax                       // 85 C0
-    jz 1f
-    push 0
-    push eax
-    call _game_render_widget_background
+    jz 1f                               // 74
+    push 0                              // 6A 00: the root's depth
+    push eax                            // 50
+    call game_render_widget_tree        // E8
     add esp, 8
 1:
     {load} mov eax, ebx
     pop ebx
     ret
 
-// The HUD. AL = whether it was drawn.
+// Draws a widget's background, then its children's, then its later siblings' (each over what was
+// drawn before it): cdecl (widget, its depth below the root).
+game_render_widget_tree:
+    push ebx
+    push esi
+    sub esp, 96                         // the widget's screen quad
+    mov esi, dword ptr [esp + 0x6C]     // the widget
+    mov ebx, dword ptr [esp + 0x70]     // its depth
+1:
+    test esi, esi
+    jz 2f
+    push ebx
+    push esi
+    lea eax, [esp + 8]
+    push eax
+    call _standin_lay_out_widget        // (quad, widget, depth): its bounds and colour
+    add esp, 12
+    {load} mov eax, esp
+    push eax                            // the quad
+    push esi                            // the widget
+    signature_location render_widget_background_function_call
+    call _game_render_widget_background // E8
+    add esp, 8                          // 83 C4 08
+    lea eax, [ebx + 1]                  // 8D 43 01
+    push eax
+    push dword ptr [esi + 0x34]         // FF 76 34: its first child
+    call game_render_widget_tree
+    add esp, 8
+    mov esi, dword ptr [esi + 0x2C]     // its next sibling
+    jmp 1b
+2:
+    add esp, 96
+    pop esi
+    pop ebx
+    ret
+
+// A widget's background: cdecl (the widget, its screen quad); 5 bytes in, the stack holds the quad
+// at the top and the widget in its third word.
+.globl _game_render_widget_background
+_game_render_widget_background:
+    mov eax, dword ptr [esp + 8]        // 8B 44 24 08: the quad
+    push eax                            // 50
+    hook_location widget_background_routine
+    call _standin_draw_quad             // E8
+    add esp, 4
+    ret
+
+// The HUD: each element's bitmap, then the navigation points. AL = 1, drawn.
 .globl _game_render_hud
 _game_render_hud:
     signature_location render_hud_function
     push esi                            // 56
-    mov esi, dword ptr [game_hud_globals]   // 8B 35
-    test esi, esi                       // 85 F6
-    jz 1f
-    push 0
-    push offset game_hud_vertices
-    mov ecx, dword ptr [esi + 0x28]
-    call _game_render_hud_element_bitmap
-    add esp, 8
-    push offset game_navpoint_vertices
-    call _game_render_navpoints
-    add esp, 4
-    mov al, 1
-    pop esi
-    ret
-1:
-    {load} xor al, al
-    pop esi
-    ret
-
-// The post-carnage report.
-.globl _game_render_post_carnage_report
-_game_render_post_carnage_report:
-    signature_location render_post_carnage_report_function
     push edi                            // 57
-    mov edi, dword ptr [_game_network_game_data]    // 8B 3D
-    test edi, edi                       // 85 FF
-    pop edi
-    ret
-
-// A widget's background: cdecl (the widget, its vertices); 5 bytes in, the stack holds the vertices
-// at the top and the widget in its third word.
-.globl _game_render_widget_background
-_game_render_widget_background:
-    mov eax, dword ptr [esp + 8]        // 8B 44 24 08: the vertices
+    sub esp, 96                         // 83 EC 60: each element's screen quad
+    {load} xor esi, esi                 // 33 F6: the element's index
+1:
+    push esi                            // 56
+    lea eax, [esp + 4]                  // 8D 44 24 04
     push eax                            // 50
-    hook_location widget_background_routine
-    call game_draw_quad                 // E8
+    call _standin_lay_out_hud_element   // E8: (quad, index) -> EAX = its bitmap data, null past the last
+    add esp, 8
+    test eax, eax
+    jz 2f
+    {load} mov ecx, eax                 // the bitmap data
+    push 0                              // the sprite: the stand-in's HUD bitmaps are drawn whole
+    lea eax, [esp + 4]
+    push eax                            // the quad
+    signature_location render_hud_element_bitmap_function_call
+    call _game_render_hud_element_bitmap    // E8
+    add esp, 8                          // 83 C4 08
+    inc esi                             // 46
+    jmp 1b                              // EB
+2:
+    {load} mov edi, esp                 // the quad
+    push edi
+    call _standin_lay_out_navpoints
     add esp, 4
+    push edi
+    signature_location render_navpoint_function_call
+    call _game_render_navpoints         // E8
+    add esp, 4                          // 83 C4 04
+    mov al, 1                           // B0 01
+    add esp, 96
+    pop edi
+    pop esi
     ret
 
-// A HUD element's bitmap: ECX = the bitmap data; stack: the vertices, the sprite (the caller removes
-// them). 5 bytes in, the stack holds the vertices at the top.
+// A HUD element's bitmap: ECX = the bitmap data; stack: the screen quad, the sprite (the caller
+// removes them). 5 bytes in, the stack holds the quad at the top.
 .globl _game_render_hud_element_bitmap
 _game_render_hud_element_bitmap:
-    mov eax, dword ptr [esp + 4]        // 8B 44 24 04: the vertices
+    mov eax, dword ptr [esp + 4]        // 8B 44 24 04: the quad
     push eax                            // 50
     hook_location hud_element_bitmap_routine
-    call game_draw_quad                 // E8
+    call _standin_draw_quad             // E8
     add esp, 4
     ret
 
-// The navigation points: cdecl (vertices). The framework's hook lies 9 bytes in.
+// The navigation points: cdecl (screen quad). The framework's hook lies 9 bytes in.
 .globl _game_render_navpoints
 _game_render_navpoints:
     push ebx                            // 53
@@ -283,46 +347,37 @@ _game_render_navpoints:
     mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10
     {load} mov edi, esi                 // 8B FE
     hook_location navpoints_routine
-    push edi                            // 57
-    call game_draw_quad                 // E8
-    add esp, 4
+    call game_draw_quad_at_edi          // E8
     pop edi
     pop esi
     pop ebx
     ret
 
-// Draws a screen quad: cdecl (vertices). The stand-in's renderer draws nothing.
-game_draw_quad:
+// Draws the screen quad at EDI; keeps EDI.
+game_draw_quad_at_edi:
+    push edi
+    call _standin_draw_quad
+    add esp, 4
     ret
 
-// The sites of the three element stages.
-.globl _game_render_elements
-_game_render_elements:
-    push esi
-    push 0
-    push offset game_hud_vertices
-    signature_location render_widget_background_function_call
-    call _game_render_widget_background // E8
-    add esp, 8                          // 83 C4 08
-    xor ecx, ecx                        // no bitmap data
-    push 0
-    push offset game_hud_vertices
-    signature_location render_hud_element_bitmap_function_call
-    call _game_render_hud_element_bitmap    // E8
-    add esp, 8                          // 83 C4 08
-    {load} mov esi, eax                 // 8B F0
-    push offset game_navpoint_vertices
-    signature_location render_navpoint_function_call
-    call _game_render_navpoints         // E8
-    add esp, 4                          // 83 C4 04
-    mov dword ptr [game_render_target], 0   // C7 05 .. 00 00 00 00
-    pop esi
+// The post-carnage report, while it is shown.
+.globl _game_render_post_carnage_report
+_game_render_post_carnage_report:
+    signature_location render_post_carnage_report_function
+    push edi                            // 57
+    mov edi, dword ptr [_game_post_carnage_report_shown]    // 8B 3D
+    test edi, edi                       // 85 FF
+    jz 1f                               // 74
+    sub esp, 96                         // 83 EC 60: its screen quad
+    {load} mov edi, esp
+    push edi
+    call _standin_lay_out_post_carnage_report
+    add esp, 4
+    call game_draw_quad_at_edi
+    add esp, 96
+1:
+    pop edi
     ret
-
-.bss
-game_hud_vertices:              .space 96
-game_navpoint_vertices:         .space 96
-.text
 
 // ---------------------------------------------------------------------------------------------
 // The HUD: the hold-for-action message and bitmap drawing.
@@ -493,8 +548,9 @@ _game_text_set_up:
     add esp, 0x10
     ret
 
-// Plays a video: cdecl (its path). The stand-in has no video library; it sets the video's size and
-// returns.
+// Plays a video: cdecl (its path), at the game's video resolution of 640 x 480. The player
+// (game/video.cpp) sizes its frame buffer to the width and height it is handed and plays the file
+// with the video library.
 .globl _game_play_bik_video
 _game_play_bik_video:
     signature_location play_bik_video_function
@@ -505,16 +561,13 @@ _game_play_bik_video:
     push 480                            // the height
     push 640                            // the width
     push esi
+    mov byte ptr [game_video_playing], 1
     signature_location play_bik_video_resolution_set
-    call game_video_set_resolution      // E8: the width and height lie 4 and 8 bytes above the top
+    call _standin_play_video            // E8: the width and height lie 4 and 8 bytes above the top
     add esp, 12                         // 83 C4 0C
-    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: no video library, no video
+    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: the video has ended
 1:
     pop esi
-    ret
-
-// cdecl (path, width, height).
-game_video_set_resolution:
     ret
 
 // ---------------------------------------------------------------------------------------------
@@ -588,7 +641,7 @@ _game_start_singleplayer_game:
     call _game_load_map                 // E8
     test al, al                         // 84 C0
     jz 1f                               // 74
-    mov byte ptr [game_time_state + 1], 1   // C6 05: a single player game
+    mov byte ptr [_game_time_state + 1], 1   // C6 05: a single player game
 1:
     ret
 

@@ -128,7 +128,8 @@ _game_main_loop_frame:                  // cdecl (frame time)
     pop esi
     ret
 
-// The frame routine; the frame event's "after" hook lies 0x17 bytes into it.
+// The frame routine: counts the frame, then the client draws it. The frame event's "after" hook lies
+// 0x17 bytes in.
 game_frame:                             // cdecl (frame time, frame kind)
     push ebx                            // 53
     push esi                            // 56
@@ -141,6 +142,9 @@ game_frame:                             // cdecl (frame time, frame kind)
     cdq                                 // 99
     hook_location on_frame_routine      // 0x17 bytes in
     mov dword ptr [game_frame_count], edi   // 89 3D
+#ifdef STANDIN_CLIENT
+    call _game_rasterizer_frame
+#endif
     pop edi
     pop esi
     pop ebx

@@ -1,28 +1,37 @@
 // The game's maps: its list of known maps, the loaded map's header, the map loading routine and its
-// reads of map file data.
+// reads of map file data. The checks of a map file and the list's filling are its C++ side (maps.cpp).
 .intel_syntax noprefix
 #include "game_asm.inc"
 
 .set tag_data, 0x40440000
+.set tag_data_model_data_file_offset, tag_data + 0x14
 .set tag_data_model_data_size, tag_data + 0x20
 
 .data
 map_path_format:                .asciz "maps\\%s.map"
-map_name_bloodgulch:            .asciz "bloodgulch"
-map_name_beavercreek:           .asciz "beavercreek"
-map_name_ui:                    .asciz "ui"
 .balign 4
-// The map list: the address of its first entry and the entry count; an entry (16 bytes in this
-// edition) begins with the address of the map's name.
+// The map list: the address of its first entry and the entry count; an entry begins with the address
+// of the map's name. Filled from the maps folder at start.
 .globl _game_map_list
-_game_map_list:                 .long map_list_entries, 3
-map_list_entries:
-    .long map_name_bloodgulch, 0, 1, 0
-    .long map_name_beavercreek, 1, 1, 0
-    .long map_name_ui, 2, 2, 0
-game_map_file:                  .long -1
-game_map_overlapped:            .space 20       // Internal, InternalHigh, Offset, OffsetHigh, hEvent
-game_map_loaded:                .byte 0
+_game_map_list:                 .long 0, 0
+.globl _game_map_list_entry_size
+_game_map_list_entry_size:      .long 16        // by edition: 16 custom, 12 retail, 8 demo
+.globl _game_map_file
+_game_map_file:                 .long -1        // the loaded map's file, kept open for its later reads
+.globl _game_map_file_opening
+_game_map_file_opening:         .long -1        // the file of the map being loaded
+.globl _game_map_overlapped
+_game_map_overlapped:           .space 20       // Internal, InternalHigh, Offset, OffsetHigh, hEvent
+.globl _game_map_read_size
+_game_map_read_size:            .long 0         // the byte count of the map data read under way
+.globl _game_map_tag_data_offset
+_game_map_tag_data_offset:      .long 0         // where the map being loaded keeps its tag data
+.globl _game_map_tag_data_size
+_game_map_tag_data_size:        .long 0
+.globl _game_map_loading_name
+_game_map_loading_name:         .long 0         // the name of the map being loaded
+.globl _game_map_loaded
+_game_map_loaded:               .byte 0
 .globl _game_map_name
 _game_map_name:                 .space 32
 
@@ -32,7 +41,8 @@ _game_map_name:                 .space 32
 _game_map_header:               .space 2048     // the loaded map's header
 game_map_path:                  .space 260
 .balign 4
-game_model_data:                .space 4
+.globl _game_model_data
+_game_model_data:               .space 4
 
 .text
 // ---------------------------------------------------------------------------------------------
@@ -57,7 +67,7 @@ _game_map_list_find:
     add esp, 8
     test eax, eax
     jz 2f
-    add esi, 16
+    add esi, dword ptr [_game_map_list_entry_size]
     inc ebx
     cmp ebx, dword ptr [_game_map_list + 4]
     jb 1b
@@ -74,8 +84,9 @@ _game_map_list_find:
 
 // ---------------------------------------------------------------------------------------------
 // The map loading routine: EAX = the map's name; no stack arguments; AL = 1 when the map loaded.
-// Opens maps\<name>.map, reads its header and its tag data to the tag data address and, on the
-// client, allocates the model data buffer.
+// Opens maps\<name>.map, reads its header and checks it, reads its tag data to the tag data address
+// and, on the client, allocates the model data buffer and reads the model data into it. A map that
+// the checks refuse leaves the loaded map as it was.
 // ---------------------------------------------------------------------------------------------
 .globl _game_load_map
 _game_load_map:
@@ -93,6 +104,7 @@ _game_load_map:
     add esp, 16
     mov byte ptr [game_map_path + 259], 0
     mov esi, dword ptr [esp + 0xC]
+    mov dword ptr [_game_map_loading_name], esi
     // The two builds keep the map's path and name in different stack slots here.
 #ifdef STANDIN_CLIENT
     push esi                            // slot 4: the name
@@ -108,15 +120,15 @@ _game_load_map:
     push esi                            // slot 0: the name
 #endif
     signature_location map_load_path
-    call game_map_files_close           // the map file load event hooks this 5-byte instruction
+    call _standin_map_load_begin        // E8: the map file load event hooks this 5-byte instruction
     call game_map_file_open
     add esp, 20                         // 83 C4 14
-    mov dword ptr [game_map_file], eax  // A3
+    mov dword ptr [_game_map_file_opening], eax     // A3
     cmp eax, -1                         // 83 F8 FF
-    je .Lload_map_failed
+    je .Lload_map_no_file
     {load} mov edi, eax                 // the map file
     // The header.
-    mov esi, offset game_map_overlapped // ESI = the read's overlapped record
+    mov esi, offset _game_map_overlapped    // ESI = the read's overlapped record
     mov dword ptr [esi + 8], 0          // at the start of the file
     mov ebx, 0x800                      // EBX = the byte count
     push offset _game_map_header        // slot 2: the buffer
@@ -126,23 +138,28 @@ _game_load_map:
     call _game_read_map_file_data       // E8
     add esp, 12                         // 83 C4 0C
     test al, al                         // 84 C0
-    jz .Lload_map_failed                // 74
+    jz .Lload_map_check_header          // 74: EAX = 0, the header is not whole
     signature_location map_header, 2
     cmp dword ptr [_game_map_header], 0x68656164            // 81 3D .. "head": the map header
-    jne .Lload_map_failed
+    jne .Lload_map_marks_checked
     cmp dword ptr [_game_map_header + 0x7FC], 0x666F6F74    // 81 3D .. "foot"
-    jne .Lload_map_failed
+.Lload_map_marks_checked:
+    setz al
+    movzx eax, al
+    inc eax                             // 1: the marks are wrong for the common layout, 2: right
+.Lload_map_check_header:
+    push eax
+    call _standin_map_accept_header     // refuses a bad map, or makes it the loaded map's file
+    add esp, 4
+    test al, al
+    jz .Lload_map_refused
     // The tag data, to its fixed address.
-    mov eax, dword ptr [_game_map_header + 0x10]    // its offset in the file
-    mov dword ptr [esi + 8], eax
-    push tag_data                       // slot 2: the buffer
-    signature_location read_map_file_data_call_2, 9
-    mov ebx, dword ptr [_game_map_header + 0x14]    // 8B 1D: the tag data size
-    push edi                            // 57: slot 1
-    push 1                              // 6A 01: slot 0 (the tag data)
-    call _game_read_map_file_data       // E8
-    add esp, 12                         // 83 C4 0C
-    test al, al                         // 84 C0
+    push dword ptr [_game_map_tag_data_size]
+    push dword ptr [_game_map_tag_data_offset]
+    push tag_data
+    call _game_read_map_data
+    add esp, 12
+    test al, al
     jz .Lload_map_failed
 #ifdef STANDIN_CLIENT
     signature_location tag_data_read_done
@@ -152,45 +169,50 @@ _game_load_map:
 #endif
 .Lload_map_failed:
     {load} xor al, al                   // 32 C0
-    mov byte ptr [game_map_loaded], 0   // C6 05 .. 00
+    mov byte ptr [_game_map_loaded], 0  // C6 05 .. 00
+    call _standin_map_load_failed       // the half-loaded map is forgotten
+    jmp .Lload_map_refused
+.Lload_map_no_file:
+    call _standin_map_file_missing
+.Lload_map_refused:
+    xor al, al
     jmp .Lload_map_return
 #ifdef STANDIN_CLIENT
 .Lload_map_model_data:
+    call _standin_map_free_model_data
     push 4                              // PAGE_READWRITE
     push 0x1000                         // MEM_COMMIT
     push dword ptr ds:[tag_data_model_data_size]    // FF 35 20 00 44 40: [esp+4] at the call
     push 0
     signature_location model_data_buffer_alloc
     call dword ptr ["__imp__VirtualAlloc@16"]       // FF 15: through the import table
-    mov dword ptr [game_model_data], eax            // A3
-    test eax, eax
+    mov dword ptr [_game_model_data], eax           // A3
+    test eax, eax                       // 85 C0
+    jz .Lload_map_failed                // 74
+    // One read of exactly the model data size, at its offset in the file.
+    push dword ptr ds:[tag_data_model_data_size]
+    push dword ptr ds:[tag_data_model_data_file_offset]
+    push eax
+    call _game_read_map_data
+    add esp, 12
+    test al, al
     jz .Lload_map_failed
 #endif
 .Lload_map_done_reading:
     signature_location on_map_load
-    mov byte ptr [game_map_loaded], 1   // C6 05 .. 01
+    mov byte ptr [_game_map_loaded], 1  // C6 05 .. 01
     mov eax, dword ptr [esp + 0xC]      // 8B 44 24 0C: the name
     push 32                             // 6A 20
     mov esi, offset _game_map_name
     call _game_copy_text
     add esp, 4
+    call _standin_map_load_done
     mov al, 1
 .Lload_map_return:
     pop edi
     pop esi
     pop ebx
     add esp, 0x10
-    ret
-
-// Closes the map file that is open, if any.
-game_map_files_close:
-    mov eax, dword ptr [game_map_file]
-    cmp eax, -1
-    je 1f
-    push eax
-    call dword ptr ["__imp__CloseHandle@4"]
-    mov dword ptr [game_map_file], -1
-1:
     ret
 
 // Opens a map file for reading; EAX = the file handle, or -1 (INVALID_HANDLE_VALUE).
@@ -221,9 +243,37 @@ game_map_file_open:
 #endif
 
 // ---------------------------------------------------------------------------------------------
+// A read of the loaded map's data: cdecl (buffer, file offset, byte count) -> AL = 1 when all the
+// bytes were read. The tag data, the model data and, later, sounds and bitmaps come this way.
+// ---------------------------------------------------------------------------------------------
+.globl _game_read_map_data
+_game_read_map_data:
+    push ebx
+    push esi
+    push edi
+    mov edi, dword ptr [_game_map_file]
+    mov esi, offset _game_map_overlapped    // ESI = the read's overlapped record
+    mov eax, dword ptr [esp + 0x14]
+    mov dword ptr [esi + 8], eax        // its file position
+    mov eax, dword ptr [esp + 0x18]
+    mov dword ptr [_game_map_read_size], eax
+    push dword ptr [esp + 0x10]         // slot 2: the buffer
+    signature_location read_map_file_data_call_2, 9
+    mov ebx, dword ptr [_game_map_read_size]    // 8B 1D: EBX = the byte count
+    push edi                            // 57: slot 1
+    push 1                              // 6A 01: slot 0 (map data)
+    call _game_read_map_file_data       // E8
+    add esp, 12                         // 83 C4 0C
+    test al, al                         // 84 C0
+    pop edi
+    pop esi
+    pop ebx
+    ret
+
+// ---------------------------------------------------------------------------------------------
 // The map data read: stack: the kind of data, the file, the buffer (the caller removes them);
 // EBX = the byte count, ESI = the read's overlapped record (its Offset is the file position).
-// AL = 1 when all the bytes were read.
+// AL = 1 when all the bytes were read (EAX = 0 otherwise).
 // ---------------------------------------------------------------------------------------------
 .globl _game_read_map_file_data
 _game_read_map_file_data:
@@ -242,7 +292,7 @@ _game_read_map_file_data:
     jz 1f
     cmp dword ptr [ebp - 4], ebx
     jne 1f
-    mov al, 1
+    mov eax, 1
     jmp 2f
 1:
     xor eax, eax
@@ -250,3 +300,15 @@ _game_read_map_file_data:
     {load} mov esp, ebp
     pop ebp
     ret
+
+#ifndef STANDIN_CLIENT
+// ---------------------------------------------------------------------------------------------
+// The dedicated server's game on a map: cdecl (map name) -> AL = 1 when the map loaded.
+// ---------------------------------------------------------------------------------------------
+.globl _game_start_server_game
+_game_start_server_game:
+    mov eax, dword ptr [esp + 4]
+    call _game_load_map
+    movzx eax, al
+    ret
+#endif

@@ -92,15 +92,8 @@ TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick)
                                  "server connect",
                                  "object damage",
                                  "rcon message",
-                                 "map load",
-                                 "UI render",
-                                 "HUD render",
-                                 "post-carnage report render",
-                                 "HUD element bitmap render",
-                                 "widget background render",
-                                 "navigation points render"};
-    const char *on_the_first_tick[] = {"Direct3D 9 begin scene", "Direct3D 9 end scene", "Direct3D 9 device reset",
-                                       "network game chat message"};
+                                 "map load"};
+    const char *on_the_first_tick[] = {"network game chat message"};
     std::size_t position = 0;
     for(const char *event : at_start_up) {
         const std::string line = std::string(event) + " event: not available";

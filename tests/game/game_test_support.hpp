@@ -2,12 +2,18 @@
 // the game's transcript, and the game driven as a player would.
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
+#include "game/maps.hpp"
+#include "map_files.hpp"
 #include "standin_runner.hpp"
 #include "transcript.hpp"
 
@@ -20,6 +26,20 @@ inline void start_framework_in_game() {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
     Standin::open_transcript((game_directory / "transcript.txt").c_str());
+    Vornelt::initialize();
+}
+
+/// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
+/// directory as its current directory: its tag data region and its map list, then the framework.
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps) {
+    std::filesystem::remove_all(game_directory);
+    std::filesystem::create_directories(game_directory / "vornelt");
+    install_maps(game_directory, maps);
+    if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
+        throw std::runtime_error("the game could not start");
+    }
+    Standin::open_transcript((game_directory / "transcript.txt").c_str());
+    Standin::game_find_maps();
     Vornelt::initialize();
 }
 

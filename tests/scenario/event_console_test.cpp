@@ -107,7 +107,6 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
     // The first-tick listeners ran once each, in their order: the plugin loader and start-up's own
     // (client only) at the priority highest, then the deferred installer.
     std::vector<std::string> first_tick = {"INFO [Vornelt] Loading plugin first_tick.lua...",
-                                           "Direct3D 9 begin scene event: not available",
                                            "network game chat message event: not available"};
     if(GetParam() == Side::client) {
         first_tick.insert(first_tick.begin() + 1, "DEBUG [Vornelt] First tick");

@@ -1,6 +1,7 @@
 #include "standin_runner.hpp"
 
 #include "child_process.hpp"
+#include "map_files.hpp"
 
 #include <windows.h>
 
@@ -95,6 +96,7 @@ StandinRun run_standin(const StandinOptions &options) {
         std::filesystem::remove_all(run.game_directory);
     }
     std::filesystem::create_directories(run.game_directory);
+    install_maps(run.game_directory, options.maps);
 
     auto script = run.game_directory / "scenario.txt";
     auto transcript = run.game_directory / "transcript.txt";

@@ -33,6 +33,7 @@ struct StandinOptions {
     Side side = Side::client;
     std::string script;                   ///< the scenario, one command a line
     std::vector<std::wstring> arguments;  ///< further command-line arguments for the game
+    std::vector<std::string> maps;        ///< maps written by the build, installed into the maps folder
     std::filesystem::path game_directory; ///< empty: a fresh folder for the running test
     bool keep_game_directory = false;     ///< reuse the folder's contents (a second run)
 };

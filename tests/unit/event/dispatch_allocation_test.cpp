@@ -1,6 +1,9 @@
 // A dispatch allocates nothing: it walks the list in place and only frees the nodes it unlinks.
 // The allocation functions of this test program count while a dispatch runs.
-#include <vornelt/event/tick.hpp>
+#include <vornelt/events.hpp>
+
+#include "event/d3d9_events.hpp"
+#include "event/render_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,43 @@ TEST(EventDispatch, AllocatesNothing) {
         EventHandler<TickEvent>::remove_listener(handle);
     }
     EventHandler<TickEvent>::dispatch(event);
+}
+
+// The game's drawing raises these once per element and per scene: what "before" keeps for "after"
+// lives in fixed storage.
+TEST(EventDispatch, TheDrawingEventsAreRaisedWithoutAllocating) {
+    int calls = 0;
+    const auto count = [&calls](const auto &) { ++calls; };
+    const std::uint32_t bitmap =
+        EventHandler<HUDElementBitmapRenderEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t widget =
+        EventHandler<WidgetBackgroundRenderEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t ui = EventHandler<UIRenderEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t scene = EventHandler<D3D9BeginSceneEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t reset = EventHandler<D3D9DeviceResetEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT);
+    WidgetRenderVertices quad{};
+
+    allocations = 0;
+    counting = true;
+    hud_element_bitmap_render_event_before_dispatcher(&quad, nullptr);
+    hud_element_bitmap_render_event_after_dispatcher(&quad);
+    widget_background_render_event_before_dispatcher(&quad, nullptr);
+    widget_background_render_event_after_dispatcher(&quad, nullptr);
+    ui_render_event_before_dispatcher();
+    ui_render_event_after_dispatcher();
+    d3d9_begin_scene_call_before(nullptr);
+    d3d9_begin_scene_call_after();
+    d3d9_device_reset_call_before(nullptr, nullptr);
+    d3d9_device_reset_call_after();
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(calls, 10);
+
+    EventHandler<HUDElementBitmapRenderEvent>::remove_listener(bitmap);
+    EventHandler<WidgetBackgroundRenderEvent>::remove_listener(widget);
+    EventHandler<UIRenderEvent>::remove_listener(ui);
+    EventHandler<D3D9BeginSceneEvent>::remove_listener(scene);
+    EventHandler<D3D9DeviceResetEvent>::remove_listener(reset);
 }
 
 } // namespace

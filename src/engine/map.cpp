@@ -1,0 +1,90 @@
+#include <vornelt/engine/map.hpp>
+
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+
+#include <vornelt/engine/tag.hpp>
+#include <vornelt/memory/signature.hpp>
+
+#include "engine/signature_access.hpp"
+#include "engine/tag_data_rules.hpp"
+
+namespace Vornelt::Engine {
+
+static_assert(offsetof(MapHeader, tag_data_offset) == 0x10 && offsetof(MapHeader, name) == 0x20 &&
+              offsetof(MapHeader, build) == 0x40 && offsetof(MapHeader, game_type) == 0x60 &&
+              offsetof(MapHeader, crc32) == 0x64 && offsetof(MapHeader, foot) == 0x7FC);
+static_assert(offsetof(MapHeaderDemo, game_type) == 0x002 && offsetof(MapHeaderDemo, head) == 0x2C0 &&
+              offsetof(MapHeaderDemo, tag_data_size) == 0x2C4 && offsetof(MapHeaderDemo, build) == 0x2C8 &&
+              offsetof(MapHeaderDemo, engine_type) == 0x588 && offsetof(MapHeaderDemo, name) == 0x58C &&
+              offsetof(MapHeaderDemo, crc32) == 0x5B0 && offsetof(MapHeaderDemo, file_size) == 0x5E8 &&
+              offsetof(MapHeaderDemo, tag_data_offset) == 0x5EC && offsetof(MapHeaderDemo, foot) == 0x5F0);
+
+bool MapHeader::is_valid() const noexcept {
+    return head == head_mark && foot == foot_mark;
+}
+
+bool MapHeaderDemo::is_valid() const noexcept {
+    if(engine_type == CACHE_FILE_DEMO) {
+        return head == demo_head_mark && foot == demo_foot_mark;
+    }
+    return head == MapHeader::head_mark && foot == MapHeader::foot_mark;
+}
+
+namespace {
+
+/// Where the game keeps the loaded map's header (every edition keeps it in the same place, each in its
+/// own layout); null when the game's header is not known.
+std::byte *loaded_map_header() noexcept {
+    static std::byte *header = stored_address(Memory::get_signature("map_header"));
+    return header;
+}
+
+std::byte *loaded_map_header_or_throw() {
+    std::byte *header = loaded_map_header();
+    if(header == nullptr) {
+        throw std::runtime_error("map_header signature not found");
+    }
+    return header;
+}
+
+} // namespace
+
+MapHeader &get_map_header() {
+    return *reinterpret_cast<MapHeader *>(loaded_map_header_or_throw());
+}
+
+MapHeaderDemo &get_demo_map_header() {
+    return *reinterpret_cast<MapHeaderDemo *>(loaded_map_header_or_throw());
+}
+
+MapList *get_map_list() noexcept {
+    static MapList *list = reinterpret_cast<MapList *>(stored_address(Memory::get_signature("map_index")));
+    return list;
+}
+
+const char *get_map_name() {
+    bool demo = false;
+    try {
+        demo = get_engine_edition() == ENGINE_TYPE_DEMO;
+    }
+    catch(const std::exception &) {
+        // An edition that cannot be told: the common layout.
+    }
+    return demo ? get_demo_map_header().name : get_map_header().name;
+}
+
+bool map_is_protected() noexcept {
+    auto *region = reinterpret_cast<const std::byte *>(get_tag_data_address());
+    try {
+        return tag_data_breaks_a_rule(TagDataView(
+            region, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(region)), tag_data_region_size));
+    }
+    catch(const std::bad_alloc &) {
+        // Tag data that cannot be checked is not taken for a consistent map.
+        return true;
+    }
+}
+
+} // namespace Vornelt::Engine

@@ -1,0 +1,78 @@
+#include <vornelt/engine/tag.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "engine/tag_data_view.hpp"
+#include "engine/tag_lookup.hpp"
+
+namespace Vornelt::Engine {
+
+namespace {
+
+constexpr std::uintptr_t tag_data_address = 0x40440000;
+
+struct TagClassName {
+    TagClassInt code;
+    std::string_view name;
+};
+
+#define VORNELT_TAG_CLASS_NAME(identifier, code, name) TagClassName{TAG_CLASS_##identifier, name},
+constexpr std::array tag_class_names = {VORNELT_TAG_CLASSES(VORNELT_TAG_CLASS_NAME)};
+#undef VORNELT_TAG_CLASS_NAME
+
+static_assert(std::is_sorted(tag_class_names.begin(), tag_class_names.end(),
+                             [](const auto &a, const auto &b) { return a.code < b.code; }),
+              "the class list is kept in the order of the codes");
+static_assert(tag_class_names.size() == 83);
+
+/// The game's whole tag data region, for bounded reads.
+TagDataView tag_data_region() noexcept {
+    return TagDataView(reinterpret_cast<const std::byte *>(tag_data_address),
+                       static_cast<std::uint32_t>(tag_data_address), tag_data_region_size);
+}
+
+} // namespace
+
+TagDataHeader *get_tag_data_address() noexcept {
+    return reinterpret_cast<TagDataHeader *>(tag_data_address);
+}
+
+Tag *get_tag(std::uint32_t index) noexcept {
+    const TagDataHeader *header = get_tag_data_address();
+    if(index == ResourceHandle::none || index >= header->tag_count) {
+        return nullptr;
+    }
+    return header->tag_array + index;
+}
+
+Tag *get_tag(ResourceHandle handle) noexcept {
+    return handle.is_none() ? nullptr : get_tag(std::uint32_t{handle.index()});
+}
+
+Tag *get_tag(std::string path, std::uint32_t tag_class) noexcept {
+    return get_tag(ResourceHandle{get_tag_handle(path.c_str(), tag_class)});
+}
+
+std::optional<std::string_view> tag_path(const Tag &tag) noexcept {
+    return tag_data_region().text(reinterpret_cast<std::uintptr_t>(tag.path));
+}
+
+std::string tag_class_to_string(TagClassInt tag_class) {
+    auto found = std::lower_bound(tag_class_names.begin(), tag_class_names.end(), tag_class,
+                                  [](const TagClassName &entry, TagClassInt code) { return entry.code < code; });
+    return std::string(found != tag_class_names.end() && found->code == tag_class ? found->name : "none");
+}
+
+TagClassInt tag_class_from_string(const std::string &name) noexcept {
+    auto found = std::find_if(tag_class_names.begin(), tag_class_names.end(),
+                              [&name](const TagClassName &entry) { return entry.name == name; });
+    return found != tag_class_names.end() ? found->code : TAG_CLASS_NONE;
+}
+
+} // namespace Vornelt::Engine
+
+Vornelt::Engine::Tag *get_tag_address_from_id(std::uint32_t handle) noexcept {
+    return Vornelt::Engine::get_tag(Vornelt::Engine::ResourceHandle{handle});
+}

@@ -1,0 +1,33 @@
+// The game's maps as C++ sees them: the tag data region, the maps folder and its list, and the
+// loading of a map (map_code.S, maps.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Standin {
+
+inline constexpr std::uintptr_t tag_data_address = 0x40440000;
+inline constexpr std::uint32_t tag_data_region_size = 0x1700000;
+
+/// Reserves and commits the tag data region at its fixed address; false when the address is taken.
+bool game_reserve_tag_data();
+
+/// Fills the game's map list from the map files in the maps folder of the current directory whose
+/// headers are good for the running edition (their names are the files' names without ".map"), in
+/// the order of their names.
+void game_find_maps();
+
+/// What the scenario command `map NAME` does: the client starts a single player game on a map that its
+/// list knows as one and a multiplayer game on any other; the dedicated server starts its game. True
+/// when the map loaded.
+bool game_start_map(const char *name);
+
+/// Reads bytes of the loaded map's file through the game's map data read (as it reads sounds and
+/// bitmaps); true when all of them were read.
+bool game_read_loaded_map(void *buffer, std::uint32_t file_offset, std::uint32_t size);
+
+/// The model data buffer of the loaded map (client), or null.
+const void *game_model_data_buffer();
+
+} // namespace Standin

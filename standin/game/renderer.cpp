@@ -1,0 +1,356 @@
+// The game client's renderer: its window and device, what its frame's stages lay out and draw (the
+// game's code in client_code.S calls the functions below), the resolution and screenshots.
+#include "renderer.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <string>
+#include <stdexcept>
+#include <vector>
+
+#include "../transcript.hpp"
+#include "game.hpp"
+
+#ifdef STANDIN_CLIENT
+
+#include "direct3d/device.hpp"
+#include "screen_layout.hpp"
+
+using Standin::Direct3D::ScreenQuad;
+
+extern "C" {
+// The game's data and code (client_code.S, input_ui_code.S, game_code.S).
+extern std::uint32_t game_window_globals[2]; // instance, window
+extern IDirect3D9 *game_direct3d;
+extern IDirect3DDevice9 *game_d3d9_device;
+extern D3DPRESENT_PARAMETERS game_present_parameters;
+extern D3DCOLOR game_draw_color;
+extern std::uint32_t game_post_carnage_report_shown;
+extern void *game_widget_globals[8]; // the root widget first
+HRESULT game_rasterizer_create_device();
+HRESULT game_rasterizer_reset();
+std::uint8_t game_set_resolution(std::uint32_t width, std::uint32_t height);
+}
+
+namespace Standin {
+
+namespace {
+
+namespace Screen = Standin::Screen;
+
+// The game's widget instance: the fields that the stand-in's user interface uses.
+constexpr std::size_t widget_size = 0x60;
+constexpr std::size_t widget_definition = 0x00;
+constexpr std::size_t widget_left = 0x0A;
+constexpr std::size_t widget_top = 0x0C;
+constexpr std::size_t widget_type = 0x0E;
+constexpr std::size_t widget_previous = 0x28;
+constexpr std::size_t widget_next = 0x2C;
+constexpr std::size_t widget_parent = 0x30;
+constexpr std::size_t widget_first_child = 0x34;
+constexpr std::size_t widget_focused_child = 0x38;
+constexpr std::uint16_t widget_type_container = 0;
+constexpr std::uint16_t widget_type_text_box = 1;
+
+// A bitmap tag's bitmap element: its size, and the word that says it is not in video memory.
+constexpr std::size_t bitmap_data_size = 48;
+constexpr std::size_t bitmap_width = 0x04;
+constexpr std::size_t bitmap_height = 0x06;
+constexpr std::size_t bitmap_pixels_offset = 0x24;
+
+constexpr std::size_t hud_element_count = std::size(Screen::hud_elements);
+
+alignas(4) std::uint8_t main_menu_widgets[3][widget_size];
+alignas(4) std::uint8_t hud_bitmaps[hud_element_count][bitmap_data_size];
+
+template <typename T>
+void put(std::uint8_t *record, std::size_t offset, T value) {
+    std::memcpy(record + offset, &value, sizeof(value));
+}
+
+template <typename T>
+T get(const std::uint8_t *record, std::size_t offset) {
+    T value;
+    std::memcpy(&value, record + offset, sizeof(value));
+    return value;
+}
+
+std::uint32_t address_of(const void *record) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record));
+}
+
+void set_up_hud_bitmaps() {
+    for(std::size_t i = 0; i < hud_element_count; i++) {
+        std::uint8_t *bitmap = hud_bitmaps[i];
+        std::memset(bitmap, 0, bitmap_data_size);
+        put<std::uint16_t>(bitmap, bitmap_width, static_cast<std::uint16_t>(Screen::hud_elements[i].width));
+        put<std::uint16_t>(bitmap, bitmap_height, static_cast<std::uint16_t>(Screen::hud_elements[i].height));
+        put<std::uint32_t>(bitmap, bitmap_pixels_offset, 0xFFFFFFFF);
+    }
+}
+
+/// A path as the transcript writes it, in UTF-8.
+std::string text_of(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+/// Runs drawing work for the game's code, which no exception may cross.
+template <typename Work>
+void draw_for_game(const char *what, Work &&work) noexcept {
+    try {
+        if(game_d3d9_device != nullptr) {
+            work(game_d3d9_device);
+        }
+    }
+    catch(const std::exception &error) {
+        transcript_printf("%s failed: %s", what, error.what());
+    }
+}
+
+} // namespace
+
+bool start_renderer() {
+    try {
+        set_up_hud_bitmaps();
+        HWND window = Direct3D::create_window(L"Halo", Screen::default_width, Screen::default_height);
+        game_window_globals[0] = address_of(GetModuleHandleW(nullptr));
+        game_window_globals[1] = address_of(window);
+        game_direct3d = Direct3DCreate9(D3D_SDK_VERSION);
+        if(game_direct3d == nullptr) {
+            transcript_line("direct3d device not created: no Direct3D 9");
+            return false;
+        }
+        game_present_parameters =
+            Direct3D::windowed_presentation(window, Screen::default_width, Screen::default_height);
+        const HRESULT result = game_rasterizer_create_device();
+        if(FAILED(result) || game_d3d9_device == nullptr) {
+            transcript_printf("direct3d device not created: error 0x%08lX", static_cast<unsigned long>(result));
+            return false;
+        }
+        D3DDEVICE_CREATION_PARAMETERS creation;
+        game_d3d9_device->GetCreationParameters(&creation);
+        const SIZE size = Direct3D::back_buffer_size(game_d3d9_device);
+        game_set_resolution(static_cast<std::uint32_t>(size.cx), static_cast<std::uint32_t>(size.cy));
+        transcript_printf("direct3d device created: back buffer %ldx%ld, behaviour flags 0x%08lX", size.cx, size.cy,
+                          creation.BehaviorFlags);
+        return true;
+    }
+    catch(const std::exception &error) {
+        transcript_printf("direct3d device not created: %s", error.what());
+        return false;
+    }
+}
+
+IDirect3DDevice9 *game_device() {
+    return game_d3d9_device;
+}
+
+void pump_window_messages() {
+    Direct3D::pump_messages();
+}
+
+void change_resolution(unsigned width, unsigned height) {
+    if(game_d3d9_device == nullptr) {
+        transcript_line("device reset: no device");
+        return;
+    }
+    Direct3D::resize_window(game_present_parameters.hDeviceWindow, width, height);
+    game_present_parameters.BackBufferWidth = width;
+    game_present_parameters.BackBufferHeight = height;
+    const HRESULT result = game_rasterizer_reset();
+    if(FAILED(result)) {
+        transcript_printf("device reset failed: error 0x%08lX", static_cast<unsigned long>(result));
+        return;
+    }
+    try {
+        const SIZE size = Direct3D::back_buffer_size(game_d3d9_device);
+        game_set_resolution(static_cast<std::uint32_t>(size.cx), static_cast<std::uint32_t>(size.cy));
+        transcript_printf("device reset: back buffer %ldx%ld", size.cx, size.cy);
+    }
+    catch(const std::exception &error) {
+        transcript_printf("device reset: %s", error.what());
+    }
+}
+
+Png::Image read_screen() {
+    if(game_d3d9_device == nullptr) {
+        throw Direct3D::Error("reading the screen without a device", 0);
+    }
+    return Direct3D::read_back_buffer(game_d3d9_device);
+}
+
+bool write_screenshot(const std::filesystem::path &path) {
+    try {
+        const Png::Image screen = read_screen();
+        const std::vector<std::uint8_t> file = Png::encode(screen);
+        FILE *out = _wfopen(path.c_str(), L"wb");
+        if(out == nullptr) {
+            transcript_printf("screenshot failed: cannot write %s", text_of(path).c_str());
+            return false;
+        }
+        const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+        const bool closed = std::fclose(out) == 0;
+        if(!written || !closed) {
+            transcript_printf("screenshot failed: cannot write %s", text_of(path).c_str());
+            return false;
+        }
+        transcript_printf("screenshot %s: %ux%u", text_of(path).c_str(), screen.width, screen.height);
+        return true;
+    }
+    catch(const std::exception &error) {
+        transcript_printf("screenshot failed: %s", error.what());
+        return false;
+    }
+}
+
+void open_main_menu() {
+    std::uint8_t *panel = main_menu_widgets[0];
+    std::uint8_t *buttons[] = {main_menu_widgets[1], main_menu_widgets[2]};
+    std::memset(main_menu_widgets, 0, sizeof(main_menu_widgets));
+    for(std::uint8_t *widget : main_menu_widgets) {
+        put<std::uint32_t>(widget, widget_definition, 0xFFFFFFFF); // built in, from no tag
+    }
+    put<std::int16_t>(panel, widget_left, static_cast<std::int16_t>(Screen::main_menu_panel.left));
+    put<std::int16_t>(panel, widget_top, static_cast<std::int16_t>(Screen::main_menu_panel.top));
+    put<std::uint16_t>(panel, widget_type, widget_type_container);
+    put<std::uint32_t>(panel, widget_first_child, address_of(buttons[0]));
+    put<std::uint32_t>(panel, widget_focused_child, address_of(buttons[0]));
+    for(std::size_t i = 0; i < std::size(buttons); i++) {
+        put<std::int16_t>(buttons[i], widget_left, static_cast<std::int16_t>(Screen::main_menu_buttons[i].left));
+        put<std::int16_t>(buttons[i], widget_top, static_cast<std::int16_t>(Screen::main_menu_buttons[i].top));
+        put<std::uint16_t>(buttons[i], widget_type, widget_type_text_box);
+        put<std::uint32_t>(buttons[i], widget_parent, address_of(panel));
+    }
+    put<std::uint32_t>(buttons[0], widget_next, address_of(buttons[1]));
+    put<std::uint32_t>(buttons[1], widget_previous, address_of(buttons[0]));
+    game_widget_globals[0] = panel;
+    transcript_line("main menu opened");
+}
+
+void show_post_carnage_report() {
+    game_post_carnage_report_shown = 1;
+    transcript_line("post-carnage report shown");
+}
+
+const void *main_menu_widget(std::size_t index) {
+    return main_menu_widgets[index];
+}
+
+const void *hud_element_bitmap_data(std::size_t index) {
+    return hud_bitmaps[index];
+}
+
+} // namespace Standin
+
+// Called from the game's frame (client_code.S).
+extern "C" {
+
+/// The world behind the stages.
+void standin_draw_world() noexcept {
+    Standin::draw_for_game("drawing the world", [](IDirect3DDevice9 *device) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, Standin::Screen::world_color, 1.0F, 0);
+    });
+}
+
+/// Draws the quad in the game's current colour.
+void standin_draw_quad(const ScreenQuad *quad) noexcept {
+    Standin::draw_for_game("drawing a quad", [&](IDirect3DDevice9 *device) {
+        Standin::Direct3D::draw_flat_quad(device, *quad, game_draw_color);
+    });
+}
+
+/// A widget at its bounds, as large as its depth below the root makes it: the root a panel, the
+/// widgets below it buttons.
+void standin_lay_out_widget(ScreenQuad *quad, const std::uint8_t *widget, std::uint32_t depth) noexcept {
+    using namespace Standin;
+    const Screen::Box &look = depth == 0 ? Screen::main_menu_panel : Screen::main_menu_buttons[0];
+    *quad = Direct3D::quad_of(get<std::int16_t>(widget, widget_left), get<std::int16_t>(widget, widget_top), look.width,
+                              look.height);
+    game_draw_color = look.color;
+}
+
+/// The quad of HUD element `index`; its bitmap data, or null past the last element.
+const void *standin_lay_out_hud_element(ScreenQuad *quad, std::uint32_t index) noexcept {
+    using namespace Standin;
+    if(index >= hud_element_count) {
+        return nullptr;
+    }
+    const Screen::Box &element = Screen::hud_elements[index];
+    *quad = Direct3D::quad_of(element.left, element.top, element.width, element.height);
+    game_draw_color = element.color;
+    return hud_bitmaps[index];
+}
+
+void standin_lay_out_navpoints(ScreenQuad *quad) noexcept {
+    using Standin::Screen::navpoint;
+    *quad = Standin::Direct3D::quad_of(navpoint.left, navpoint.top, navpoint.width, navpoint.height);
+    game_draw_color = navpoint.color;
+}
+
+void standin_lay_out_post_carnage_report(ScreenQuad *quad) noexcept {
+    using Standin::Screen::post_carnage_report;
+    *quad = Standin::Direct3D::quad_of(post_carnage_report.left, post_carnage_report.top, post_carnage_report.width,
+                                       post_carnage_report.height);
+    game_draw_color = post_carnage_report.color;
+}
+
+} // extern "C"
+
+#else // the dedicated server draws nothing
+
+namespace Standin {
+
+namespace {
+
+void record_nothing_drawn(const char *what) {
+    transcript_printf("%s: the dedicated server draws nothing", what);
+}
+
+} // namespace
+
+bool start_renderer() {
+    return false;
+}
+
+IDirect3DDevice9 *game_device() {
+    return nullptr;
+}
+
+void pump_window_messages() {}
+
+void change_resolution(unsigned, unsigned) {
+    record_nothing_drawn("resolution");
+}
+
+Png::Image read_screen() {
+    throw std::runtime_error("the dedicated server draws nothing");
+}
+
+bool write_screenshot(const std::filesystem::path &) {
+    record_nothing_drawn("screenshot");
+    return true;
+}
+
+void open_main_menu() {
+    record_nothing_drawn("main menu");
+}
+
+void show_post_carnage_report() {
+    record_nothing_drawn("post-carnage report");
+}
+
+const void *main_menu_widget(std::size_t) {
+    return nullptr;
+}
+
+const void *hud_element_bitmap_data(std::size_t) {
+    return nullptr;
+}
+
+} // namespace Standin
+
+#endif

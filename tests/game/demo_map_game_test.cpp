@@ -1,0 +1,74 @@
+// Maps inside a stand-in game client of the demo edition: the demo's header layout, its marks, its
+// map list of 8-byte entries, and the loaded map's name from the demo header.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <vornelt/engine/map.hpp>
+#include <vornelt/engine/tag.hpp>
+
+#include "game_test_support.hpp"
+
+namespace {
+
+using namespace Vornelt::Engine;
+using namespace VorneltTest;
+
+class DemoMapGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::strcpy(game_build_text, "halod");
+        start_framework_in_game_with_maps({"demo_bloodgulch", "demo_retail_engine", "demo_bad_marks", "beavercreek"});
+    }
+};
+
+TEST_F(DemoMapGame, ListsTheDemoMapsInEntriesOfEightBytes) {
+    ASSERT_EQ(get_engine_edition(), ENGINE_TYPE_DEMO);
+    const MapList *list = get_map_list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count, 2U);
+    const std::size_t entry_size = map_list_entry_size(ENGINE_TYPE_DEMO);
+    const char *names[2];
+    for(std::size_t index = 0; index < 2; index++) {
+        std::memcpy(&names[index], list->first_entry + index * entry_size, sizeof(names[index]));
+    }
+    EXPECT_STREQ(names[0], "demo_bloodgulch");
+    EXPECT_STREQ(names[1], "demo_retail_engine");
+    const std::string transcript = game_transcript();
+    EXPECT_NE(transcript.find("map list: skipped demo_bad_marks"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("map list: skipped beavercreek"), std::string::npos) << transcript;
+}
+
+TEST_F(DemoMapGame, TheLoadedMapIsNamedByTheDemoHeader) {
+    ASSERT_TRUE(Standin::game_start_map("demo_bloodgulch"));
+    const MapHeaderDemo &header = get_demo_map_header();
+    EXPECT_TRUE(header.is_valid());
+    EXPECT_FALSE(get_map_header().is_valid()) << "the common layout's marks are not where the demo keeps them";
+    EXPECT_EQ(header.engine_type, CACHE_FILE_DEMO);
+    EXPECT_STREQ(header.name, "demo_bloodgulch");
+    EXPECT_STREQ(get_map_name(), "demo_bloodgulch");
+    EXPECT_STREQ(get_map_header().name, "") << "the common layout's name field is empty in a demo header";
+    const std::string file = read_text_file(map_file("demo_bloodgulch"));
+    ASSERT_GE(file.size(), sizeof(header));
+    EXPECT_EQ(std::memcmp(&header, file.data(), sizeof(header)), 0) << "the header is the file's";
+    EXPECT_EQ(header.file_size, file.size());
+    ASSERT_LE(std::uint64_t{header.tag_data_offset} + header.tag_data_size, file.size());
+    EXPECT_EQ(std::memcmp(get_tag_data_address(), file.data() + header.tag_data_offset, header.tag_data_size), 0);
+    EXPECT_EQ(get_tag("ui\\shell\\bitmaps\\cursor", TAG_CLASS_BITMAP), get_tag(2U));
+    EXPECT_FALSE(map_is_protected());
+
+    // A demo header with the retail engine type carries the common marks.
+    ASSERT_TRUE(Standin::game_start_map("demo_retail_engine"));
+    EXPECT_TRUE(get_demo_map_header().is_valid());
+    EXPECT_EQ(get_demo_map_header().game_type, MAP_SINGLE_PLAYER);
+    EXPECT_STREQ(get_map_name(), "demo_retail_engine");
+
+    // The demo engine's header with the common marks is refused; the loaded map stays.
+    EXPECT_FALSE(Standin::game_start_map("demo_bad_marks"));
+    EXPECT_NE(game_transcript().find("map demo_bad_marks refused: bad header marks"), std::string::npos);
+    EXPECT_STREQ(get_map_name(), "demo_retail_engine");
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The stand-in's PNG files: its zlib streams read by an independent writer's rules, and screenshots
+// written and read back.
+#include "image/png.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace Standin::Png;
+
+std::vector<std::uint8_t> bytes_of(const std::string &text) {
+    return {text.begin(), text.end()};
+}
+
+TEST(Png, ChecksumsAreTheStandardOnes) {
+    EXPECT_EQ(crc32(bytes_of("123456789")), 0xCBF43926U);
+    EXPECT_EQ(crc32(bytes_of("")), 0U);
+    EXPECT_EQ(adler32(bytes_of("Wikipedia")), 0x11E60398U);
+    EXPECT_EQ(adler32(bytes_of("")), 1U);
+}
+
+// Streams written by another zlib implementation, one per kind of block.
+TEST(Png, ReadsStoredFixedAndDynamicBlocks) {
+    const std::string text = "The stand-in game draws its frame, stage after stage; the stand-in game draws its "
+                             "frame again.";
+    const std::vector<std::uint8_t> stored = {
+        0x78, 0x01, 0x01, 0x5E, 0x00, 0xA1, 0xFF, 0x54, 0x68, 0x65, 0x20, 0x73, 0x74, 0x61, 0x6E, 0x64, 0x2D, 0x69,
+        0x6E, 0x20, 0x67, 0x61, 0x6D, 0x65, 0x20, 0x64, 0x72, 0x61, 0x77, 0x73, 0x20, 0x69, 0x74, 0x73, 0x20, 0x66,
+        0x72, 0x61, 0x6D, 0x65, 0x2C, 0x20, 0x73, 0x74, 0x61, 0x67, 0x65, 0x20, 0x61, 0x66, 0x74, 0x65, 0x72, 0x20,
+        0x73, 0x74, 0x61, 0x67, 0x65, 0x3B, 0x20, 0x74, 0x68, 0x65, 0x20, 0x73, 0x74, 0x61, 0x6E, 0x64, 0x2D, 0x69,
+        0x6E, 0x20, 0x67, 0x61, 0x6D, 0x65, 0x20, 0x64, 0x72, 0x61, 0x77, 0x73, 0x20, 0x69, 0x74, 0x73, 0x20, 0x66,
+        0x72, 0x61, 0x6D, 0x65, 0x20, 0x61, 0x67, 0x61, 0x69, 0x6E, 0x2E, 0x37, 0x6B, 0x21, 0x7A};
+    const std::vector<std::uint8_t> fixed = {
+        0x78, 0x01, 0x0B, 0xC9, 0x48, 0x55, 0x28, 0x2E, 0x49, 0xCC, 0x4B, 0xD1, 0xCD, 0xCC, 0x53, 0x48,
+        0x4F, 0xCC, 0x4D, 0x55, 0x48, 0x29, 0x4A, 0x2C, 0x2F, 0x56, 0xC8, 0x2C, 0x29, 0x56, 0x48, 0x2B,
+        0x02, 0xF2, 0x75, 0x40, 0xD2, 0xE9, 0xA9, 0x0A, 0x89, 0x69, 0x25, 0xA9, 0x45, 0x10, 0xB6, 0xB5,
+        0x42, 0x09, 0x21, 0x5D, 0x0A, 0x89, 0xE9, 0x89, 0x99, 0x79, 0x7A, 0x00, 0x37, 0x6B, 0x21, 0x7A};
+    EXPECT_EQ(zlib_decompress(stored), bytes_of(text));
+    EXPECT_EQ(zlib_decompress(fixed), bytes_of(text));
+
+    // 300 letters of skewed frequencies, compressed with codes of their own; the stream's check
+    // value proves every byte.
+    const std::vector<std::uint8_t> dynamic = {
+        0x78, 0xDA, 0x1D, 0x8F, 0x41, 0x0A, 0x44, 0x31, 0x08, 0x43, 0xAF, 0xD2, 0xAB, 0x09, 0x0D, 0x54, 0x28, 0x06,
+        0x6A, 0xFE, 0xFD, 0x27, 0x8E, 0x8B, 0x52, 0xA3, 0x3E, 0xA3, 0x16, 0x94, 0xC0, 0x23, 0x44, 0x7C, 0x01, 0x40,
+        0xF2, 0x43, 0x8D, 0xB4, 0x90, 0xC9, 0x05, 0xF2, 0x2F, 0xED, 0x29, 0xD1, 0x25, 0xBE, 0x72, 0xCA, 0x84, 0xD3,
+        0xB2, 0x92, 0x88, 0xA2, 0x5A, 0xC1, 0x2F, 0xDC, 0x72, 0x50, 0x3D, 0x84, 0x88, 0xAB, 0x8E, 0xA1, 0x87, 0xD0,
+        0x32, 0x5D, 0x58, 0x85, 0x26, 0xCF, 0x7D, 0x52, 0x29, 0x83, 0x27, 0xF0, 0xBC, 0x26, 0xCA, 0xC4, 0xB6, 0xC2,
+        0x7A, 0xE1, 0xCA, 0x2D, 0xB7, 0xBA, 0xDD, 0x64, 0xCC, 0x68, 0x7B, 0xF5, 0xB7, 0x63, 0x48, 0xC4, 0xC5, 0xD3,
+        0x26, 0xCA, 0x88, 0xAB, 0x85, 0x7F, 0x78, 0x3C, 0x6C, 0xD8, 0x8E, 0x7C, 0x87, 0x31, 0xD6, 0x6B, 0xC7, 0xCA,
+        0xB4, 0x95, 0xB8, 0xBB, 0xD7, 0xAE, 0x43, 0x39, 0x10, 0x39, 0xC7, 0x0C, 0x77, 0x9C, 0xCD, 0x3D, 0x58, 0xF3,
+        0xDB, 0xC8, 0xD9, 0xE7, 0xBF, 0x5C, 0xDB, 0xE1, 0x98, 0xC6, 0x96, 0x01, 0xBE, 0xD7, 0xDA, 0xFA, 0x01, 0xD1,
+        0x7E, 0x79, 0x2D};
+    const std::vector<std::uint8_t> letters = zlib_decompress(dynamic);
+    ASSERT_EQ(letters.size(), 300U);
+    EXPECT_EQ(std::string(letters.begin(), letters.begin() + 12), "t etieeroeto");
+
+    std::vector<std::uint8_t> damaged = fixed;
+    damaged[20] ^= 0x10;
+    EXPECT_THROW(zlib_decompress(damaged), FormatError);
+}
+
+/// A screen of flat boxes over a gradient, with a band of noise that no match covers.
+Image test_screen(std::uint32_t width, std::uint32_t height) {
+    Image image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 3)};
+    std::uint32_t noise = 12345;
+    for(std::uint32_t y = 0; y < height; y++) {
+        for(std::uint32_t x = 0; x < width; x++) {
+            std::uint8_t *pixel = &image.rgb[(std::size_t{y} * width + x) * 3];
+            if(y < 8) {
+                noise = noise * 1103515245U + 12345U;
+                pixel[0] = static_cast<std::uint8_t>(noise >> 24);
+                pixel[1] = static_cast<std::uint8_t>(noise >> 16);
+                pixel[2] = static_cast<std::uint8_t>(noise >> 8);
+            }
+            else if(x > width / 4 && x < width / 2 && y > height / 4) {
+                pixel[0] = 0x20, pixel[1] = 0x50, pixel[2] = 0xA0;
+            }
+            else {
+                pixel[0] = static_cast<std::uint8_t>(x), pixel[1] = static_cast<std::uint8_t>(y), pixel[2] = 0x48;
+            }
+        }
+    }
+    return image;
+}
+
+TEST(Png, WrittenImagesReadBackUnchangedAndSmall) {
+    for(const auto &[width, height] : {std::pair{640U, 480U}, std::pair{1U, 1U}, std::pair{301U, 7U}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Image screen = test_screen(width, height);
+        const std::vector<std::uint8_t> file = encode(screen);
+        const Image read = decode(file);
+        EXPECT_EQ(read.width, width);
+        EXPECT_EQ(read.height, height);
+        EXPECT_EQ(read.rgb, screen.rgb);
+    }
+    // A flat screen is a few runs of matches.
+    Image flat{640, 480, {}};
+    for(std::size_t i = 0; i < 640 * 480; i++) {
+        flat.rgb.insert(flat.rgb.end(), {0x28, 0x38, 0x48});
+    }
+    const std::vector<std::uint8_t> file = encode(flat);
+    EXPECT_LT(file.size(), 16384U) << "against 921,600 bytes of samples";
+    EXPECT_EQ(decode(file).pixel(639, 479), 0x283848U);
+}
+
+TEST(Png, DamagedFilesAreRefused) {
+    const std::vector<std::uint8_t> good = encode(test_screen(16, 16));
+    struct Case {
+        const char *what;
+        std::vector<std::uint8_t> file;
+    };
+    std::vector<std::uint8_t> flipped = good;
+    flipped[good.size() - 20] ^= 0x01; // inside the image data: its chunk's CRC no longer matches
+    std::vector<std::uint8_t> wide = good;
+    wide[16] = 0x7F; // a width of about two billion, its CRC mended
+    const std::uint32_t crc = crc32(std::span(wide).subspan(12, 17));
+    for(int i = 0; i < 4; i++) {
+        wide[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    }
+    const Case cases[] = {
+        {"not a PNG", bytes_of("GIF89a and more")},
+        {"cut short", std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2))},
+        {"a changed byte", flipped},
+        {"an image too large to hold", wide},
+    };
+    for(const Case &c : cases) {
+        EXPECT_THROW(decode(c.file), FormatError) << c.what;
+    }
+}
+
+} // namespace
