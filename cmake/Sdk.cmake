@@ -10,6 +10,7 @@ include(CMakePackageConfigHelpers)
 install(TARGETS vornelt RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
 install(FILES ${VORNELT_RUNTIME_DLLS} DESTINATION bin)
 install(DIRECTORY "${CMAKE_SOURCE_DIR}/include/vornelt" DESTINATION include)
+install(DIRECTORY "${CMAKE_BINARY_DIR}/generated/include/vornelt" DESTINATION include) # the generated ones
 foreach(dependency fmt nlohmann lua5.3)
     install(DIRECTORY "${VORNELT_DEPS_PREFIX}/include/${dependency}" DESTINATION include)
 endforeach()

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <vornelt/command.hpp>
 #include <vornelt/engine/core.hpp>
 #include <vornelt/logger.hpp>
+#include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/signature.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
@@ -71,13 +74,31 @@ protected:
         Standin::open_transcript((game_directory / "transcript.txt").c_str());
         initialize();
         echo_was_muted_after_start_up = logger.mute_ingame();
-        // The first three ticks, with a failing first-tick set-up and a failing first-tick installer.
+        search_with_a_missing_shared_row();
+        // The first three ticks, with a failing first-tick set-up and a failing first-tick installer. (They
+        // hook the game's Direct3D 9 calls, so that their rows no longer match: the search above comes first.)
         first_ticks_fail = true;
         for(int tick = 0; tick < 3; ++tick) {
             game_main_loop_tick();
         }
         first_ticks_fail = false;
     }
+
+    /// The real shared table with "halo_path" made unfindable, searched in this game's own image.
+    static void search_with_a_missing_shared_row() {
+        auto shared = Memory::shared_signature_table();
+        std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
+        ASSERT_STREQ(broken[2].name, "halo_path");
+        static const std::int16_t never[] = {0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1};
+        broken[2].pattern = never;
+        broken[2].length = std::size(never);
+        side_with_a_missing_row = Memory::search_signature_tables(
+            registry_with_a_missing_row, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)), broken,
+            Memory::client_signature_table(), Memory::server_signature_table());
+    }
+
+    static inline Memory::SignatureRegistry registry_with_a_missing_row;
+    static inline std::optional<int> side_with_a_missing_row;
 
     static std::size_t logged(const std::string &line) {
         const std::string text = log();
@@ -178,18 +199,8 @@ TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
 }
 
 TEST_F(StartupGame, AMissingSharedRowEndsItsTableWithTheRowsBeforeItRegistered) {
-    // The real shared table with "halo_path" made unfindable, searched in this game's own image.
-    auto shared = Memory::shared_signature_table();
-    std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
-    ASSERT_STREQ(broken[2].name, "halo_path");
-    const std::int16_t never[] = {0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1};
-    broken[2].pattern = never;
-    broken[2].length = std::size(never);
-    Memory::SignatureRegistry registry;
-    auto side =
-        Memory::search_signature_tables(registry, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)),
-                                        broken, Memory::client_signature_table(), Memory::server_signature_table());
-    EXPECT_EQ(side, std::nullopt);
+    const Memory::SignatureRegistry &registry = registry_with_a_missing_row;
+    EXPECT_EQ(side_with_a_missing_row, std::nullopt);
     ASSERT_GE(registry.signatures.size(), 2U);
     EXPECT_EQ(registry.signatures[0].name(), "console_out");
     EXPECT_EQ(registry.signatures[1].name(), "engine_type");
@@ -218,10 +229,13 @@ TEST_F(StartupGame, AFirstTickInstallerThatThrowsIsReportedAndItsEventStaysOff) 
     // at its "after", once.
     EXPECT_EQ(chat_event_installs, 1);
     EXPECT_EQ(logged("ERROR [Vornelt] chat hook refused"), 1U) << log();
-    for(const char *event : {"Direct3D 9 begin scene", "Direct3D 9 end scene", "Direct3D 9 device reset"}) {
-        EXPECT_EQ(logged(std::string(event) + " event: not available"), 1U) << event;
-    }
     EXPECT_EQ(logged("network game chat message event: not available"), 0U);
+    // The installers of the same tick that did not fail hooked their calls.
+    for(const char *site : {"d3d9_call_begin_scene", "d3d9_call_end_scene", "d3d9_call_reset"}) {
+        const auto *signature = Memory::get_signature(site);
+        ASSERT_NE(signature, nullptr) << site;
+        EXPECT_TRUE(Memory::already_hooked(signature->data())) << site;
+    }
 }
 
 TEST_F(StartupGame, TickCountFollowsTheGame) {
