@@ -140,8 +140,9 @@ PatternGrams pattern_grams(const std::vector<PatternCells> &patterns, std::span<
     return all;
 }
 
-/// Counts how often the patterns' grams (and every single byte) occur in a sample of the bytes, exactly:
-/// this steers the choice of anchors and of the stride, never the results.
+/// Counts how often the patterns' grams (and every single byte) occur in a sample of the bytes, exactly, and
+/// writes each gram's count into `patterns`: this steers the choice of anchors and of the stride, never the
+/// results.
 class GramSample {
 public:
     GramSample(std::span<const std::byte> bytes, PatternGrams &patterns) {
