@@ -61,7 +61,6 @@ void lua_set_preloaded_libraries(lua_State *state);
 /// table. [-0, +1, m]
 void lua_push_meta_engine_camera_data(lua_State *state, Engine::CameraData &camera);
 void lua_push_meta_engine_widget(lua_State *state, Engine::Widget &widget);
-void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::BitmapData &bitmap_data);
 void lua_push_meta_event_widget_render_vertices(lua_State *state, Event::WidgetRenderVertices &vertices);
 
 /// "first_person", "vehicle", "cinematic" or "debug"; "unknown" for any other value.

@@ -56,11 +56,6 @@ void lua_push_meta_engine_widget(lua_State *state, Engine::Widget &widget) {
     push_address_table(state, &widget);
 }
 
-// A bitmap element of a bitmap tag.
-void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::BitmapData &bitmap_data) {
-    push_address_table(state, &bitmap_data);
-}
-
 // The four vertices of a rendered quad. The record lives only while its event is dispatched: the
 // dispatch replaces this table's `_data` by false afterwards. The vertex proxies that its accessor
 // will hand out address the same record and need the same care.

@@ -1,5 +1,7 @@
 #include "plugins/lua/lua_event_arguments.hpp"
 
+#include <vornelt/plugins/lua_tag_bindings.hpp>
+
 #include "plugins/lua/lua_api.hpp"
 
 namespace Vornelt::Plugins {
