@@ -487,7 +487,9 @@ def test_cases(definitions, source_name):
     """For the tests: every type's name with its accessors, pusher and key lookup, so that a test can reach
     the type's bindings by its name."""
     out = banner(source_name, "Every tag type's bindings by its name, for the tests.")
-    out += ["#include <vornelt/plugins/lua_tag_bindings.hpp>",
+    out += ["#include <stdexcept>",
+            "",
+            "#include <vornelt/plugins/lua_tag_bindings.hpp>",
             "",
             '#include "engine/tag_definitions/tag_definitions.hpp"',
             '#include "plugins/lua/tag_bindings/lua_tag_binding_tables.hpp"',
@@ -506,7 +508,15 @@ def test_cases(definitions, source_name):
         out.append(f"         [](lua_State *state, void *instance) {{ {pusher_name(t.name)}(state, "
                    f"*static_cast<Types::{t.name} *>(instance)); }},")
         out.append(f"         TagBindings::TagBindingKeys::{snake}}},")
-    out += ["    };", "    return cases;", "}", "", "} // namespace VorneltTest", ""]
+    out += ["    };", "    return cases;", "}", "",
+            "const TagBindingCase &tag_binding_case(const std::string &name) {",
+            "    for(const TagBindingCase &c : tag_binding_cases()) {",
+            "        if(c.name == name) {",
+            "            return c;",
+            "        }",
+            "    }",
+            '    throw std::out_of_range("no tag type " + name);',
+            "}", "", "} // namespace VorneltTest", ""]
     return "\n".join(out)
 
 
