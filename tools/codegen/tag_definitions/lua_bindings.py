@@ -484,10 +484,11 @@ def exports(definitions):
 
 
 def test_cases(definitions, source_name):
-    """For the tests: every type's name with its accessors, pusher and key lookup, so that a test can reach
-    the type's bindings by its name."""
+    """For the tests: every type's name with its accessors, pusher and key lookup, and every enumeration's
+    with its conversions, so that a test can reach them by name."""
     out = banner(source_name, "Every tag type's bindings by its name, for the tests.")
     out += ["#include <stdexcept>",
+            "#include <utility>",
             "",
             "#include <vornelt/plugins/lua_tag_bindings.hpp>",
             "",
@@ -509,6 +510,16 @@ def test_cases(definitions, source_name):
                    f"*static_cast<Types::{t.name} *>(instance)); }},")
         out.append(f"         TagBindings::TagBindingKeys::{snake}}},")
     out += ["    };", "    return cases;", "}", "",
+            "const std::vector<TagEnumerationCase> &tag_enumeration_cases() {",
+            "    using namespace Vornelt::Plugins;",
+            "    namespace Types = Vornelt::Engine::TagDefinitions;",
+            "    static const std::vector<TagEnumerationCase> cases = {"]
+    for e in definitions.enumerations:
+        to_string, from_string = enumeration_names(e.name)
+        out.append(f"        {{{literal(e.name)}, {len(e.values)},")
+        out.append(f"         [](std::uint16_t value) {{ return {to_string}(static_cast<Types::{e.name}>(value)); }},")
+        out.append(f"         [](std::string text) {{ return static_cast<std::uint16_t>({from_string}(std::move(text))); }}}},")
+    out += ["    };", "    return cases;", "}", "",
             "const TagBindingCase &tag_binding_case(const std::string &name) {",
             "    for(const TagBindingCase &c : tag_binding_cases()) {",
             "        if(c.name == name) {",
@@ -516,6 +527,14 @@ def test_cases(definitions, source_name):
             "        }",
             "    }",
             '    throw std::out_of_range("no tag type " + name);',
+            "}", "",
+            "const TagEnumerationCase &tag_binding_enumeration(const std::string &name) {",
+            "    for(const TagEnumerationCase &c : tag_enumeration_cases()) {",
+            "        if(c.name == name) {",
+            "            return c;",
+            "        }",
+            "    }",
+            '    throw std::out_of_range("no tag enumeration " + name);',
             "}", "", "} // namespace VorneltTest", ""]
     return "\n".join(out)
 

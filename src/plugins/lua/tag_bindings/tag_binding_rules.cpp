@@ -26,9 +26,15 @@ void raise_error(lua_State *state, const char *text) {
 }
 
 std::byte *proxy_address(lua_State *state) {
-    lua_getfield(state, 1, "_data");
-    void *address = lua_type(state, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(state, -1) : nullptr;
-    lua_settop(state, -2);
+    // Raw: a proxy whose `_data` is gone must not ask its own __index for it.
+    void *address = nullptr;
+    if(lua_type(state, 1) == LUA_TTABLE) {
+        lua_pushliteral(state, "_data");
+        if(lua_rawget(state, 1) == LUA_TLIGHTUSERDATA) {
+            address = lua_touserdata(state, -1);
+        }
+        lua_settop(state, -2);
+    }
     if(address == nullptr) {
         raise_error(state, "Invalid proxy");
     }
