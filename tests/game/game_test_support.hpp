@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,10 +32,15 @@ inline void start_framework_in_game() {
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
 /// directory as its current directory: its tag data region and its map list, then the framework.
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps) {
+/// `prepare` runs in the emptied game directory before the game starts (to put plugins in place, say).
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps,
+                                              const std::function<void()> &prepare = {}) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
     install_maps(game_directory, maps);
+    if(prepare) {
+        prepare();
+    }
     if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");
     }
