@@ -8,7 +8,7 @@ in src/plugins/lua/tag_bindings/tag_binding_rules.hpp; what differs from type to
 file. A key is found by a switch on its length and on the few bytes that tell the keys of that length
 apart, then one comparison, so that finding the last key costs what finding the first does.
 """
-from .model import SCALARS, snake_name
+from .model import SCALARS, class_value, snake_name
 
 PART_COUNT = 8
 HEADER = "include/vornelt/plugins/lua_tag_bindings.hpp"
@@ -410,13 +410,6 @@ def enumerations_source(definitions, source_name):
                 ""]
     out += ["} // namespace Vornelt::Plugins", ""]
     return "\n".join(out)
-
-
-def class_value(code):
-    value = 0
-    for ch in code:
-        value = value << 8 | ord(ch)
-    return value
 
 
 def dispatch_source(definitions, source_name):

@@ -58,31 +58,35 @@ int invalid_operation(lua_State *state) {
     raise_error(state, "Invalid operation");
 }
 
-void push_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunction newindex) {
-    // Each table sized for its fields up front: two allocations each, and no rehash.
+namespace {
+
+/// A table holding `_data`, with a new metatable of the given functions; each table sized for its fields
+/// up front: two allocations each, and no rehash.
+void push_address_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunction newindex,
+                        lua_CFunction length) {
     lua_createtable(state, 0, 1);
     lua_pushlightuserdata(state, address);
     lua_setfield(state, -2, "_data");
-    lua_createtable(state, 0, 2);
+    lua_createtable(state, 0, length != nullptr ? 3 : 2);
     lua_pushcclosure(state, index, 0);
     lua_setfield(state, -2, "__index");
     lua_pushcclosure(state, newindex, 0);
     lua_setfield(state, -2, "__newindex");
+    if(length != nullptr) {
+        lua_pushcclosure(state, length, 0);
+        lua_setfield(state, -2, "__len");
+    }
     lua_setmetatable(state, -2);
 }
 
+} // namespace
+
+void push_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunction newindex) {
+    push_address_proxy(state, address, index, newindex, nullptr);
+}
+
 void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction elements, lua_CFunction length) {
-    lua_createtable(state, 0, 1);
-    lua_pushlightuserdata(state, address);
-    lua_setfield(state, -2, "_data");
-    lua_createtable(state, 0, 3);
-    lua_pushcclosure(state, elements, 0);
-    lua_setfield(state, -2, "__index");
-    lua_pushcclosure(state, lua_engine_tag_reflexive__newindex, 0);
-    lua_setfield(state, -2, "__newindex");
-    lua_pushcclosure(state, length, 0);
-    lua_setfield(state, -2, "__len");
-    lua_setmetatable(state, -2);
+    push_address_proxy(state, address, elements, lua_engine_tag_reflexive__newindex, length);
 }
 
 int reflexive_length(lua_State *state) {
