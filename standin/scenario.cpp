@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,10 +13,14 @@
 #include <string_view>
 
 #include "drovane_mod.hpp"
+#include "game/connection.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
+#include "game/network.hpp"
+#include "game/network_receive.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
+#include "game/widgets.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -44,6 +49,29 @@ bool parse_count(const std::string &argument, unsigned long &count) {
     errno = 0;
     count = std::strtoul(argument.c_str(), &end, 10);
     return errno == 0 && end != nullptr && *end == '\0';
+}
+
+/// A whole number from 0 to `largest`.
+bool parse_number(std::string_view text, unsigned long largest, unsigned long &number) {
+    std::string digits(text);
+    if(digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    number = std::strtoul(digits.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && number <= largest;
+}
+
+/// The words of an argument, split at blanks.
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    while(!(text = trim(text)).empty()) {
+        auto end = text.find_first_of(" \t");
+        words.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    return words;
 }
 
 using Command = std::function<bool(const ScenarioLine &)>;
@@ -199,6 +227,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
              open_main_menu();
              return line.argument.empty();
          }},
+        {"open_widget", // open_widget PATH: the game opens the widget of a "DeLa" tag as its screen
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_open_widget(line.argument.c_str());
+             return true;
+         }},
+        {"widgets",
+         [](const ScenarioLine &line) {
+             game_print_widgets();
+             return line.argument.empty();
+         }},
+        {"pause_menu",
+         [](const ScenarioLine &line) {
+             game_open_pause_menu();
+             return line.argument.empty();
+         }},
         {"post_carnage_report",
          [](const ScenarioLine &line) {
              show_post_carnage_report();
@@ -224,6 +270,64 @@ const std::map<std::string, Command, std::less<>> &commands() {
              transcript_printf("console tab: %s", line.argument.c_str());
              game_console_type(line.argument.c_str());
              game_console_complete_input();
+             return true;
+         }},
+        {"host",
+         [](const ScenarioLine &line) {
+             network_host();
+             return line.argument.empty();
+         }},
+        {"join",
+         [](const ScenarioLine &line) {
+             network_join();
+             return line.argument.empty();
+         }},
+        {"leave",
+         [](const ScenarioLine &line) {
+             network_leave();
+             return line.argument.empty();
+         }},
+        {"server_slot", // server_slot SLOT PLAYER_INDEX|none
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             unsigned long player = 0xFF;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    (words[1] == "none" || parse_number(words[1], 0xFE, player)) && network_set_slot(slot, player);
+         }},
+        {"add_player", // add_player SLOT NAME: a remote player joins the network game
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    network_add_player(slot, std::string(words[1]));
+         }},
+        {"receive_chat", // receive_chat SLOT TEXT: a chat message to all from the player in the server slot
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto slot_end = std::min(text.find(' '), text.size());
+             unsigned long slot = 0;
+             if(!parse_number(text.substr(0, slot_end), 0xFF, slot)) {
+                 return false;
+             }
+             network_receive_chat(static_cast<std::uint8_t>(slot), 0,
+                                  slot_end < text.size() ? text.substr(slot_end + 1) : std::string_view());
+             return true;
+         }},
+        {"receive_rcon", // receive_rcon TEXT: an rcon message from the server
+         [](const ScenarioLine &line) {
+             network_receive_rcon(line.argument);
+             return true;
+         }},
+        {"game_type", // game_type TYPE [team]
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long type = 0;
+             if(words.empty() || words.size() > 2 || !parse_number(words[0], 0xFFFF, type) ||
+                (words.size() == 2 && words[1] != "team")) {
+                 return false;
+             }
+             network_set_game_type(static_cast<std::uint16_t>(type), words.size() == 2);
              return true;
          }},
         {"create", create_named_object},
@@ -302,6 +406,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
              return true;
          }},
 #endif
+        {"connect", // connect ADDRESS PORT [PASSWORD]: the password is the rest of the line
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto address_end = text.find(' ');
+             if(address_end == std::string_view::npos) {
+                 return false;
+             }
+             const auto address = parse_ipv4_address(text.substr(0, address_end));
+             const std::string_view rest = trim(text.substr(address_end + 1));
+             const auto port_end = std::min(rest.find(' '), rest.size());
+             unsigned long port = 0;
+             if(!address || !parse_number(rest.substr(0, port_end), 0xFFFF, port)) {
+                 return false;
+             }
+             game_connect(*address, static_cast<std::uint16_t>(port),
+                          port_end < rest.size() ? rest.substr(port_end + 1) : std::string_view());
+             return true;
+         }},
         {"box",
          [](const ScenarioLine &line) {
              MessageBoxA(nullptr, line.argument.c_str(), "Halo", MB_OK);

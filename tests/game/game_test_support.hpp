@@ -4,12 +4,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <vornelt/event/event.hpp>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -22,6 +27,13 @@ namespace VorneltTest {
 
 inline const std::filesystem::path game_directory = VORNELT_TEST_GAME_DIRECTORY;
 
+/// Whether the test's game is the client build (the other is the dedicated server).
+#ifdef STANDIN_CLIENT
+inline constexpr bool game_is_client = true;
+#else
+inline constexpr bool game_is_client = false;
+#endif
+
 /// Empties the game directory, sends the transcript to a file in it and starts the framework.
 inline void start_framework_in_game() {
     std::filesystem::remove_all(game_directory);
@@ -31,12 +43,16 @@ inline void start_framework_in_game() {
 }
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
-/// directory as its current directory: its tag data region and its map list, then the framework.
-/// `prepare` runs in the emptied game directory before the game starts (to put plugins in place, say).
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps,
+/// directory as its current directory: its tag data region and its map list, then the framework, whose
+/// main settings file holds `settings` when it is not empty. `prepare` runs in the emptied game directory
+/// before the game starts (to put plugins in place, say).
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {},
                                               const std::function<void()> &prepare = {}) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
+    if(!settings.empty()) {
+        write_framework_file(game_directory, "config/settings.json", std::string(settings));
+    }
     install_maps(game_directory, maps);
     if(prepare) {
         prepare();
@@ -49,6 +65,21 @@ inline void start_framework_in_game_with_maps(const std::vector<std::string> &ma
     Vornelt::initialize();
 }
 
+/// A listener of event type T for as long as it lives.
+template <typename T>
+class ScopedListener {
+public:
+    explicit ScopedListener(std::function<void(T &)> function,
+                            Vornelt::Event::EventPriority priority = Vornelt::Event::EVENT_PRIORITY_DEFAULT)
+        : handle(Vornelt::Event::EventHandler<T>::add_listener(std::move(function), priority)) {}
+    ~ScopedListener() { Vornelt::Event::EventHandler<T>::remove_listener(handle); }
+    ScopedListener(const ScopedListener &) = delete;
+    ScopedListener &operator=(const ScopedListener &) = delete;
+
+private:
+    std::uint32_t handle;
+};
+
 /// The framework's log file, its line ends as "\n".
 inline std::string game_log() {
     std::string log = read_text_file(game_directory / "vornelt" / "vornelt.log");
@@ -58,6 +89,24 @@ inline std::string game_log() {
 
 inline std::string game_transcript() {
     return read_text_file(game_directory / "transcript.txt");
+}
+
+/// The transcript's lines written since the previous call (the first call: every line so far).
+inline std::vector<std::string> new_transcript_lines() {
+    static std::size_t seen = 0;
+    const std::string transcript = game_transcript();
+    std::vector<std::string> lines = lines_of(transcript.substr(std::min(seen, transcript.size())));
+    seen = transcript.size();
+    return lines;
+}
+
+/// Writes `bytes` over the game's code at `site`.
+inline void patch_game_code(void *site, const void *bytes, std::size_t count) {
+    DWORD protection = 0;
+    VirtualProtect(site, count, PAGE_EXECUTE_READWRITE, &protection);
+    std::memcpy(site, bytes, count);
+    VirtualProtect(site, count, protection, &protection);
+    FlushInstructionCache(GetCurrentProcess(), site, count);
 }
 
 /// How often `what` occurs in `text`.

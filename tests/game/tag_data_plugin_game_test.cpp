@@ -58,7 +58,7 @@ end
 )lua";
 
 TEST(TagDataPlugin, WalksAWeaponAndChangesTheGamesTagData) {
-    start_framework_in_game_with_maps({"tag_bindings"}, [] {
+    start_framework_in_game_with_maps({"tag_bindings"}, {}, [] {
         std::filesystem::create_directories(game_directory / "vornelt" / "plugins");
         std::ofstream(game_directory / "vornelt" / "plugins" / "weapon_walker.lua") << walker;
     });
