@@ -2,9 +2,6 @@
 // structures, blocks and flags and into the weapon's bases, changes values, and the game's tag data shows
 // the changes. The weapon reaches the plugin as the Lua API hands a tag over: a tag table whose "data" is
 // the root proxy that the class dispatch gives.
-// First: windows.h, which the others bring in, defines a macro of a flag bit's name (OPTIONAL).
-#include "engine/tag_definitions/tag_definitions.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +10,7 @@
 #include <vornelt/plugins/lua_plugin.hpp>
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "game_test_support.hpp"
 
 namespace {
