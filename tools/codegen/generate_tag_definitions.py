@@ -19,6 +19,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from generated_file import write_if_changed  # noqa: E402
 from tag_definitions import check, counts, cpp_structures, cpp_walkers, lua_bindings, model  # noqa: E402
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
@@ -47,11 +48,6 @@ def load_checked(path):
     return None if findings else definitions
 
 
-def write_if_changed(path, text):
-    if not path.exists() or path.read_text(encoding="utf-8") != text:
-        path.write_text(text, encoding="utf-8")
-
-
 def main(arguments):
     if len(arguments) not in (1, 2):
         print(__doc__, file=sys.stderr)
@@ -65,7 +61,6 @@ def main(arguments):
     folder = Path(arguments[1])
     files = [file for generate in PASSES for file in generate(definitions, SOURCE_NAME)]
     for path, text in files:
-        (folder / path).parent.mkdir(parents=True, exist_ok=True)
         write_if_changed(folder / path, text)
     return 0
 

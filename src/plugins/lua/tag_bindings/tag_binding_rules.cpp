@@ -122,26 +122,6 @@ int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunctio
     return 1;
 }
 
-float float_from_number(lua_Number number) noexcept {
-    // Beyond the largest float by half a unit in the last place or more, rounding to nearest gives an
-    // infinity; the conversion itself is left undefined there by the language.
-    constexpr double largest = std::numeric_limits<float>::max();
-    constexpr double infinity_from = largest + 0x1p103;
-    if(number >= infinity_from) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if(number <= -infinity_from) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    if(number > largest) {
-        return std::numeric_limits<float>::max();
-    }
-    if(number < -largest) {
-        return -std::numeric_limits<float>::max();
-    }
-    return static_cast<float>(number);
-}
-
 int read_enum(lua_State *state, const std::byte *address, const EnumerationTexts &texts) {
     const std::string_view text = texts.text(load<std::uint16_t>(address));
     lua_pushlstring(state, text.data(), text.size());

@@ -20,6 +20,8 @@
 
 #include <vornelt/engine/tag.hpp>
 
+#include "plugins/lua/lua_numbers.hpp"
+
 namespace Vornelt::Plugins::TagBindings {
 
 /// A key's text, up to its first zero byte: keys are compared only that far.
@@ -100,9 +102,6 @@ void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction element
 /// element type's accessors.
 int reflexive_length(lua_State *state);
 int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunction index, lua_CFunction newindex);
-
-/// A Lua number as a 32-bit float, rounded to nearest; beyond the float's range an infinity.
-float float_from_number(lua_Number number) noexcept;
 
 template <typename Value>
 Value load(const std::byte *address) noexcept {
