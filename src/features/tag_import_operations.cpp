@@ -211,6 +211,28 @@ void add_requested_tag(SecondaryMapCache &cache, const std::string &tag_path, En
     }
 }
 
+/// Asks for a tag of a map: nothing when the map, taken as a path, is the kept map's stem; added to the
+/// request of the pending map that `is_that_map` picks; otherwise the map is read by `read_map` and joins
+/// the pending maps with the tag.
+template <typename IsThatMap, typename ReadMap>
+void request_tag(const std::filesystem::path &map_as_path, const IsThatMap &is_that_map, const ReadMap &read_map,
+                 const std::string &tag_path, Engine::TagClassInt tag_class) {
+    std::lock_guard lock(state_mutex());
+    TagDataImportingState &state = importing_state();
+    if(map_as_path == state.loaded_map_file_path.stem()) {
+        return;
+    }
+    for(const auto &cache : state.pending_secondary_maps) {
+        if(is_that_map(*cache)) {
+            add_requested_tag(*cache, tag_path, tag_class);
+            return;
+        }
+    }
+    std::shared_ptr<SecondaryMapCache> cache = read_map();
+    add_requested_tag(*cache, tag_path, tag_class);
+    state.pending_secondary_maps.push_back(std::move(cache));
+}
+
 } // namespace
 
 void import_tags_from_map(const std::filesystem::path &map_file) {
@@ -242,42 +264,27 @@ void import_tag_from_map(const std::filesystem::path &map_file, const std::strin
     std::string map;
     log_request_failure(tag_path, map, [&] {
         map = stem_text(map_file);
-        std::lock_guard lock(state_mutex());
-        TagDataImportingState &state = importing_state();
-        if(map_file == state.loaded_map_file_path.stem()) {
-            return;
-        }
-        for(const auto &cache : state.pending_secondary_maps) {
-            if(cache->file_path == map_file) {
-                add_requested_tag(*cache, tag_path, tag_class);
-                return;
-            }
-        }
-        logger.debug.logger_stream_print_formatted("Creating map cache for {}", map);
-        auto cache = std::make_shared<SecondaryMapCache>(map_file);
-        add_requested_tag(*cache, tag_path, tag_class);
-        state.pending_secondary_maps.push_back(std::move(cache));
+        request_tag(
+            map_file, [&](const SecondaryMapCache &cache) { return cache.file_path == map_file; },
+            [&] {
+                logger.debug.logger_stream_print_formatted("Creating map cache for {}", map);
+                return std::make_shared<SecondaryMapCache>(map_file);
+            },
+            tag_path, tag_class);
     });
 }
 
 void import_tag_from_map(const std::string &map_name, const std::string &tag_path,
                          Engine::TagClassInt tag_class) noexcept {
     log_request_failure(tag_path, map_name, [&] {
-        std::lock_guard lock(state_mutex());
-        TagDataImportingState &state = importing_state();
-        if(TextEncoding::path_from(map_name, TextEncoding::ansi_code_page) == state.loaded_map_file_path.stem()) {
-            return;
-        }
-        for(const auto &cache : state.pending_secondary_maps) {
-            if(cache->name == map_name) {
-                add_requested_tag(*cache, tag_path, tag_class);
-                return;
-            }
-        }
-        logger.debug.logger_stream_print_formatted("Creating map cache for {}", map_name);
-        auto cache = std::make_shared<SecondaryMapCache>(map_name);
-        add_requested_tag(*cache, tag_path, tag_class);
-        state.pending_secondary_maps.push_back(std::move(cache));
+        request_tag(
+            TextEncoding::path_from(map_name, TextEncoding::ansi_code_page),
+            [&](const SecondaryMapCache &cache) { return cache.name == map_name; },
+            [&] {
+                logger.debug.logger_stream_print_formatted("Creating map cache for {}", map_name);
+                return std::make_shared<SecondaryMapCache>(map_name);
+            },
+            tag_path, tag_class);
     });
 }
 

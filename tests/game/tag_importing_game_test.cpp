@@ -76,22 +76,22 @@ bool in_region(const void *address) {
     return at >= 0x40440000 && at < 0x40440000 + Engine::tag_data_region_size;
 }
 
-/// The lines that the transcript gained since the last call.
-std::string new_transcript() {
+/// What a text that only grows gained since the last call for it.
+template <std::string (*read)()>
+std::string gained() {
     static std::size_t seen = 0;
-    const std::string text = game_transcript();
+    const std::string text = read();
     const std::string lines = text.substr(std::min(seen, text.size()));
     seen = text.size();
     return lines;
 }
 
-/// The lines that the log gained since the last call.
+std::string new_transcript() {
+    return gained<game_transcript>();
+}
+
 std::string new_log() {
-    static std::size_t seen = 0;
-    const std::string text = game_log();
-    const std::string lines = text.substr(std::min(seen, text.size()));
-    seen = text.size();
-    return lines;
+    return gained<game_log>();
 }
 
 std::uint32_t file_size(const std::string &map) {
