@@ -446,7 +446,7 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
         }
         copy.path = copied->second;
     }
-    cache_.imported_tags[entry.handle.index()] = {entry.handle, copy.handle};
+    cache_.imported_tags[entry.handle.index()] = {entry.handle, copy.handle, index};
     cache_.loaded_handle_of_index_[entry.handle.index()] = copy.handle.handle;
     if(kind == TagData::tree || kind == TagData::sound_index) {
         queue_.emplace_back(index, virtual_.tags.size() - 1);

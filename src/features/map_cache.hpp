@@ -159,6 +159,8 @@ public:
     struct ImportedTag {
         Engine::ResourceHandle own;
         Engine::ResourceHandle loaded;
+        /// The imported entry of this map's tag array.
+        std::uint32_t entry;
     };
     /// The tags already imported, by the index half of their handle in this map.
     std::map<std::uint16_t, ImportedTag> imported_tags;

@@ -73,9 +73,9 @@ std::optional<ImportedOrigin> imported_origin(const TagDataImportingState &state
             if(imported.loaded != tag.handle) {
                 continue;
             }
-            Tag *entry = cache->entry_with_handle(imported.own);
-            if(entry != nullptr && same_class_and_path(state, *cache, *entry, tag)) {
-                return ImportedOrigin{cache.get(), entry};
+            Tag &entry = cache->tag_array[imported.entry];
+            if(same_class_and_path(state, *cache, entry, tag)) {
+                return ImportedOrigin{cache.get(), &entry};
             }
         }
     }

@@ -36,7 +36,7 @@ using Engine::Tag;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> maps = {
-    "importing_base", "importing_base_full", "armory", "depot", "armory_globals", "armory_huge_file",
+    "importing_base", "importing_base_full", "importing_empty", "armory", "depot", "armory_globals", "armory_huge_file",
     "armory_huge_model", "armory_block_outside", "armory_compressed"};
 
 /// What a plugin's map load listener asks for at the next map load's "before".
@@ -150,6 +150,17 @@ TEST_F(TagImportingGame, AMapLoadWithoutRequestsGivesTheGameACopyOfItsTagArray) 
     ASSERT_TRUE(Standin::game_read_tag_data("ui\\shell\\cursor"));
     EXPECT_NE(new_transcript().find(": 16 bytes at "), std::string::npos);
     EXPECT_EQ(std::memcmp(Standin::game_model_data_buffer(), "\x01\x02\x03\x04", 4), 0);
+}
+
+TEST_F(TagImportingGame, AMapWithoutTagsLoadsWithImports) {
+    new_log();
+    ASSERT_TRUE(load_map("importing_empty", [] {
+        Features::import_tag_from_map(file_name_of_armory, "sound\\gun\\fire", Engine::TAG_CLASS_SOUND);
+    }));
+    EXPECT_EQ(new_log().find("ERROR"), std::string::npos);
+    ASSERT_EQ(Engine::get_tag_data_address()->tag_count, 1u);
+    // Without a last tag of the loaded map, the first imported tag gets the first handle.
+    EXPECT_EQ(tag_of("sound\\gun\\fire", Engine::TAG_CLASS_SOUND).handle.handle, 0xE1740000u);
 }
 
 class Imported : public TagImportingGame {
@@ -475,6 +486,26 @@ TEST_F(Imported, AReloadRestoresALoadedTagInPlaceAsTheMapFileHadIt) {
     const auto *resources = weapon.predicted_resources.elements;
     EXPECT_EQ(std::memcmp(resources, file.data() + offset_of(resources), 2 * sizeof(PredictedResource)), 0);
     EXPECT_EQ(weapon.predicted_resources.elements[0].tag, cursor.handle);
+}
+
+TEST_F(Imported, ReferencesAreRewrittenOnlyInTagDataThatTheGameAndTheImportHold) {
+    Tag &pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON);
+    const ResourceHandle model = root<Weapon>(pistol).model.tag_handle;
+    const ResourceHandle gun_model = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_GBXMODEL).handle;
+    // A plugin pointed a tag at data of its own, outside every region of tag data: it is not walked.
+    std::vector<std::byte> elsewhere(sizeof(Weapon));
+    std::memcpy(elsewhere.data(), pistol.data, sizeof(Weapon));
+    reinterpret_cast<Weapon *>(elsewhere.data())->predicted_resources.count = 0;
+    Tag &strings = tag_of("ui\\shell\\strings", Engine::TAG_CLASS_UNICODE_STRING_LIST);
+    std::byte *strings_data = strings.data;
+    const Engine::TagClassInt strings_class = strings.primary_class;
+    strings.data = elsewhere.data();
+    strings.primary_class = Engine::TAG_CLASS_WEAPON;
+    Features::replace_tag_references(model, gun_model);
+    EXPECT_EQ(reinterpret_cast<Weapon *>(elsewhere.data())->model.tag_handle, model);
+    EXPECT_EQ(root<Weapon>(pistol).model.tag_handle, gun_model);
+    strings.data = strings_data;
+    strings.primary_class = strings_class;
 }
 
 TEST_F(Imported, AReloadOfACopyOrOfAnImportedTagRestoresItsOrigin) {
