@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/input.hpp"
 #include "game/maps.hpp"
 #include "game/renderer.hpp"
 #include "transcript.hpp"
@@ -42,6 +43,41 @@ bool parse_count(const std::string &argument, unsigned long &count) {
 }
 
 using Command = std::function<bool(const ScenarioLine &)>;
+
+/// A whole number from 0 to `largest`.
+bool parse_number(std::string_view text, unsigned long largest, unsigned long &number) {
+    std::string digits(text);
+    if(digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    number = std::strtoul(digits.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && number <= largest;
+}
+
+/// The words of an argument, split at blanks.
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    while(!(text = trim(text)).empty()) {
+        auto end = text.find_first_of(" \t");
+        words.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    return words;
+}
+
+/// The DEVICE BUTTON at the start of `press DEVICE BUTTON` and `bind DEVICE BUTTON ACTION`.
+bool parse_input(const std::vector<std::string_view> &words, InputDevice &device, std::uint32_t &button) {
+    const auto named = input_device_named(words[0]);
+    unsigned long number = 0;
+    if(!named || !parse_number(words[1], 0xFFFF, number)) {
+        return false;
+    }
+    device = *named;
+    button = static_cast<std::uint32_t>(number);
+    return true;
+}
 
 /// Runs `step` (with its index) as often as the count argument says (`tick N`, `frame N`), until
 /// the game quits; false for a bad count.
@@ -129,6 +165,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
          [](const ScenarioLine &line) {
              show_post_carnage_report();
              return line.argument.empty();
+         }},
+        {"bind", // bind DEVICE BUTTON ACTION|none
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             InputDevice device{};
+             std::uint32_t button = 0;
+             unsigned long action = unbound_action;
+             return words.size() == 3 && parse_input(words, device, button) &&
+                    (words[2] == "none" || parse_number(words[2], unbound_action - 1, action)) &&
+                    game_bind_input(device, button, static_cast<std::uint16_t>(action));
+         }},
+        {"press", // press DEVICE BUTTON
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             InputDevice device{};
+             std::uint32_t button = 0;
+             return words.size() == 2 && parse_input(words, device, button) &&
+                    game_press_input(device, button);
          }},
         {"console",
          [](const ScenarioLine &line) {

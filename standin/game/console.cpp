@@ -19,6 +19,10 @@ extern "C" void standin_record_tick(std::uint32_t tick) {
     Standin::transcript_printf("game tick %u", tick);
 }
 
+extern "C" void standin_record_frame(std::uint32_t frame, std::uint32_t frame_time_ms) {
+    Standin::transcript_printf("game frame %u: %u ms", frame, frame_time_ms);
+}
+
 extern "C" void standin_request_quit() {
     Standin::request_quit();
 }

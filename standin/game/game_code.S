@@ -123,6 +123,7 @@ _game_main_loop_frame:                  // cdecl (frame time)
     push esi
     signature_location on_frame
     call game_frame                     // E8: the call that the frame event hooks
+game_main_loop_frame_resume:            // where another mod's patch of the call returns
     add esp, 8                          // 83 C4 08
     add dword ptr [game_frame_time], esi    // 01 35
     pop esi
@@ -142,6 +143,10 @@ game_frame:                             // cdecl (frame time, frame kind)
     cdq                                 // 99
     hook_location on_frame_routine      // 0x17 bytes in
     mov dword ptr [game_frame_count], edi   // 89 3D
+    push esi
+    push edi
+    call _standin_record_frame
+    add esp, 8
 #ifdef STANDIN_CLIENT
     call _game_rasterizer_frame
 #endif
@@ -149,6 +154,21 @@ game_frame:                             // cdecl (frame time, frame kind)
     pop esi
     pop ebx
     ret
+
+// Another mod's patch of the frame call (--premod on_frame), entered by its jump at the site with the
+// frame's arguments on the stack: the mod's work around the game's frame routine. 0x17 bytes in lies
+// its work after the frame.
+mod_note premod_on_frame_before, "premod on_frame: before the game's frame"
+mod_note premod_on_frame_after, "premod on_frame: after the game's frame"
+mod_code
+.globl premod_on_frame_patch
+premod_on_frame_patch:
+    call premod_on_frame_before
+    call game_frame                     // the game's frame routine, as the site called it
+    .fill 0x17 - (. - premod_on_frame_patch), 1, 0x90
+    call premod_on_frame_after          // 0x17 bytes in
+    jmp game_main_loop_frame_resume
+.text
 
 // ---------------------------------------------------------------------------------------------
 // The game's set-up, before it loads its libraries: its folder and the version it announces.

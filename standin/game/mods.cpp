@@ -10,10 +10,12 @@
 // The sites, as the game's code marks them, and the mods' code.
 extern "C" {
 extern char on_tick_site asm("signature.on_tick");
+extern char on_frame_site asm("signature.on_frame");
 extern char console_command_site asm("signature.execute_console_command_function_call");
 extern char tab_completion_site asm("signature.console_tab_completion_function_call");
 extern char zelk_loader_site asm("signature.execute_console_command_zelk_loader_hook");
 extern char premod_on_tick_patch asm("premod_on_tick_patch");
+extern char premod_on_frame_patch asm("premod_on_frame_patch");
 extern char premod_console_command_patch asm("premod_console_command_patch");
 extern char premod_tab_completion_patch asm("premod_tab_completion_patch");
 extern char zelk_console_loader asm("zelk_console_loader");
@@ -31,6 +33,7 @@ struct Premod {
 
 const Premod premods[] = {
     {"on_tick", &on_tick_site, &premod_on_tick_patch},
+    {"on_frame", &on_frame_site, &premod_on_frame_patch},
     {"execute_console_command_function_call", &console_command_site, &premod_console_command_patch},
     {"console_tab_completion_function_call", &tab_completion_site, &premod_tab_completion_patch},
 };
