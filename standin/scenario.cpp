@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/hud.hpp"
 #include "game/input.hpp"
 #include "game/maps.hpp"
 #include "game/renderer.hpp"
@@ -183,6 +184,17 @@ const std::map<std::string, Command, std::less<>> &commands() {
              std::uint32_t button = 0;
              return words.size() == 2 && parse_input(words, device, button) &&
                     game_press_input(device, button);
+         }},
+        {"hold_message", // hold_message DEVICE BUTTON
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             InputDevice device{};
+             std::uint32_t button = 0;
+             if(words.size() != 2 || !parse_input(words, device, button)) {
+                 return false;
+             }
+             show_hold_for_action_message(static_cast<std::uint16_t>(device), static_cast<std::uint16_t>(button));
+             return true;
          }},
         {"console",
          [](const ScenarioLine &line) {

@@ -25,7 +25,6 @@ void report_not_available(bool &installed, const char *event_words) {
         report_not_available(installed, words);                                                                        \
     }
 
-VORNELT_PENDING_EVENT_INSTALLER(HudHoldForActionMessageEvent, "HUD hold-for-action message")
 VORNELT_PENDING_EVENT_INSTALLER(MapFileLoadEvent, "map file load")
 VORNELT_PENDING_EVENT_INSTALLER(SoundPlaybackEvent, "sound playback")
 VORNELT_PENDING_EVENT_INSTALLER(MapFileDataReadEvent, "map file data read")

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
 
+#include "game/hud.hpp"
 #include "game/input.hpp"
 #include "game_test_support.hpp"
 
@@ -212,6 +215,159 @@ TEST_F(GameLoopEvents, InputsReachListenersBeforeTheGameActsOnThem) {
                         {EVENT_TIME_AFTER, device, c.button, mapped, false}};
         }
         EXPECT_EQ(seen, expected);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The HUD's hold-for-action message
+// ---------------------------------------------------------------------------------------------
+
+struct HoldMessageSeen {
+    EventTime time;
+    HudHoldForActionMessageSlice slice;
+    std::int16_t x, y;
+    std::uint32_t color;
+    std::wstring text;
+    bool has_button;
+    std::uint16_t button_device, button_kind, button_index, button_direction;
+    bool cancelled;
+};
+
+bool operator==(const HoldMessageSeen &a, const HoldMessageSeen &b) {
+    return a.time == b.time && a.slice == b.slice && a.x == b.x && a.y == b.y && a.color == b.color &&
+           a.text == b.text && a.has_button == b.has_button && a.button_device == b.button_device &&
+           a.button_kind == b.button_kind && a.button_index == b.button_index &&
+           a.button_direction == b.button_direction && a.cancelled == b.cancelled;
+}
+
+std::ostream &operator<<(std::ostream &stream, const HoldMessageSeen &seen) {
+    stream << event_time_to_string(seen.time) << " slice " << static_cast<int>(seen.slice) << " at (" << seen.x
+           << ", " << seen.y << ") colour " << std::hex << seen.color << std::dec << " \"";
+    for(wchar_t character : seen.text) {
+        stream << static_cast<char>(character);
+    }
+    stream << '"';
+    if(seen.has_button) {
+        stream << " button " << seen.button_device << "/" << seen.button_kind << "/" << seen.button_index << "/"
+               << seen.button_direction;
+    }
+    return stream << (seen.cancelled ? " cancelled" : "");
+}
+
+std::uint32_t color_number(Engine::ColorARGBInt color) {
+    return static_cast<std::uint32_t>(color.alpha) << 24 | static_cast<std::uint32_t>(color.red) << 16 |
+           static_cast<std::uint32_t>(color.green) << 8 | color.blue;
+}
+
+TEST_F(GameLoopEvents, TheHoldForActionMessageIsRaisedAroundEachPiece) {
+    using Slice = HudHoldForActionMessageSlice;
+    constexpr EventTime before = EVENT_TIME_BEFORE;
+    constexpr EventTime after = EVENT_TIME_AFTER;
+    constexpr std::uint32_t text_color = 0xFFE0E0E0;
+    constexpr std::uint32_t name_color = 0xFFFFC000;
+    struct Case {
+        const char *what;
+        std::function<void(HudHoldForActionMessageEvent &)> change; // at the priority highest, "before" only
+        std::vector<HoldMessageSeen> seen;                           // by a listener at the priority lowest
+        const char *printed;                                         // what the game printed
+    };
+    const auto button = [](EventTime time, std::int16_t x, bool cancelled = false) {
+        return HoldMessageSeen{time, Slice::button_name, x, 400, name_color, L"Gamepad button 3", true, 3, 0, 3, 1,
+                               cancelled};
+    };
+    const auto piece = [](EventTime time, Slice slice, std::int16_t x, std::wstring text, bool cancelled = false) {
+        return HoldMessageSeen{time, slice, x, 400, text_color, std::move(text), false, 0, 0, 0, 0, cancelled};
+    };
+    const Case cases[] = {
+        {"as the game prints it",
+         [](HudHoldForActionMessageEvent &) {},
+         // Each "after" sees the position that printing its piece moved on.
+         {piece(before, Slice::left_quote, 100, L"Hold "), piece(after, Slice::left_quote, 130, L"Hold "),
+          button(before, 130), button(after, 226), piece(before, Slice::right_quote, 226, L" to pick up"),
+          piece(after, Slice::right_quote, 292, L" to pick up")},
+         "hud print: \"Hold \" at (100, 400), colour 0xFFE0E0E0\n"
+         "hud button: device 3, kind 0, index 3, direction 1\n"
+         "hud button name: \"Gamepad button 3\" at (130, 400), colour 0xFFFFC000\n"
+         "hud print: \" to pick up\" at (226, 400), colour 0xFFE0E0E0\n"},
+        {"the button's name cancelled",
+         [](HudHoldForActionMessageEvent &event) {
+             if(event.args.slice == Slice::button_name) {
+                 event.cancel();
+             }
+         },
+         {piece(before, Slice::left_quote, 100, L"Hold "), piece(after, Slice::left_quote, 130, L"Hold "),
+          button(before, 130, true), piece(before, Slice::right_quote, 130, L" to pick up"),
+          piece(after, Slice::right_quote, 196, L" to pick up")},
+         "hud print: \"Hold \" at (100, 400), colour 0xFFE0E0E0\n"
+         "hud print: \" to pick up\" at (130, 400), colour 0xFFE0E0E0\n"},
+        {"texts replaced, one by an empty text",
+         [](HudHoldForActionMessageEvent &event) {
+             if(event.args.slice == Slice::left_quote) {
+                 event.args.text.clear();
+             }
+             if(event.args.slice == Slice::right_quote) {
+                 event.args.text = L" to grab it";
+             }
+         },
+         {piece(before, Slice::left_quote, 100, L""), piece(after, Slice::left_quote, 100, L""),
+          button(before, 100), button(after, 196), piece(before, Slice::right_quote, 196, L" to grab it"),
+          piece(after, Slice::right_quote, 262, L" to grab it")},
+         "hud print: \"\" at (100, 400), colour 0xFFE0E0E0\n"
+         "hud button: device 3, kind 0, index 3, direction 1\n"
+         "hud button name: \"Gamepad button 3\" at (100, 400), colour 0xFFFFC000\n"
+         "hud print: \" to grab it\" at (196, 400), colour 0xFFE0E0E0\n"},
+        {"moved, recoloured, another button",
+         [](HudHoldForActionMessageEvent &event) {
+             event.args.offset.x = static_cast<std::int16_t>(event.args.offset.x + 10);
+             event.args.offset.y = static_cast<std::int16_t>(event.args.offset.y - 20);
+             event.args.color = {0, 0, 0, 0};
+             if(event.args.button) {
+                 event.args.button->index = 7;
+             }
+         },
+         // The position flows back, the colour and the button reach later listeners only.
+         {HoldMessageSeen{before, Slice::left_quote, 110, 380, 0, L"Hold ", false, 0, 0, 0, 0, false},
+          HoldMessageSeen{after, Slice::left_quote, 140, 380, text_color, L"Hold ", false, 0, 0, 0, 0, false},
+          HoldMessageSeen{before, Slice::button_name, 150, 360, 0, L"Gamepad button 3", true, 3, 0, 7, 1, false},
+          HoldMessageSeen{after, Slice::button_name, 246, 360, name_color, L"Gamepad button 3", true, 3, 0, 3, 1, false},
+          HoldMessageSeen{before, Slice::right_quote, 256, 340, 0, L" to pick up", false, 0, 0, 0, 0, false},
+          HoldMessageSeen{after, Slice::right_quote, 322, 340, text_color, L" to pick up", false, 0, 0, 0, 0, false}},
+         "hud print: \"Hold \" at (110, 380), colour 0xFFE0E0E0\n"
+         "hud button: device 3, kind 0, index 3, direction 1\n"
+         "hud button name: \"Gamepad button 3\" at (150, 360), colour 0xFFFFC000\n"
+         "hud print: \" to pick up\" at (256, 340), colour 0xFFE0E0E0\n"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HoldMessageSeen> seen;
+        const auto changer = EventHandler<HudHoldForActionMessageEvent>::add_listener(
+            [&](HudHoldForActionMessageEvent &event) {
+                if(event.time == EVENT_TIME_BEFORE) {
+                    c.change(event);
+                }
+            },
+            EVENT_PRIORITY_HIGHEST);
+        const auto recorder = EventHandler<HudHoldForActionMessageEvent>::add_listener_const(
+            [&](const HudHoldForActionMessageEvent &event) {
+                const auto &args = event.args;
+                const auto button = args.button.value_or(HudHoldToActionMessageButton{});
+                seen.push_back({event.time, args.slice, args.offset.x, args.offset.y, color_number(args.color),
+                                args.text, args.button.has_value(), button.device, button.kind, button.index,
+                                button.direction, event.cancelled});
+            },
+            EVENT_PRIORITY_LOWEST);
+        const std::size_t transcript_before = game_transcript().size();
+        Standin::show_hold_for_action_message(3, 3);
+        EventHandler<HudHoldForActionMessageEvent>::remove_listener(changer);
+        EventHandler<HudHoldForActionMessageEvent>::remove_listener(recorder);
+        const std::string printed = game_transcript().substr(transcript_before);
+        if(!on_client()) {
+            EXPECT_EQ(printed, "hold-for-action message: the dedicated server has no HUD\n");
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(seen, c.seen);
     }
 }
 
