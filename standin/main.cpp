@@ -1,14 +1,15 @@
 // The stand-in game: a miniature of the game process that the framework is loaded into.
 //
 //   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
-//                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader]
+//                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader] [--drovane]
 //
 // It reserves the game's tag data region, records message boxes, sets itself up (its folder, the
 // build text of its edition, "halom" unless --edition gives another, and the list of the maps in its
 // maps folder), breaks the signature rows it is asked to break, lets other mods patch it (their jumps
 // at the sites of --premod, the server extension's console loader with --zelk-loader), loads
-// vornelt.dll from its own folder (the way the game loads it), sets up the client's window and
-// Direct3D 9 device, and then plays the scenario script.
+// vornelt.dll from its own folder (the way the game loads it), then the sibling mod Drovane when it is
+// installed (--drovane), sets up the client's window and Direct3D 9 device, and then plays the
+// scenario script.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
 #include "game/renderer.hpp"
@@ -46,6 +48,8 @@ struct Options {
     std::vector<std::string> broken_signatures;
     std::vector<std::string> premods;
     bool zelk_loader = false;
+    bool drovane = false;
+    std::wstring game_directory; ///< "-path", else the working directory
 };
 
 /// A command-line text in the given code page.
@@ -94,8 +98,11 @@ std::optional<Options> parse_options() {
         else if(argument == L"--zelk-loader") {
             options.zelk_loader = true;
         }
+        else if(argument == L"--drovane") {
+            options.drovane = true;
+        }
         else if(argument == L"-path" && has_value) {
-            ++i; // read by the framework itself
+            options.game_directory = arguments[++i]; // the framework reads it itself
         }
         else {
             std::fwprintf(stderr, L"unknown or incomplete option: %ls\n", argument.c_str());
@@ -178,6 +185,11 @@ int main() {
         return exit_framework_not_loaded;
     }
     Standin::transcript_line("vornelt.dll loaded");
+    if(options->drovane && !Standin::install_drovane(own_folder(), options->game_directory.empty()
+                                                                       ? std::wstring(L".")
+                                                                       : options->game_directory)) {
+        return exit_framework_not_loaded;
+    }
 #ifdef STANDIN_CLIENT
     // As the game does, the client sets up its window and device once the framework is in place, so
     // that the framework's hooks of the device's creation apply.
@@ -185,6 +197,7 @@ int main() {
 #endif
 
     int code = Standin::run_scenario(script);
+    Standin::stop_drovane();
     Standin::close_transcript();
     return code;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "game/hud.hpp"
 #include "game/input.hpp"
@@ -130,6 +131,7 @@ const std::map<std::string, Command, std::less<>> &commands() {
                      Sleep(tick_sleep_ms);
                  }
                  game_main_loop_tick();
+                 drovane_game_tick();
              });
          }},
         {"frame",
@@ -223,7 +225,10 @@ const std::map<std::string, Command, std::less<>> &commands() {
              if(line.argument.empty()) {
                  return false;
              }
-             game_start_map(line.argument.c_str());
+             // The game's mods hear of a map once it has loaded.
+             if(game_start_map(line.argument.c_str())) {
+                 drovane_map_loaded(line.argument);
+             }
              return true;
          }},
         {"box",

@@ -82,9 +82,13 @@ std::filesystem::path path_from(std::string_view text, unsigned code_page) {
     return std::filesystem::path(decode_lossy(text, code_page));
 }
 
-std::string utf8_from(const std::filesystem::path &path) {
+std::string utf8_from_wide(std::wstring_view text) {
     // Without WC_ERR_INVALID_CHARS Windows writes U+FFFD for an unpaired surrogate instead of failing.
-    return encode_with(path.native(), CP_UTF8, 0, nullptr, nullptr).value_or(std::string());
+    return encode_with(text, CP_UTF8, 0, nullptr, nullptr).value_or(std::string());
+}
+
+std::string utf8_from(const std::filesystem::path &path) {
+    return utf8_from_wide(path.native());
 }
 
 } // namespace Vornelt::TextEncoding

@@ -24,6 +24,9 @@ std::string encode(std::wstring_view text, unsigned code_page, char replacement,
 /// A path from text in `code_page` (invalid sequences replaced).
 std::filesystem::path path_from(std::string_view text, unsigned code_page);
 
+/// `text` in UTF-8, an unpaired surrogate written as U+FFFD.
+std::string utf8_from_wide(std::wstring_view text);
+
 /// The text of `path` in UTF-8, for names in log lines and Lua (an unpaired surrogate becomes U+FFFD).
 std::string utf8_from(const std::filesystem::path &path);
 

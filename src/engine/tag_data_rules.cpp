@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include <vornelt/engine/tag.hpp>
 
@@ -40,17 +40,69 @@ constexpr auto classes_with_roots = [] {
 }();
 static_assert(classes_with_roots.size() == 77);
 
-/// One tag as the duplicate rule sees it.
-struct ClassAndPath {
-    std::uint32_t tag_class;
-    std::string_view path;
-    friend bool operator==(const ClassAndPath &, const ClassAndPath &) = default;
-};
-
-struct ClassAndPathHash {
-    std::size_t operator()(const ClassAndPath &key) const noexcept {
-        return std::hash<std::string_view>{}(key.path) * 31 + key.tag_class;
+/// The tags that the duplicate rule has seen: an open-addressed table of their indices and the hashes of
+/// their classes and paths, eight bytes a slot, which doubles when half full. One probe sequence per tag
+/// and no allocation per tag; tags whose hashes agree are compared by the caller's `same_as`.
+class SeenTags {
+public:
+    /// Room for `expected` tags without growing (within reason: a tag count from a map may lie).
+    explicit SeenTags(std::uint32_t expected) {
+        std::size_t size = 1024;
+        while(size < 2 * std::size_t{std::min(expected, 0x10000U)}) {
+            size *= 2;
+        }
+        slots_.resize(size);
     }
+
+    static std::uint32_t hash(std::uint32_t tag_class, std::string_view path) noexcept {
+        std::uint32_t value = 2166136261U ^ tag_class; // FNV-1a
+        for(char c : path) {
+            value = (value ^ static_cast<unsigned char>(c)) * 16777619U;
+        }
+        return value;
+    }
+
+    /// False when an earlier tag is the same as this one, which `same_as(earlier tag's index)` tells.
+    template <typename SameAs>
+    bool insert(std::uint32_t tag_index, std::uint32_t hash, SameAs same_as) {
+        if(2 * (count_ + 1) > slots_.size()) {
+            grow();
+        }
+        for(std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            Slot &slot = slots_[at];
+            if(slot.index_plus_one == 0) {
+                slot = {tag_index + 1, hash};
+                count_++;
+                return true;
+            }
+            if(slot.hash == hash && same_as(slot.index_plus_one - 1)) {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t index_plus_one; // 0: empty
+        std::uint32_t hash;
+    };
+
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for(const Slot &slot : old) {
+            if(slot.index_plus_one != 0) {
+                std::size_t at = slot.hash & (slots_.size() - 1);
+                while(slots_[at].index_plus_one != 0) {
+                    at = (at + 1) & (slots_.size() - 1);
+                }
+                slots_[at] = slot;
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
 };
 
 /// The tag indices that the scenario's structure BSP entries name, read the first time a structure BSP
@@ -126,12 +178,13 @@ bool tag_data_breaks_a_rule(const TagDataView &view) {
     }
     StructureBspIndices structure_bsps(view, word(tag(scenario_index) + tag_root_address));
 
-    std::unordered_set<ClassAndPath, ClassAndPathHash> earlier;
+    auto path_of = [&view](const std::byte *entry) { return view.text(word(entry + tag_path_address)); };
+    SeenTags earlier(*count);
     for(std::uint32_t index = 0; index < *count; index++) {
         const std::byte *entry = tag(index);
         std::uint32_t tag_class = word(entry + tag_primary_class);
         std::uint32_t data = word(entry + tag_root_address);
-        auto path = view.text(word(entry + tag_path_address));
+        auto path = path_of(entry);
         if(!path || path->empty()) {
             return true;
         }
@@ -148,7 +201,10 @@ bool tag_data_breaks_a_rule(const TagDataView &view) {
         }
         // Only tags that reach this point count as earlier tags of a later one's path: a structure BSP
         // whatever its data, any other tag when it has a root.
-        if(!earlier.insert(ClassAndPath{tag_class, *path}).second) {
+        auto same_as = [&](std::uint32_t other) {
+            return word(tag(other) + tag_primary_class) == tag_class && path_of(tag(other)) == path;
+        };
+        if(!earlier.insert(index, SeenTags::hash(tag_class, *path), same_as)) {
             return true;
         }
     }

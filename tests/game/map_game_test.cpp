@@ -13,7 +13,11 @@
 #include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 
+#include "engine/tag_lookup.hpp"
 #include "game_test_support.hpp"
+
+extern "C" std::uint32_t call_with_marked_registers(void *function, std::uint32_t first, std::uint32_t second,
+                                                    std::uint32_t *after);
 
 namespace {
 
@@ -180,6 +184,27 @@ TEST_F(MapGame, FindsTagsByHandleIndexAndPath) {
     EXPECT_EQ(first[7].data, reinterpret_cast<std::byte *>(0xFFFFFFFF));
 }
 
+TEST_F(MapGame, TheTagLookupStubKeepsTheCallersRegistersAndFlags) {
+    ASSERT_TRUE(Standin::game_start_map("beavercreek"));
+    const char *found = "characters\\cyborg\\cyborg";
+    const char *missing = "characters\\elite\\elite";
+    struct Case {
+        const char *path;
+        std::uint32_t handle;
+    };
+    for(const Case &c : {Case{found, tags()[3].handle.handle}, Case{missing, 0xFFFFFFFF}}) {
+        std::uint32_t after[7] = {};
+        std::uint32_t handle = call_with_marked_registers(
+            reinterpret_cast<void *>(&get_tag_handle),
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(c.path)), TAG_CLASS_BIPED, after);
+        EXPECT_EQ(handle, c.handle) << c.path;
+        for(std::uint32_t index = 0; index < 6; index++) {
+            EXPECT_EQ(after[index], 0x11111111U * (index + 1)) << c.path << ", register " << index;
+        }
+        EXPECT_EQ(after[6] & 1U, 1U) << "the carry flag, " << c.path;
+    }
+}
+
 TEST_F(MapGame, RefusedMapsLeaveTheLoadedMapAsItWas) {
     ASSERT_TRUE(Standin::game_start_map("beavercreek"));
     const auto *region = reinterpret_cast<const std::byte *>(get_tag_data_address());
@@ -205,9 +230,13 @@ TEST_F(MapGame, RefusedMapsLeaveTheLoadedMapAsItWas) {
         EXPECT_STREQ(get_map_name(), "beavercreek") << refusal.map;
     }
     // The loaded map's file still serves the game's reads, and its tags are found.
+    // (The sound tag names where its data lies in the file and how long it is.)
+    std::uint32_t sound_at[2];
+    std::memcpy(sound_at, tags()[6].data, sizeof(sound_at));
+    ASSERT_EQ(sound_at[1], 13U);
     char sound[13] = {};
-    ASSERT_TRUE(Standin::game_read_loaded_map(sound, 0x800, sizeof(sound)));
-    EXPECT_EQ(std::string(sound, 4), "RIFF");
+    ASSERT_TRUE(Standin::game_read_loaded_map(sound, sound_at[0], sizeof(sound)));
+    EXPECT_EQ(std::string(sound, sizeof(sound)), std::string("RIFF\0\0\0\0WAVEf", 13));
     EXPECT_EQ(get_tag("weapons\\assault rifle\\assault rifle", TAG_CLASS_WEAPON), tags() + 4);
 }
 

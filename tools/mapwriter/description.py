@@ -10,7 +10,7 @@ A description file holds one map (an object) or a set of maps ({"maps": [...]}).
      "scenario": "levels\\a\\a",            the scenario tag: a path, a tag index or "none"
                                             (default: the first "scnr" tag)
      "tags": [TAG, ...],
-     "data": [BLOB, ...],                   raw data after the header (sounds, bitmaps, ...)
+     "data": [BLOB, ...],                   raw data after the model data (sounds, bitmaps, ...)
      "model_data": {"size": 64},            or {"hex": "..."}; with "vertex_size" and "parts"
      "tag_data_padding": 0,                 zero bytes added to the end of the tag data
      "patches": [PATCH, ...],               byte overrides, applied last

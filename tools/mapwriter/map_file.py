@@ -1,7 +1,7 @@
 """Lays a map description out and writes the map file's bytes.
 
-The file: the 2048-byte header, the raw data blobs, the model data, then the tag data (each on a
-16-byte boundary). The tag data, at its address H: the 40-byte tag data header, the tag array (32
+The file: the 2048-byte header, the tag data, then the model data and the raw data blobs (sounds,
+bitmaps), each on a 16-byte boundary. The tag data, at its address H: the 40-byte tag data header, the tag array (32
 bytes a tag), the tags' paths (zero-terminated, in tag order), then each tag's root structure followed
 by its blocks, depth first (4-byte aligned). Every address inside the tag data is absolute.
 """
@@ -33,16 +33,7 @@ class Layout:
         tags = description.tags
         self.labels = {}  # label -> ("address" | "file", position, size)
 
-        cursor = HEADER_SIZE
-        self.blob_offsets = []
-        for blob in description.data:
-            cursor = _align(cursor, 16)
-            self.blob_offsets.append(cursor)
-            self._label(blob.label, "file", cursor, len(blob.content))
-            cursor += len(blob.content)
-        self.model_data_offset = _align(cursor, 16)
-        self.tag_data_offset = _align(self.model_data_offset + len(description.model_data.content), 16)
-
+        self.tag_data_offset = HEADER_SIZE
         self._cursor = TAG_DATA_HEADER_SIZE + TAG_SIZE * len(tags)
         self.path_addresses = []
         for tag in tags:
@@ -53,7 +44,16 @@ class Layout:
         self.block_addresses = {}  # id(block) -> address of its first element
         self.root_addresses = [None if tag.root is None else self._place(tag.root) for tag in tags]
         self.tag_data_size = _align(self._cursor, 4) + description.tag_data_padding
-        self.file_size = self.tag_data_offset + self.tag_data_size
+
+        self.model_data_offset = _align(self.tag_data_offset + self.tag_data_size, 16)
+        cursor = self.model_data_offset + len(description.model_data.content)
+        self.blob_offsets = []
+        for blob in description.data:
+            cursor = _align(cursor, 16)
+            self.blob_offsets.append(cursor)
+            self._label(blob.label, "file", cursor, len(blob.content))
+            cursor += len(blob.content)
+        self.file_size = cursor
         self.handles = [self._handle(index) for index in range(len(tags))]
 
     def _label(self, label, space, position, size):
@@ -292,7 +292,7 @@ def build_map(description):
         file[offset:offset + len(blob.content)] = blob.content
     model = description.model_data.content
     file[layout.model_data_offset:layout.model_data_offset + len(model)] = model
-    file[layout.tag_data_offset:] = _tag_data(layout)
+    file[layout.tag_data_offset:layout.tag_data_offset + layout.tag_data_size] = _tag_data(layout)
     _write_header(file, layout, binascii.crc32(file[HEADER_SIZE:]))
     for index, patch in enumerate(description.patches):
         where = f"map {description.name} patches[{index}]"

@@ -25,9 +25,6 @@ void lua_set_output_table(lua_State *) {}
 // Vornelt.features (client): tag importing and the other features.
 void lua_set_features_table(lua_State *) {}
 
-// Vornelt.drovane (client, while the sibling mod's script state is known): the sibling mod's functions.
-void lua_set_drovane_table(lua_State *) {}
-
 // Engine.core: consolePrint, getTickCount, getEngineEdition.
 void set_engine_core_functions(lua_State *) {}
 

@@ -81,7 +81,8 @@ class Layout(unittest.TestCase):
         self.assertEqual(data[0x7FC:0x800], b"toof")
         engine, file_size = struct.unpack_from("<II", data, 4)
         self.assertEqual((engine, file_size), (0x261, len(data)))
-        self.assertEqual(self.map.tag_data_offset + self.map.tag_data_size, len(data))
+        self.assertEqual(self.map.tag_data_offset, 0x800, "the tag data follows the header")
+        self.assertLessEqual(self.map.tag_data_offset + self.map.tag_data_size, len(data))
         self.assertEqual(data[0x20:0x27], b"layout\0")
         self.assertEqual(data[0x40:0x4B], b"test build\0")
         self.assertEqual(struct.unpack_from("<HxxI", data, 0x60), (0, binascii.crc32(data[0x800:])))
@@ -92,6 +93,7 @@ class Layout(unittest.TestCase):
         self.assertEqual(header[1], self.map.tag(0)["handle"], "the scenario")
         self.assertEqual(header[3], 4)
         model_offset = header[5]
+        self.assertGreaterEqual(model_offset, self.map.tag_data_offset + self.map.tag_data_size)
         self.assertEqual((header[4], header[7], header[8]), (2, 68, 48))
         self.assertEqual(self.data[model_offset:model_offset + 48], bytes([7]) * 48)
         for index, (tag_class, path) in enumerate([("scnr", "levels\\a\\a"), ("sbsp", "levels\\a\\a"),

@@ -1,0 +1,28 @@
+// What the game offers the sibling mod Drovane, and what Drovane's library (drovane.dll) exports for
+// the game to call: the same C interface on both sides.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+struct DrovaneHost {
+    /// Prints one line on the game's console in a colour (each part 0 to 1).
+    void (*console_print)(const char *text, float alpha, float red, float green, float blue);
+    /// Runs a line in the game's console as if typed there.
+    void (*execute_console_line)(const char *line);
+    /// The game's tick count.
+    std::uint32_t (*tick_count)();
+    /// The game directory; Drovane's scripts lie in its folder drovane\scripts.
+    const wchar_t *game_directory;
+};
+
+/// Starts Drovane: runs its scripts. The host must outlive Drovane.
+typedef void (*DrovaneStart)(const DrovaneHost *host);
+/// After each game tick.
+typedef void (*DrovaneGameTick)();
+/// After the game has loaded a map.
+typedef void (*DrovaneMapLoaded)(const char *map_name);
+/// When the game ends: closes the scripts' states.
+typedef void (*DrovaneStop)();
+}

@@ -1,0 +1,1 @@
+error("the module text failed", 0)
