@@ -634,7 +634,8 @@ _game_camera_update:
     pop esi
     ret
 
-// Reads the camera data: cdecl (the camera data). The camera event's hook lies 9 bytes in.
+// Reads the camera data: cdecl (the camera data), then the game uses it for the frame. The camera
+// event's hook lies 9 bytes in.
 game_camera_read_data:
     push ebx                            // 53
     push esi                            // 56
@@ -644,6 +645,9 @@ game_camera_read_data:
     hook_location camera_read_routine
     mov eax, dword ptr [game_camera_mode]   // A1
     mov dword ptr [edi + 0x5C], eax
+    push edi
+    call _standin_record_camera_read
+    add esp, 4
     pop edi
     pop esi
     pop ebx

@@ -148,6 +148,7 @@ game_frame:                             // cdecl (frame time, frame kind)
     call _standin_record_frame
     add esp, 8
 #ifdef STANDIN_CLIENT
+    call _game_camera_update
     call _game_rasterizer_frame
 #endif
     pop edi
