@@ -1,0 +1,127 @@
+// The game-loop events in the stand-in game with the real vornelt.dll: a Lua plugin that receives
+// frames, the camera and game input, and cancels an input; another mod's patch of the frame call.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "standin_runner.hpp"
+
+using namespace VorneltTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Logs every frame and input event it receives with the arguments the Lua event table gives, and
+// cancels the input of key 31.
+constexpr const char *game_loop_script = R"(
+function PluginMetadata()
+    return {name = 'GameLoop', author = 'Tests', version = '1.0.0', targetApi = '1.0.0', reloadable = false}
+end
+function PluginInit()
+    local log = Vornelt.logger.createLogger('GameLoop')
+    log:setFile('events.log')
+    Vornelt.event.frame.subscribe(function(event)
+        log:info('frame ' .. event.time .. ' ' .. tostring(next(event.args)))
+    end, 'default')
+    Vornelt.event.gameInput.subscribe(function(event)
+        local args = event.args
+        log:info('input ' .. event.time .. ' ' .. args.device .. ' ' .. tostring(args.button) .. ' ' ..
+                 tostring(args.mapped))
+        if event.time == 'before' and args.device == 'keyboard' and args.button == 31 then
+            event:cancel()
+        end
+    end, 'above_default')
+    return true
+end
+)";
+
+class GameLoopInTheGame : public testing::TestWithParam<Side> {
+protected:
+    StandinRun play(const std::string &script, std::vector<std::wstring> arguments = {}) {
+        const fs::path game = fresh_test_directory(std::string("_") + side_name(GetParam()));
+        fs::create_directories(game / "vornelt" / "plugins");
+        std::ofstream(game / "vornelt" / "plugins" / "game_loop.lua", std::ios::binary) << game_loop_script;
+        return run_standin({.side = GetParam(),
+                            .script = script,
+                            .arguments = std::move(arguments),
+                            .game_directory = game,
+                            .keep_game_directory = true});
+    }
+
+    static std::vector<std::string> plugin_lines(const StandinRun &run) {
+        return log_file_lines(run.game_directory / "vornelt" / "plugins" / "lua_GameLoop" / "events.log");
+    }
+};
+
+TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
+    const StandinRun run = play("tick\n"
+                                "frame 2\n"
+                                "bind keyboard 30 5\n"
+                                "bind keyboard 31 6\n"
+                                "press keyboard 30\n"
+                                "press keyboard 31\n"
+                                "press mouse 1\n"
+                                "bind gamepad 0 7\n"
+                                "press gamepad 0\n"
+                                "quit\n");
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    const bool client = GetParam() == Side::client;
+    EXPECT_TRUE(run.transcript_has(client ? "game input: keyboard 31: no action (0x7FFF), bound to 6"
+                                          : "game input: keyboard 31: action 6"))
+        << run.transcript;
+    EXPECT_TRUE(run.transcript_has("game input: keyboard 30: action 5")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("game input: gamepad 0: action 7")) << run.transcript;
+    if(!client) {
+        EXPECT_TRUE(plugin_lines(run).empty()) << run.log();
+        return;
+    }
+    EXPECT_EQ(plugin_lines(run), (std::vector<std::string>{
+                                     "INFO [GameLoop] frame before nil",
+                                     "INFO [GameLoop] frame after nil",
+                                     "INFO [GameLoop] frame before nil",
+                                     "INFO [GameLoop] frame after nil",
+                                     "INFO [GameLoop] input before keyboard 30 true",
+                                     "INFO [GameLoop] input after keyboard 30 true",
+                                     "INFO [GameLoop] input before keyboard 31 true",
+                                     "INFO [GameLoop] input before mouse middle false",
+                                     "INFO [GameLoop] input after mouse middle false",
+                                     "INFO [GameLoop] input before gamepad a true",
+                                     "INFO [GameLoop] input after gamepad a true",
+                                 }))
+        << run.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSides, GameLoopInTheGame, testing::ValuesIn(both_sides),
+                         [](const testing::TestParamInfo<Side> &info) { return side_name(info.param); });
+
+// Another mod's jump at the frame call: the site's hook moves it into its cave, so the mod's patch still
+// runs after "before", and "after" is raised 0x17 bytes into the patch, once the game's frame is done.
+TEST(GameLoopScenario, AnotherModsPatchOfTheFrameCall) {
+    const fs::path game = fresh_test_directory();
+    fs::create_directories(game / "vornelt" / "plugins");
+    std::ofstream(game / "vornelt" / "plugins" / "game_loop.lua", std::ios::binary) << game_loop_script;
+    const StandinRun run = run_standin({.script = "frame 2\nquit\n",
+                                        .arguments = {L"--premod", L"on_frame"},
+                                        .game_directory = game,
+                                        .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    std::size_t at = 0;
+    for(int frame = 1; frame <= 2; ++frame) {
+        for(const std::string &line : {std::string("premod on_frame: before the game's frame"),
+                                      "game frame " + std::to_string(frame) + ": 16 ms",
+                                      std::string("premod on_frame: after the game's frame")}) {
+            const std::size_t next = run.transcript.find(line, at);
+            ASSERT_NE(next, std::string::npos) << line << "\n" << run.transcript;
+            at = next;
+        }
+    }
+    EXPECT_EQ(log_file_lines(game / "vornelt" / "plugins" / "lua_GameLoop" / "events.log"),
+              (std::vector<std::string>{"INFO [GameLoop] frame before nil", "INFO [GameLoop] frame after nil",
+                                        "INFO [GameLoop] frame before nil", "INFO [GameLoop] frame after nil"}))
+        << run.log();
+}
+
+} // namespace
