@@ -8,7 +8,6 @@
 
 #include <vornelt/event/frame.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/game_dispatch.hpp"
@@ -43,11 +42,7 @@ void EventHandler<FrameEvent>::init() {
         return;
     }
 
-    const Memory::Signature *call = Memory::get_signature("on_frame");
-    if(call == nullptr) {
-        throw std::runtime_error("Could not find signature for frame event");
-    }
-    std::byte *site = call->data();
+    std::byte *const site = signature_site("on_frame", "Could not find signature for frame event");
     // The routine is read from the call before the site's hook replaces the call. Where another mod's
     // jump stands at the site, its patch takes the routine's place; any other instruction leads nowhere.
     std::byte *routine = nullptr;

@@ -9,7 +9,6 @@
 #include <vornelt/event/game_input.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
@@ -32,24 +31,27 @@ constexpr DebugToggleDefinition<GameInputEvent> game_input_toggle{
     EVENT_PRIORITY_DEFAULT, log_game_input_event};
 using GameInputToggle = DebugToggle<GameInputEvent, game_input_toggle>;
 
-/// The site of an input path, looked up once.
-template <const char *signature_name>
-std::byte *input_site() {
-    static const Memory::Signature *const site = Memory::get_signature(signature_name);
-    if(site == nullptr) {
-        throw std::runtime_error(std::string("Could not find signature for ") + signature_name + " address");
-    }
-    return site->data();
-}
+/// An input path: where the game tests an input's binding, and the stub that raises its events.
+struct InputPath {
+    const char *signature;
+    const char *missing_signature_error;
+    void (*stub)();
+};
 
-constexpr char keyboard_input[] = "keyboard_input";
-constexpr char mouse_input[] = "mouse_input";
-constexpr char gamepad_input[] = "gamepad_input";
+constexpr InputPath keyboard_path{"keyboard_input", "Could not find signature for keyboard input address",
+                                  keyboard_input_event};
+constexpr InputPath mouse_path{"mouse_input", "Could not find signature for mouse input address", mouse_input_event};
+constexpr InputPath gamepad_path{"gamepad_input", "Could not find signature for gamepad input address",
+                                 gamepad_input_event};
+
+std::byte *input_site(const InputPath &path) {
+    return signature_site(path.signature, path.missing_signature_error);
+}
 
 /// The stubs keep every register the game has, so their "before" call is of the kind without a
 /// result: a cave that reads a result would take it from AL and lose the game's EAX.
-void hook_input_site(std::byte *site, void (*stub)()) {
-    Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(stub)), std::nullopt, false);
+void hook_input_path(const InputPath &path, std::byte *site) {
+    Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(path.stub)), std::nullopt, false);
 }
 
 GameInputEvent input_event(EventTime time, std::uint32_t device, std::uint32_t button, std::uint32_t mapped) noexcept {
@@ -70,13 +72,13 @@ void EventHandler<GameInputEvent>::init() {
     }
 
     // A missing signature ends start-up; a hook that fails leaves the paths not yet hooked unreported.
-    std::byte *const keyboard = input_site<keyboard_input>();
-    std::byte *const mouse = input_site<mouse_input>();
-    std::byte *const gamepad = input_site<gamepad_input>();
+    std::byte *const keyboard = input_site(keyboard_path);
+    std::byte *const mouse = input_site(mouse_path);
+    std::byte *const gamepad = input_site(gamepad_path);
     try {
-        hook_input_site(keyboard, keyboard_input_event);
-        hook_input_site(mouse, mouse_input_event);
-        hook_input_site(gamepad, gamepad_input_event);
+        hook_input_path(keyboard_path, keyboard);
+        hook_input_path(mouse_path, mouse);
+        hook_input_path(gamepad_path, gamepad);
     }
     catch(const std::runtime_error &error) {
         logger.error.logger_stream_print_formatted("Failed to set up input event hooks: {}", error.what());

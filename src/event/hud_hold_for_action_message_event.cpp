@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/game_dispatch.hpp"
@@ -112,14 +111,8 @@ struct PieceHook {
     AfterStub after;
 };
 
-/// The site of a piece, looked up once.
-template <const PieceHook &piece>
-std::byte *piece_site() {
-    static const Memory::Signature *const site = Memory::get_signature(piece.signature);
-    if(site == nullptr) {
-        throw std::runtime_error(piece.missing_signature_error);
-    }
-    return site->data();
+std::byte *piece_site(const PieceHook &piece) {
+    return signature_site(piece.signature, piece.missing_signature_error);
 }
 
 constexpr PieceHook button_name_hook{"hold_for_weapon_hud_button_name_draw",
@@ -148,9 +141,9 @@ void EventHandler<HudHoldForActionMessageEvent>::init() {
     if(!install_once(installed) || get_vornelt_side() != 0) {
         return;
     }
-    std::byte *const button_name = piece_site<button_name_hook>();
-    std::byte *const left_quote = piece_site<left_quote_hook>();
-    std::byte *const right_quote = piece_site<right_quote_hook>();
+    std::byte *const button_name = piece_site(button_name_hook);
+    std::byte *const left_quote = piece_site(left_quote_hook);
+    std::byte *const right_quote = piece_site(right_quote_hook);
     try {
         hook_piece(button_name_hook, button_name);
         hook_piece(left_quote_hook, left_quote);

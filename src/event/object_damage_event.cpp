@@ -15,7 +15,6 @@
 #include <vornelt/event/object_damage.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -90,12 +89,10 @@ void EventHandler<ObjectDamageEvent>::init() {
     if(!install_once(installed)) {
         return;
     }
-    const Memory::Signature *routine = Memory::get_signature("apply_damage_function");
-    if(routine == nullptr) {
-        throw std::runtime_error("Could not find signature for object damage event");
-    }
+    std::byte *const routine =
+        signature_site("apply_damage_function", "Could not find signature for object damage event");
     try {
-        Memory::override_function(routine->data() + override_distance, std::function<void()>(object_damage_event),
+        Memory::override_function(routine + override_distance, std::function<void()>(object_damage_event),
                                   object_damage_function_address);
     }
     catch(const std::runtime_error &error) {

@@ -13,7 +13,6 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
@@ -94,12 +93,10 @@ void EventHandler<SoundPlaybackEvent>::init() {
     if(!install_once(installed) || get_vornelt_side() != 0) {
         return;
     }
-    const Memory::Signature *function = Memory::get_signature("enqueue_sound_function");
-    if(function == nullptr) {
-        throw std::runtime_error("Could not find signatures for sound playback event");
-    }
+    std::byte *const function =
+        signature_site("enqueue_sound_function", "Could not find signatures for sound playback event");
     try {
-        Memory::override_function(function->data(), std::function<void()>(sound_playback_event),
+        Memory::override_function(function, std::function<void()>(sound_playback_event),
                                   sound_playback_function);
     }
     catch(const std::runtime_error &error) {
