@@ -52,8 +52,9 @@ game_particle_table:            .space 0x38
 game_effect_table_pointer:      .long game_effect_table
 game_decal_table_pointer:       .long game_decal_table
 game_particle_table_pointer:    .long game_particle_table
-game_time_state:                .byte 0, 0, 0, 0
-game_time_state_pointer:        .long game_time_state
+.globl _game_time_state
+_game_time_state:               .byte 0, 0, 0, 0
+game_time_state_pointer:        .long _game_time_state
 game_camera_mode:               .long 0
 .globl _game_loading_screen_state
 _game_loading_screen_state:     .long 0         // nonzero while the loading screen shows
@@ -693,7 +694,7 @@ _game_start_singleplayer_game:
     call _game_load_map                 // E8
     test al, al                         // 84 C0
     jz 1f                               // 74
-    mov byte ptr [game_time_state + 1], 1   // C6 05: a single player game
+    mov byte ptr [_game_time_state + 1], 1   // C6 05: a single player game
 1:
     ret
 

@@ -18,7 +18,9 @@ A description file holds one map (an object) or a set of maps ({"maps": [...]}).
      "more_tags": [TAG, ...]}               then adds tags and "patches" adds patches to the base's
 
 A TAG: {"class": "bipd", "parents": ["unit", "obje"], "path": "characters\\cyborg\\cyborg",
-"root": STRUCTURE or null (no root: address 0xFFFFFFFF), "indexed": 0, "handle": EXPR}. A class code
+"root": STRUCTURE or null (no root: address 0xFFFFFFFF), "indexed": 0, "handle": EXPR}. In place of
+"root", "values" lays the root out from the tag definitions: the values of its members by Lua key,
+blocks as lists of their elements' values (tag_values.py tells the forms). A class code
 is one to four characters, padded with spaces. A "scnr" tag may list its structure BSPs:
 "structure_bsps": [path or tag index, ...] writes the 32-byte entries of the scenario's block at 0x5A4.
 
@@ -27,7 +29,9 @@ size defaults to 0x5B0 for a scenario and 16 otherwise. A FIELD is {"at": OFFSET
 u8 u16 u32 i8 i16 i32 (an EXPR), f32 (a number), bytes (hex text), text (with an optional "size":
 zero-padded), handle (a TAGREF: the tag's handle), dependency (a TAGREF or null: class, path address,
 path length and handle, 16 bytes), block ({"element_size": N, "elements": [STRUCTURE, ...]}: count,
-address and a zero word, 12 bytes; the writer places the elements). A TAGREF is a tag index or
+address and a zero word, 12 bytes; the writer places the elements), data ({"hex": "...", "external": EXPR,
+"file_offset": EXPR}: a data blob of 20 bytes, size, external, file offset, the address of its bytes,
+which the writer places after the structure like a block's elements, and a zero word). A TAGREF is a tag index or
 {"class": ..., "path": ...}.
 
 A BLOB: {"label": "name", "hex": "..."} or {"label": "name", "size": N, "fill": BYTE}.
@@ -60,8 +64,8 @@ BUILDS = {"custom": "01.00.00.0609", "retail": "01.00.00.0564", "demo": "01.00.0
 INTEGER_KINDS = {"u8": ("<B", 1), "u16": ("<H", 2), "u32": ("<I", 4),
                  "i8": ("<b", 1), "i16": ("<h", 2), "i32": ("<i", 4)}
 VALUE_KINDS = set(INTEGER_KINDS) | {"f32", "bytes", "text"}
-FIELD_KINDS = VALUE_KINDS | {"handle", "dependency", "block"}
-FIELD_SIZES = {"f32": 4, "handle": 4, "dependency": 16, "block": 12}
+FIELD_KINDS = VALUE_KINDS | {"handle", "dependency", "block", "data"}
+FIELD_SIZES = {"f32": 4, "handle": 4, "dependency": 16, "block": 12, "data": 20}
 
 
 class DescriptionError(Exception):
@@ -115,6 +119,13 @@ class Structure:
 class Block:
     element_size: int
     elements: list
+
+
+@dataclass
+class DataBlob:
+    content: Structure      # the blob's bytes, placed in the tag data
+    external: "Expression"
+    file_offset: "Expression"
 
 
 @dataclass
@@ -283,6 +294,12 @@ def parse_field(item, where):
         elements = [parse_structure(element, f"{where}.block.elements[{index}]", element_size)
                     for index, element in enumerate(value.get("elements", []))]
         return Field(offset, kind, Block(element_size, elements), 12)
+    if kind == "data":
+        _keys(value, {"hex", "external", "file_offset"}, where + ".data")
+        content = _hex(value.get("hex", ""), where + ".data.hex")
+        return Field(offset, kind, DataBlob(Structure(size=len(content), initial=content),
+                                            Expression(value.get("external", 0)),
+                                            Expression(value.get("file_offset", 0))), 20)
     parsed = parse_value(kind, value, where)
     if kind in INTEGER_KINDS:
         size = INTEGER_KINDS[kind][1]
@@ -307,8 +324,14 @@ def _check_fields(structure, where):
         taken.append((entry.offset, entry.offset + entry.size))
 
 
-def parse_tag(item, where):
-    _keys(item, {"class", "parents", "path", "root", "indexed", "handle", "structure_bsps"}, where)
+def parse_tag(item, where, tags=()):
+    """A tag of a map; `tags` are the map's tag objects, which the values of a tag may refer to."""
+    _keys(item, {"class", "parents", "path", "root", "values", "indexed", "handle", "structure_bsps"}, where)
+    if "values" in item:
+        if "root" in item:
+            raise DescriptionError(f"{where}: a tag has a root or values, not both")
+        from .tag_values import root_structure
+        item = dict(item, root=root_structure(item["class"], item["values"], where + ".values", tags))
     if "class" not in item or "path" not in item:
         raise DescriptionError(f"{where}: a tag has a class and a path")
     primary = class_code(item["class"], where + ".class")
@@ -393,7 +416,7 @@ def parse_map(item, where="map"):
     return MapDescription(
         name=name, edition=edition, engine=_number(item.get("engine", EDITIONS[edition]), where + ".engine"),
         game_type=game_type, build=build, scenario=scenario,
-        tags=[parse_tag(tag, f"{where}.tags[{index}]") for index, tag in enumerate(tags)],
+        tags=[parse_tag(tag, f"{where}.tags[{index}]", tags) for index, tag in enumerate(tags)],
         data=[parse_blob(blob, f"{where}.data[{index}]") for index, blob in enumerate(item.get("data", []))],
         model_data=model_blob, vertex_size=_number(model.get("vertex_size", 0), where + ".model_data.vertex_size"),
         model_parts=_number(model.get("parts", 0), where + ".model_data.parts"),
