@@ -126,6 +126,15 @@ std::string rest_of(std::istringstream &words) {
     return std::string(trim(rest));
 }
 
+/// The code of a tag class written with its four characters, the first in the high byte.
+std::uint32_t tag_class_code(std::string_view tag_class) {
+    std::uint32_t code = 0;
+    for(char character : tag_class) {
+        code = code << 8 | static_cast<unsigned char>(character);
+    }
+    return code;
+}
+
 /// `create NAME CLASS X Y Z PATH`: the game creates an object of the loaded map's tag of that class (its
 /// four-character code) and path at the position; the scenario knows it by NAME from then on.
 bool create_named_object(const ScenarioLine &line) {
@@ -136,11 +145,7 @@ bool create_named_object(const ScenarioLine &line) {
         return false;
     }
     std::string path = rest_of(words);
-    std::uint32_t code = 0;
-    for(char character : tag_class) {
-        code = code << 8 | static_cast<unsigned char>(character);
-    }
-    auto tag = game_find_tag(code, path);
+    auto tag = game_find_tag(tag_class_code(tag_class), path);
     if(!tag) {
         transcript_printf("object %s not created: no tag %s \"%s\" is loaded", name.c_str(), tag_class.c_str(),
                           path.c_str());
@@ -313,6 +318,28 @@ const std::map<std::string, Command, std::less<>> &commands() {
                  game_spawn_player(player, *object);
              }
              return object.has_value();
+         }},
+        {"damage", // damage TARGET CAUSER|none MULTIPLIER PATH: with the loaded map's damage effect at PATH
+         [](const ScenarioLine &line) {
+             std::istringstream words(line.argument);
+             std::string target_name, causer_name;
+             float multiplier = 0;
+             if(!(words >> target_name >> causer_name) || !read_floats(words, &multiplier, 1)) {
+                 return false;
+             }
+             const auto target = object_named(target_name);
+             const auto causer = causer_name == "none" ? std::optional(no_handle) : object_named(causer_name);
+             const std::string path = rest_of(words);
+             const auto effect = game_find_tag(tag_class_code("jpt!"), path);
+             if(!target || !causer || path.empty()) {
+                 return false;
+             }
+             if(!effect) {
+                 transcript_printf("no damage: no damage effect \"%s\" is loaded", path.c_str());
+                 return true;
+             }
+             game_damage_object(*target, *effect, multiplier, *causer);
+             return true;
          }},
         {"objects",
          [](const ScenarioLine &line) {

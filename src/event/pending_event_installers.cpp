@@ -27,7 +27,6 @@ void report_not_available(bool &installed, const char *event_words) {
 
 VORNELT_PENDING_EVENT_INSTALLER(MapFileLoadEvent, "map file load")
 VORNELT_PENDING_EVENT_INSTALLER(MapFileDataReadEvent, "map file data read")
-VORNELT_PENDING_EVENT_INSTALLER(CameraEvent, "camera")
 VORNELT_PENDING_EVENT_INSTALLER(ServerConnectEvent, "server connect")
 VORNELT_PENDING_EVENT_INSTALLER(RconMessageEvent, "rcon message")
 VORNELT_PENDING_EVENT_INSTALLER(MapLoadEvent, "map load")

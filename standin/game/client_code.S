@@ -629,6 +629,7 @@ _game_camera_update:
     push esi
     signature_location camera_data_read
     call game_camera_read_data          // E8
+game_camera_update_resume:              // where another mod's patch of the call returns
     add esp, 4                          // 83 C4 04
     fld dword ptr [esi + 0x38]          // D9 46 38: the field of view
     fstp st(0)
@@ -653,6 +654,19 @@ game_camera_read_data:
     pop esi
     pop ebx
     ret
+
+// Another mod's patch of the camera's data read (--premod camera_data_read), entered by its jump at the
+// site with the camera data on the stack: the mod's work, then 9 bytes in its own call of the game's
+// routine.
+mod_note premod_camera_data_read_before, "premod camera_data_read: before the game's camera read"
+mod_code
+.globl premod_camera_data_read_patch
+premod_camera_data_read_patch:
+    call premod_camera_data_read_before
+    .fill 9 - (. - premod_camera_data_read_patch), 1, 0x90
+    call game_camera_read_data          // 9 bytes in
+    jmp game_camera_update_resume
+.text
 
 // ---------------------------------------------------------------------------------------------
 // Bitmaps.

@@ -16,6 +16,10 @@ extern char tab_completion_site asm("signature.console_tab_completion_function_c
 extern char zelk_loader_site asm("signature.execute_console_command_zelk_loader_hook");
 extern char premod_on_tick_patch asm("premod_on_tick_patch");
 extern char premod_on_frame_patch asm("premod_on_frame_patch");
+#ifdef STANDIN_CLIENT
+extern char camera_data_read_site asm("signature.camera_data_read");
+extern char premod_camera_data_read_patch asm("premod_camera_data_read_patch");
+#endif
 extern char premod_console_command_patch asm("premod_console_command_patch");
 extern char premod_tab_completion_patch asm("premod_tab_completion_patch");
 extern char zelk_console_loader asm("zelk_console_loader");
@@ -34,6 +38,9 @@ struct Premod {
 const Premod premods[] = {
     {"on_tick", &on_tick_site, &premod_on_tick_patch},
     {"on_frame", &on_frame_site, &premod_on_frame_patch},
+#ifdef STANDIN_CLIENT
+    {"camera_data_read", &camera_data_read_site, &premod_camera_data_read_patch},
+#endif
     {"execute_console_command_function_call", &console_command_site, &premod_console_command_patch},
     {"console_tab_completion_function_call", &tab_completion_site, &premod_tab_completion_patch},
 };

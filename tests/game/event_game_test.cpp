@@ -82,8 +82,7 @@ TEST_F(EventGame, TicksComeInPairsAroundTheGamesTick) {
 
 TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick) {
     // The events that this build does not hook yet report themselves as their installers run.
-    const char *at_start_up[] = {"map file load", "map file data read", "camera",  "server connect",
-                                 "rcon message",  "map load"};
+    const char *at_start_up[] = {"map file load", "map file data read", "server connect", "rcon message", "map load"};
     const char *on_the_first_tick[] = {"network game chat message"};
     std::size_t position = 0;
     for(const char *event : at_start_up) {

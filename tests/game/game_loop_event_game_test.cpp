@@ -13,12 +13,15 @@
 #include <vector>
 
 #include <vornelt/command.hpp>
+#include <vornelt/engine/game_state.hpp>
+#include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
 
 #include "game/hud.hpp"
 #include "game/input.hpp"
+#include "game/objects.hpp"
 #include "game_test_support.hpp"
 
 extern "C" {
@@ -39,9 +42,19 @@ bool on_client() {
 class GameLoopEvents : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        start_framework_in_game();
+        start_framework_in_game_with_maps({"scene"});
         game_main_loop_tick(); // the first tick: the plugin loader and the deferred installers
+        ASSERT_TRUE(Standin::game_start_map("scene"));
+        const Engine::Tag *cyborg = Engine::get_tag("characters\\cyborg\\cyborg", Engine::TAG_CLASS_BIPED);
+        const Engine::Tag *bullet = Engine::get_tag("weapons\\assault rifle\\bullet", Engine::TAG_CLASS_DAMAGE_EFFECT);
+        ASSERT_NE(cyborg, nullptr);
+        ASSERT_NE(bullet, nullptr);
+        biped = cyborg->handle;
+        damage_effect = bullet->handle;
     }
+
+    static inline Engine::ResourceHandle biped{};
+    static inline Engine::ResourceHandle damage_effect{};
 
     /// Runs a framework command as typed in the console.
     static void run_command(const std::string &line) {
@@ -372,8 +385,163 @@ TEST_F(GameLoopEvents, TheHoldForActionMessageIsRaisedAroundEachPiece) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The camera
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(GameLoopEvents, TheCameraEventHandsOnTheLiveCameraAroundTheGamesRead) {
+    struct CameraSeen {
+        EventTime time;
+        Engine::CameraData *camera;
+        Engine::CameraType type;
+        float x;
+    };
+    std::vector<CameraSeen> seen;
+    Standin::game_move_camera(1, 2, 3);
+    Standin::game_set_camera_type(Engine::CAMERA_VEHICLE);
+    // At "before" a listener moves the camera and the game changes its mode; "after" reads the mode afresh.
+    const auto mover = EventHandler<CameraEvent>::add_listener(
+        [](CameraEvent &event) {
+            if(event.time == EVENT_TIME_BEFORE) {
+                event.args.camera->position.x = 10;
+                event.args.type = Engine::CAMERA_DEBUG; // a copy: changes nothing in the game
+                Standin::game_set_camera_type(Engine::CAMERA_CINEMATIC);
+            }
+        },
+        EVENT_PRIORITY_HIGHEST);
+    const auto recorder = EventHandler<CameraEvent>::add_listener_const(
+        [&](const CameraEvent &event) {
+            seen.push_back({event.time, event.args.camera, event.args.type, event.args.camera->position.x});
+        },
+        EVENT_PRIORITY_LOWEST);
+    const std::size_t transcript_before = game_transcript().size();
+    game_main_loop_frame(16);
+    EventHandler<CameraEvent>::remove_listener(mover);
+    EventHandler<CameraEvent>::remove_listener(recorder);
+    const std::string transcript = game_transcript().substr(transcript_before);
+
+    if(!on_client()) {
+        EXPECT_TRUE(seen.empty());
+        EXPECT_EQ(transcript.find("camera read"), std::string::npos) << "the server reads no camera";
+        return;
+    }
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[0].time, EVENT_TIME_BEFORE);
+    EXPECT_EQ(seen[1].time, EVENT_TIME_AFTER);
+    EXPECT_EQ(seen[0].camera, &Engine::get_camera_data());
+    EXPECT_EQ(seen[1].camera, seen[0].camera);
+    EXPECT_EQ(seen[0].type, Engine::CAMERA_DEBUG) << "later listeners see the changed copy";
+    EXPECT_EQ(seen[1].type, Engine::CAMERA_CINEMATIC);
+    EXPECT_EQ(seen[0].x, 10.0F);
+    EXPECT_EQ(seen[1].x, 10.0F);
+    EXPECT_NE(transcript.find("camera read: position (10.00, 2.00, 3.00)"), std::string::npos) << transcript;
+    Standin::game_set_camera_type(Engine::CAMERA_FIRST_PERSON);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Object damage
+// ---------------------------------------------------------------------------------------------
+
+struct DamageSeen {
+    EventTime time;
+    ObjectDamageEventArgs args;
+    bool cancelled;
+};
+
+bool operator==(const DamageSeen &a, const DamageSeen &b) {
+    return a.time == b.time && a.args.object == b.args.object && a.args.damage_effect == b.args.damage_effect &&
+           a.args.multiplier == b.args.multiplier && a.args.causer_player == b.args.causer_player &&
+           a.args.causer_object == b.args.causer_object && a.cancelled == b.cancelled;
+}
+
+std::ostream &operator<<(std::ostream &stream, const DamageSeen &seen) {
+    return stream << event_time_to_string(seen.time) << std::hex << " object " << seen.args.object.handle
+                  << " effect " << seen.args.damage_effect.handle << " player " << seen.args.causer_player.handle
+                  << " causer " << seen.args.causer_object.handle << std::dec << " multiplier " << seen.args.multiplier
+                  << (seen.cancelled ? " cancelled" : "");
+}
+
+TEST_F(GameLoopEvents, DamageIsRaisedAroundTheGamesDamageRoutine) {
+    using Engine::ResourceHandle;
+    const ResourceHandle shooter{Standin::game_create_object(biped.handle, 0, 0, 0, Standin::no_handle)};
+    const ResourceHandle player{Standin::game_spawn_player("Shooter", shooter.handle)};
+    enum class Change { none, cancel, multiplier, fail };
+    struct Case {
+        const char *what;
+        Change change;          // by a listener at the priority highest, at the time before
+        bool through_framework; // the framework's apply_damage rather than the game's own damage
+        float health_after;     // of a fresh biped, 25 damage times 1.5 of 100
+    };
+    const Case cases[] = {
+        {"the game's damage", Change::none, false, 1.0F - 37.5F / 100},
+        {"the framework's damage", Change::none, true, 1.0F - 37.5F / 100},
+        {"cancelled", Change::cancel, false, 1.0F},
+        {"a multiplier changed by a listener", Change::multiplier, false, 1.0F - 37.5F / 100},
+        {"a listener failing", Change::fail, false, 1.0F - 37.5F / 100},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ResourceHandle target{Standin::game_create_object(biped.handle, 5, 0, 0, Standin::no_handle)};
+        std::vector<DamageSeen> seen;
+        const auto changer = EventHandler<ObjectDamageEvent>::add_listener(
+            [&](ObjectDamageEvent &event) {
+                if(event.time != EVENT_TIME_BEFORE) {
+                    return;
+                }
+                if(c.change == Change::cancel) {
+                    event.cancel();
+                }
+                if(c.change == Change::multiplier) {
+                    event.args.multiplier = 100;
+                }
+                if(c.change == Change::fail) {
+                    throw std::runtime_error("no damage today");
+                }
+            },
+            EVENT_PRIORITY_HIGHEST);
+        const auto recorder = EventHandler<ObjectDamageEvent>::add_listener_const(
+            [&](const ObjectDamageEvent &event) { seen.push_back({event.time, event.args, event.cancelled}); },
+            EVENT_PRIORITY_LOWEST);
+        const std::size_t transcript_before = game_transcript().size();
+        const std::size_t log_before = game_log().size();
+        if(c.through_framework) {
+            Engine::apply_damage(target, damage_effect, 1.5F, player, shooter);
+        }
+        else {
+            Standin::game_damage_object(target.handle, damage_effect.handle, 1.5F, shooter.handle);
+        }
+        EventHandler<ObjectDamageEvent>::remove_listener(changer);
+        EventHandler<ObjectDamageEvent>::remove_listener(recorder);
+
+        const Engine::BaseObject *object = Engine::get_object_table().get_object(target);
+        ASSERT_NE(object, nullptr);
+        EXPECT_FLOAT_EQ(object->vitals.health, c.health_after);
+        const std::string transcript = game_transcript().substr(transcript_before);
+        EXPECT_EQ(transcript.find("apply damage:") != std::string::npos, c.change != Change::cancel) << transcript;
+        const ObjectDamageEventArgs args{target, damage_effect, c.change == Change::multiplier ? 100.0F : 1.5F, player,
+                                         shooter};
+        const ObjectDamageEventArgs game_args{target, damage_effect, 1.5F, player, shooter};
+        if(c.change == Change::cancel) {
+            EXPECT_EQ(seen, (std::vector<DamageSeen>{{EVENT_TIME_BEFORE, args, true}}));
+        }
+        else if(c.change == Change::fail) {
+            // The failure ends the dispatch of "before" ahead of the recorder; "after" reaches it.
+            EXPECT_EQ(seen, (std::vector<DamageSeen>{{EVENT_TIME_AFTER, game_args, false}}));
+            EXPECT_NE(game_log().find("ERROR [Vornelt] A listener of the object damage event failed: no damage today",
+                                      log_before),
+                      std::string::npos);
+        }
+        else {
+            EXPECT_EQ(seen, (std::vector<DamageSeen>{{EVENT_TIME_BEFORE, args, false},
+                                                     {EVENT_TIME_AFTER, game_args, false}}));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The debug toggles and their lines
 // ---------------------------------------------------------------------------------------------
+
+std::uint32_t debug_target = 0;
 
 TEST_F(GameLoopEvents, DebugTogglesWriteTheirLines) {
     struct Toggle {
@@ -394,6 +562,31 @@ TEST_F(GameLoopEvents, DebugTogglesWriteTheirLines) {
           "DEBUG [Vornelt] Game input event (before): device: 1, key code: 100, mapped: false\n",
           "DEBUG [Vornelt] Game input event (after): device: 1, key code: 100, mapped: false\n"},
          true},
+        {"debug_camera_event",
+         [] {
+             Engine::CameraData &camera = Engine::get_camera_data();
+             camera.position = {1.5F, -2, 3.25F};
+             camera.orientation[0] = {1, 0, 0};
+             camera.orientation[1] = {0, 0, 1};
+             camera.fov = 1.25F;
+             game_main_loop_frame(16);
+         },
+         {"DEBUG [Vornelt] Camera event (before): camera type: 0, camera fov: 1.250000, camera position: ((1.5, -2, "
+          "3.25)), camera orientation: ((1, 0, 0)) ((0, 0, 1))\n",
+          "DEBUG [Vornelt] Camera event (after): camera type: 0, camera fov: 1.250000, camera position: ((1.5, -2, "
+          "3.25)), camera orientation: ((1, 0, 0)) ((0, 0, 1))\n"},
+         true},
+        {"debug_object_damage_event",
+         [] {
+             if(debug_target == 0) {
+                 debug_target = Standin::game_create_object(biped.handle, 1, 1, 0, Standin::no_handle);
+             }
+             Standin::game_damage_object(debug_target, damage_effect.handle, 0.5F, Standin::no_handle);
+             // A handle that names no tag of the map: dispatched all the same, the line says so.
+             Standin::game_damage_object(debug_target, 0x1234FFF0, 2, Standin::no_handle);
+         },
+         {},
+         false},
     };
     for(const Toggle &toggle : toggles) {
         SCOPED_TRACE(toggle.name);
@@ -411,6 +604,20 @@ TEST_F(GameLoopEvents, DebugTogglesWriteTheirLines) {
         std::string expected = "INFO [Vornelt] " + std::string(toggle.name) + ": true\n";
         for(const std::string &line : toggle.lines) {
             expected += line;
+        }
+        if(toggle.lines.empty()) { // the object damage lines name the object made while they were on
+            for(const char *time : {"before", "after"}) {
+                expected += "DEBUG [Vornelt] Object damage event (" + std::string(time) + "): object: " +
+                            std::to_string(debug_target) +
+                            ", damage tag: weapons\\assault rifle\\bullet, multiplier: 0.5, causer player: "
+                            "4294967295, causer object: 4294967295\n";
+            }
+            for(const char *time : {"before", "after"}) {
+                expected += "DEBUG [Vornelt] Object damage event (" + std::string(time) + "): object: " +
+                            std::to_string(debug_target) +
+                            ", damage tag: no tag (0x1234FFF0), multiplier: 2, causer player: 4294967295, causer "
+                            "object: 4294967295\n";
+            }
         }
         expected += "INFO [Vornelt] " + std::string(toggle.name) + ": false\n";
         std::string seen;

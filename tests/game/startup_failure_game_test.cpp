@@ -28,6 +28,7 @@ extern std::uint8_t apply_damage_site[] asm("signature.apply_damage_function");
 extern std::uint8_t mouse_input_site[] asm("signature.mouse_input");
 #ifdef STANDIN_CLIENT
 extern std::uint8_t button_name_site[] asm("signature.hold_for_weapon_hud_button_name_draw");
+extern std::uint8_t camera_data_read_site[] asm("signature.camera_data_read");
 extern std::uint8_t enqueue_sound_site[] asm("signature.enqueue_sound_function");
 #endif
 }
@@ -101,6 +102,11 @@ TEST(StartupFailureDeathTest, AHookThatCannotBeInstalledEndsStartUp) {
              start_framework_in_game();
          },
          "FATAL [Vornelt] failed to initialize: Could not hook frame event: no call or jump at 0x"},
+        {[] {
+             move_a_value_at(camera_data_read_site);
+             start_framework_in_game();
+         },
+         "FATAL [Vornelt] failed to initialize: Could not hook camera event: no call or jump at 0x"},
         {[] {
              hook_first(button_name_site);
              start_framework_in_game();

@@ -1,5 +1,6 @@
 // The game-loop events in the stand-in game with the real vornelt.dll: a Lua plugin that receives
-// frames, the camera and game input, and cancels an input; another mod's patch of the frame call.
+// frames, the camera and game input, and cancels an input; other mods' patches of the frame call and
+// of the camera's data read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Logs every frame and input event it receives with the arguments the Lua event table gives, and
-// cancels the input of key 31.
+// Logs every frame, camera and input event it receives with the arguments the Lua event table gives,
+// and cancels the input of key 31.
 constexpr const char *game_loop_script = R"(
 function PluginMetadata()
     return {name = 'GameLoop', author = 'Tests', version = '1.0.0', targetApi = '1.0.0', reloadable = false}
@@ -26,6 +27,9 @@ function PluginInit()
     Vornelt.event.frame.subscribe(function(event)
         log:info('frame ' .. event.time .. ' ' .. tostring(next(event.args)))
     end, 'default')
+    Vornelt.event.camera.subscribe(function(event)
+        log:info('camera ' .. event.time .. ' ' .. event.args.type .. ' ' .. type(event.args.camera))
+    end, 'lowest')
     Vornelt.event.gameInput.subscribe(function(event)
         local args = event.args
         log:info('input ' .. event.time .. ' ' .. args.device .. ' ' .. tostring(args.button) .. ' ' ..
@@ -58,6 +62,7 @@ protected:
 
 TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
     const StandinRun run = play("tick\n"
+                                "camera_type 1\n"
                                 "frame 2\n"
                                 "bind keyboard 30 5\n"
                                 "bind keyboard 31 6\n"
@@ -78,11 +83,16 @@ TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
         EXPECT_TRUE(plugin_lines(run).empty()) << run.log();
         return;
     }
+    // The client reads its camera once a frame, after the frame's "after" point.
     EXPECT_EQ(plugin_lines(run), (std::vector<std::string>{
                                      "INFO [GameLoop] frame before nil",
                                      "INFO [GameLoop] frame after nil",
+                                     "INFO [GameLoop] camera before vehicle table",
+                                     "INFO [GameLoop] camera after vehicle table",
                                      "INFO [GameLoop] frame before nil",
                                      "INFO [GameLoop] frame after nil",
+                                     "INFO [GameLoop] camera before vehicle table",
+                                     "INFO [GameLoop] camera after vehicle table",
                                      "INFO [GameLoop] input before keyboard 30 true",
                                      "INFO [GameLoop] input after keyboard 30 true",
                                      "INFO [GameLoop] input before keyboard 31 true",
@@ -99,29 +109,34 @@ INSTANTIATE_TEST_SUITE_P(BothSides, GameLoopInTheGame, testing::ValuesIn(both_si
 
 // Another mod's jump at the frame call: the site's hook moves it into its cave, so the mod's patch still
 // runs after "before", and "after" is raised 0x17 bytes into the patch, once the game's frame is done.
-TEST(GameLoopScenario, AnotherModsPatchOfTheFrameCall) {
+// Another mod's jump at the camera's data read: the hook lies 9 bytes into its patch, around the patch's
+// call of the game's read.
+TEST(GameLoopScenario, OtherModsPatchesOfTheFrameCallAndTheCameraRead) {
     const fs::path game = fresh_test_directory();
     fs::create_directories(game / "vornelt" / "plugins");
     std::ofstream(game / "vornelt" / "plugins" / "game_loop.lua", std::ios::binary) << game_loop_script;
     const StandinRun run = run_standin({.script = "frame 2\nquit\n",
-                                        .arguments = {L"--premod", L"on_frame"},
+                                        .arguments = {L"--premod", L"on_frame", L"--premod", L"camera_data_read"},
                                         .game_directory = game,
                                         .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
     std::size_t at = 0;
     for(int frame = 1; frame <= 2; ++frame) {
-        for(const std::string &line : {std::string("premod on_frame: before the game's frame"),
-                                      "game frame " + std::to_string(frame) + ": 16 ms",
-                                      std::string("premod on_frame: after the game's frame")}) {
+        for(const std::string &line :
+            {std::string("premod on_frame: before the game's frame"), "game frame " + std::to_string(frame) + ": 16 ms",
+             std::string("premod camera_data_read: before the game's camera read"), std::string("camera read: "),
+             std::string("premod on_frame: after the game's frame")}) {
             const std::size_t next = run.transcript.find(line, at);
             ASSERT_NE(next, std::string::npos) << line << "\n" << run.transcript;
             at = next;
         }
     }
-    EXPECT_EQ(log_file_lines(game / "vornelt" / "plugins" / "lua_GameLoop" / "events.log"),
-              (std::vector<std::string>{"INFO [GameLoop] frame before nil", "INFO [GameLoop] frame after nil",
-                                        "INFO [GameLoop] frame before nil", "INFO [GameLoop] frame after nil"}))
-        << run.log();
+    const std::vector<std::string> one_frame = {
+        "INFO [GameLoop] frame before nil", "INFO [GameLoop] camera before first_person table",
+        "INFO [GameLoop] camera after first_person table", "INFO [GameLoop] frame after nil"};
+    std::vector<std::string> two_frames = one_frame;
+    two_frames.insert(two_frames.end(), one_frame.begin(), one_frame.end());
+    EXPECT_EQ(log_file_lines(game / "vornelt" / "plugins" / "lua_GameLoop" / "events.log"), two_frames) << run.log();
 }
 
 } // namespace

@@ -20,6 +20,7 @@ TEST(EventInstallers, AMissingSignatureIsNamedOnceAndTheInstallerIsNotRetried) {
     };
     const Case cases[] = {
         {EventHandler<FrameEvent>::init, "Could not find signature for frame event"},
+        {EventHandler<CameraEvent>::init, "Could not find signature for camera event"},
         {EventHandler<GameInputEvent>::init, "Could not find signature for keyboard input address"},
         {EventHandler<HudHoldForActionMessageEvent>::init,
          "Could not find signature for hold for action hud message button name draw"},
