@@ -1,8 +1,14 @@
 // A dispatch allocates nothing: it walks the list in place and only frees the nodes it unlinks.
 // The allocation functions of this test program count while a dispatch runs.
+#include <vornelt/engine/game_state.hpp>
 #include <vornelt/events.hpp>
 
+#include "event/camera_event.hpp"
 #include "event/d3d9_events.hpp"
+#include "event/frame_event.hpp"
+#include "event/game_input_event.hpp"
+#include "event/hud_hold_for_action_message_event.hpp"
+#include "event/object_damage_event.hpp"
 #include "event/render_events.hpp"
 
 #include <gtest/gtest.h>
@@ -112,6 +118,55 @@ TEST(EventDispatch, TheDrawingEventsAreRaisedWithoutAllocating) {
     EventHandler<UIRenderEvent>::remove_listener(ui);
     EventHandler<D3D9BeginSceneEvent>::remove_listener(scene);
     EventHandler<D3D9DeviceResetEvent>::remove_listener(reset);
+}
+
+// The game loop raises these every frame, every input and every hit: their raising functions build the
+// event on the stack from what the game passes and allocate nothing either (a HUD piece's text is copied
+// into the event, which for the game's short pieces needs no memory of its own).
+TEST(EventDispatch, TheGameLoopEventsAreRaisedWithoutAllocating) {
+    int calls = 0;
+    const auto count = [&calls](const auto &) { ++calls; };
+    const std::uint32_t handles[] = {
+        EventHandler<FrameEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT),
+        EventHandler<CameraEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT),
+        EventHandler<GameInputEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT),
+        EventHandler<HudHoldForActionMessageEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT),
+        EventHandler<ObjectDamageEvent>::add_listener_const(count, EVENT_PRIORITY_DEFAULT),
+    };
+    const Vornelt::Engine::ResourceHandle object{0xE2F40003};
+    std::byte damage_record[80] = {};
+    wchar_t text[] = L"Hold ";
+    wchar_t *text_slot = text;
+    std::uint16_t position[2] = {400, 100};
+    const HudHoldToActionMessageButton button{};
+    // The camera's places are looked up once, on first use.
+    Vornelt::Engine::get_camera_data();
+    Vornelt::Engine::get_camera_type();
+
+    allocations = 0;
+    counting = true;
+    frame_event_before_dispatcher();
+    frame_event_after_dispatcher();
+    camera_event_before_dispatcher();
+    camera_event_after_dispatcher();
+    dispatch_input_event_before(1, 30, 1);
+    dispatch_input_event_after(1, 30, 1);
+    dispatch_hold_for_action_hud_message_before_event(&text_slot, position, 0xFFFFFFFF, 1);
+    dispatch_hold_for_action_hud_message_after_event(&text_slot, position, 0xFFFFFFFF, 1);
+    dispatch_hold_for_action_hud_message_before_event_button_slice(&text_slot, position, 0xFFFFFFFF, &button);
+    dispatch_hold_for_action_hud_message_after_event_button_slice(&text_slot, position, 0xFFFFFFFF, &button);
+    dispatch_object_damage_event_before(&object, damage_record);
+    dispatch_object_damage_event_after(&object, damage_record);
+    counting = false;
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(calls, 12);
+    EXPECT_EQ(text_slot, text) << "the game's own text stays in its slot";
+
+    EventHandler<FrameEvent>::remove_listener(handles[0]);
+    EventHandler<CameraEvent>::remove_listener(handles[1]);
+    EventHandler<GameInputEvent>::remove_listener(handles[2]);
+    EventHandler<HudHoldForActionMessageEvent>::remove_listener(handles[3]);
+    EventHandler<ObjectDamageEvent>::remove_listener(handles[4]);
 }
 
 } // namespace
