@@ -388,6 +388,13 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              return true;
          }},
+#ifdef STANDIN_CLIENT
+        {"video",
+         [](const ScenarioLine &line) {
+             game_play_bik_video(line.argument.c_str());
+             return true;
+         }},
+#endif
         {"box",
          [](const ScenarioLine &line) {
              MessageBoxA(nullptr, line.argument.c_str(), "Halo", MB_OK);

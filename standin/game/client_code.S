@@ -595,8 +595,9 @@ _game_text_set_up:
     add esp, 0x10
     ret
 
-// Plays a video: cdecl (its path). The stand-in has no video library; it sets the video's size and
-// returns.
+// Plays a video: cdecl (its path), at the game's video resolution of 640 x 480. The player
+// (game/video.cpp) sizes its frame buffer to the width and height it is handed and plays the file
+// with the video library.
 .globl _game_play_bik_video
 _game_play_bik_video:
     signature_location play_bik_video_function
@@ -607,16 +608,13 @@ _game_play_bik_video:
     push 480                            // the height
     push 640                            // the width
     push esi
+    mov byte ptr [game_video_playing], 1
     signature_location play_bik_video_resolution_set
-    call game_video_set_resolution      // E8: the width and height lie 4 and 8 bytes above the top
+    call _standin_play_video            // E8: the width and height lie 4 and 8 bytes above the top
     add esp, 12                         // 83 C4 0C
-    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: no video library, no video
+    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: the video has ended
 1:
     pop esi
-    ret
-
-// cdecl (path, width, height).
-game_video_set_resolution:
     ret
 
 // ---------------------------------------------------------------------------------------------
