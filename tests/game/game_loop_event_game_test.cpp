@@ -9,7 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <vornelt/command.hpp>
@@ -110,21 +112,73 @@ TEST_F(GameLoopEvents, FramesComeInPairsAroundTheGamesFrameRoutine) {
     }
 }
 
-TEST_F(GameLoopEvents, CancellingAFrameFails) {
+TEST_F(GameLoopEvents, CancellingAFrameOrTheCameraFails) {
     std::vector<std::string> errors;
-    const auto handle = EventHandler<FrameEvent>::add_listener(
-        [&](FrameEvent &event) {
-            try {
-                event.cancel();
-            }
-            catch(const std::runtime_error &error) {
-                errors.push_back(error.what());
-            }
-        },
-        EVENT_PRIORITY_DEFAULT);
+    const auto try_to_cancel = [&](auto &event) {
+        try {
+            event.cancel();
+        }
+        catch(const std::runtime_error &error) {
+            errors.push_back(error.what());
+        }
+    };
+    const auto frame = EventHandler<FrameEvent>::add_listener(try_to_cancel, EVENT_PRIORITY_DEFAULT);
+    const auto camera = EventHandler<CameraEvent>::add_listener(try_to_cancel, EVENT_PRIORITY_DEFAULT);
     game_main_loop_frame(16);
-    EventHandler<FrameEvent>::remove_listener(handle);
-    EXPECT_EQ(errors, on_client() ? std::vector<std::string>(2, "Event is not cancellable") : std::vector<std::string>());
+    EventHandler<FrameEvent>::remove_listener(frame);
+    EventHandler<CameraEvent>::remove_listener(camera);
+    // The frame's two events, then the camera's, read inside the frame.
+    EXPECT_EQ(errors, on_client() ? std::vector<std::string>(4, "Event is not cancellable") : std::vector<std::string>());
+}
+
+// What a listener throws ends its dispatch and is logged with the event's name; the game goes on.
+TEST_F(GameLoopEvents, AListenersExceptionIsLoggedAndTheGameGoesOn) {
+    const auto fail = [](const auto &) { throw std::runtime_error("out of order"); };
+    const std::uint32_t handles[] = {
+        EventHandler<FrameEvent>::add_listener_const(fail, EVENT_PRIORITY_HIGHEST),
+        EventHandler<CameraEvent>::add_listener_const(fail, EVENT_PRIORITY_HIGHEST),
+        EventHandler<GameInputEvent>::add_listener_const(fail, EVENT_PRIORITY_HIGHEST),
+        EventHandler<HudHoldForActionMessageEvent>::add_listener_const(fail, EVENT_PRIORITY_HIGHEST),
+        EventHandler<ObjectDamageEvent>::add_listener_const(fail, EVENT_PRIORITY_HIGHEST),
+    };
+    const std::uint32_t target = Standin::game_create_object(biped.handle, 2, 2, 0, Standin::no_handle);
+    Standin::game_bind_input(Standin::InputDevice::keyboard, 40, 3);
+    const std::size_t transcript_before = game_transcript().size();
+    const std::string logged = logged_by([&] {
+        game_main_loop_frame(16);
+        Standin::game_press_input(Standin::InputDevice::keyboard, 40);
+        Standin::show_hold_for_action_message(1, 40);
+        Standin::game_damage_object(target, damage_effect.handle, 1, Standin::no_handle);
+    });
+    EventHandler<FrameEvent>::remove_listener(handles[0]);
+    EventHandler<CameraEvent>::remove_listener(handles[1]);
+    EventHandler<GameInputEvent>::remove_listener(handles[2]);
+    EventHandler<HudHoldForActionMessageEvent>::remove_listener(handles[3]);
+    EventHandler<ObjectDamageEvent>::remove_listener(handles[4]);
+
+    struct Failure {
+        const char *event;
+        std::size_t times; // each time of each occurrence
+        const char *game_went_on;
+    };
+    const Failure failures[] = {
+        {"frame", 2, ": 16 ms\n"},
+        {"camera", 2, "camera read: "},
+        {"game input", 2, "game input: keyboard 40: action 3\n"},
+        {"HUD hold-for-action message", 6, "hud print: \" to pick up\""},
+        {"object damage", 2, "damaged by 25.00"},
+    };
+    const std::string transcript = game_transcript().substr(transcript_before);
+    for(const Failure &failure : failures) {
+        SCOPED_TRACE(failure.event);
+        const bool raised = on_client() || std::string_view(failure.event) == "object damage";
+        const std::string line =
+            "ERROR [Vornelt] A listener of the " + std::string(failure.event) + " event failed: out of order\n";
+        EXPECT_EQ(occurrences(logged, line), raised ? failure.times : 0U) << logged;
+        if(raised) {
+            EXPECT_NE(transcript.find(failure.game_went_on), std::string::npos) << transcript;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

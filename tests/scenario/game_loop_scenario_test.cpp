@@ -1,6 +1,6 @@
 // The game-loop events in the stand-in game with the real vornelt.dll: a Lua plugin that receives
-// frames, the camera and game input, and cancels an input; other mods' patches of the frame call and
-// of the camera's data read.
+// frames, the camera and game input, and cancels an input; the game's damage logged by the debug toggle;
+// other mods' patches of the frame call and of the camera's data read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,6 +102,35 @@ TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
                                      "INFO [GameLoop] input after gamepad a true",
                                  }))
         << run.log();
+}
+
+// The game's own damage, with the debug toggle of the object damage event typed in the console.
+TEST_P(GameLoopInTheGame, TheGamesDamageIsLogged) {
+    const StandinRun run = run_standin({.side = GetParam(),
+                                        .script = "map scene\n"
+                                                  "create target bipd 0 0 0 characters\\cyborg\\cyborg\n"
+                                                  "create shooter bipd 1 0 0 characters\\cyborg\\cyborg\n"
+                                                  "spawn Shooter shooter\n"
+                                                  "console vornelt_debug_object_damage_event 1\n"
+                                                  "damage target shooter 1.5 weapons\\assault rifle\\bullet\n"
+                                                  "damage target none 1 weapons\\no such\\effect\n"
+                                                  "quit\n",
+                                        .maps = {"scene"}});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("damaged by 37.50: health 0.62")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("no damage: no damage effect \"weapons\\no such\\effect\" is loaded"))
+        << run.transcript;
+    const std::string log = run.log();
+    for(const char *time : {"before", "after"}) {
+        const std::string line = std::string("DEBUG [Vornelt] Object damage event (") + time + "): object: ";
+        const std::size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string rest = log.substr(at, log.find('\n', at) - at);
+        EXPECT_NE(rest.find(", damage tag: weapons\\assault rifle\\bullet, multiplier: 1.5, causer player: "),
+                  std::string::npos)
+            << rest;
+        EXPECT_EQ(rest.find("4294967295"), std::string::npos) << "the causes are known: " << rest;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, GameLoopInTheGame, testing::ValuesIn(both_sides),
