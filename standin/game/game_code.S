@@ -5,6 +5,23 @@
 .intel_syntax noprefix
 #include "game_asm.inc"
 
+// premod_around_routine SITE, ROUTINE, RESUME, "what": another mod's patch premod_SITE_patch of the game's
+// call of ROUTINE at SITE: its note before the routine, the routine called as the site called it, and
+// 0x17 bytes in its note after it; then back to RESUME, behind the site.
+.macro premod_around_routine site, routine, resume, what
+mod_note premod_\site\()_before, "premod \site: before \what"
+mod_note premod_\site\()_after, "premod \site: after \what"
+mod_code
+.globl premod_\site\()_patch
+premod_\site\()_patch:
+    call premod_\site\()_before
+    call \routine
+    .fill 0x17 - (. - premod_\site\()_patch), 1, 0x90
+    call premod_\site\()_after       // 0x17 bytes in
+    jmp \resume
+.text
+.endm
+
 // ---------------------------------------------------------------------------------------------
 // Data of the game
 // ---------------------------------------------------------------------------------------------
@@ -99,17 +116,7 @@ game_tick:
 
 // Another mod's patch of the tick call (--premod on_tick), entered by its jump at the site: the mod's
 // work around the game's tick routine. 0x17 bytes in lies its work after the tick.
-mod_note premod_on_tick_before, "premod on_tick: before the game's tick"
-mod_note premod_on_tick_after, "premod on_tick: after the game's tick"
-mod_code
-.globl premod_on_tick_patch
-premod_on_tick_patch:
-    call premod_on_tick_before
-    call game_tick                      // the game's tick routine, as the site called it
-    .fill 0x17 - (. - premod_on_tick_patch), 1, 0x90
-    call premod_on_tick_after           // 0x17 bytes in
-    jmp game_main_loop_tick_resume
-.text
+premod_around_routine on_tick, game_tick, game_main_loop_tick_resume, "the game's tick"
 
 // ---------------------------------------------------------------------------------------------
 // The main loop's frame: calls the frame routine with two stack arguments (the frame time in
@@ -159,17 +166,7 @@ game_frame:                             // cdecl (frame time, frame kind)
 // Another mod's patch of the frame call (--premod on_frame), entered by its jump at the site with the
 // frame's arguments on the stack: the mod's work around the game's frame routine. 0x17 bytes in lies
 // its work after the frame.
-mod_note premod_on_frame_before, "premod on_frame: before the game's frame"
-mod_note premod_on_frame_after, "premod on_frame: after the game's frame"
-mod_code
-.globl premod_on_frame_patch
-premod_on_frame_patch:
-    call premod_on_frame_before
-    call game_frame                     // the game's frame routine, as the site called it
-    .fill 0x17 - (. - premod_on_frame_patch), 1, 0x90
-    call premod_on_frame_after          // 0x17 bytes in
-    jmp game_main_loop_frame_resume
-.text
+premod_around_routine on_frame, game_frame, game_main_loop_frame_resume, "the game's frame"
 
 // ---------------------------------------------------------------------------------------------
 // The game's set-up, before it loads its libraries: its folder and the version it announces.
