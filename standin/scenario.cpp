@@ -13,7 +13,7 @@
 
 #include "drovane_mod.hpp"
 #include "game/game.hpp"
-#include "game/hud.hpp"
+#include "game/hold_message.hpp"
 #include "game/input.hpp"
 #include "game/maps.hpp"
 #include "game/objects.hpp"

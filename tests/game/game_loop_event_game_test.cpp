@@ -21,7 +21,7 @@
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
 
-#include "game/hud.hpp"
+#include "game/hold_message.hpp"
 #include "game/input.hpp"
 #include "game/objects.hpp"
 #include "game_test_support.hpp"

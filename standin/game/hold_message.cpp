@@ -1,4 +1,4 @@
-#include "hud.hpp"
+#include "hold_message.hpp"
 
 #include <cwchar>
 #include <string>
