@@ -16,8 +16,10 @@
 #include "game/hold_message.hpp"
 #include "game/input.hpp"
 #include "game/maps.hpp"
+#include "game/network.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
+#include "game/widgets.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -48,8 +50,6 @@ bool parse_count(const std::string &argument, unsigned long &count) {
     return errno == 0 && end != nullptr && *end == '\0';
 }
 
-using Command = std::function<bool(const ScenarioLine &)>;
-
 /// A whole number from 0 to `largest`.
 bool parse_number(std::string_view text, unsigned long largest, unsigned long &number) {
     std::string digits(text);
@@ -72,6 +72,8 @@ std::vector<std::string_view> words_of(std::string_view text) {
     }
     return words;
 }
+
+using Command = std::function<bool(const ScenarioLine &)>;
 
 /// The DEVICE BUTTON at the start of `press DEVICE BUTTON` and `bind DEVICE BUTTON ACTION`.
 bool parse_input(const std::vector<std::string_view> &words, InputDevice &device, std::uint32_t &button) {
@@ -241,6 +243,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
              open_main_menu();
              return line.argument.empty();
          }},
+        {"open_widget", // open_widget PATH: the game opens the widget of a "DeLa" tag as its screen
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_open_widget(line.argument.c_str());
+             return true;
+         }},
+        {"widgets",
+         [](const ScenarioLine &line) {
+             game_print_widgets();
+             return line.argument.empty();
+         }},
+        {"pause_menu",
+         [](const ScenarioLine &line) {
+             game_open_pause_menu();
+             return line.argument.empty();
+         }},
         {"post_carnage_report",
          [](const ScenarioLine &line) {
              show_post_carnage_report();
@@ -295,6 +315,47 @@ const std::map<std::string, Command, std::less<>> &commands() {
              transcript_printf("console tab: %s", line.argument.c_str());
              game_console_type(line.argument.c_str());
              game_console_complete_input();
+             return true;
+         }},
+        {"host",
+         [](const ScenarioLine &line) {
+             network_host();
+             return line.argument.empty();
+         }},
+        {"join",
+         [](const ScenarioLine &line) {
+             network_join();
+             return line.argument.empty();
+         }},
+        {"leave",
+         [](const ScenarioLine &line) {
+             network_leave();
+             return line.argument.empty();
+         }},
+        {"server_slot", // server_slot SLOT PLAYER_INDEX|none
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             unsigned long player = 0xFF;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    (words[1] == "none" || parse_number(words[1], 0xFE, player)) && network_set_slot(slot, player);
+         }},
+        {"add_player", // add_player SLOT NAME: a remote player joins the network game
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    network_add_player(slot, std::string(words[1]));
+         }},
+        {"game_type", // game_type TYPE [team]
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long type = 0;
+             if(words.empty() || words.size() > 2 || !parse_number(words[0], 0xFFFF, type) ||
+                (words.size() == 2 && words[1] != "team")) {
+                 return false;
+             }
+             network_set_game_type(static_cast<std::uint16_t>(type), words.size() == 2);
              return true;
          }},
         {"create", create_named_object},

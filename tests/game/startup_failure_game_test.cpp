@@ -37,14 +37,6 @@ namespace {
 
 using namespace VorneltTest;
 
-/// Writes `bytes` over the game's code at `site`.
-void patch(std::uint8_t *site, const std::uint8_t *bytes, std::size_t count) {
-    DWORD protection = 0;
-    VirtualProtect(site, count, PAGE_EXECUTE_READWRITE, &protection);
-    std::memcpy(site, bytes, count);
-    VirtualProtect(site, count, protection, &protection);
-}
-
 /// Another mod's jump at `site` into a patch whose code 9 bytes in (and everywhere else) is a
 /// return, which no hook can relocate.
 void jump_into_unhookable_patch(std::uint8_t *site) {
@@ -54,13 +46,13 @@ void jump_into_unhookable_patch(std::uint8_t *site) {
     const auto offset = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(mod) -
                                                   reinterpret_cast<std::uintptr_t>(site + sizeof(jump)));
     std::memcpy(jump + 1, &offset, sizeof(offset));
-    patch(site, jump, sizeof(jump));
+    patch_game_code(site, jump, sizeof(jump));
 }
 
 /// Puts `mov eax, 1` at `site`: neither a call nor a jump.
 void move_a_value_at(std::uint8_t *site) {
     const std::uint8_t move[5] = {0xB8, 0x01, 0x00, 0x00, 0x00};
-    patch(site, move, sizeof(move));
+    patch_game_code(site, move, sizeof(move));
 }
 
 /// Claims `site` for a hook of its own, not yet applied, so that the game's bytes (which the signatures
