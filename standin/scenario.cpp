@@ -19,6 +19,7 @@
 #include "game/network.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
+#include "game/sounds.hpp"
 #include "game/widgets.hpp"
 #include "transcript.hpp"
 
@@ -400,6 +401,19 @@ const std::map<std::string, Command, std::less<>> &commands() {
                  return true;
              }
              game_damage_object(*target, *effect, multiplier, *causer);
+             return true;
+         }},
+        {"sound", // sound PATH: the loaded map's sound tag at PATH
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             const auto sound = game_find_tag(tag_class_code("snd!"), line.argument);
+             if(!sound) {
+                 transcript_printf("no sound: no sound \"%s\" is loaded", line.argument.c_str());
+                 return true;
+             }
+             game_play_sound(*sound);
              return true;
          }},
         {"objects",

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <ostream>
@@ -22,9 +23,13 @@
 #include <vornelt/side.hpp>
 
 #include "game/hold_message.hpp"
+#include "counting_allocator.hpp"
+#include "event/sound_playback_event.hpp"
 #include "game/input.hpp"
 #include "game/objects.hpp"
+#include "game/sounds.hpp"
 #include "game_test_support.hpp"
+#include "user_interface_test_support.hpp"
 
 extern "C" {
 extern std::uint8_t on_frame_site[] asm("signature.on_frame");
@@ -41,11 +46,34 @@ bool on_client() {
     return get_vornelt_side() == 0;
 }
 
+/// Runs a framework command as typed in the console.
+void run_command(const std::string &line) {
+    ASSERT_EQ(Command::execute_command_impl(get_vornelt_module(), line), COMMAND_RESULT_SUCCESS) << line;
+}
+
+/// What the log gained while `work` ran.
+template <typename Work>
+std::string logged_by(Work &&work) {
+    const std::size_t before = game_log().size();
+    work();
+    return game_log().substr(before);
+}
+
+/// Starts the framework in the game with the maps of the tests, once per process, and plays the first
+/// tick (the plugin loader and the deferred installers run on it).
+void start_game() {
+    static const bool started = [] {
+        start_framework_in_game_with_maps({"scene", "ui_test"});
+        game_main_loop_tick();
+        return true;
+    }();
+    (void)started;
+}
+
 class GameLoopEvents : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        start_framework_in_game_with_maps({"scene"});
-        game_main_loop_tick(); // the first tick: the plugin loader and the deferred installers
+        start_game();
         ASSERT_TRUE(Standin::game_start_map("scene"));
         const Engine::Tag *cyborg = Engine::get_tag("characters\\cyborg\\cyborg", Engine::TAG_CLASS_BIPED);
         const Engine::Tag *bullet = Engine::get_tag("weapons\\assault rifle\\bullet", Engine::TAG_CLASS_DAMAGE_EFFECT);
@@ -58,18 +86,6 @@ protected:
     static inline Engine::ResourceHandle biped{};
     static inline Engine::ResourceHandle damage_effect{};
 
-    /// Runs a framework command as typed in the console.
-    static void run_command(const std::string &line) {
-        ASSERT_EQ(Command::execute_command_impl(get_vornelt_module(), line), COMMAND_RESULT_SUCCESS) << line;
-    }
-
-    /// What the log gained while `work` ran.
-    template <typename Work>
-    static std::string logged_by(Work &&work) {
-        const std::size_t before = game_log().size();
-        work();
-        return game_log().substr(before);
-    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -685,4 +701,135 @@ TEST_F(GameLoopEvents, DebugTogglesWriteTheirLines) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Sound playback, in a map of sounds
+// ---------------------------------------------------------------------------------------------
+
+class SoundPlaybackEvents : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        start_game();
+        ASSERT_TRUE(Standin::game_start_map("ui_test"));
+    }
+
+    static constexpr const char *sound_path = "sound\\test\\pcm_mono_22050";
+
+    static Engine::Tag &sound() { return loaded_tag(Engine::TAG_CLASS_SOUND, sound_path); }
+
+    /// The permutation that the game plays of the sound: the first of its first pitch range.
+    static std::byte *played_permutation() { return permutation_of("pcm_mono_22050", 0, 0); }
+};
+
+TEST_F(SoundPlaybackEvents, SoundsAreRaisedAroundTheGamesQueueing) {
+    for(const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "played");
+        struct SoundSeen {
+            EventTime time;
+            void *sound;
+            void *permutation;
+        };
+        std::vector<SoundSeen> seen;
+        const auto canceller = EventHandler<SoundPlaybackEvent>::add_listener(
+            [&](SoundPlaybackEvent &event) {
+                if(cancel && event.time == EVENT_TIME_BEFORE) {
+                    event.cancel();
+                }
+            },
+            EVENT_PRIORITY_HIGHEST);
+        const auto recorder = EventHandler<SoundPlaybackEvent>::add_listener_const(
+            [&](const SoundPlaybackEvent &event) {
+                seen.push_back({event.time, event.args.sound, event.args.permutation});
+                Standin::transcript_printf("listener: sound %s", event_time_to_string(event.time).c_str());
+            },
+            EVENT_PRIORITY_LOWEST);
+        const std::size_t transcript_before = game_transcript().size();
+        Standin::game_play_sound(sound().handle.handle);
+        EventHandler<SoundPlaybackEvent>::remove_listener(canceller);
+        EventHandler<SoundPlaybackEvent>::remove_listener(recorder);
+        const std::string transcript = game_transcript().substr(transcript_before);
+
+        if(!on_client()) {
+            EXPECT_TRUE(seen.empty());
+            EXPECT_EQ(transcript, "sound: the dedicated server plays no sound\n");
+            continue;
+        }
+        char played[128];
+        std::snprintf(played, sizeof(played), "sound played: %s, permutation at 0x%08X, record 0 1.00 1.00\n",
+                      sound_path, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(played_permutation())));
+        // The game's caller goes on with its registers as it made the call: had they changed, the game would
+        // have lost the record it hands on, or its way back.
+        EXPECT_EQ(transcript, cancel ? std::string("listener: sound before\n")
+                                     : "listener: sound before\n" + std::string(played) + "listener: sound after\n");
+        ASSERT_EQ(seen.size(), cancel ? 1U : 2U);
+        for(const SoundSeen &event : seen) {
+            EXPECT_EQ(event.sound, static_cast<void *>(sound().data));
+            EXPECT_EQ(event.permutation, static_cast<void *>(played_permutation()));
+        }
+    }
+}
+
+TEST_F(SoundPlaybackEvents, APermutationWithoutItsSoundIsPlayedWithoutEventsAndTheToggleNamesBoth) {
+    std::byte *permutation = played_permutation();
+    std::memcpy(permutation, "default", 8); // its name, zero-padded
+    int calls = 0;
+    const auto counter =
+        EventHandler<SoundPlaybackEvent>::add_listener_const([&](const SoundPlaybackEvent &) { ++calls; },
+                                                              EVENT_PRIORITY_DEFAULT);
+    if(on_client()) {
+        run_command("vornelt_debug_sound_playback_event 1");
+    }
+    const std::string with_its_sound = logged_by([&] { Standin::game_play_sound(sound().handle.handle); });
+    const Engine::ResourceHandle own = [&] {
+        Engine::ResourceHandle handle;
+        std::memcpy(&handle, permutation + 0x34, sizeof(handle));
+        return handle;
+    }();
+    const Engine::ResourceHandle none{Engine::ResourceHandle::none};
+    std::memcpy(permutation + 0x34, &none, sizeof(none));
+    const std::size_t transcript_before = game_transcript().size();
+    const std::string without = logged_by([&] { Standin::game_play_sound(sound().handle.handle); });
+    const std::string transcript = game_transcript().substr(transcript_before);
+    std::memcpy(permutation + 0x34, &own, sizeof(own));
+    EventHandler<SoundPlaybackEvent>::remove_listener(counter);
+    if(!on_client()) {
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_sound_playback_event"),
+                  COMMAND_RESULT_NOT_FOUND);
+        return;
+    }
+    run_command("vornelt_debug_sound_playback_event 0");
+    EXPECT_EQ(calls, 2) << "the events of the sound with its tag only";
+    for(const char *time : {"before", "after"}) {
+        EXPECT_NE(with_its_sound.find(std::string("DEBUG [Vornelt] Sound playback event (") + time +
+                                      "): sound name: sound\\test\\pcm_mono_22050, permutation name: default\n"),
+                  std::string::npos)
+            << with_its_sound;
+        EXPECT_NE(without.find(std::string("DEBUG [Vornelt] Could not find tag for permutation default in "
+                                           "dispatch_sound_playback_event_") +
+                               time + "\n"),
+                  std::string::npos)
+            << without;
+    }
+    EXPECT_EQ(without.find("Sound playback event ("), std::string::npos) << without;
+    EXPECT_NE(transcript.find("sound played: "), std::string::npos) << "the game queued it all the same";
+}
+
+TEST_F(SoundPlaybackEvents, ItsDispatchersAllocateNothing) {
+    int calls = 0;
+    const auto counter = EventHandler<SoundPlaybackEvent>::add_listener_const(
+        [&calls](const SoundPlaybackEvent &) { ++calls; }, EVENT_PRIORITY_DEFAULT);
+    auto *permutation = reinterpret_cast<Engine::TagDefinitions::SoundPermutation *>(played_permutation());
+    int allocations = 0;
+    {
+        const AllocationCount counted;
+        dispatch_sound_playback_event_before(permutation);
+        dispatch_sound_playback_event_after(permutation);
+        allocations = counted.allocations();
+    }
+    EventHandler<SoundPlaybackEvent>::remove_listener(counter);
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(calls, 2);
+}
+
 } // namespace
+

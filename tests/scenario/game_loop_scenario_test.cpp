@@ -1,6 +1,6 @@
 // The game-loop events in the stand-in game with the real vornelt.dll: a Lua plugin that receives
-// frames, the camera and game input, and cancels an input; the game's damage logged by the debug toggle;
-// other mods' patches of the frame call and of the camera's data read.
+// frames, the camera and game input, and cancels an input; the game's damage and sounds logged by the
+// debug toggles; other mods' patches of the frame call and of the camera's data read.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,8 +104,8 @@ TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
         << run.log();
 }
 
-// The game's own damage, with the debug toggle of the object damage event typed in the console.
-TEST_P(GameLoopInTheGame, TheGamesDamageIsLogged) {
+// The game's own damage and sounds, with the debug toggles of their events typed in the console.
+TEST_P(GameLoopInTheGame, TheGamesDamageAndSoundsAreLogged) {
     const StandinRun run = run_standin({.side = GetParam(),
                                         .script = "map scene\n"
                                                   "create target bipd 0 0 0 characters\\cyborg\\cyborg\n"
@@ -114,13 +114,18 @@ TEST_P(GameLoopInTheGame, TheGamesDamageIsLogged) {
                                                   "console vornelt_debug_object_damage_event 1\n"
                                                   "damage target shooter 1.5 weapons\\assault rifle\\bullet\n"
                                                   "damage target none 1 weapons\\no such\\effect\n"
+                                                  "map ui_test\n"
+                                                  "console vornelt_debug_sound_playback_event 1\n"
+                                                  "sound sound\\test\\pcm_mono_22050\n"
+                                                  "sound sound\\test\\no such sound\n"
                                                   "quit\n",
-                                        .maps = {"scene"}});
+                                        .maps = {"scene", "ui_test"}});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
     EXPECT_TRUE(run.transcript_has("damaged by 37.50: health 0.62")) << run.transcript;
     EXPECT_TRUE(run.transcript_has("no damage: no damage effect \"weapons\\no such\\effect\" is loaded"))
         << run.transcript;
-    const std::string log = run.log();
+    std::string log = run.log();
+    std::erase(log, '\r');
     for(const char *time : {"before", "after"}) {
         const std::string line = std::string("DEBUG [Vornelt] Object damage event (") + time + "): object: ";
         const std::size_t at = log.find(line);
@@ -130,6 +135,20 @@ TEST_P(GameLoopInTheGame, TheGamesDamageIsLogged) {
                   std::string::npos)
             << rest;
         EXPECT_EQ(rest.find("4294967295"), std::string::npos) << "the causes are known: " << rest;
+    }
+
+    EXPECT_TRUE(run.transcript_has("no sound: no sound \"sound\\test\\no such sound\" is loaded")) << run.transcript;
+    if(GetParam() == Side::server) {
+        EXPECT_TRUE(run.transcript_has("sound: the dedicated server plays no sound")) << run.transcript;
+        EXPECT_EQ(log.find("Sound playback event"), std::string::npos) << log;
+        return;
+    }
+    EXPECT_TRUE(run.transcript_has("sound played: sound\\test\\pcm_mono_22050, permutation at 0x")) << run.transcript;
+    for(const char *time : {"before", "after"}) {
+        EXPECT_NE(log.find(std::string("DEBUG [Vornelt] Sound playback event (") + time +
+                           "): sound name: sound\\test\\pcm_mono_22050, permutation name: \n"),
+                  std::string::npos)
+            << log;
     }
 }
 
