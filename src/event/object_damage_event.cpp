@@ -4,7 +4,6 @@
 #include "event/object_damage_event.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
 
+#include "core/unaligned_read.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -35,21 +35,14 @@ constexpr std::size_t record_causer_player = 0x08;
 constexpr std::size_t record_causer_object = 0x0C;
 constexpr std::size_t record_multiplier = 0x44;
 
-template <typename Value>
-Value record_field(const std::byte *record, std::size_t offset) noexcept {
-    Value value;
-    std::memcpy(&value, record + offset, sizeof(value));
-    return value;
-}
-
 ObjectDamageEventArgs damage_arguments(const Engine::ResourceHandle *object, const std::byte *record) noexcept {
     constexpr Engine::ResourceHandle none{Engine::ResourceHandle::none};
     ObjectDamageEventArgs args{object != nullptr ? *object : none, none, 0.0F, none, none};
     if(record != nullptr) {
-        args.damage_effect = record_field<Engine::ResourceHandle>(record, record_damage_effect);
-        args.multiplier = record_field<float>(record, record_multiplier);
-        args.causer_player = record_field<Engine::ResourceHandle>(record, record_causer_player);
-        args.causer_object = record_field<Engine::ResourceHandle>(record, record_causer_object);
+        args.damage_effect = read_unaligned<Engine::ResourceHandle>(record + record_damage_effect);
+        args.multiplier = read_unaligned<float>(record + record_multiplier);
+        args.causer_player = read_unaligned<Engine::ResourceHandle>(record + record_causer_player);
+        args.causer_object = read_unaligned<Engine::ResourceHandle>(record + record_causer_object);
     }
     return args;
 }

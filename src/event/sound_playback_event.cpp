@@ -15,6 +15,7 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/side.hpp>
 
+#include "core/unaligned_read.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -46,9 +47,8 @@ const Engine::Tag *permutation_sound(const SoundPermutation *permutation) noexce
     if(permutation == nullptr) {
         return nullptr;
     }
-    Engine::ResourceHandle handle;
-    std::memcpy(&handle, reinterpret_cast<const std::byte *>(permutation) + permutation_sound_tag, sizeof(handle));
-    return Engine::get_tag(handle);
+    return Engine::get_tag(read_unaligned<Engine::ResourceHandle>(reinterpret_cast<const std::byte *>(permutation) +
+                                                                   permutation_sound_tag));
 }
 
 void log_sound_playback_event(const SoundPlaybackEvent &event) {
