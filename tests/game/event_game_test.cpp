@@ -35,6 +35,12 @@ protected:
     static void SetUpTestSuite() {
         start_framework_in_game();
         log_at_start_up = game_log();
+        chat_toggle_at_start_up = has_chat_toggle();
+        for(const auto &command : commands) {
+            if(command->category == "debug" && command->name.ends_with("_event")) {
+                toggles_at_start_up.push_back(command->name);
+            }
+        }
         const auto recorder = EventHandler<TickEvent>::add_listener_const(
             [](const TickEvent &event) {
                 first_ticks.push_back({event.time, event.args.delta_time_ms, event.args.tick_count});
@@ -49,8 +55,20 @@ protected:
         EventHandler<TickEvent>::remove_listener(recorder);
     }
 
+    /// Whether the toggle of the chat message event, which its installer registers, exists.
+    static bool has_chat_toggle() {
+        for(const auto &command : commands) {
+            if(command->full_name == "vornelt_debug_network_game_chat_message_event") {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static constexpr DWORD tick_sleep_ms = 40;
     static inline std::string log_at_start_up;
+    static inline bool chat_toggle_at_start_up = false;
+    static inline std::vector<std::string> toggles_at_start_up;
     static inline std::vector<TickSeen> first_ticks;
 };
 
@@ -81,22 +99,33 @@ TEST_F(EventGame, TicksComeInPairsAroundTheGamesTick) {
 }
 
 TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick) {
-    // The events that this build does not hook yet report themselves as their installers run.
-    const char *at_start_up[] = {"map file load", "map file data read", "server connect", "rcon message", "map load"};
-    const char *on_the_first_tick[] = {"network game chat message"};
-    std::size_t position = 0;
-    for(const char *event : at_start_up) {
-        const std::string line = std::string(event) + " event: not available";
-        position = log_at_start_up.find(line, position);
-        ASSERT_NE(position, std::string::npos) << "missing or out of order: " << line << "\n" << log_at_start_up;
-    }
-    EXPECT_LT(position, log_at_start_up.find("initialized successfully!"));
+    // Every event is hooked, none reports itself missing; the installers register their debug toggles as
+    // they run, so the toggles stand in the command registry in the installers' order.
+    EXPECT_EQ(log_at_start_up.find("event: not available"), std::string::npos) << log_at_start_up;
+    const std::vector<std::string> client_toggles = {"debug_tick_event",
+                                                     "debug_game_input_event",
+                                                     "debug_map_file_load_event",
+                                                     "debug_sound_playback_event",
+                                                     "debug_map_file_data_read_event",
+                                                     "debug_console_command_event",
+                                                     "debug_camera_event",
+                                                     "debug_server_connect_event",
+                                                     "debug_object_damage_event",
+                                                     "debug_rcon_message_event",
+                                                     "debug_map_load_event",
+                                                     "debug_hud_element_bitmap_render_event",
+                                                     "debug_widget_background_render_event"};
+    const std::vector<std::string> server_toggles = {"debug_tick_event",
+                                                     "debug_map_file_load_event",
+                                                     "debug_map_file_data_read_event",
+                                                     "debug_console_command_event",
+                                                     "debug_object_damage_event",
+                                                     "debug_map_load_event"};
+    EXPECT_EQ(toggles_at_start_up, get_vornelt_side() == 0 ? client_toggles : server_toggles);
+    // The chat message event is installed by the deferred installer, on the first tick.
+    EXPECT_FALSE(chat_toggle_at_start_up);
+    EXPECT_TRUE(has_chat_toggle());
     const std::string log = game_log();
-    for(const char *event : on_the_first_tick) {
-        const std::string line = std::string(event) + " event: not available";
-        EXPECT_EQ(occurrences(log_at_start_up, line), 0U) << line;
-        EXPECT_EQ(occurrences(log, line), 1U) << "once, on the first of three ticks: " << line;
-    }
     EXPECT_EQ(occurrences(log, "First tick"), get_vornelt_side() == 0 ? 1U : 0U) << log;
 }
 

@@ -5,12 +5,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <vornelt/event/event.hpp>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -39,10 +43,14 @@ inline void start_framework_in_game() {
 }
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
-/// directory as its current directory: its tag data region and its map list, then the framework.
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps) {
+/// directory as its current directory: its tag data region and its map list, then the framework, whose
+/// main settings file holds `settings` when it is not empty.
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {}) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
+    if(!settings.empty()) {
+        write_framework_file(game_directory, "config/settings.json", std::string(settings));
+    }
     install_maps(game_directory, maps);
     if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");
@@ -51,6 +59,21 @@ inline void start_framework_in_game_with_maps(const std::vector<std::string> &ma
     Standin::game_find_maps();
     Vornelt::initialize();
 }
+
+/// A listener of event type T for as long as it lives.
+template <typename T>
+class ScopedListener {
+public:
+    explicit ScopedListener(std::function<void(T &)> function,
+                            Vornelt::Event::EventPriority priority = Vornelt::Event::EVENT_PRIORITY_DEFAULT)
+        : handle(Vornelt::Event::EventHandler<T>::add_listener(std::move(function), priority)) {}
+    ~ScopedListener() { Vornelt::Event::EventHandler<T>::remove_listener(handle); }
+    ScopedListener(const ScopedListener &) = delete;
+    ScopedListener &operator=(const ScopedListener &) = delete;
+
+private:
+    std::uint32_t handle;
+};
 
 /// The framework's log file, its line ends as "\n".
 inline std::string game_log() {
