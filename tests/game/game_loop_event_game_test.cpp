@@ -42,10 +42,6 @@ using namespace Vornelt;
 using namespace Vornelt::Event;
 using namespace VorneltTest;
 
-bool on_client() {
-    return get_vornelt_side() == 0;
-}
-
 /// Runs a framework command as typed in the console.
 void run_command(const std::string &line) {
     ASSERT_EQ(Command::execute_command_impl(get_vornelt_module(), line), COMMAND_RESULT_SUCCESS) << line;
