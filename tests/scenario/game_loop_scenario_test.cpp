@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Logs every frame, camera and input event it receives with the arguments the Lua event table gives,
-// and cancels the input of key 31.
+// widens the camera's field of view ahead of the game's read, and cancels the input of key 31.
 constexpr const char *game_loop_script = R"(
 function PluginMetadata()
     return {name = 'GameLoop', author = 'Tests', version = '1.0.0', targetApi = '1.0.0', reloadable = false}
@@ -28,7 +28,11 @@ function PluginInit()
         log:info('frame ' .. event.time .. ' ' .. tostring(next(event.args)))
     end, 'default')
     Vornelt.event.camera.subscribe(function(event)
-        log:info('camera ' .. event.time .. ' ' .. event.args.type .. ' ' .. type(event.args.camera))
+        local camera = event.args.camera
+        log:info('camera ' .. event.time .. ' ' .. event.args.type .. ' at x ' .. camera.position.x)
+        if event.time == 'before' then
+            camera.fov = 1.5
+        end
     end, 'lowest')
     Vornelt.event.gameInput.subscribe(function(event)
         local args = event.args
@@ -63,6 +67,7 @@ protected:
 TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
     const StandinRun run = play("tick\n"
                                 "camera_type 1\n"
+                                "camera 1 2 3\n"
                                 "frame 2\n"
                                 "bind keyboard 30 5\n"
                                 "bind keyboard 31 6\n"
@@ -78,6 +83,10 @@ TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
                                           : "game input: keyboard 31: action 6"))
         << run.transcript;
     EXPECT_TRUE(run.transcript_has("game input: keyboard 30: action 5")) << run.transcript;
+    // What the listener wrote through the camera proxy is what the game read.
+    EXPECT_EQ(run.transcript_lines_with("camera read: position (1.00, 2.00, 3.00), field of view 1.50").size(),
+              client ? 2U : 0U)
+        << run.transcript;
     EXPECT_TRUE(run.transcript_has("game input: gamepad 0: action 7")) << run.transcript;
     if(!client) {
         EXPECT_TRUE(plugin_lines(run).empty()) << run.log();
@@ -87,12 +96,12 @@ TEST_P(GameLoopInTheGame, ALuaPluginReceivesFramesAndInputsAndCancelsOne) {
     EXPECT_EQ(plugin_lines(run), (std::vector<std::string>{
                                      "INFO [GameLoop] frame before nil",
                                      "INFO [GameLoop] frame after nil",
-                                     "INFO [GameLoop] camera before vehicle table",
-                                     "INFO [GameLoop] camera after vehicle table",
+                                     "INFO [GameLoop] camera before vehicle at x 1.0",
+                                     "INFO [GameLoop] camera after vehicle at x 1.0",
                                      "INFO [GameLoop] frame before nil",
                                      "INFO [GameLoop] frame after nil",
-                                     "INFO [GameLoop] camera before vehicle table",
-                                     "INFO [GameLoop] camera after vehicle table",
+                                     "INFO [GameLoop] camera before vehicle at x 1.0",
+                                     "INFO [GameLoop] camera after vehicle at x 1.0",
                                      "INFO [GameLoop] input before keyboard 30 true",
                                      "INFO [GameLoop] input after keyboard 30 true",
                                      "INFO [GameLoop] input before keyboard 31 true",
@@ -180,8 +189,8 @@ TEST(GameLoopScenario, OtherModsPatchesOfTheFrameCallAndTheCameraRead) {
         }
     }
     const std::vector<std::string> one_frame = {
-        "INFO [GameLoop] frame before nil", "INFO [GameLoop] camera before first_person table",
-        "INFO [GameLoop] camera after first_person table", "INFO [GameLoop] frame after nil"};
+        "INFO [GameLoop] frame before nil", "INFO [GameLoop] camera before first_person at x 0.0",
+        "INFO [GameLoop] camera after first_person at x 0.0", "INFO [GameLoop] frame after nil"};
     std::vector<std::string> two_frames = one_frame;
     two_frames.insert(two_frames.end(), one_frame.begin(), one_frame.end());
     EXPECT_EQ(log_file_lines(game / "vornelt" / "plugins" / "lua_GameLoop" / "events.log"), two_frames) << run.log();
