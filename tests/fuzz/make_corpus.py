@@ -131,7 +131,7 @@ def memory_corpora(build):
     # zeros, alone and after one another; the address to move them to in the last four bytes.
     forms = []
     table = (ROOT / "tests" / "unit" / "memory" / "instruction_decoder_test.cpp").read_text()
-    for opening, length in re.findall(r"\{\{((?:0x[0-9A-F]{2}(?:, )?)+)\}, (\d+)", table):
+    for opening, length in re.findall(r"\{\{((?:0x[0-9A-F]{2}(?:, )?)+)\}, (\d+)(?:, true)?\}", table):
         head = bytes(int(b, 16) for b in opening.split(", "))
         forms.append(head + bytes(int(length) - len(head)))
     corpus = Corpus("instruction_decoder")
@@ -143,14 +143,32 @@ def memory_corpora(build):
     corpus.add(bytes([0xE8, 0xFB, 0xFF, 0xFF, 0xFF, 0xE9, 0x10, 0, 0, 0]) + struct.pack("<I", 0x10))
 
 
-def map_corpus(build):
-    corpus = Corpus("map_file")
+def map_corpora(build):
     maps = build / "maps"
+    corpus = Corpus("map_file")
     for path in sorted(maps.glob("*.map")):
-        if path.stat().st_size <= 12288:
+        if path.stat().st_size <= 12288 and not path.stem.startswith(("armory", "importing")):
             corpus.add(path.read_bytes(), path.stem)
     for path in sorted((maps / "random").glob("*.map"))[:4]:
         corpus.add(path.read_bytes(), "random_" + path.stem)
+
+    # The tag importing's maps (each broken in one way, or whole) and the maps with trees of many classes.
+    corpus = Corpus("map_cache")
+    for pattern in ("armory*.map", "importing_*.map", "depot.map", "tag_walks.map", "object_kinds.map",
+                    "tag_bindings.map"):
+        for path in sorted(maps.glob(pattern)):
+            corpus.add(path.read_bytes(), path.stem)
+
+
+def engine_conversion_corpus():
+    """The last byte chooses the conversion; the values come from the bytes before it."""
+    corpus = Corpus("lua_engine_conversions")
+    for operation in range(3):
+        for start in (0, 40, 200):
+            corpus.add(bytes((start + i * 7) & 0xFF for i in range(48)) + bytes([operation]))
+    rows = (ROOT / "tests" / "support" / "tag_class_rows.hpp").read_text()
+    for name in re.findall(r'\{"[^"]+", "([a-z_]+)"\}', rows)[:12] + ["custom", "retail", "ctf", "invalid"]:
+        corpus.add(name.encode() + b"\\\n" + bytes([1, 2, 3, 4]) + bytes([3]), "name_" + name)
 
 
 def adpcm_blocks(samples, channels):
@@ -219,7 +237,8 @@ def main(build):
     build = Path(build).resolve()
     text_corpora()
     memory_corpora(build)
-    map_corpus(build)
+    map_corpora(build)
+    engine_conversion_corpus()
     sound_corpora()
 
 
