@@ -148,7 +148,8 @@ void check_any_format(lua_State *state, FuzzedDataProvider &provider) {
     const Outcome first = call_format(state, base + 1);
     const Outcome second = call_format(state, base + 1);
     // Running out of memory depends on what the collector has left over from earlier calls.
-    const bool memory = first.text == "not enough memory" || second.text == "not enough memory";
+    const auto out_of_memory = [](const Outcome &outcome) { return outcome.text.starts_with("not enough memory"); };
+    const bool memory = out_of_memory(first) || out_of_memory(second);
     FUZZ_CHECK(first == second || memory, "the same call gives the same result: '%s' / '%s'", first.text.c_str(),
                second.text.c_str());
     lua_settop(state, base);
