@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
+#include "fuzz_lua.hpp"
 #include "json_module_source.hpp"
 
 namespace {
@@ -72,35 +73,10 @@ void report_lines_run() {
     std::fprintf(stderr, "resources/json.lua: lines run %zu of %zu\n", run, active);
 }
 
-struct Budget {
-    std::size_t used = 0;
-    std::size_t limit = 64u << 20;
-};
-
-void *limited_allocation(void *budget_pointer, void *block, std::size_t old_size, std::size_t new_size) {
-    auto &budget = *static_cast<Budget *>(budget_pointer);
-    const std::size_t old = block != nullptr ? old_size : 0;
-    if(new_size == 0) {
-        std::free(block);
-        budget.used -= old;
-        return nullptr;
-    }
-    if(new_size > old && new_size - old > budget.limit - budget.used) {
-        return nullptr;
-    }
-    void *moved = std::realloc(block, new_size);
-    if(moved != nullptr) {
-        budget.used = budget.used - old + new_size;
-    }
-    return moved;
-}
-
 /// A state with the module loaded; its table is global "json".
 lua_State *shared_state() {
-    static Budget budget;
     static lua_State *state = [] {
-        lua_State *created = lua_newstate(limited_allocation, &budget);
-        luaL_openlibs(created);
+        lua_State *created = VorneltFuzz::new_limited_state(64u << 20);
         if(luaL_loadbufferx(created, json_module_source.data(), json_module_source.size(), "=json", "t") != LUA_OK ||
            lua_pcall(created, 0, 1, 0) != LUA_OK) {
             std::fprintf(stderr, "json.lua: %s\n", lua_tostring(created, -1));
@@ -151,25 +127,16 @@ bool is_utf8(std::string_view text) {
     return true;
 }
 
-/// Whether the value at `index` holds an infinity somewhere.
-bool holds_infinity(lua_State *state, int index) {
-    if(lua_type(state, index) == LUA_TNUMBER) {
-        return std::isinf(lua_tonumber(state, index));
+/// Whether nlohmann-json refuses the text for a number too large for a double (which Lua reads as an
+/// infinity, whether or not a later member of the same name replaces it).
+bool refused_for_a_large_number(std::string_view text) {
+    try {
+        (void)nlohmann::json::parse(text);
     }
-    if(lua_type(state, index) != LUA_TTABLE) {
-        return false;
+    catch(const nlohmann::json::exception &error) {
+        return std::string_view(error.what()).find("number overflow") != std::string_view::npos;
     }
-    const int table = lua_absindex(state, index);
-    bool found = false;
-    lua_pushnil(state);
-    while(!found && lua_next(state, table) != 0) {
-        found = holds_infinity(state, -1);
-        lua_pop(state, 1);
-    }
-    if(found) {
-        lua_pop(state, 1);
-    }
-    return found;
+    return false;
 }
 
 /// Whether the Lua value at `index` is what the JSON value decodes to.
@@ -261,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(same_value(state, -1, expected), "the value decoded is nlohmann-json's");
     }
     if(decoded && expected.is_discarded()) {
-        FUZZ_CHECK(!is_utf8(text) || holds_infinity(state, -1), "text that nlohmann-json refuses is decoded");
+        FUZZ_CHECK(!is_utf8(text) || refused_for_a_large_number(text), "text that nlohmann-json refuses is decoded");
     }
     if(decoded) {
         lua_pushvalue(state, -1);

@@ -7,49 +7,23 @@
 // before them by default.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "fuzz_check.hpp"
+#include "fuzz_lua.hpp"
 #include "plugins/lua/lfmt.hpp"
 
 namespace {
-
-/// The Lua state's memory, limited so that a width of two thousand million fails as it would in the game.
-struct Budget {
-    std::size_t used = 0;
-    std::size_t limit = 16u << 20;
-};
-
-void *limited_allocation(void *budget_pointer, void *block, std::size_t old_size, std::size_t new_size) {
-    auto &budget = *static_cast<Budget *>(budget_pointer);
-    const std::size_t old = block != nullptr ? old_size : 0;
-    if(new_size == 0) {
-        std::free(block);
-        budget.used -= old;
-        return nullptr;
-    }
-    if(new_size > old && new_size - old > budget.limit - budget.used) {
-        return nullptr;
-    }
-    void *moved = std::realloc(block, new_size);
-    if(moved != nullptr) {
-        budget.used = budget.used - old + new_size;
-    }
-    return moved;
-}
 
 /// Registry references of the metatables that values may get.
 int metatables[3];
 
 lua_State *shared_state() {
-    static Budget budget;
     static lua_State *state = [] {
-        lua_State *created = lua_newstate(limited_allocation, &budget);
-        luaL_openlibs(created);
+        lua_State *created = VorneltFuzz::new_limited_state(16u << 20);
         const char *const sources[] = {
             "return {__tostring = function() error('tostring fails') end}",
             "return {__index = function(t, k) error('no field ' .. tostring(k)) end}",
@@ -112,27 +86,11 @@ void push_table(lua_State *state, FuzzedDataProvider &provider, int depth) {
 }
 
 void push_value(lua_State *state, FuzzedDataProvider &provider, int depth) {
-    switch(provider.ConsumeIntegralInRange(0, depth < 2 ? 6 : 4)) {
-    case 0:
-        lua_pushnil(state);
-        break;
-    case 1:
-        lua_pushboolean(state, provider.ConsumeBool());
-        break;
-    case 2:
-        lua_pushinteger(state, provider.ConsumeIntegral<lua_Integer>());
-        break;
-    case 3:
-        lua_pushnumber(state, provider.ConsumeFloatingPoint<lua_Number>());
-        break;
-    case 4: {
-        const std::string text = provider.ConsumeRandomLengthString(24);
-        lua_pushlstring(state, text.data(), text.size());
-        break;
-    }
-    default:
+    if(depth < 2 && provider.ConsumeIntegralInRange(0, 6) >= 5) {
         push_table(state, provider, depth);
-        break;
+    }
+    else {
+        VorneltFuzz::push_plain_value(state, provider, false);
     }
 }
 

@@ -11,12 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <vornelt/plugins/lua_engine_conversions.hpp>
 
 #include "fuzz_check.hpp"
+#include "fuzz_lua.hpp"
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
 
@@ -47,37 +50,8 @@ lua_State *shared_state() {
     return state;
 }
 
-/// Pushes a value that a plugin may give: nil, a boolean, an integer, a float, a numeric string in one of
-/// Lua's forms, or another string.
 void push_value(lua_State *state, FuzzedDataProvider &provider) {
-    switch(provider.ConsumeIntegralInRange(0, 7)) {
-    case 0:
-        lua_pushnil(state);
-        break;
-    case 1:
-        lua_pushboolean(state, provider.ConsumeBool());
-        break;
-    case 2:
-        lua_pushinteger(state, provider.ConsumeIntegral<lua_Integer>());
-        break;
-    case 3:
-    case 4:
-        lua_pushnumber(state, provider.ConsumeFloatingPoint<lua_Number>());
-        break;
-    case 5: {
-        const char *forms[] = {" %lld ", "0x%llx", "%lld.5", "%llde3", "-%llu"};
-        char text[64];
-        std::snprintf(text, sizeof text, forms[provider.ConsumeIntegralInRange(0, 4)],
-                      provider.ConsumeIntegral<long long>());
-        lua_pushstring(state, text);
-        break;
-    }
-    default: {
-        const std::string text = provider.ConsumeRandomLengthString(24);
-        lua_pushlstring(state, text.data(), text.size());
-        break;
-    }
-    }
+    VorneltFuzz::push_plain_value(state, provider, true);
 }
 
 /// A value as the number conversions read it: a number or a numeric string.
@@ -135,7 +109,7 @@ Converted<Result> convert_values(lua_State *state, int first, int count) {
 }
 
 /// The fields' values, from the table at `first` (`keys`) or from `count` stack values at `first` on.
-std::vector<int> field_slots(lua_State *state, bool table, int first, int count, std::initializer_list<const char *> keys) {
+std::vector<int> field_slots(lua_State *state, bool table, int first, int count, std::span<const char *const> keys) {
     std::vector<int> slots;
     for(const char *key : keys) {
         if(table) {
@@ -154,6 +128,65 @@ std::vector<int> field_slots(lua_State *state, bool table, int first, int count,
         }
     }
     return slots;
+}
+
+/// What an input conversion's rule says: its fields, whether they are integers (else numbers or numeric
+/// strings), how many stack values its stack form needs, and its two failures.
+template <std::size_t Count>
+struct InputRule {
+    const char *keys[Count];
+    bool integers;
+    int stack_minimum;
+    const char *field_error;
+    const char *stack_error;
+};
+
+/// A field's value as the rule reads it: an integer's low bits are compared by the caller, a number as the
+/// float it becomes.
+using FieldValue = std::variant<lua_Integer, float>;
+
+std::optional<FieldValue> field_value(lua_State *state, int slot, bool integers) {
+    if(integers) {
+        if(auto integer = integer_of(state, slot)) {
+            return FieldValue(*integer);
+        }
+    }
+    else if(auto number = number_of(state, slot)) {
+        return FieldValue(reference_float(*number));
+    }
+    return std::nullopt;
+}
+
+/// Checks one conversion of the values from `first` on against its rule; `fields_are` compares the
+/// result's named fields with the values of the rule's keys.
+template <typename Result, Result (*convert)(lua_State *, int), std::size_t Count, typename FieldsAre>
+void check_input(lua_State *state, bool table, int first, int count, const InputRule<Count> &rule, FieldsAre fields_are) {
+    const auto converted = convert_values<Result, convert>(state, first, count);
+    const auto slots = field_slots(state, table, first, count, rule.keys);
+    const bool enough = table || count >= rule.stack_minimum;
+    std::vector<FieldValue> values;
+    for(int slot : slots) {
+        if(auto value = field_value(state, slot, rule.integers)) {
+            values.push_back(*value);
+        }
+    }
+    if(enough && values.size() == Count) {
+        FUZZ_CHECK(converted.result && fields_are(*converted.result, values), "%s: the fields of the values (%s)",
+                   rule.keys[0], converted.error.c_str());
+    }
+    else {
+        FUZZ_CHECK(!converted.result && converted.error == (enough ? rule.field_error : rule.stack_error),
+                   "%s: values that the rule refuses fail: %s", rule.keys[0], converted.error.c_str());
+    }
+}
+
+bool same_number(float member, const FieldValue &value) {
+    return same_float(member, std::get<float>(value));
+}
+
+template <typename Member>
+bool same_low_bits(Member member, const FieldValue &value) {
+    return member == static_cast<Member>(std::get<lua_Integer>(value));
 }
 
 void check_colours_and_points(lua_State *state, FuzzedDataProvider &provider) {
@@ -176,89 +209,38 @@ void check_colours_and_points(lua_State *state, FuzzedDataProvider &provider) {
         }
     }
     const int first = base + 1;
-    auto fields = [&](std::initializer_list<const char *> keys) { return field_slots(state, table, first, count, keys); };
+    using Values = std::vector<FieldValue>;
 
-    {
-        const auto colour = convert_values<Engine::ColorARGB, lua_to_color_argb>(state, first, count);
-        const auto slots = fields({"red", "green", "blue", "alpha"});
-        const bool enough = table || count >= 4;
-        std::optional<float> expected[4];
-        bool all = enough;
-        for(int i = 0; i < 4; i++) {
-            if(auto number = number_of(state, slots[i])) {
-                expected[i] = reference_float(*number);
-            }
-            all = all && expected[i].has_value();
-        }
-        if(all) {
-            FUZZ_CHECK(colour.result && same_float(colour.result->red, *expected[0]) &&
-                           same_float(colour.result->green, *expected[1]) &&
-                           same_float(colour.result->blue, *expected[2]) &&
-                           same_float(colour.result->alpha, *expected[3]),
-                       "a colour of four numbers: %s", colour.error.c_str());
-        }
-        else {
-            FUZZ_CHECK(!colour.result && colour.error == (enough ? "Expected number for color field."
-                                                                 : "Could not get color from table or stack."),
-                       "a colour without four numbers fails: %s", colour.error.c_str());
-        }
-    }
-    {
-        const auto colour = convert_values<Engine::ColorARGBInt, lua_to_color_a_r_g_b_int>(state, first, count);
-        const auto slots = fields({"red", "green", "blue", "alpha"});
-        const bool enough = table || count >= 2;
-        std::optional<lua_Integer> expected[4];
-        bool all = enough;
-        for(int i = 0; i < 4; i++) {
-            expected[i] = integer_of(state, slots[i]);
-            all = all && expected[i].has_value();
-        }
-        if(all) {
-            FUZZ_CHECK(colour.result && colour.result->red == static_cast<std::uint8_t>(*expected[0]) &&
-                           colour.result->green == static_cast<std::uint8_t>(*expected[1]) &&
-                           colour.result->blue == static_cast<std::uint8_t>(*expected[2]) &&
-                           colour.result->alpha == static_cast<std::uint8_t>(*expected[3]),
-                       "a colour of four integers: %s", colour.error.c_str());
-        }
-        else {
-            FUZZ_CHECK(!colour.result && colour.error == (enough ? "Expected integer for ColorARGBInt field."
-                                                                 : "Could not get ColorARGBInt from table or stack."),
-                       "a colour without four integers fails: %s", colour.error.c_str());
-        }
-    }
-    {
-        const auto point = convert_values<Engine::Point2DInt, lua_to_point2_d_int>(state, first, count);
-        const auto slots = fields({"x", "y"});
-        const bool enough = table || count >= 2;
-        const auto x = integer_of(state, slots[0]), y = integer_of(state, slots[1]);
-        if(enough && x && y) {
-            FUZZ_CHECK(point.result && point.result->x == static_cast<std::int16_t>(*x) &&
-                           point.result->y == static_cast<std::int16_t>(*y),
-                       "a point of two integers: %s", point.error.c_str());
-        }
-        else {
-            FUZZ_CHECK(!point.result && point.error == (enough ? "Expected integer for Point2DInt field."
-                                                               : "Could not get Point2DInt from table or stack."),
-                       "a point without two integers fails: %s", point.error.c_str());
-        }
-    }
-    {
-        const auto point = convert_values<Engine::Point3D, lua_to_point3_d>(state, first, count);
-        const auto slots = fields({"x", "y", "z"});
-        const bool enough = table || count >= 2;
-        const auto x = number_of(state, slots[0]), y = number_of(state, slots[1]), z = number_of(state, slots[2]);
-        if(enough && x && y && z) {
-            FUZZ_CHECK(point.result && same_float(point.result->x, reference_float(*x)) &&
-                           same_float(point.result->y, reference_float(*y)) &&
-                           same_float(point.result->z, reference_float(*z)),
-                       "a point of three numbers: %s", point.error.c_str());
-        }
-        else {
-            FUZZ_CHECK(!point.result && point.error == (enough ? "Expected number for Point3D field."
-                                                               : "Could not get Point3D from table or stack."),
-                       "a point without three numbers fails: %s", point.error.c_str());
-        }
-    }
+    check_input<Engine::ColorARGB, lua_to_color_argb>(
+        state, table, first, count,
+        InputRule<4>{{"red", "green", "blue", "alpha"}, false, 4, "Expected number for color field.",
+                     "Could not get color from table or stack."},
+        [](const Engine::ColorARGB &colour, const Values &v) {
+            return same_number(colour.red, v[0]) && same_number(colour.green, v[1]) &&
+                   same_number(colour.blue, v[2]) && same_number(colour.alpha, v[3]);
+        });
+    check_input<Engine::ColorARGBInt, lua_to_color_a_r_g_b_int>(
+        state, table, first, count,
+        InputRule<4>{{"red", "green", "blue", "alpha"}, true, 2, "Expected integer for ColorARGBInt field.",
+                     "Could not get ColorARGBInt from table or stack."},
+        [](const Engine::ColorARGBInt &colour, const Values &v) {
+            return same_low_bits(colour.red, v[0]) && same_low_bits(colour.green, v[1]) &&
+                   same_low_bits(colour.blue, v[2]) && same_low_bits(colour.alpha, v[3]);
+        });
+    check_input<Engine::Point2DInt, lua_to_point2_d_int>(
+        state, table, first, count,
+        InputRule<2>{{"x", "y"}, true, 2, "Expected integer for Point2DInt field.",
+                     "Could not get Point2DInt from table or stack."},
+        [](const Engine::Point2DInt &point, const Values &v) {
+            return same_low_bits(point.x, v[0]) && same_low_bits(point.y, v[1]);
+        });
+    check_input<Engine::Point3D, lua_to_point3_d>(
+        state, table, first, count,
+        InputRule<3>{{"x", "y", "z"}, false, 2, "Expected number for Point3D field.",
+                     "Could not get Point3D from table or stack."},
+        [](const Engine::Point3D &point, const Values &v) {
+            return same_number(point.x, v[0]) && same_number(point.y, v[1]) && same_number(point.z, v[2]);
+        });
     lua_settop(state, base);
 }
 

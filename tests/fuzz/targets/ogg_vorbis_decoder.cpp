@@ -1,9 +1,10 @@
 // The Ogg Vorbis decoder and the measurement of Ogg Vorbis data over any bytes. What decodes is whole
-// frames of 24-bit samples in the format of its first stream; and a stream that vorbisfile reads from
-// start to end without a hole decodes to vorbisfile's samples.
+// frames of 24-bit samples in the format of its first stream; and data of one logical stream only, which
+// vorbisfile reads from start to end without a hole, decodes to vorbisfile's samples.
 //
 // The input: one byte of options, then the data. With option bit 0 every page that the data holds whole
-// gets its right checksum first, so that the fuzzer reaches the decoding of the pages' packets.
+// gets its right checksum first, so that the fuzzer reaches the decoding of the pages' packets; with bit
+// 1 as well, the samples are compared with vorbisfile's.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -48,6 +49,41 @@ void set_page_checksums(std::vector<std::byte> &data) {
         ogg_page_checksum_set(&page);
         at += header + body;
     }
+}
+
+/// Whether the data is one logical stream and nothing else: whole pages one after the other from the
+/// start, of one serial number, numbered in order, the first beginning the stream and only the last
+/// ending it. (Decoders may treat other data each in their own way: vorbisfile, for one, plays again a
+/// page that comes back after the end of its stream.)
+bool one_stream_only(const std::vector<std::byte> &data) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    std::uint32_t serial = 0, sequence = 0;
+    bool ended = false;
+    for(std::size_t at = 0, page = 0; at < data.size(); page++) {
+        if(ended || data.size() - at < 27 || std::memcmp(bytes + at, "OggS", 4) != 0) {
+            return false;
+        }
+        const std::size_t segments = bytes[at + 26];
+        std::size_t length = 27 + segments;
+        for(std::size_t segment = 0; segment < segments && at + 27 + segment < data.size(); segment++) {
+            length += bytes[at + 27 + segment];
+        }
+        if(length > data.size() - at) {
+            return false;
+        }
+        std::uint32_t page_serial, page_sequence;
+        std::memcpy(&page_serial, bytes + at + 14, 4);
+        std::memcpy(&page_sequence, bytes + at + 18, 4);
+        const unsigned flags = bytes[at + 5];
+        if((page == 0) != ((flags & 2) != 0) || (page != 0 && (page_serial != serial || page_sequence != sequence + 1))) {
+            return false;
+        }
+        serial = page_serial;
+        sequence = page_sequence;
+        ended = (flags & 4) != 0;
+        at += length;
+    }
+    return ended;
 }
 
 /// What vorbisfile decodes of the data as 24-bit samples, when it reads one stream from start to end
@@ -124,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *input, std::size_t siz
     }
 
     unsigned channels = 0;
-    if(sound && (input[0] & 2) != 0) {
+    if(sound && (input[0] & 3) == 3 && one_stream_only(data)) {
         if(auto expected = vorbisfile_samples(data, channels)) {
             FUZZ_CHECK(channels == sound->channel_count && *expected == sound->pcm,
                        "%zu bytes of samples, vorbisfile decodes %zu", sound->pcm.size(), expected->size());
