@@ -33,11 +33,5 @@ void set_up_sound_subtitles() {
 void set_up_tag_data_importing() {
     not_available("tag data importing");
 }
-void set_up_loading_screen() {
-    not_available("loading screen");
-}
-void set_up_map_textures_preloading() {
-    not_available("map textures preloading");
-}
 
 } // namespace Vornelt::Features

@@ -68,8 +68,6 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
                               "extended limits: not available",
                               "sound subtitles: not available",
                               "tag data importing: not available",
-                              "loading screen: not available",
-                              "map textures preloading: not available",
                               "Initializing plugins...",
                               "initialized successfully!"};
     std::size_t position = 0;

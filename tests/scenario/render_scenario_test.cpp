@@ -88,8 +88,10 @@ TEST_P(RenderInTheGame, ALuaPluginHidesTheHudInTheScreenshots) {
         return;
     }
 
+    // The game asks for hardware vertex processing and its own floating point precision (0x42); the
+    // loading screen's override of the device's creation adds D3DCREATE_MULTITHREADED (4).
     for(const char *line :
-        {"direct3d device created: back buffer 640x480, behaviour flags 0x00000042",
+        {"direct3d device created: back buffer 640x480, behaviour flags 0x00000046",
          "screenshot hidden_hud.png: 640x480", "device reset: back buffer 800x600", "screenshot large.png: 800x600"}) {
         EXPECT_TRUE(run.transcript_has(line)) << line << "\n" << run.transcript;
     }
