@@ -131,13 +131,16 @@ void draw_loading_screen() {
 void on_loading_screen_handler() noexcept {
     Event::run_in_game_hook("The loading screen failed: ", [] {
         const std::uint32_t state = *game_loading_screen_flag;
+        // The sibling mod's preference ends the screen at stage 8; it stays ended there rather than
+        // coming back at the next frame.
+        const bool blocked = block_loading_screen && state == blocking_state;
         if(!loading_screen_showing_) {
-            if(state == 0) {
+            if(state == 0 || blocked) {
                 return;
             }
             start_loading_screen();
         }
-        else if(!loading_screen_demo && (state == 0 || (block_loading_screen && state == blocking_state))) {
+        else if(!loading_screen_demo && (state == 0 || blocked)) {
             stop_loading_screen();
             return;
         }
