@@ -1,0 +1,144 @@
+// The loading screen in the stand-in client with the real vornelt.dll, seen in screenshots: with the
+// screen on, a screenshot that the game's timer takes while a slow map loads shows the framework's screen;
+// with "loading_screen.enable" false the map load event's own hooks raise the event, the load holds the
+// game's thread (the screenshot waits for it) and the game's own loading screen is what shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/screen_layout.hpp"
+#include "image/png.hpp"
+#include "map_files.hpp"
+#include "standin_runner.hpp"
+
+using namespace VorneltTest;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t world = Standin::Screen::world_color & 0xFFFFFF;
+constexpr std::uint32_t game_loading_background = 0x101820;
+
+Standin::Png::Image read_png(const fs::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    return Standin::Png::decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}));
+}
+
+int channel(std::uint32_t rgb, int shift) {
+    return static_cast<int>((rgb >> shift) & 0xFF);
+}
+
+/// Whether every pixel of a grid over the picture is the colour.
+bool all_pixels_are(const Standin::Png::Image &image, std::uint32_t rgb) {
+    for(unsigned y = 10; y < image.height; y += 40) {
+        for(unsigned x = 10; x < image.width; x += 40) {
+            if(image.pixel(x, y) != rgb) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// The brightest blue of a grid of pixels that shows the framework's screen: the picture tinted blue (red
+/// ≤ green ≤ blue in every pixel, the world and the game's own background nowhere); -1 for any other.
+int framework_screen_brightness(const Standin::Png::Image &image) {
+    int brightest = 0;
+    for(unsigned y = 10; y < image.height; y += 40) {
+        for(unsigned x = 10; x < image.width; x += 40) {
+            const std::uint32_t pixel = image.pixel(x, y);
+            if(pixel == world || pixel == game_loading_background || channel(pixel, 16) > channel(pixel, 8) + 1 ||
+               channel(pixel, 8) > channel(pixel, 0) + 1) {
+                return -1;
+            }
+            brightest = std::max(brightest, channel(pixel, 0));
+        }
+    }
+    return brightest;
+}
+
+struct Case {
+    const char *name;
+    const char *settings;
+    bool loading_screen;
+    const char *read_delay;      // milliseconds of each of the load's three reads
+    const char *screenshot_time; // milliseconds after the timer's start, inside the load
+};
+
+class LoadingScreenScenario : public testing::TestWithParam<Case> {};
+
+TEST_P(LoadingScreenScenario, AScreenshotDuringASlowLoad) {
+    const Case &c = GetParam();
+    const fs::path game = fresh_test_directory(std::string("_") + c.name);
+    write_framework_file(game, "config/settings.json", c.settings);
+    install_maps(game, {"textured"});
+    // Larger than 384 MiB, for the textures' preloading, without its bytes on the disk.
+    fs::resize_file(game / "maps" / "textured.map", 402653185);
+    const auto run = run_standin({.script = std::string("tick 1\n"
+                                                        "frame 1\n"
+                                                        "console vornelt_debug_map_load_event 1\n"
+                                                        "map_read_delay ") +
+                                            c.read_delay + "\nscreenshot_after " + c.screenshot_time +
+                                            " during_the_load.png\n"
+                                            "map textured\n"
+                                            "frame 1\n"
+                                            "loading_screen 1 255\n"
+                                            "frame 2\n"
+                                            "screenshot a_loading_screen.png\n"
+                                            "loading_screen_frames\n"
+                                            "quit\n",
+                                  .game_directory = game,
+                                  .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string transcript = run.transcript;
+    const auto shot = transcript.find("screenshot during_the_load.png: 640x480");
+    const auto loaded = transcript.find("map textured loaded: 6 tags");
+    ASSERT_NE(shot, std::string::npos) << transcript;
+    ASSERT_NE(loaded, std::string::npos) << transcript;
+    const std::string log = run.log();
+    EXPECT_NE(log.find("DEBUG [Vornelt] Map load event (before): map name: textured"), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG [Vornelt] Map load event (after): map name: textured"), std::string::npos) << log;
+
+    const auto during = read_png(game / "during_the_load.png");
+    const auto loading_screen = read_png(game / "a_loading_screen.png");
+    if(c.loading_screen) {
+        EXPECT_LT(shot, loaded) << "taken while the map loaded";
+        EXPECT_GT(framework_screen_brightness(during), 100) << "the band lights it by then";
+        EXPECT_GE(framework_screen_brightness(loading_screen), 0) << "in place of the game's own";
+        // The screen was drawn while the map loaded, then twice by the game's frames.
+        const auto frames = run.transcript_lines_with("loading screen frames: ");
+        ASSERT_EQ(frames.size(), 1U);
+        EXPECT_GE(std::stoul(frames[0].substr(frames[0].find(": ") + 2)), 4U) << transcript;
+    }
+    else {
+        EXPECT_GT(shot, loaded) << "taken once the game handled its messages again";
+        for(const auto &[x, y] : {std::pair{320U, 240U}, {600U, 100U}, {100U, 100U}, {320U, 300U}}) {
+            EXPECT_EQ(during.pixel(x, y), world) << "the last frame before the load, at " << x << "," << y;
+        }
+        EXPECT_TRUE(all_pixels_are(loading_screen, game_loading_background));
+        EXPECT_TRUE(run.transcript_has("loading screen frames: 2")) << transcript;
+    }
+    // The preloading is its own setting, heard on whichever thread loads the map.
+    const bool preloading = std::string(c.settings).find("preload") != std::string::npos;
+    EXPECT_EQ(log.find("INFO [Vornelt] Preloading map textures...") != std::string::npos, preloading) << log;
+    EXPECT_EQ(log.find("DEBUG [Vornelt] Loaded 3 textures in ") != std::string::npos, preloading) << log;
+}
+
+// With the screen on, late enough in the load for the band to have come onto the screen.
+const Case cases[] = {
+    {"on", R"({})", true, "900", "1800"},
+    {"off", R"({"loading_screen": {"enable": false}, "preload_map_textures": {"enable": true}})", false, "300",
+     "400"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, LoadingScreenScenario, testing::ValuesIn(cases),
+                         [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+} // namespace
