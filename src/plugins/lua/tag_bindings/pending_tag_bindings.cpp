@@ -1,12 +1,15 @@
 // What the engine objects need of the Lua tag bindings before those are generated from the tag
 // definitions: the three tag enumerations that engine records hold, each with the names its bindings will
-// give it; no class with bindings, so a tag's "data" is nil; and a bitmap's data as a table that holds only
-// its address. The tag bindings replace this file.
+// give it; no class with bindings, so a tag's "data" is nil; a bitmap's data as a table that holds only
+// its address; and the proxies of the HUD globals, a bitmap and a sound permutation, whose accessors know
+// no field yet. The tag bindings replace this file.
 #include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 #include <array>
 #include <stdexcept>
 #include <string_view>
+
+#include <vornelt/plugins/lua_meta_object.hpp>
 
 namespace Vornelt::Plugins {
 
@@ -85,6 +88,62 @@ void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::
     lua_createtable(state, 0, 1);
     lua_pushlightuserdata(state, &bitmap_data);
     lua_setfield(state, -2, "_data");
+}
+
+namespace {
+
+// A structure without fields: `_data` reads nil, every other key is unknown.
+int read_no_field(lua_State *state) {
+    if(lua_type(state, 2) == LUA_TSTRING && std::string_view(lua_tostring(state, 2)) == "_data") {
+        lua_pushnil(state);
+        return 1;
+    }
+    if(lua_type(state, 2) != LUA_TSTRING && lua_type(state, 2) != LUA_TNUMBER) {
+        return luaL_error(state, "Invalid key type");
+    }
+    return luaL_error(state, "Unknown field %s", lua_tostring(state, 2));
+}
+
+int write_no_field(lua_State *state) {
+    if(lua_type(state, 2) != LUA_TSTRING && lua_type(state, 2) != LUA_TNUMBER) {
+        return luaL_error(state, "Invalid key type");
+    }
+    return luaL_error(state, "Unknown field %s", lua_tostring(state, 2));
+}
+
+int read_hud_globals(lua_State *state) {
+    return read_no_field(state);
+}
+
+} // namespace
+
+int lua_engine_bitmap__index(lua_State *state) {
+    return read_no_field(state);
+}
+
+int lua_engine_bitmap__newindex(lua_State *state) {
+    return write_no_field(state);
+}
+
+int lua_engine_sound_permutation__index(lua_State *state) {
+    return read_no_field(state);
+}
+
+int lua_engine_sound_permutation__newindex(lua_State *state) {
+    return write_no_field(state);
+}
+
+void lua_push_meta_engine_hud_globals(lua_State *state, Engine::TagDefinitions::HudGlobals &instance) {
+    lua_push_meta_address(state, &instance, std::nullopt, read_hud_globals, write_no_field);
+}
+
+void lua_push_meta_engine_bitmap(lua_State *state, Engine::TagDefinitions::Bitmap &instance) {
+    lua_push_meta_address(state, &instance, std::nullopt, lua_engine_bitmap__index, lua_engine_bitmap__newindex);
+}
+
+void lua_push_meta_engine_sound_permutation(lua_State *state, Engine::TagDefinitions::SoundPermutation &instance) {
+    lua_push_meta_address(state, &instance, std::nullopt, lua_engine_sound_permutation__index,
+                          lua_engine_sound_permutation__newindex);
 }
 
 } // namespace Vornelt::Plugins

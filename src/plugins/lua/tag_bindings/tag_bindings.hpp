@@ -1,5 +1,7 @@
-// What the engine objects use of the Lua tag bindings: the conversions of the three tag enumerations that
-// engine records hold, the proxy of a tag's root structure and the proxy of a bitmap's data.
+// What the engine objects and the Engine functions use of the Lua tag bindings: the conversions of the
+// three tag enumerations that engine records hold, the proxy of a tag's root structure, the proxy of a
+// bitmap's data, the proxies of the HUD globals, a bitmap and a sound permutation, and the read accessors
+// of the last two, by which their proxies prove what they are.
 //
 // The tag bindings generate these from the tag definitions; until then pending_tag_bindings.cpp gives the
 // least the engine objects need (see there).
@@ -11,6 +13,8 @@
 #include <lua.hpp>
 
 #include <vornelt/api.hpp>
+#include <vornelt/engine/hud.hpp>
+#include <vornelt/engine/sound.hpp>
 #include <vornelt/event/render.hpp>
 
 namespace Vornelt::Plugins {
@@ -37,5 +41,18 @@ VORNELT_API void lua_engine_attach_tag_data_metatable(lua_State *state);
 
 /// Pushes the proxy of a bitmap's data (a tag structure: `_data` only). [-0, +1, m]
 VORNELT_API void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::BitmapData &bitmap_data);
+
+/// The proxies of a HUD globals tag's root structure, of a bitmap tag's root structure and of a sound
+/// permutation (tag structures: `_data` only). [-0, +1, m]
+VORNELT_API void lua_push_meta_engine_hud_globals(lua_State *state, Engine::TagDefinitions::HudGlobals &instance);
+VORNELT_API void lua_push_meta_engine_bitmap(lua_State *state, Engine::TagDefinitions::Bitmap &instance);
+VORNELT_API void lua_push_meta_engine_sound_permutation(lua_State *state,
+                                                        Engine::TagDefinitions::SoundPermutation &instance);
+
+/// The accessors of the bitmap and sound permutation proxies. [-2|3, +(1|0), e]
+VORNELT_API int lua_engine_bitmap__index(lua_State *state);
+VORNELT_API int lua_engine_bitmap__newindex(lua_State *state);
+VORNELT_API int lua_engine_sound_permutation__index(lua_State *state);
+VORNELT_API int lua_engine_sound_permutation__newindex(lua_State *state);
 
 } // namespace Vornelt::Plugins
