@@ -21,6 +21,7 @@
 #include <vornelt/engine/sound.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/engine/user_interface.hpp>
+#include <vornelt/plugins/drovane.hpp>
 #include <vornelt/plugins/lua_engine_objects.hpp>
 
 #include "game/network.hpp"
@@ -578,6 +579,34 @@ TEST_F(LuaGameState, AUnitEntersAVehicleSeatByNumberOrLabel) {
               (std::vector<std::string>{"unit enter vehicle: unit " + hex(unit) + ", vehicle " + hex(vehicle) +
                                             ", seat \"1.5\"",
                                         "unit " + hex(unit) + " seated in vehicle " + hex(vehicle) + ", seat 1"}));
+    for(std::uint32_t handle : {unit, vehicle, weapon}) {
+        Standin::game_delete_object(handle);
+    }
+}
+
+TEST_F(LuaGameState, TheSiblingModsModuleSeatsAndUnseatsOnlyUnits) {
+    const std::uint32_t unit = create(biped_tag);
+    const std::uint32_t vehicle = create(vehicle_tag);
+    const std::uint32_t weapon = create(weapon_tag);
+    lua_State *state = api_plugin->state();
+    lua_pushcfunction(state, luaopen_mods_vornelt);
+    ASSERT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK);
+    lua_setglobal(state, "module");
+    const std::string u = std::to_string(unit), v = std::to_string(vehicle), w = std::to_string(weapon);
+    new_transcript_lines();
+    expect_lua_error(lua("return pcall(module.unit_enter_vehicle, " + w + ", " + v + ", 0)"),
+                     "invalid object type in vornelt unit_enter_vehicle, expected unit");
+    expect_lua_error(lua("return pcall(module.unit_exit_vehicle, " + w + ")"),
+                     "invalid object type in vornelt unit_exit_vehicle, expected unit");
+    expect_lua_error(lua("return pcall(module.unit_exit_vehicle, 0xFFFFFFFF)"),
+                     "invalid unit handle in vornelt unit_exit_vehicle");
+    EXPECT_TRUE(new_transcript_lines().empty()) << "the game's scripting was never called";
+    EXPECT_EQ(lua("module.unit_enter_vehicle(" + u + ", " + v + ", 1) module.unit_exit_vehicle(" + u + ")"), "");
+    EXPECT_EQ(new_transcript_lines(),
+              (std::vector<std::string>{"unit enter vehicle: unit " + hex(unit) + ", vehicle " + hex(vehicle) +
+                                            ", seat \"W-gunner\"",
+                                        "unit " + hex(unit) + " seated in vehicle " + hex(vehicle) + ", seat 1",
+                                        "unit exit vehicle: unit " + hex(unit), "unit " + hex(unit) + " left its vehicle"}));
     for(std::uint32_t handle : {unit, vehicle, weapon}) {
         Standin::game_delete_object(handle);
     }
