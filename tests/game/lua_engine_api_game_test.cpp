@@ -23,12 +23,12 @@
 #include <vornelt/engine/user_interface.hpp>
 #include <vornelt/plugins/drovane.hpp>
 #include <vornelt/plugins/lua_engine_objects.hpp>
+#include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "game/network.hpp"
 #include "game/objects.hpp"
 #include "game/widgets.hpp"
 #include "lua_plugin_in_game.hpp"
-#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 namespace {
 
@@ -218,6 +218,7 @@ TEST_F(LuaEngineApi, TagsAreFoundByIndexHandleOrPathAndClass) {
 TEST_F(LuaEngineApi, ATagWithoutRootOrPathHasNeitherInLua) {
     Tag &tag = *get_tag(2U);
     const Tag kept = tag;
+    EXPECT_EQ(lua("local t = Engine.tag.getTag(2) return t.path, type(t.data)"), "characters\\cyborg\\cyborg|table");
     for(std::uintptr_t root : {std::uintptr_t{0}, std::uintptr_t{0xFFFFFFFF}}) {
         SCOPED_TRACE(root);
         tag.data = reinterpret_cast<std::byte *>(root);
@@ -832,10 +833,12 @@ TEST_F(LuaUserInterface, WidgetArgumentsAreCheckedBeforeTheGameIsCalled) {
 
 TEST_F(LuaUserInterface, TheHudGlobalsAndTheSpritesOfABitmap) {
     lua_State *state = api_plugin->state();
-    Tag &icons = *get_tag("ui\\hud\\bitmaps\\hud_msg_icons", TAG_CLASS_BITMAP);
-    Vornelt::Plugins::lua_push_meta_engine_bitmap(state, *reinterpret_cast<TagDefinitions::Bitmap *>(icons.data));
-    lua_setglobal(state, "icons");
-    EXPECT_EQ(lua("globals = Engine.userInterface.getHudGlobals() return rawget(globals, '_data') ~= nil"), "true");
+    // The bitmap's proxy is its tag's data, as a plugin finds it.
+    EXPECT_EQ(lua("icons = Engine.tag.getTag('ui\\\\hud\\\\bitmaps\\\\hud_msg_icons', 'bitmap').data "
+                  "sound = Engine.tag.getTag('sound\\\\test\\\\pcm_mono_22050', 'sound').data "
+                  "globals = Engine.userInterface.getHudGlobals() "
+                  "return type(icons), type(sound), rawget(globals, '_data') ~= nil"),
+              "table|table|true");
     lua_getglobal(state, "globals");
     lua_getfield(state, -1, "_data");
     EXPECT_EQ(lua_touserdata(state, -1), get_tag("ui\\hud\\default", TAG_CLASS_HUD_GLOBALS)->data);
@@ -853,7 +856,9 @@ TEST_F(LuaUserInterface, TheHudGlobalsAndTheSpritesOfABitmap) {
         {"getBitmapSpriteResolution, icons, 3, 0", "false|Invalid sequence index"},
         {"getBitmapSpriteResolution, icons, -1, 0", "false|Invalid sequence index"},
         {"getBitmapSpriteResolution, {}, 0, 0", "false|Invalid bitmap."},
-        {"getBitmapSpriteResolution, globals, 0, 0", "false|Invalid bitmap."}, // another structure
+        {"getBitmapSpriteResolution, globals, 0, 0", "false|Invalid bitmap."}, // other structures
+        {"getBitmapSpriteResolution, sound, 0, 0", "false|Invalid bitmap."},
+        {"getBitmapSpriteResolution, icons.bitmapGroupSequence[0], 0, 0", "false|Invalid bitmap."},
         {"getBitmapSpriteResolution, {_data = icons._data}, 0, 0", "false|Invalid bitmap."},
         {"drawHudMessageSprite, icons, 3, 0, {x = 0, y = 0}", "false|Invalid sequence index"},
         {"drawHudMessageSprite, {}, 0, 0, {x = 0, y = 0}", "false|Invalid bitmap."},
@@ -917,12 +922,18 @@ TEST_F(LuaUserInterface, SoundsArePlayedAndTheirPermutationsMeasured) {
     std::memcpy(&permutations, ranges + 0x40, sizeof(permutations));
     auto *permutation = reinterpret_cast<TagDefinitions::SoundPermutation *>(permutations);
     lua_State *state = api_plugin->state();
-    Vornelt::Plugins::lua_push_meta_engine_sound_permutation(state, *permutation);
-    lua_setglobal(state, "permutation");
-    EXPECT_EQ(lua("return Engine.userInterface.getSoundPermutationSamplesDuration(permutation)"),
+    EXPECT_EQ(lua("sound = Engine.tag.getTag(" + pcm + ", 'sound').data "
+                  "permutation = sound.pitchRanges[0].permutations[0] "
+                  "return Engine.userInterface.getSoundPermutationSamplesDuration(permutation)"),
               std::to_string(get_sound_permutation_samples_duration(permutation).count()));
+    lua_getglobal(state, "permutation");
+    lua_getfield(state, -1, "_data");
+    EXPECT_EQ(lua_touserdata(state, -1), static_cast<void *>(permutation));
+    lua_pop(state, 2);
     EXPECT_GT(get_sound_permutation_samples_duration(permutation).count(), 0);
-    for(const char *other : {"{}", "icons", "{_data = permutation._data}", "7"}) {
+    const char *others[] = {"{}", "sound", "sound.pitchRanges[0]", "Engine.tag.getTag(0).data",
+                            "{_data = permutation._data}", "7"};
+    for(const char *other : others) {
         SCOPED_TRACE(other);
         EXPECT_EQ(pcall(std::string("userInterface.getSoundPermutationSamplesDuration, ") + other),
                   "false|Invalid permutation");

@@ -17,10 +17,10 @@
 #include <vornelt/plugins/lua_engine_conversions.hpp>
 #include <vornelt/plugins/lua_engine_objects.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
+#include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 namespace Vornelt::Plugins {
 
