@@ -827,6 +827,7 @@ TEST_F(LuaUserInterface, WidgetArgumentsAreCheckedBeforeTheGameIsCalled) {
         SCOPED_TRACE(c.call);
         expect_lua_error(pcall("userInterface." + c.call), c.error);
     }
+    EXPECT_EQ(pcall("gameState.deleteObject, menu"), "false|Invalid object.") << "a widget is no object";
     EXPECT_EQ(get_widget_globals()->root_widget, root) << "nothing was opened, replaced or reloaded";
     EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{});
 }
