@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <vornelt/config.hpp>
 #include <vornelt/engine/rasterizer.hpp>
@@ -20,8 +23,9 @@
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
-#include "engine/tag_data_view.hpp"
 #include "features/features.hpp"
+#include "features/map_cache.hpp"
+#include "features/tag_data_importing_state.hpp"
 
 namespace Vornelt::Features {
 
@@ -44,14 +48,6 @@ bool map_textures_preload_pending = false;
 /// set, and in which unit, is open).
 std::optional<std::uint32_t> map_textures_preload_min_map_size;
 
-/// The game's tag data region, through which the tag array and the bitmaps are read: a map whose tag
-/// data points elsewhere has those tags skipped rather than followed.
-Engine::TagDataView tag_data_region() {
-    return Engine::TagDataView(reinterpret_cast<const std::byte *>(Engine::get_tag_data_address()),
-                               static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address())),
-                               Engine::tag_data_region_size);
-}
-
 void check_map_size_for_preloading(const Event::MapFileLoadEvent &event) {
     if(event.args.map_name == "ui") {
         map_textures_preload_pending = false;
@@ -63,38 +59,59 @@ void check_map_size_for_preloading(const Event::MapFileLoadEvent &event) {
     map_textures_preload_pending = !error && size > large_map_size;
 }
 
-/// Loads every bitmap of the bitmap tags that the map itself holds; the number of bitmaps loaded.
-std::uint32_t load_map_bitmaps() {
-    const Engine::TagDataView region = tag_data_region();
-    const auto *header = Engine::get_tag_data_address();
-    std::uint32_t loaded = 0;
+/// The bitmap data elements of the bitmap tags that the map holds, in tag order. The tag array, the tags'
+/// data and their bitmap data blocks come from map files: what lies outside the tag data that the game
+/// and the tag importing know (the tag data region, the virtual tag array and data, the map caches) is
+/// skipped rather than followed.
+std::vector<Engine::TagDefinitions::BitmapData *> map_bitmaps() {
+    std::lock_guard lock(state_mutex());
+    const TagDataImportingState &state = importing_state();
+    const auto known = [&state](std::uint64_t address, std::uint64_t size) {
+        return address <= UINTPTR_MAX &&
+               in_known_data(state, reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)), size);
+    };
+    const auto word_at = [&known](std::uint64_t address) -> std::optional<std::uint32_t> {
+        if(!known(address, sizeof(std::uint32_t))) {
+            return std::nullopt;
+        }
+        std::uint32_t word;
+        std::memcpy(&word, reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)), sizeof(word));
+        return word;
+    };
+    // The game's tag array lies in its tag data, or is the tag importing's virtual one.
+    const auto known_entry = [&state, &known](const Engine::Tag *tag) {
+        const VirtualTagData *virtual_tag_data = state.virtual_tag_data.get();
+        if(virtual_tag_data != nullptr && !virtual_tag_data->tags.empty()) {
+            const Engine::Tag *first = virtual_tag_data->tags.data();
+            if(tag >= first && tag < first + virtual_tag_data->tags.size()) {
+                return true;
+            }
+        }
+        return known(reinterpret_cast<std::uintptr_t>(tag), sizeof(Engine::Tag));
+    };
+    std::vector<Engine::TagDefinitions::BitmapData *> bitmaps;
+    const Engine::TagDataHeader *header = Engine::get_tag_data_address();
     // The count is read again after each tag, as the game may change it.
     for(std::uint32_t index = 0; index < header->tag_count; index++) {
-        const auto tag_address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(header->tag_array)) +
-                                 std::uint64_t{index} * sizeof(Engine::Tag);
-        const std::byte *entry = region.bytes(tag_address, sizeof(Engine::Tag));
-        if(entry == nullptr) {
+        const Engine::Tag *tag = header->tag_array + index;
+        if(!known_entry(tag)) {
             break;
         }
-        const auto *tag = reinterpret_cast<const Engine::Tag *>(entry);
         if(tag->indexed != 0 || tag->primary_class != Engine::TAG_CLASS_BITMAP) {
             continue;
         }
         const auto data = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-        const auto count = region.read<std::uint32_t>(data + bitmap_data_count_offset);
-        const auto elements = region.read<std::uint32_t>(data + bitmap_data_address_offset);
-        if(!count || !elements || *count == 0 ||
-           region.bytes(*elements, std::uint64_t{*count} * bitmap_data_size) == nullptr) {
+        const auto count = word_at(data + bitmap_data_count_offset);
+        const auto elements = word_at(data + bitmap_data_address_offset);
+        if(!count || !elements || *count == 0 || !known(*elements, std::uint64_t{*count} * bitmap_data_size)) {
             continue;
         }
         for(std::uint32_t element = 0; element < *count; element++) {
-            Engine::load_bitmap(reinterpret_cast<Engine::TagDefinitions::BitmapData *>(
-                                    static_cast<std::uintptr_t>(*elements + element * bitmap_data_size)),
-                                true, true);
+            bitmaps.push_back(reinterpret_cast<Engine::TagDefinitions::BitmapData *>(
+                static_cast<std::uintptr_t>(*elements + element * bitmap_data_size)));
         }
-        loaded += *count;
     }
-    return loaded;
+    return bitmaps;
 }
 
 void preload_map_textures(const Event::MapLoadEvent &event) {
@@ -103,7 +120,13 @@ void preload_map_textures(const Event::MapLoadEvent &event) {
     }
     logger.info.logger_stream_print_line("Preloading map textures...");
     const Clock::time_point start = Clock::now();
-    const std::uint32_t loaded = load_map_bitmaps();
+    // The game's loader may read map data, which the tag importing serves under its own lock: the
+    // bitmaps are loaded once that is free again.
+    const std::vector<Engine::TagDefinitions::BitmapData *> bitmaps = map_bitmaps();
+    for(Engine::TagDefinitions::BitmapData *bitmap : bitmaps) {
+        Engine::load_bitmap(bitmap, true, true);
+    }
+    const auto loaded = static_cast<std::uint32_t>(bitmaps.size());
     const std::int64_t milliseconds =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count() / 1000000;
     logger.debug.logger_stream_print_formatted("Loaded {} textures in {} ms", loaded, milliseconds);

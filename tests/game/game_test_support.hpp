@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <vornelt/event/event.hpp>
+#include <vornelt/side.hpp>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -26,6 +27,11 @@
 namespace VorneltTest {
 
 inline const std::filesystem::path game_directory = VORNELT_TEST_GAME_DIRECTORY;
+
+/// Whether the framework started in the game client (rather than the dedicated server).
+inline bool on_client() {
+    return Vornelt::get_vornelt_side() == 0;
+}
 
 /// Whether the test's game is the client build (the other is the dedicated server).
 #ifdef STANDIN_CLIENT
@@ -44,14 +50,19 @@ inline void start_framework_in_game() {
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
 /// directory as its current directory: its tag data region and its map list, then the framework, whose
-/// main settings file holds `settings` when it is not empty.
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {}) {
+/// main settings file holds `settings` when it is not empty. `prepare` runs in the emptied game directory
+/// before the game starts (to put plugins in place, say).
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {},
+                                              const std::function<void()> &prepare = {}) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
     if(!settings.empty()) {
         write_framework_file(game_directory, "config/settings.json", std::string(settings));
     }
     install_maps(game_directory, maps);
+    if(prepare) {
+        prepare();
+    }
     if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");
     }

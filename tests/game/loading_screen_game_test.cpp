@@ -26,6 +26,7 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/loading_screen.hpp>
+#include <vornelt/features/tag_data_importing.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/output/images.hpp>
@@ -34,6 +35,7 @@
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
 #include "game/screen_layout.hpp"
+#include "game/tags.hpp"
 #include "game_test_support.hpp"
 #include "image/png.hpp"
 #include "loading_screen_formula.hpp"
@@ -142,7 +144,7 @@ class LoadingScreenGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         main_thread = GetCurrentThreadId();
-        start_framework_in_game_with_maps({"beavercreek", "ui", "textured", "textured_exact"},
+        start_framework_in_game_with_maps({"beavercreek", "ui", "textured", "textured_exact", "importing_base", "armory"},
                                           R"({"preload_map_textures": {"enable": true, "min_map_size": 100}})");
         // Files as large as the preloading rule asks for, without their bytes on the disk.
         fs::resize_file(game_directory / "maps" / "textured.map", large_map_size + 1);
@@ -491,6 +493,37 @@ TEST_F(LoadingScreenGame, EnableLoadingScreenStoresTheSettingForTheNextStart) {
         EXPECT_TRUE(found->can_call_from_console);
         EXPECT_FALSE(found->is_public);
     }
+}
+
+// Tag importing, asked for by a listener of the map load event as a plugin's would be, on the worker while
+// the main thread draws the screen.
+TEST_F(LoadingScreenGame, TagImportingWorksBehindTheScreen) {
+    ScopedListener<MapLoadEvent> plugin([](MapLoadEvent &event) {
+        if(event.time == EVENT_TIME_BEFORE && event.args.map_name == "importing_base") {
+            Features::import_tag_from_map(std::string("armory"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        }
+    });
+    MapEventThreads events;
+    const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
+    Standin::game_set_map_read_delay(300);
+    ASSERT_TRUE(Standin::game_start_map("importing_base"));
+    Standin::game_set_map_read_delay(0);
+    Standin::network_leave();
+    EXPECT_GE(Standin::game_loading_screen_frame_count() - frames_before, 1U);
+    ASSERT_EQ(events.threads().size(), 1U);
+    EXPECT_NE(events.threads()[0], main_thread);
+
+    const Engine::Tag *gun = Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    ASSERT_NE(gun, nullptr) << game_log();
+    EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), gun);
+    // The imported bitmap's pixels, past the end of the loaded map, are served from the armory's file.
+    new_transcript_lines();
+    EXPECT_TRUE(Standin::game_read_tag_data("weapons\\gun\\bitmaps\\gun"));
+    bool served = false;
+    for(const std::string &line : new_transcript_lines()) {
+        served = served || line.ends_with(": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF");
+    }
+    EXPECT_TRUE(served) << game_transcript();
 }
 
 // The map "textured" is one byte over 384 MiB: its bitmaps are loaded when it has loaded, on the worker,
