@@ -10,8 +10,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <cstdint>
 #include <filesystem>
@@ -258,8 +256,7 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
     // The screenshot, taken by the timer's message while the map loaded, is the screen's formula at some
     // time of the load, over the picture of the framework's resources.
     ASSERT_TRUE(fs::exists(screenshot)) << game_transcript();
-    const Standin::Png::Image shot = Standin::Png::decode(std::vector<std::uint8_t>(
-        std::istreambuf_iterator<char>(std::ifstream(screenshot, std::ios::binary).rdbuf()), {}));
+    const Standin::Png::Image shot = Standin::Png::read_file(screenshot);
     IDirect3DTexture9 *picture = nullptr;
     ASSERT_EQ(load_texture_from_resource(MAKEINTRESOURCEW(102), get_vornelt_module(), Standin::game_device(), &picture),
               S_OK);

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +22,6 @@ namespace {
 
 constexpr std::uint32_t world = Standin::Screen::world_color & 0xFFFFFF;
 constexpr std::uint32_t game_loading_background = 0x101820;
-
-Standin::Png::Image read_png(const fs::path &path) {
-    std::ifstream file(path, std::ios::binary);
-    return Standin::Png::decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}));
-}
 
 int channel(std::uint32_t rgb, int shift) {
     return static_cast<int>((rgb >> shift) & 0xFF);
@@ -105,8 +98,8 @@ TEST_P(LoadingScreenScenario, AScreenshotDuringASlowLoad) {
     EXPECT_NE(log.find("DEBUG [Vornelt] Map load event (before): map name: textured"), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Map load event (after): map name: textured"), std::string::npos) << log;
 
-    const auto during = read_png(game / "during_the_load.png");
-    const auto loading_screen = read_png(game / "a_loading_screen.png");
+    const auto during = Standin::Png::read_file(game / "during_the_load.png");
+    const auto loading_screen = Standin::Png::read_file(game / "a_loading_screen.png");
     if(c.loading_screen) {
         EXPECT_LT(shot, loaded) << "taken while the map loaded";
         EXPECT_TRUE(shows_the_framework_screen(during));
