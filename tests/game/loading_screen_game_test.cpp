@@ -13,6 +13,7 @@
 #include <optional>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -142,8 +143,13 @@ class LoadingScreenGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         main_thread = GetCurrentThreadId();
-        start_framework_in_game_with_maps({"beavercreek", "ui", "textured", "textured_exact", "importing_base", "armory"},
-                                          R"({"preload_map_textures": {"enable": true, "min_map_size": 100}})");
+        start_framework_in_game_with_maps(
+            {"beavercreek", "ui", "textured", "textured_exact", "importing_base", "armory"},
+            R"({"preload_map_textures": {"enable": true, "min_map_size": 100}})", [] {
+                // The sibling mod's preference: stage 8 of the game's loading screen ends the framework's.
+                fs::create_directories(game_directory / "drovane");
+                std::ofstream(game_directory / "drovane" / "preferences.txt") << "drovane_block_loading_screen 1\n";
+            });
         // Files as large as the preloading rule asks for, without their bytes on the disk.
         fs::resize_file(game_directory / "maps" / "textured.map", large_map_size + 1);
         fs::resize_file(game_directory / "maps" / "textured_exact.map", large_map_size);
@@ -356,11 +362,18 @@ TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroun
     play_frame();
     EXPECT_TRUE(color_near(right_edge_pixel(), world));
 
-    // Stage 8 ends the screen only while the sibling mod's preference blocks it, and keeps it ended.
+    // Stage 8 ends the screen only while the sibling mod's preference blocks it (as its file says at
+    // start), and keeps it ended.
     const std::size_t log_before = game_log().size();
     enter_console_line("drovane_block_loading_screen");
     EXPECT_EQ(game_log().size(), log_before) << "no value changes nothing";
     Standin::game_show_loading_screen(8, 0xFF);
+    for(int frame = 0; frame < 2; frame++) {
+        play_frame();
+        EXPECT_TRUE(color_near(right_edge_pixel(), world)) << frame;
+    }
+    enter_console_line("drovane_block_loading_screen off");
+    EXPECT_NE(game_log().find("DEBUG [Vornelt] drovane_block_loading_screen is now set to false"), std::string::npos);
     play_frame();
     EXPECT_TRUE(screen_drawn());
     enter_console_line("drovane_block_loading_screen 1");
@@ -372,12 +385,6 @@ TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroun
     Standin::game_show_loading_screen(2, 0xFF);
     play_frame();
     EXPECT_TRUE(screen_drawn()) << "another stage shows it again";
-    enter_console_line("drovane_block_loading_screen off");
-    EXPECT_NE(game_log().find("DEBUG [Vornelt] drovane_block_loading_screen is now set to false"), std::string::npos);
-    Standin::game_show_loading_screen(8, 0xFF);
-    play_frame();
-    play_frame();
-    EXPECT_TRUE(screen_drawn());
 }
 
 TEST_F(LoadingScreenGame, AfterADeviceResetTheScreenWaitsForItsPictureAndShader) {
