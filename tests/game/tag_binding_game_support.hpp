@@ -105,16 +105,22 @@ inline int address(lua_State *state) {
 
 /// A Lua state with the map's tags in globals, and the tables of cases.
 class TagBindingGameTest : public testing::Test {
-protected:
+public:
     /// The framework started in the game, once for the test executable (`prepare` as there), and the map
     /// loaded.
     static void load_map(const char *map, const std::function<void()> &prepare = {}) {
+        static bool loaded = false;
+        if(loaded) {
+            return;
+        }
+        loaded = true;
         start_framework_in_game_with_maps({map}, {}, prepare);
         if(!Standin::game_start_map(map)) {
             throw std::runtime_error(std::string("the map did not load: ") + map);
         }
     }
 
+protected:
     TagBindingGameTest() {
         lua_register(state, "bytes", TagBindingGame::bytes);
         lua_register(state, "poke", TagBindingGame::poke);

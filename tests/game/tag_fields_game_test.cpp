@@ -7,6 +7,14 @@
 // it reads with poke() and looks at what a write stored with bytes().
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+#include <vornelt/plugins/lua_plugin.hpp>
+
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "tag_binding_game_support.hpp"
 
@@ -75,9 +83,87 @@ const MapTag field_tags[] = {
     {"antenna", "objects\\fields\\antenna", "ant!"},
 };
 
+// A Lua plugin that reads a nested value of one tag of each domain through the tag's root proxy and writes
+// others back. It gets the tags as the Lua API hands tags over: a tag table whose "data" is the root proxy.
+constexpr const char *visitor = R"lua(
+function PluginMetadata()
+    return {name = "Tag visitor", author = "tests", version = "1.0.0", targetApi = "1.0.0", reloadable = false}
+end
+
+function PluginInit()
+    return true
+end
+
+function VisitTags(tags)
+    local seen = {}
+    local function see(domain, text) seen[#seen + 1] = domain .. ": " .. text end
+    local shader = tags.shader.data
+    see("shader", "material red " .. shader.materialColor.red)
+    shader.specularFlags.extra_shiny = true
+    shader.perpendicularColor.blue = 0.75
+    local sound = tags.sound.data
+    see("sound", "natural pitch " .. sound.pitchRanges[0].naturalPitch)
+    sound.pitchRanges[0].permutations[0].gain = 0.5
+    local hud = tags.unit_hud.data
+    see("unit HUD", "xbox shading " .. tostring(hud.meters[0].meterFlags.use_xbox_shading))
+    hud.overlays[0].flashPeriod = 0.5
+    local model = tags.model.data
+    see("model", "marker node " .. model.regions[0].permutations[0].markers[0].nodeIndex)
+    model.nodes[0].defaultTranslation.z = 4
+    local collision = tags.collision.data
+    see("collision", "breakable " .. tostring(collision.nodes[0].bsps[0].surfaces[1].flags.breakable))
+    collision.regions[0].damageThreshold = 7
+    local animations = tags.animations.data
+    see("animations", "grip " .. animations.units[0].weapons[0].gripMarker:match("^[^%z]*"))
+    animations.nodes[0].nodeJointFlags.hinge = true
+    local scenario = tags.scenario.data
+    see("scenario", "move time up to " .. scenario.encounters[0].squads[0].movePositions[0].time[2])
+    scenario.bipeds[0].position.y = 12.5
+    local bsp = tags.bsp.data
+    see("BSP", "subcluster from x " .. bsp.clusters[0].subclusters[0].worldBoundsX[1])
+    bsp.lightmaps[0].materials[1].flags.coplanar = true
+    local effect = tags.effect.data
+    see("effect", string.format("part class %08X", effect.events[0].parts[0].typeClass))
+    effect.events[0].particles[0].radius = {0.5, 1.5}
+    local particle = tags.particle.data
+    see("particle", "lives up to " .. particle.lifespan[2])
+    particle.shaderFlags.sort_bias = true
+    local rain = tags.weather.data
+    see("weather", "second type " .. rain.particleTypes[1].renderMode)
+    rain.particleTypes[0].rotationRate = {nil, 3}
+    local widget = tags.widget.data
+    see("widget", "opens a widget " .. tostring(widget.eventHandlers[0].flags.open_widget))
+    widget.searchAndReplaceFunctions[2].searchString = "lua"
+    local rifle = tags.weapon.data
+    see("weapon", "rounds " .. rifle.magazines[0].magazineObjects[0].rounds)
+    rifle.triggers[1].flags.analog_rate_of_fire = true
+    local globals = tags.globals.data
+    see("globals", "velocity scale up to " .. globals.materials[0].particleEffects[0].velocityScale[2])
+    globals.fallingDamage[0].harmfulFallingVelocity = {3, 6}
+    local damage = tags.damage.data
+    see("damage", "skips shields " .. tostring(damage.damageFlags.skips_shields))
+    damage.color.alpha = 0.75
+    return table.concat(seen, "\n")
+end
+)lua";
+
+/// The framework with the visitor plugin, started in the game once, and the map loaded.
+void start_game() {
+    static bool started = false;
+    if(started) {
+        return;
+    }
+    started = true;
+    TagBindingGameTest::load_map("tag_fields", [] {
+        std::filesystem::create_directories(game_directory / "vornelt" / "plugins");
+        std::ofstream(game_directory / "vornelt" / "plugins" / "tag_visitor.lua") << visitor;
+    });
+    game_main_loop_tick(); // the plugins load on the first tick
+}
+
 class TagFields : public TagBindingGameTest {
 protected:
-    static void SetUpTestSuite() { load_map("tag_fields"); }
+    static void SetUpTestSuite() { start_game(); }
 
     void SetUp() override {
         for(const MapTag &t : field_tags) {
@@ -1628,6 +1714,120 @@ TEST_F(TagFields, ReflexivesOfShadersEffectsParticlesAndBitmaps) {
          "2/2 Index out of bounds at 196 by 116, 1/1 Index out of bounds at 52 by -, 1/1 Index out of bounds at 56 by "
          "-"},
     });
+}
+
+template <typename Root>
+Root &root_of(const char *path, const char (&code)[5]) {
+    return *reinterpret_cast<Root *>(map_tag(path, code).data);
+}
+
+TEST(TagDataPlugin, ReadsANestedValueOfATagOfEachDomainAndWritesOthersBack) {
+    start_game();
+    using namespace Vornelt::Engine::TagDefinitions;
+    auto &shader = root_of<ShaderEnvironment>("shaders\\fields\\environment", "senv");
+    auto &sound = root_of<Sound>("sound\\fields\\sound", "snd!");
+    auto &hud = root_of<UnitHudInterface>("hud\\fields\\unit", "unhi");
+    auto &model = root_of<Model>("models\\fields\\model", "mode");
+    auto &collision = root_of<ModelCollisionGeometry>("models\\fields\\collision", "coll");
+    auto &animations = root_of<ModelAnimations>("models\\fields\\animations", "antr");
+    auto &scenario = root_of<Scenario>("levels\\test\\fields\\fields", "scnr");
+    auto &bsp = root_of<ScenarioStructureBsp>("levels\\test\\fields\\fields", "sbsp");
+    auto &effect = root_of<Effect>("effects\\fields\\effect", "effe");
+    auto &particle = root_of<Particle>("effects\\fields\\particle", "part");
+    auto &rain = root_of<WeatherParticleSystem>("weather\\fields\\rain", "rain");
+    auto &widget = root_of<UiWidgetDefinition>("ui\\fields\\widget", "DeLa");
+    auto &rifle = root_of<Weapon>("weapons\\fields\\rifle", "weap");
+    auto &globals = root_of<Globals>("globals\\fields\\globals", "matg");
+    auto &damage = root_of<DamageEffect>("effects\\fields\\damage", "jpt!");
+
+    // What the plugin reads, put in place by the game's side.
+    shader.material_color.red = 0.5F;
+    sound.pitch_ranges.elements[0].natural_pitch = 1.25F;
+    hud.meters.elements[0].meter_flags.set(HUDInterfaceMeterFlags::USE_XBOX_SHADING, true);
+    model.regions.elements[0].permutations.elements[0].markers.elements[0].node_index = 3;
+    collision.nodes.elements[0].bsps.elements[0].surfaces.elements[1].flags.set(
+        ModelCollisionGeometryBSPSurfaceFlags::BREAKABLE, true);
+    std::strcpy(animations.units.elements[0].weapons.elements[0].grip_marker.string, "right hand");
+    scenario.encounters.elements[0].squads.elements[0].move_positions.elements[0].time.upper = 3.5F;
+    bsp.clusters.elements[0].subclusters.elements[0].world_bounds_x.lower = -8.0F;
+    effect.events.elements[0].parts.elements[0].type_class = 0x64656361;
+    particle.lifespan.upper = 6.0F;
+    rain.particle_types.elements[1].render_mode = ParticleOrientation::PARTICLE_ORIENTATION_PERPENDICULAR_TO_DIRECTION;
+    widget.event_handlers.elements[0].flags.set(EventHandlerReferencesFlags::OPEN_WIDGET, true);
+    rifle.magazines.elements[0].magazine_objects.elements[0].rounds = 17;
+    globals.materials.elements[0].particle_effects.elements[0].velocity_scale.upper = 2.5F;
+    damage.damage_flags.set(DamageEffectDamageFlags::SKIPS_SHIELDS, true);
+    rain.particle_types.elements[0].rotation_rate = {0.25F, 1.0F};
+
+    const auto plugins = Vornelt::Plugins::get_lua_plugins();
+    ASSERT_EQ(plugins.size(), 1U) << game_log();
+    lua_State *state = plugins[0]->state();
+    const std::pair<const char *, MapTag> domains[] = {
+        {"shader", {"", "shaders\\fields\\environment", "senv"}},
+        {"sound", {"", "sound\\fields\\sound", "snd!"}},
+        {"unit_hud", {"", "hud\\fields\\unit", "unhi"}},
+        {"model", {"", "models\\fields\\model", "mode"}},
+        {"collision", {"", "models\\fields\\collision", "coll"}},
+        {"animations", {"", "models\\fields\\animations", "antr"}},
+        {"scenario", {"", "levels\\test\\fields\\fields", "scnr"}},
+        {"bsp", {"", "levels\\test\\fields\\fields", "sbsp"}},
+        {"effect", {"", "effects\\fields\\effect", "effe"}},
+        {"particle", {"", "effects\\fields\\particle", "part"}},
+        {"weather", {"", "weather\\fields\\rain", "rain"}},
+        {"widget", {"", "ui\\fields\\widget", "DeLa"}},
+        {"weapon", {"", "weapons\\fields\\rifle", "weap"}},
+        {"globals", {"", "globals\\fields\\globals", "matg"}},
+        {"damage", {"", "effects\\fields\\damage", "jpt!"}},
+    };
+    lua_getglobal(state, "VisitTags");
+    lua_createtable(state, 0, std::size(domains));
+    for(const auto &[name, tag] : domains) {
+        lua_createtable(state, 0, 2);
+        lua_pushstring(state, tag.path);
+        lua_setfield(state, -2, "path");
+        push_tag_data(state, map_tag(tag.path, tag.code));
+        lua_setfield(state, -2, "data");
+        lua_setfield(state, -2, name);
+    }
+    ASSERT_EQ(lua_pcall(state, 1, 1, 0), LUA_OK) << lua_tostring(state, -1);
+    EXPECT_STREQ(lua_tostring(state, -1), "shader: material red 0.5\n"
+                                          "sound: natural pitch 1.25\n"
+                                          "unit HUD: xbox shading true\n"
+                                          "model: marker node 3\n"
+                                          "collision: breakable true\n"
+                                          "animations: grip right hand\n"
+                                          "scenario: move time up to 3.5\n"
+                                          "BSP: subcluster from x -8.0\n"
+                                          "effect: part class 64656361\n"
+                                          "particle: lives up to 6.0\n"
+                                          "weather: second type particle_orientation_perpendicular_to_direction\n"
+                                          "widget: opens a widget true\n"
+                                          "weapon: rounds 17\n"
+                                          "globals: velocity scale up to 2.5\n"
+                                          "damage: skips shields true");
+    lua_pop(state, 1);
+
+    // What the plugin wrote, as the game's tag data holds it.
+    EXPECT_TRUE(shader.specular_flags.test(ShaderEnvironmentSpecularFlags::EXTRA_SHINY));
+    EXPECT_EQ(shader.perpendicular_color.blue, 0.75F);
+    EXPECT_EQ(sound.pitch_ranges.elements[0].permutations.elements[0].gain, 0.5F);
+    EXPECT_EQ(hud.overlays.elements[0].flash_period, 0.5F);
+    EXPECT_EQ(model.nodes.elements[0].default_translation.z, 4.0F);
+    EXPECT_EQ(collision.regions.elements[0].damage_threshold, 7.0F);
+    EXPECT_TRUE(animations.nodes.elements[0].node_joint_flags.test(ModelAnimationsAnimationGraphNodeFlags::HINGE));
+    EXPECT_EQ(scenario.bipeds.elements[0].position.y, 12.5F);
+    EXPECT_TRUE(
+        bsp.lightmaps.elements[0].materials.elements[1].flags.test(ScenarioStructureBSPMaterialFlags::COPLANAR));
+    EXPECT_EQ(effect.events.elements[0].particles.elements[0].radius.lower, 0.5F);
+    EXPECT_EQ(effect.events.elements[0].particles.elements[0].radius.upper, 1.5F);
+    EXPECT_TRUE(particle.shader_flags.test(ParticleShaderFlags::SORT_BIAS));
+    EXPECT_EQ(rain.particle_types.elements[0].rotation_rate.lower, 0.25F) << "a nil bound is kept";
+    EXPECT_EQ(rain.particle_types.elements[0].rotation_rate.upper, 3.0F);
+    EXPECT_STREQ(widget.search_and_replace_functions.elements[2].search_string.string, "lua");
+    EXPECT_TRUE(rifle.triggers.elements[1].flags.test(WeaponTriggerFlags::ANALOG_RATE_OF_FIRE));
+    EXPECT_EQ(globals.falling_damage.elements[0].harmful_falling_velocity.lower, 3.0F);
+    EXPECT_EQ(globals.falling_damage.elements[0].harmful_falling_velocity.upper, 6.0F);
+    EXPECT_EQ(damage.color.alpha, 0.75F);
 }
 
 } // namespace
