@@ -64,4 +64,11 @@ private:
     std::uint32_t size_;
 };
 
+/// The game's tag data region, at 0x40440000 in every edition, for bounded reads of the loaded map.
+inline TagDataView game_tag_data() noexcept {
+    constexpr std::uint32_t address = 0x40440000;
+    constexpr std::uint32_t size = 0x1700000;
+    return TagDataView(reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(address)), address, size);
+}
+
 } // namespace Vornelt::Engine

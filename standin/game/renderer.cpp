@@ -33,6 +33,7 @@ extern void *game_widget_globals[8]; // the root widget first
 HRESULT game_rasterizer_create_device();
 HRESULT game_rasterizer_reset();
 std::uint8_t game_set_resolution(std::uint32_t width, std::uint32_t height);
+void game_set_up_text();
 }
 
 namespace Standin {
@@ -135,6 +136,7 @@ bool start_renderer() {
         game_d3d9_device->GetCreationParameters(&creation);
         const SIZE size = Direct3D::back_buffer_size(game_d3d9_device);
         game_set_resolution(static_cast<std::uint32_t>(size.cx), static_cast<std::uint32_t>(size.cy));
+        game_set_up_text();
         transcript_printf("direct3d device created: back buffer %ldx%ld, behaviour flags 0x%08lX", size.cx, size.cy,
                           creation.BehaviorFlags);
         return true;

@@ -3,7 +3,7 @@
 The file: the 2048-byte header, the tag data, then the model data and the raw data blobs (sounds,
 bitmaps), each on a 16-byte boundary. The tag data, at its address H: the 40-byte tag data header, the tag array (32
 bytes a tag), the tags' paths (zero-terminated, in tag order), then each tag's root structure followed
-by its blocks, depth first (4-byte aligned). Every address inside the tag data is absolute.
+by its data and its blocks, depth first (4-byte aligned). Every address inside the tag data is absolute.
 """
 import binascii
 import struct
@@ -42,6 +42,7 @@ class Layout:
         self._cursor = _align(self._cursor, 4)
         self.placed = []          # (address, structure)
         self.block_addresses = {}  # id(block) -> address of its first element
+        self.data_addresses = {}   # id(field) -> address of a data field's bytes
         self.root_addresses = [None if tag.root is None else self._place(tag.root) for tag in tags]
         self.tag_data_size = _align(self._cursor, 4) + description.tag_data_padding
 
@@ -75,6 +76,10 @@ class Layout:
         self._label(structure.label, "address", address, structure.size)
 
     def _place_blocks(self, structure):
+        for entry in structure.fields:
+            if entry.kind == "data":
+                self.data_addresses[id(entry)] = self.base + self._cursor if entry.value else 0
+                self._cursor += _align(len(entry.value), 4)
         blocks = [entry.value for entry in structure.fields if entry.kind == "block"]
         for block in blocks:
             if not block.elements:
@@ -234,6 +239,11 @@ def _write_structure(data, layout, address, structure, where):
         elif entry.kind == "block":
             block = entry.value
             struct.pack_into("<III", data, offset, len(block.elements), layout.block_addresses[id(block)], 0)
+        elif entry.kind == "data":
+            address = layout.data_addresses[id(entry)]
+            struct.pack_into("<IIIII", data, offset, len(entry.value), 0, 0, address, 0)
+            if address:
+                data[address - layout.base:address - layout.base + len(entry.value)] = entry.value
         else:
             _pack_value(data, offset, entry.kind, entry.value, layout, field_where, entry.size)
 

@@ -50,10 +50,11 @@ TEST_F(LuaApi, EachSideGetsItsTablesOverTheStandardLibraries) {
         LuaPlugin &plugin = listed(std::string(metadata_script) + "seen = {type(Vornelt), type(Engine)}\n");
         EXPECT_EQ(run_lua(plugin.state(), "return seen[1], seen[2]"), "table|table")
             << "the globals exist while the main chunk runs";
-        // Of the tables of Vornelt, those of both sides exist so far; none of Engine's.
+        // Of the tables of Vornelt, those of both sides and the client's output exist so far; none of
+        // Engine's.
         EXPECT_EQ(run_lua(plugin.state(), "local keys = {} for key in pairs(Vornelt) do keys[#keys + 1] = key end "
                                           "table.sort(keys) return table.concat(keys, ','), next(Engine)"),
-                  "command,event,logger|nil");
+                  side == Vornelt::side_client ? "command,event,logger,output|nil" : "command,event,logger|nil");
         EXPECT_EQ(run_lua(plugin.state(), "return type(string), type(table), type(math), type(io), type(os), "
                                           "type(coroutine), type(utf8), type(debug), type(package)"),
                   "table|table|table|table|table|table|table|table|table");
