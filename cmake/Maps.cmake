@@ -3,7 +3,10 @@
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
 set(VORNELT_MAP_DIRECTORY "${CMAKE_BINARY_DIR}/maps")
 set(VORNELT_MAP_WRITER "${CMAKE_SOURCE_DIR}/tools/mapwriter")
-file(GLOB VORNELT_MAP_WRITER_SOURCES CONFIGURE_DEPENDS "${VORNELT_MAP_WRITER}/*.py")
+# The writer lays tags out from the tag definitions too.
+file(GLOB VORNELT_MAP_WRITER_SOURCES CONFIGURE_DEPENDS "${VORNELT_MAP_WRITER}/*.py"
+     "${CMAKE_SOURCE_DIR}/tools/codegen/tag_definitions/*.py")
+list(APPEND VORNELT_MAP_WRITER_SOURCES "${CMAKE_SOURCE_DIR}/src/engine/tag_definitions/tag_definitions.json")
 
 # vornelt_add_maps(TARGET [DESCRIPTIONS file...] [GENERATE args...] [SUBDIRECTORY dir]): a target that
 # writes the maps of the description files, or runs a generator of the writer ("bulk 1000", "random

@@ -3,14 +3,18 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string_view>
 
 #include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
+#include "game/objects.hpp"
 #include "game/renderer.hpp"
 #include "transcript.hpp"
 
@@ -43,6 +47,74 @@ bool parse_count(const std::string &argument, unsigned long &count) {
 }
 
 using Command = std::function<bool(const ScenarioLine &)>;
+
+// The objects that the scenario created, by the names it gave them.
+std::map<std::string, std::uint32_t, std::less<>> named_objects;
+
+/// The handle of a named object, or of a handle written in hexadecimal (0x...).
+std::optional<std::uint32_t> object_named(const std::string &name) {
+    if(auto object = named_objects.find(name); object != named_objects.end()) {
+        return object->second;
+    }
+    if(name.starts_with("0x")) {
+        char *end = nullptr;
+        unsigned long value = std::strtoul(name.c_str() + 2, &end, 16);
+        if(end != nullptr && *end == '\0' && name.size() > 2) {
+            return static_cast<std::uint32_t>(value);
+        }
+    }
+    return std::nullopt;
+}
+
+/// Reads the numbers of a line such as `camera X Y Z`; false when one is missing or no number.
+bool read_floats(std::istringstream &words, float *values, std::size_t count) {
+    for(std::size_t i = 0; i < count; i++) {
+        std::string word;
+        char *end = nullptr;
+        if(!(words >> word)) {
+            return false;
+        }
+        values[i] = std::strtof(word.c_str(), &end);
+        if(end == nullptr || *end != '\0') {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// The rest of a line after the words read, without its leading blanks.
+std::string rest_of(std::istringstream &words) {
+    std::string rest;
+    std::getline(words, rest);
+    return std::string(trim(rest));
+}
+
+/// `create NAME CLASS X Y Z PATH`: the game creates an object of the loaded map's tag of that class (its
+/// four-character code) and path at the position; the scenario knows it by NAME from then on.
+bool create_named_object(const ScenarioLine &line) {
+    std::istringstream words(line.argument);
+    std::string name, tag_class;
+    float position[3];
+    if(!(words >> name >> tag_class) || tag_class.size() != 4 || !read_floats(words, position, 3)) {
+        return false;
+    }
+    std::string path = rest_of(words);
+    std::uint32_t code = 0;
+    for(char character : tag_class) {
+        code = code << 8 | static_cast<unsigned char>(character);
+    }
+    auto tag = game_find_tag(code, path);
+    if(!tag) {
+        transcript_printf("object %s not created: no tag %s \"%s\" is loaded", name.c_str(), tag_class.c_str(),
+                          path.c_str());
+        return true;
+    }
+    std::uint32_t handle = game_create_object(*tag, position[0], position[1], position[2], no_handle);
+    if(handle != no_handle) {
+        named_objects[name] = handle;
+    }
+    return true;
+}
 
 /// Runs `step` (with its index) as often as the count argument says (`tick N`, `frame N`), until
 /// the game quits; false for a bad count.
@@ -154,6 +226,64 @@ const std::map<std::string, Command, std::less<>> &commands() {
              game_console_complete_input();
              return true;
          }},
+        {"create", create_named_object},
+        {"delete",
+         [](const ScenarioLine &line) {
+             auto object = object_named(line.argument);
+             if(object) {
+                 game_delete_object(*object);
+             }
+             return object.has_value();
+         }},
+        {"spawn",
+         [](const ScenarioLine &line) {
+             std::istringstream words(line.argument);
+             std::string player, object_name;
+             if(!(words >> player >> object_name) || !rest_of(words).empty()) {
+                 return false;
+             }
+             auto object = object_named(object_name);
+             if(object) {
+                 game_spawn_player(player, *object);
+             }
+             return object.has_value();
+         }},
+        {"objects",
+         [](const ScenarioLine &line) {
+             game_list_objects();
+             return line.argument.empty();
+         }},
+        {"camera",
+         [](const ScenarioLine &line) {
+             std::istringstream words(line.argument);
+             float position[3];
+             if(!read_floats(words, position, 3) || !rest_of(words).empty()) {
+                 return false;
+             }
+             game_move_camera(position[0], position[1], position[2]);
+             return true;
+         }},
+        {"camera_type",
+         [](const ScenarioLine &line) {
+             unsigned long type = 0;
+             if(line.argument.empty() || !parse_count(line.argument, type) || type > 0xFFFF) {
+                 return false;
+             }
+             game_set_camera_type(static_cast<std::uint16_t>(type));
+             return true;
+         }},
+#ifdef STANDIN_CLIENT
+        {"pause",
+         [](const ScenarioLine &line) {
+             game_set_paused(true);
+             return line.argument.empty();
+         }},
+        {"unpause",
+         [](const ScenarioLine &line) {
+             game_set_paused(false);
+             return line.argument.empty();
+         }},
+#endif
         {"map",
          [](const ScenarioLine &line) {
              if(line.argument.empty()) {
@@ -165,6 +295,13 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              return true;
          }},
+#ifdef STANDIN_CLIENT
+        {"video",
+         [](const ScenarioLine &line) {
+             game_play_bik_video(line.argument.c_str());
+             return true;
+         }},
+#endif
         {"box",
          [](const ScenarioLine &line) {
              MessageBoxA(nullptr, line.argument.c_str(), "Halo", MB_OK);

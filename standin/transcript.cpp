@@ -59,3 +59,8 @@ void close_transcript() {
 }
 
 } // namespace Standin
+
+// What other modules of the game (its video library) record, by the game's export of this name.
+extern "C" __declspec(dllexport) void standin_record(const char *line) {
+    Standin::transcript_line(line);
+}

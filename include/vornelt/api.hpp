@@ -5,7 +5,10 @@
 // against the import library libvornelt.dll.a.
 #pragma once
 
-#if defined(VORNELT_BUILDING)
+#if !defined(_WIN32)
+// A native build of the pure parts (decoders, parsers) for sanitizers and fuzzing.
+#define VORNELT_API
+#elif defined(VORNELT_BUILDING)
 #define VORNELT_API __declspec(dllexport)
 #else
 #define VORNELT_API __declspec(dllimport)

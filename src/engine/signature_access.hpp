@@ -30,4 +30,23 @@ inline std::byte *pointed_value(const Memory::Signature *signature) noexcept {
     return address != nullptr ? read_address(address) : nullptr;
 }
 
+/// The pointed value of a signature, kept once it is not null. The game fills some of the addresses it
+/// points through only after start-up, so a null value is read again at the next call; the signature
+/// itself is looked up once.
+class PointedValue {
+public:
+    explicit PointedValue(const char *signature) : signature_(Memory::get_signature(signature)) {}
+
+    std::byte *get() noexcept {
+        if(value_ == nullptr) {
+            value_ = pointed_value(signature_);
+        }
+        return value_;
+    }
+
+private:
+    const Memory::Signature *signature_;
+    std::byte *value_ = nullptr;
+};
+
 } // namespace Vornelt::Engine

@@ -52,8 +52,9 @@ game_particle_table:            .space 0x38
 game_effect_table_pointer:      .long game_effect_table
 game_decal_table_pointer:       .long game_decal_table
 game_particle_table_pointer:    .long game_particle_table
-game_time_state:                .byte 0, 0, 0, 0
-game_time_state_pointer:        .long game_time_state
+.globl _game_time_state
+_game_time_state:               .byte 0, 0, 0, 0
+game_time_state_pointer:        .long _game_time_state
 game_camera_mode:               .long 0
 .globl _game_loading_screen_state
 _game_loading_screen_state:     .long 0         // nonzero while the loading screen shows
@@ -573,8 +574,9 @@ _game_set_up_text:
     mov word ptr [_game_text_font_data + 0x42], 0
     ret
 
-// Plays a video: cdecl (its path). The stand-in has no video library; it sets the video's size and
-// returns.
+// Plays a video: cdecl (its path), at the game's video resolution of 640 x 480. The player
+// (game/video.cpp) sizes its frame buffer to the width and height it is handed and plays the file
+// with the video library.
 .globl _game_play_bik_video
 _game_play_bik_video:
     signature_location play_bik_video_function
@@ -585,16 +587,13 @@ _game_play_bik_video:
     push 480                            // the height
     push 640                            // the width
     push esi
+    mov byte ptr [game_video_playing], 1
     signature_location play_bik_video_resolution_set
-    call game_video_set_resolution      // E8: the width and height lie 4 and 8 bytes above the top
+    call _standin_play_video            // E8: the width and height lie 4 and 8 bytes above the top
     add esp, 12                         // 83 C4 0C
-    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: no video library, no video
+    mov byte ptr [game_video_playing], 0    // C6 05 .. 00: the video has ended
 1:
     pop esi
-    ret
-
-// cdecl (path, width, height).
-game_video_set_resolution:
     ret
 
 // ---------------------------------------------------------------------------------------------
@@ -668,7 +667,7 @@ _game_start_singleplayer_game:
     call _game_load_map                 // E8
     test al, al                         // 84 C0
     jz 1f                               // 74
-    mov byte ptr [game_time_state + 1], 1   // C6 05: a single player game
+    mov byte ptr [_game_time_state + 1], 1   // C6 05: a single player game
 1:
     ret
 

@@ -33,11 +33,14 @@ extern std::uint8_t *game_time_globals_pointer;
 extern char game_build_text[Standin::game_build_text_size];
 extern char game_console_input[Standin::game_console_input_size];
 
+void game_play_bik_video(const char *path); // client only
+
 // Called from the game's assembly.
 void standin_console_vprint(const Standin::GameColor *color, const char *format, va_list arguments);
 void standin_record_tick(std::uint32_t tick);
 void standin_request_quit();
 void standin_button_name(std::uint32_t device, std::uint32_t button, wchar_t *name, std::uint32_t size);
+void standin_play_video(const char *path, std::uint32_t width, std::uint32_t height);
 }
 
 namespace Standin {

@@ -16,32 +16,35 @@
 
 .data
 .balign 4
-    game_table object_table, "object", object_elements
-    game_table player_table, "players", player_elements
+.globl _game_object_table
+    game_table _game_object_table, "object", _game_object_elements
+.globl _game_player_table
+    game_table _game_player_table, "players", _game_player_elements
     game_table antenna_table, "antenna", 0
     game_table flag_table, "flag", 0
     game_table light_table, "light", 0
 .globl _game_object_table_pointer
-_game_object_table_pointer:     .long object_table
+_game_object_table_pointer:     .long _game_object_table
 .globl _game_player_table_pointer
-_game_player_table_pointer:     .long player_table
+_game_player_table_pointer:     .long _game_player_table
 antenna_table_pointer:          .long antenna_table
 flag_table_pointer:             .long flag_table
 light_table_pointer:            .long light_table
 // The local player: its handle at +4.
-local_player:                   .long 0, 0xFFFFFFFF
-local_player_pointer:           .long local_player
+.globl _game_local_player
+_game_local_player:             .long 0, 0xFFFFFFFF
+.globl _game_local_player_pointer
+_game_local_player_pointer:     .long _game_local_player
+// The handle that the last object lookup was given.
+.globl _game_object_lookup_handle
+_game_object_lookup_handle:     .long 0xFFFFFFFF
 // The camera: its data (position at 0, orientation at 32 and 44, field of view at 56) and the
 // camera directors (0x60 bytes each, the camera type at 0x56).
 .globl _game_camera_data
 _game_camera_data:              .space 0x60
 .globl _game_camera_directors
 _game_camera_directors:         .space 0x60 * 4
-
-.bss
-.balign 4
-object_elements:                .space 12 * 16
-player_elements:                .space 512 * 16
+// The tables' elements and the objects' memory are the C++ side's (objects.cpp).
 
 .text
 // ---------------------------------------------------------------------------------------------
@@ -51,6 +54,7 @@ player_elements:                .space 512 * 16
 .globl _game_object_get
 _game_object_get:
     mov eax, dword ptr [esp + 4]
+    mov dword ptr [_game_object_lookup_handle], eax
     signature_location object_table_address, 2
     mov edx, dword ptr [_game_object_table_pointer]  // 8B 15: the address of the table's pointer
     movzx ecx, ax                       // 0F B7 C8
@@ -92,7 +96,7 @@ _game_player_get:
 .globl _game_local_player_handle
 _game_local_player_handle:
     signature_location player_handle_address, 2
-    mov ecx, dword ptr [local_player_pointer]        // 8B 0D
+    mov ecx, dword ptr [_game_local_player_pointer]  // 8B 0D
     mov eax, dword ptr [ecx + 4]        // 8B 41 04
     ret
 
@@ -117,7 +121,7 @@ _game_state_table_bounds:
     ret
 
 // ---------------------------------------------------------------------------------------------
-// Objects: creation, deletion and damage.
+// Objects: creation, deletion and damage. Their work is done by the C++ side (objects.cpp).
 // ---------------------------------------------------------------------------------------------
 // The creation query: EAX = the creation record (1024 bytes); stack: the tag handle, the parent
 // object's handle (the caller removes them). Fills the record for an object of that tag.
@@ -132,12 +136,17 @@ _game_create_object_query:
     mov ecx, dword ptr [esp + 0x10]     // 8B 4C 24 10
     mov dword ptr [esi + 0xC], ecx      // 89 4E 0C: the parent
     mov dword ptr [esi + 0x8], -1       // C7 46 08 FF FF FF FF
+    push ecx
+    push ebx
+    push esi
+    call _standin_create_object_query
+    add esp, 12
     pop esi
     pop ebx
     ret
 
 // The creation: stack: the creation record, the network flag (the caller removes them). EAX = the
-// new object's handle, or 0xFFFFFFFF: the stand-in keeps no object memory, so no object is made.
+// new object's handle, or 0xFFFFFFFF when none was made.
 .globl _game_create_object
 _game_create_object:
     push ebp                            // 55
@@ -156,9 +165,13 @@ _game_create_object:
     je 1f
     mov eax, dword ptr [_game_object_table_pointer]
     movzx ecx, word ptr [eax + 0x2E]
-    mov dword ptr [ebp - 8], ecx        // the next index; the table is never grown
+    mov dword ptr [ebp - 8], ecx        // the bound before the creation
 1:
-    mov eax, dword ptr [ebp - 4]
+    push edi
+    push esi
+    call _standin_create_object
+    add esp, 8
+    mov dword ptr [ebp - 4], eax
     pop edi
     pop esi
     pop ebx
@@ -178,8 +191,10 @@ _game_delete_object:
     jae 1f
     lea ecx, [ecx + ecx * 2]
     mov edx, dword ptr [eax + 0x34]
-    mov dword ptr [edx + ecx * 4 + 8], 0    // the element no longer holds an object
 1:
+    push esi
+    call _standin_delete_object
+    add esp, 4
     pop esi
     ret
 
@@ -195,18 +210,14 @@ _game_apply_damage:
     push edi                            // 57
     mov eax, dword ptr [esp + 0xA8]     // 8B 84 24 A8 00 00 00: the damage record
     mov ebp, dword ptr [esp + 0xAC]     // 8B AC 24 AC 00 00 00: the object
-    mov ebx, dword ptr [eax]            // the damage effect
-    mov ecx, dword ptr [eax + 0x44]     // the multiplier
-    mov dword ptr [esp + 0x10], ebx
-    mov dword ptr [esp + 0x14], ecx
+    push dword ptr [esp + 0xBC]         // the four words after the object, the last first
+    push dword ptr [esp + 0xBC]
+    push dword ptr [esp + 0xBC]
+    push dword ptr [esp + 0xBC]
     push ebp
-    call _game_object_get
-    add esp, 4
-    test eax, eax
-    jz 1f
-    mov ecx, dword ptr [esp + 0x14]
-    mov dword ptr [esp + 0x18], ecx     // the damage would be applied to the object here
-1:
+    push eax
+    call _standin_apply_damage
+    add esp, 24
     pop edi
     pop esi
     pop ebp
@@ -229,14 +240,11 @@ _game_unit_enter_vehicle:
     push esi
     call _game_object_get
     add esp, 4
-    test eax, eax
-    jz 1f
-    cmp word ptr [eax + 0xB4], 1        // a vehicle
-    jne 1f
+    push dword ptr [esp + 0x14]         // the label
+    push esi
     push ebx
-    call _game_object_get
-    add esp, 4
-1:
+    call _standin_unit_enter_vehicle
+    add esp, 12
     pop esi
     pop ebx
     ret
@@ -253,6 +261,9 @@ _game_unit_exit_vehicle:
     jz 1f
     mov dword ptr [eax + 0x11C], -1     // C7 80 1C 01 00 00: no longer in a vehicle
 1:
+    push dword ptr [_game_object_lookup_handle]
+    call _standin_unit_exit_vehicle
+    add esp, 4
     pop esi
     ret
 

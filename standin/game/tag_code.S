@@ -43,6 +43,20 @@ _game_get_tag_handle:
     pop ebp
     ret
 
+// The tag lookup as C++ calls it: cdecl (class code, path) -> EAX = the tag's handle, or 0xFFFFFFFF.
+.globl _game_find_tag_handle
+_game_find_tag_handle:
+    push ebx
+    push edi
+    mov edi, dword ptr [esp + 0xC]
+    {load} mov ebx, edi
+    push dword ptr [esp + 0x10]
+    call _game_get_tag_handle
+    add esp, 4
+    pop edi
+    pop ebx
+    ret
+
 // ---------------------------------------------------------------------------------------------
 // The model's region permutation read: EAX = region index (16 bits); stack: the model's region
 // block (12-byte regions of permutation count, permutations, flags); the caller removes it.

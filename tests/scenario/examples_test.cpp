@@ -54,7 +54,18 @@ TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
     }
     EXPECT_FALSE(run.transcript_has("Requested function")) << run.transcript;
     EXPECT_TRUE(run.transcript_has("still here")) << run.transcript;
-    EXPECT_TRUE(run.transcript_has("map bloodgulch loaded: 11 tags")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("map bloodgulch loaded: 12 tags")) << run.transcript;
+    // The scene that the game builds on the map.
+    for(const char *line : {
+            "object 0xE1740000 created: biped \"characters\\cyborg_mp\\cyborg_mp\" at (0.00, 0.00, 0.50)",
+            "object 0xE1750001 created: vehicle \"vehicles\\warthog\\mp_warthog\" at (4.00, 1.00, 0.50)",
+            "player 0xEC700000 \"Chief\" spawned with object 0xE1740000 (the local player)",
+            "camera moved to (0.00, -3.00, 1.50)",
+            "object 0xE1770003: weapon \"weapons\\pistol\\pistol\" at (1.00, -1.50, 0.20), health 1.00, parent "
+            "0xFFFFFFFF, seat -1",
+            "game paused", "game unpaused"}) {
+        EXPECT_TRUE(run.transcript_has(line)) << line << "\n" << run.transcript;
+    }
     // The plugins' loggers echo in the game's console.
     EXPECT_TRUE(run.transcript_has("[Greeter] Hello, world! (1/2)")) << run.transcript;
 }

@@ -4,6 +4,10 @@
     mapwriter bulk --output DIR [--stamp FILE] TAG_COUNT...      large valid maps, bulk_<count>.map
     mapwriter random --output DIR [--stamp FILE] --seed N --count N
                                                                  random maps, random_<index>.map
+    mapwriter every_class --output DIR [--stamp FILE] --seed N --per-class N
+                                                                 random tags of every class laid out
+                                                                 from the tag definitions,
+                                                                 every_class_<per class>.map
 
 Each map is written to DIR/<name>.map; the stamp file, written last, lists the maps written.
 """
@@ -12,7 +16,7 @@ import sys
 from pathlib import Path
 
 from .description import DescriptionError, load_descriptions, parse_map
-from .generate import bulk_map, random_maps
+from .generate import bulk_map, every_class_map, random_maps
 from .map_file import build_map
 
 
@@ -33,7 +37,7 @@ def _write(descriptions, output, stamp):
 def main(arguments=None):
     parser = argparse.ArgumentParser(prog="mapwriter", description="Writes the game's map files.")
     commands = parser.add_subparsers(dest="command", required=True)
-    for name in ("write", "bulk", "random"):
+    for name in ("write", "bulk", "random", "every_class"):
         command = commands.add_parser(name)
         command.add_argument("--output", type=Path, required=True)
         command.add_argument("--stamp")
@@ -41,17 +45,22 @@ def main(arguments=None):
             command.add_argument("descriptions", nargs="+", type=Path)
         elif name == "bulk":
             command.add_argument("tag_counts", nargs="+", type=int)
-        else:
+        elif name == "random":
             command.add_argument("--seed", type=int, required=True)
             command.add_argument("--count", type=int, required=True)
+        else:
+            command.add_argument("--seed", type=int, required=True)
+            command.add_argument("--per-class", type=int, required=True)
     options = parser.parse_args(arguments)
     try:
         if options.command == "write":
             descriptions = [map_ for path in options.descriptions for map_ in load_descriptions(path)]
         elif options.command == "bulk":
             descriptions = [parse_map(bulk_map(count)) for count in options.tag_counts]
-        else:
+        elif options.command == "random":
             descriptions = [parse_map(item) for item in random_maps(options.seed, options.count)]
+        else:
+            descriptions = [parse_map(every_class_map(options.seed, options.per_class))]
         _write(descriptions, options.output, options.stamp)
     except DescriptionError as error:
         print(f"mapwriter: {error}", file=sys.stderr)

@@ -18,29 +18,22 @@ A description file holds one map (an object) or a set of maps ({"maps": [...]}).
      "more_tags": [TAG, ...]}               then adds tags and "patches" adds patches to the base's
 
 A TAG: {"class": "bipd", "parents": ["unit", "obje"], "path": "characters\\cyborg\\cyborg",
-"root": STRUCTURE or null (no root: address 0xFFFFFFFF), "indexed": 0, "handle": EXPR}. A class code
+"root": STRUCTURE or null (no root: address 0xFFFFFFFF), "indexed": 0, "handle": EXPR}. In place of
+"root", "values" lays the root out from the tag definitions: the values of its members by Lua key,
+blocks as lists of their elements' values (tag_values.py tells the forms); a "font" tag may have
+"font" in place of both: its characters from the writer's pixel font (fonts.py). A class code
 is one to four characters, padded with spaces. A "scnr" tag may list its structure BSPs:
 "structure_bsps": [path or tag index, ...] writes the 32-byte entries of the scenario's block at 0x5A4.
-A "font" tag may describe its characters in place of a root: "font": FONT.
-
-A FONT: {"characters": "text", "scale": 1, "spacing": 1, "widths": {"i": 3}, "ascending": N,
-"descending": N, "leading": 0}. The characters (default: the printable ASCII ones) take their glyphs
-from the writer's 5 × 7 pixel font (glyphs.py), each cell drawn as scale × scale pixels; a character's
-width (how far the next one starts) is its glyph's width plus the spacing unless "widths" gives its
-own. The ascending height defaults to 8 × scale, the descending height to 2 × scale. The writer lays
-the game's font tag out: the heights at 0x4, 0x6 and 0x8, the characters block at 0x7C (20 bytes a
-character: code, width, bitmap width and height, bitmap origin x 0 and y the bitmap's height, so that
-it stands on the baseline, the character's index, the offset of its pixels) and the pixels (one byte
-a pixel, 0 or 255, row by row) as the tag data at 0x88.
 
 A STRUCTURE: {"size": N, "hex": "initial bytes", "label": "name", "fields": [FIELD, ...]}; the root's
 size defaults to 0x5B0 for a scenario and 16 otherwise. A FIELD is {"at": OFFSET, KIND: VALUE}:
 u8 u16 u32 i8 i16 i32 (an EXPR), f32 (a number), bytes (hex text), text (with an optional "size":
 zero-padded), handle (a TAGREF: the tag's handle), dependency (a TAGREF or null: class, path address,
 path length and handle, 16 bytes), block ({"element_size": N, "elements": [STRUCTURE, ...]}: count,
-address and a zero word, 12 bytes; the writer places the elements), data (a BLOB without a label:
-the game's 20-byte reference to data inside the tag data, its size, two zero words, the address where
-the writer places the bytes and a zero word). A TAGREF is a tag index or {"class": ..., "path": ...}.
+address and a zero word, 12 bytes; the writer places the elements), data ({"hex": "...", "external": EXPR,
+"file_offset": EXPR}: a data blob of 20 bytes, size, external, file offset, the address of its bytes,
+which the writer places after the structure like a block's elements, and a zero word). A TAGREF is a tag index or
+{"class": ..., "path": ...}.
 
 A BLOB: {"label": "name", "hex": "..."} or {"label": "name", "size": N, "fill": BYTE}.
 
@@ -59,8 +52,6 @@ from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Optional
 
-from .glyphs import GLYPH_HEIGHT, GLYPH_WIDTH, GLYPHS, PRINTABLE_ASCII, glyph_pixels
-
 TAG_DATA_ADDRESS = 0x40440000
 TAG_DATA_REGION_SIZE = 0x1700000
 SCENARIO_STRUCTURE_BSPS_OFFSET = 0x5A4
@@ -76,8 +67,6 @@ INTEGER_KINDS = {"u8": ("<B", 1), "u16": ("<H", 2), "u32": ("<I", 4),
 VALUE_KINDS = set(INTEGER_KINDS) | {"f32", "bytes", "text"}
 FIELD_KINDS = VALUE_KINDS | {"handle", "dependency", "block", "data"}
 FIELD_SIZES = {"f32": 4, "handle": 4, "dependency": 16, "block": 12, "data": 20}
-FONT_ROOT_SIZE = 0x9C
-FONT_CHARACTER_SIZE = 20
 
 
 class DescriptionError(Exception):
@@ -131,6 +120,13 @@ class Structure:
 class Block:
     element_size: int
     elements: list
+
+
+@dataclass
+class DataBlob:
+    content: Structure      # the blob's bytes, placed in the tag data
+    external: "Expression"
+    file_offset: "Expression"
 
 
 @dataclass
@@ -300,9 +296,11 @@ def parse_field(item, where):
                     for index, element in enumerate(value.get("elements", []))]
         return Field(offset, kind, Block(element_size, elements), 12)
     if kind == "data":
-        if isinstance(value, dict) and "label" in value:
-            raise DescriptionError(f"{where}: the data of a field has no label")
-        return Field(offset, kind, parse_blob(value, where + ".data").content, 20)
+        _keys(value, {"hex", "external", "file_offset"}, where + ".data")
+        content = _hex(value.get("hex", ""), where + ".data.hex")
+        return Field(offset, kind, DataBlob(Structure(size=len(content), initial=content),
+                                            Expression(value.get("external", 0)),
+                                            Expression(value.get("file_offset", 0))), 20)
     parsed = parse_value(kind, value, where)
     if kind in INTEGER_KINDS:
         size = INTEGER_KINDS[kind][1]
@@ -327,45 +325,20 @@ def _check_fields(structure, where):
         taken.append((entry.offset, entry.offset + entry.size))
 
 
-def parse_font(item, where):
-    """The root structure of a font tag with the characters that a FONT describes."""
-    _keys(item, {"characters", "scale", "spacing", "widths", "ascending", "descending", "leading"}, where)
-    characters = item.get("characters", PRINTABLE_ASCII)
-    if not isinstance(characters, str) or len(set(characters)) != len(characters):
-        raise DescriptionError(f"{where}: the characters are a text that names each character once")
-    missing = sorted(set(characters) - set(GLYPHS))
-    if missing:
-        raise DescriptionError(f"{where}: the writer has no glyph for {''.join(missing)!r}")
-    scale = _number(item.get("scale", 1), where + ".scale")
-    spacing = _number(item.get("spacing", 1), where + ".spacing")
-    if not 1 <= scale <= 16 or not 0 <= spacing <= 64:
-        raise DescriptionError(f"{where}: a scale of 1 to 16 and a spacing of 0 to 64")
-    widths = item.get("widths", {})
-    if not isinstance(widths, dict) or set(widths) - set(characters):
-        raise DescriptionError(f"{where}: widths are given for characters of the font")
-    elements, pixels = [], bytearray()
-    for index, character in enumerate(characters):
-        lit = any(any(row) for row in GLYPHS[character])
-        width, height = (GLYPH_WIDTH * scale, GLYPH_HEIGHT * scale) if lit else (0, 0)
-        advance = widths.get(character, GLYPH_WIDTH * scale + spacing)
-        values = [("u16", ord(character)), ("i16", _number(advance, f"{where}.widths")), ("i16", width),
-                  ("i16", height), ("i16", 0), ("i16", height), ("u16", index), ("i32", len(pixels))]
-        offsets = [0, 2, 4, 6, 8, 10, 12, 16]
-        elements.append(Structure(FONT_CHARACTER_SIZE, fields=[
-            Field(at, kind, Expression(value), INTEGER_KINDS[kind][1]) for at, (kind, value) in zip(offsets, values)]))
-        if lit:
-            pixels += glyph_pixels(character, scale)
-    heights = [("ascending", 4, 8 * scale), ("descending", 6, 2 * scale), ("leading", 8, 0)]
-    fields = [Field(at, "i16", Expression(_number(item.get(key, default), f"{where}.{key}")), 2)
-              for key, at, default in heights]
-    fields += [Field(0x7C, "block", Block(FONT_CHARACTER_SIZE, elements), 12), Field(0x88, "data", bytes(pixels), 20)]
-    structure = Structure(FONT_ROOT_SIZE, fields=fields)
-    _check_fields(structure, where)
-    return structure
-
-
-def parse_tag(item, where):
-    _keys(item, {"class", "parents", "path", "root", "indexed", "handle", "structure_bsps", "font"}, where)
+def parse_tag(item, where, tags=()):
+    """A tag of a map; `tags` are the map's tag objects, which the values of a tag may refer to."""
+    _keys(item, {"class", "parents", "path", "root", "values", "indexed", "handle", "structure_bsps", "font"}, where)
+    if "font" in item:
+        if item.get("class") != "font" or "root" in item or "values" in item:
+            raise DescriptionError(f"{where}: font describes a font tag that has no root or values")
+        from .fonts import font_values
+        item = dict(item, values=font_values(item["font"], where + ".font"))
+        del item["font"]
+    if "values" in item:
+        if "root" in item:
+            raise DescriptionError(f"{where}: a tag has a root or values, not both")
+        from .tag_values import root_structure
+        item = dict(item, root=root_structure(item["class"], item["values"], where + ".values", tags))
     if "class" not in item or "path" not in item:
         raise DescriptionError(f"{where}: a tag has a class and a path")
     primary = class_code(item["class"], where + ".class")
@@ -375,11 +348,7 @@ def parse_tag(item, where):
     codes = [class_code(parent, where + ".parents") for parent in parents]
     codes += [0xFFFFFFFF] * (2 - len(codes))
     is_scenario = primary == class_code("scnr", where)
-    if "font" in item:
-        if primary != class_code("font", where) or "root" in item:
-            raise DescriptionError(f"{where}: font describes the root of a font tag that gives no other root")
-        root = parse_font(item["font"], where + ".font")
-    elif "root" in item and item["root"] is None:
+    if "root" in item and item["root"] is None:
         root = None
     else:
         given = item.get("root", {})
@@ -454,7 +423,7 @@ def parse_map(item, where="map"):
     return MapDescription(
         name=name, edition=edition, engine=_number(item.get("engine", EDITIONS[edition]), where + ".engine"),
         game_type=game_type, build=build, scenario=scenario,
-        tags=[parse_tag(tag, f"{where}.tags[{index}]") for index, tag in enumerate(tags)],
+        tags=[parse_tag(tag, f"{where}.tags[{index}]", tags) for index, tag in enumerate(tags)],
         data=[parse_blob(blob, f"{where}.data[{index}]") for index, blob in enumerate(item.get("data", []))],
         model_data=model_blob, vertex_size=_number(model.get("vertex_size", 0), where + ".model_data.vertex_size"),
         model_parts=_number(model.get("parts", 0), where + ".model_data.parts"),

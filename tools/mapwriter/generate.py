@@ -1,6 +1,9 @@
-"""Descriptions made by program rather than by hand: large valid maps for benchmarks, and random maps
-that break the consistency rules of the tag data now and then (for tests that compare two checkers)."""
+"""Descriptions made by program rather than by hand: large valid maps for benchmarks, random maps that
+break the consistency rules of the tag data now and then (for tests that compare two checkers), and
+maps of random tags of every tag class laid out from the tag definitions (for the tag walkers)."""
 import random
+
+from . import tag_values
 
 BULK_CLASSES = ["bitm", "snd!", "weap", "bipd", "vehi", "effe", "jpt!", "ligh", "part", "scen"]
 
@@ -76,3 +79,52 @@ def random_map(rng, name):
 def random_maps(seed, count):
     rng = random.Random(seed)
     return [random_map(rng, f"random_{index:03d}") for index in range(count)]
+
+
+def every_class_map(seed, per_class, name=None):
+    """A map of `per_class` tags of each class of the tag definitions, each tree filled with random
+    bytes and random members that the tag walkers visit: every structure with blocks has at least one
+    block with elements, at every level; dependencies and handles refer to tags of the map or to none,
+    and data blobs have bytes in memory or not, are external or not, and have a file offset or not."""
+    rng = random.Random(seed)
+    d = tag_values.definitions()
+    tags = []
+    for round_ in range(per_class):
+        for tag_class in d.classes:
+            tags.append({"class": tag_class.code, "path": f"walks\\{_path_word(tag_class.code)}\\{round_:04d}",
+                         "root_structure": tag_class.root})
+    for tag in tags:
+        tag["values"] = _random_values(d, d.structure[tag.pop("root_structure")], rng, len(tags), 0)
+    return {"name": name or f"every_class_{per_class}", "scenario": "none", "tags": tags}
+
+
+def _path_word(code):
+    return "".join(ch if ch.isalnum() else "_" for ch in code.strip())
+
+
+def _random_values(d, structure, rng, tag_count, depth):
+    values = {"_bytes": rng.randbytes(structure.size).hex()}
+    members = d.all_members(structure)
+    blocks = [m for m in members if m.kind == "block"]
+    counts = {m.key: (rng.randint(1, 2) if depth < 6 and rng.random() < 0.75 else 0) for m in blocks}
+    if blocks and depth < 6 and not any(counts.values()):
+        counts[rng.choice(blocks).key] = 1
+    for m in members:
+        if m.kind == "block":
+            element = d.structure[m.type]
+            values[m.key] = [_random_values(d, element, rng, tag_count, depth + 1) for _ in range(counts[m.key])]
+        elif m.kind == "TagDependency":
+            choice = rng.random()
+            tag = rng.randrange(tag_count)
+            values[m.key] = None if choice < 0.15 else {"tag": tag, "handle": "none"} if choice < 0.3 else tag
+        elif m.kind == "ResourceHandle":
+            values[m.key] = "none" if rng.random() < 0.25 else rng.randrange(tag_count)
+        elif m.kind == "TagDataOffset":
+            blob = {"external": rng.choice([0, 1, 2]),
+                    "file_offset": 0 if rng.random() < 0.25 else rng.randrange(1, 1 << 24)}
+            size = rng.randrange(24)
+            if rng.random() < 0.2:
+                values[m.key] = dict(blob, size=size)
+            else:
+                values[m.key] = dict(blob, hex=rng.randbytes(size).hex())
+    return values

@@ -3,12 +3,14 @@
 The file: the 2048-byte header, the tag data, then the model data and the raw data blobs (sounds,
 bitmaps), each on a 16-byte boundary. The tag data, at its address H: the 40-byte tag data header, the tag array (32
 bytes a tag), the tags' paths (zero-terminated, in tag order), then each tag's root structure followed
-by its data and its blocks, depth first (4-byte aligned). Every address inside the tag data is absolute.
+by its blocks and the bytes of its data blobs, depth first (4-byte aligned). Every address inside the
+tag data is absolute.
 """
 import binascii
 import struct
 
-from .description import (INTEGER_KINDS, TAG_DATA_REGION_SIZE, DescriptionError, Expression, class_code)
+from .description import (INTEGER_KINDS, TAG_DATA_REGION_SIZE, DataBlob, DescriptionError, Expression,
+                          class_code)
 
 HEADER_SIZE = 0x800
 TAG_DATA_HEADER_SIZE = 40
@@ -42,7 +44,6 @@ class Layout:
         self._cursor = _align(self._cursor, 4)
         self.placed = []          # (address, structure)
         self.block_addresses = {}  # id(block) -> address of its first element
-        self.data_addresses = {}   # id(field) -> address of a data field's bytes
         self.root_addresses = [None if tag.root is None else self._place(tag.root) for tag in tags]
         self.tag_data_size = _align(self._cursor, 4) + description.tag_data_padding
 
@@ -76,12 +77,13 @@ class Layout:
         self._label(structure.label, "address", address, structure.size)
 
     def _place_blocks(self, structure):
-        for entry in structure.fields:
-            if entry.kind == "data":
-                self.data_addresses[id(entry)] = self.base + self._cursor if entry.value else 0
-                self._cursor += _align(len(entry.value), 4)
-        blocks = [entry.value for entry in structure.fields if entry.kind == "block"]
+        blocks = [entry.value for entry in structure.fields if entry.kind in ("block", "data")]
         for block in blocks:
+            if isinstance(block, DataBlob):
+                self.block_addresses[id(block)] = self.base + self._cursor
+                self._record(self.base + self._cursor, block.content)
+                self._cursor += _align(block.content.size, 4)
+                continue
             if not block.elements:
                 self.block_addresses[id(block)] = 0
                 continue
@@ -91,7 +93,7 @@ class Layout:
             for index, element in enumerate(block.elements):
                 self._record(first + index * block.element_size, element)
         for block in blocks:
-            for element in block.elements:
+            for element in getattr(block, "elements", ()):
                 self._place_blocks(element)
 
     def _handle(self, index):
@@ -240,10 +242,10 @@ def _write_structure(data, layout, address, structure, where):
             block = entry.value
             struct.pack_into("<III", data, offset, len(block.elements), layout.block_addresses[id(block)], 0)
         elif entry.kind == "data":
-            address = layout.data_addresses[id(entry)]
-            struct.pack_into("<IIIII", data, offset, len(entry.value), 0, 0, address, 0)
-            if address:
-                data[address - layout.base:address - layout.base + len(entry.value)] = entry.value
+            blob = entry.value
+            struct.pack_into("<IIIII", data, offset, blob.content.size,
+                             layout.evaluate(blob.external, field_where) & NONE,
+                             layout.evaluate(blob.file_offset, field_where) & NONE, layout.block_addresses[id(blob)], 0)
         else:
             _pack_value(data, offset, entry.kind, entry.value, layout, field_where, entry.size)
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,27 @@ struct Tag {
     std::byte *data;
     std::uint32_t indexed;
     std::byte unused_1c[4];
+
+    // The walkers of the tag's data tree. Each reads the entry's primary class and data address once,
+    // at the start, and never writes the entry; a class that a walker does not handle is left alone.
+    // They keep no state and may be called again from their own callbacks.
+
+    /// Moves every address of the tree by `new_base` - the tag data address (32-bit wrap-around), where
+    /// `new_base` is where the tag data that the addresses belong to now begins; the entry's data address
+    /// already says where the root lies. `remap`, when it holds a function, gives each data blob that is
+    /// not external (1) and has a non-zero file offset its new file offset. Addresses of 0 stay 0.
+    VORNELT_API void rebase_data_offsets(std::byte *new_base,
+                                         std::optional<std::function<unsigned int(unsigned int)>> remap);
+
+    /// Replaces each tag handle of the tree that is not none by what `resolve` returns for it, once per
+    /// handle in walk order. The function may change the tag array, but not the tree being walked.
+    VORNELT_API void resolve_dependencies(std::function<ResourceHandle(ResourceHandle)> resolve);
+
+    /// Copies the tree piece by piece through `copy` (the root, each non-empty block's element array,
+    /// each data blob in memory), which returns where it put the bytes; the copy's addresses point at the
+    /// copied pieces, its paths still at the source's. Returns the copied root, or null for a class
+    /// without a deep copy (and then never calls `copy`).
+    VORNELT_API std::byte *copy_data(std::function<std::byte *(std::byte *, unsigned int)> copy) const;
 };
 static_assert(sizeof(Tag) == 0x20);
 

@@ -1,54 +1,8 @@
-// Small value types of the engine that cross the framework's interface, laid out as they lie in the
-// game's memory.
+// The engine's value types that cross the framework's interface: handles and tag class codes, and the
+// value records (colours, points, vectors, angles, rectangles, planes, quaternions, matrices) that are
+// generated, with every other engine record, from src/engine/engine_records.def.
 #pragma once
 
-#include <cstdint>
+#include "resource_handle.hpp"
 
-namespace Vornelt::Engine {
-
-/// The game's 32-bit handle of a tag, object or player: the index into its table in the low 16 bits,
-/// the id in the high 16 bits. All bits set means none.
-struct ResourceHandle {
-    std::uint32_t handle;
-
-    static constexpr std::uint32_t none = 0xFFFFFFFF;
-
-    constexpr std::uint16_t index() const noexcept { return static_cast<std::uint16_t>(handle & 0xFFFF); }
-    constexpr std::uint16_t id() const noexcept { return static_cast<std::uint16_t>(handle >> 16); }
-    constexpr bool is_none() const noexcept { return handle == none; }
-
-    friend constexpr bool operator==(ResourceHandle, ResourceHandle) = default;
-};
-static_assert(sizeof(ResourceHandle) == 4);
-
-/// The game's 32-bit tag class code: four characters read as a big-endian number, the first character in
-/// the high byte ("bipd" is 0x62697064); shorter codes are padded with blanks; 0xFFFFFFFF means none.
-/// The class codes and their names come with the tag lookups.
-enum TagClassInt : std::uint32_t;
-
-/// A screen position in whole units: signed 16-bit x, then y.
-struct Point2DInt {
-    std::int16_t x;
-    std::int16_t y;
-};
-static_assert(sizeof(Point2DInt) == 4);
-
-/// The game's 32-bit colour: one byte each, blue first and alpha last in memory.
-struct ColorARGBInt {
-    std::uint8_t blue;
-    std::uint8_t green;
-    std::uint8_t red;
-    std::uint8_t alpha;
-};
-static_assert(sizeof(ColorARGBInt) == 4);
-
-/// A colour as the game keeps it: four floats from 0 to 1, alpha first.
-struct ColorARGB {
-    float alpha;
-    float red;
-    float green;
-    float blue;
-};
-static_assert(sizeof(ColorARGB) == 16);
-
-} // namespace Vornelt::Engine
+#include <vornelt/engine/engine_records.hpp>

@@ -1,10 +1,12 @@
-// The game's user interface and input: what the event records refer to so far, and the names of inputs.
+// The game's user interface and input: the names of inputs. The widget record (`Widget`) is one of the
+// engine records.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "../api.hpp"
+#include "types.hpp"
 
 namespace Vornelt::Engine {
 
@@ -51,8 +53,5 @@ VORNELT_API std::string get_gamepad_button_name(GamepadButton button);
 
 /// "left", "middle", "right" or "double left"; "unknown mouse button " and the number for any other value.
 VORNELT_API std::string get_mouse_button_name(MouseButton button);
-
-/// A widget of the game's user interface; reached only through a pointer.
-struct Widget;
 
 } // namespace Vornelt::Engine

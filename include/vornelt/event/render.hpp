@@ -3,6 +3,7 @@
 // no "after" follows. Client only.
 #pragma once
 
+#include "../engine/types.hpp"
 #include "../engine/user_interface.hpp"
 #include "event.hpp"
 
@@ -11,29 +12,6 @@ struct BitmapData;
 } // namespace Vornelt::Engine::TagDefinitions
 
 namespace Vornelt::Event {
-
-/// The game's screen quad about to be drawn, as it lies in the game's memory.
-struct WidgetRenderVertices {
-    struct Vertex {
-        float x;
-        float y;
-        float z;
-
-        /// Reciprocal homogeneous w.
-        float rhw;
-
-        /// Texture coordinates.
-        float u;
-        float v;
-    };
-
-    Vertex top_left;
-    Vertex top_right;
-    Vertex bottom_right;
-    Vertex bottom_left;
-};
-static_assert(sizeof(WidgetRenderVertices::Vertex) == 24);
-static_assert(sizeof(WidgetRenderVertices) == 96);
 
 /// The game's user interface.
 class UIRenderEvent final : public EventData<UIRenderEvent> {

@@ -16,6 +16,7 @@
 #include <vornelt/engine/core.hpp>
 #include <vornelt/engine/game_state.hpp>
 #include <vornelt/engine/tag.hpp>
+#include <vornelt/engine/unit_scripting.hpp>
 #include <vornelt/event/map_load.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
 #include <vornelt/logger.hpp>
@@ -25,7 +26,7 @@
 #include "core/version.hpp"
 #include "plugins/lua/lua_drovane_table.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/vehicle_seat.hpp"
+#include "engine/vehicle_seat.hpp"
 
 namespace Vornelt::LuaLibrary {
 
@@ -123,7 +124,7 @@ enum class SeatChoice { found, no_unit, no_vehicle, not_a_vehicle, no_vehicle_ta
 
 // Finds the seat that the unit is to take; C++ only, so the caller raises its errors afterwards.
 SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehicle, lua_Integer seat,
-                       Plugins::SeatLabel &label) noexcept {
+                       Engine::SeatLabel &label) noexcept {
     try {
         const Engine::ObjectTable &objects = Engine::get_object_table();
         if(objects.get_object(unit) == nullptr) {
@@ -145,12 +146,12 @@ SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehic
                                            static_cast<std::uint32_t>(tag_data_address),
                                            Engine::tag_data_region_size);
         const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-        switch(Plugins::find_vehicle_seat_label(root, seat, tag_data, label)) {
-        case Plugins::SeatLookup::found:
+        switch(Engine::find_vehicle_seat_label(root, seat, tag_data, label)) {
+        case Engine::SeatLookup::found:
             return SeatChoice::found;
-        case Plugins::SeatLookup::bad_index:
+        case Engine::SeatLookup::bad_index:
             return SeatChoice::bad_seat_index;
-        case Plugins::SeatLookup::bad_tag_data:
+        case Engine::SeatLookup::bad_tag_data:
             break;
         }
     }
@@ -165,7 +166,7 @@ int unit_enter_vehicle(lua_State *state) {
     const Engine::ResourceHandle unit = check_handle(state, 1);
     const Engine::ResourceHandle vehicle = check_handle(state, 2);
     const lua_Integer seat = luaL_checkinteger(state, 3);
-    Plugins::SeatLabel label;
+    Engine::SeatLabel label;
     switch(choose_seat(unit, vehicle, seat, label)) {
     case SeatChoice::found:
         break;

@@ -17,7 +17,7 @@
 
 #include "engine/console_sink.hpp"
 #include "lua_test_support.hpp"
-#include "plugins/lua/vehicle_seat.hpp"
+#include "engine/vehicle_seat.hpp"
 
 namespace {
 
@@ -342,11 +342,12 @@ TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
 TEST_F(DrovaneModule, UnitsEnterAndLeaveVehiclesThroughTheGame) {
     DrovaneScript script("script.lua");
     script.require_module();
-    // This build has no object table yet: no handle names an object.
+    // No game runs here: its object table is empty, so no handle names an object, and leaving a vehicle
+    // finds no game function to call.
     expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 0x10001, 0x20002, 0)"),
                      "invalid unit handle in vornelt unit_enter_vehicle");
     const auto lines = lines_during([&] { EXPECT_EQ(script.run("return pcall(vornelt.unit_exit_vehicle, 0x10001)"), "true"); });
-    EXPECT_EQ(lines, Strings{"DEBUG [Vornelt] unit vehicle scripting: not available"});
+    EXPECT_EQ(lines, Strings{"WARN [Vornelt] Could not find signature \"unit_exit_vehicle_function\""});
 }
 
 // Empties the clipboard as another program would.
@@ -437,7 +438,7 @@ struct VehicleTagData {
 };
 
 TEST(VehicleSeats, ASeatIsFoundByItsIndexInsideTheTagData) {
-    using Vornelt::Plugins::SeatLookup;
+    using Vornelt::Engine::SeatLookup;
     constexpr auto seats = VehicleTagData::seats;
     const struct {
         std::uint32_t count;
@@ -462,18 +463,18 @@ TEST(VehicleSeats, ASeatIsFoundByItsIndexInsideTheTagData) {
     };
     for(const auto &c : cases) {
         const VehicleTagData data(c.count, c.seats_address);
-        Vornelt::Plugins::SeatLabel label = "untouched";
-        EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(data.root, c.index, data.view(), label), c.result)
+        Vornelt::Engine::SeatLabel label = "untouched";
+        EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(data.root, c.index, data.view(), label), c.result)
             << "count " << c.count << ", index " << c.index;
         EXPECT_STREQ(label, c.label != nullptr ? c.label : "untouched") << "index " << c.index;
     }
     // A root structure that does not lie inside the tag data is not read.
     const VehicleTagData data(3);
-    Vornelt::Plugins::SeatLabel label = "untouched";
-    EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(VehicleTagData::address + sizeof(data.bytes) - 0x2E8, 0,
+    Vornelt::Engine::SeatLabel label = "untouched";
+    EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(VehicleTagData::address + sizeof(data.bytes) - 0x2E8, 0,
                                                         data.view(), label),
               SeatLookup::bad_tag_data);
-    EXPECT_EQ(Vornelt::Plugins::find_vehicle_seat_label(0, 0, data.view(), label), SeatLookup::bad_tag_data);
+    EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(0, 0, data.view(), label), SeatLookup::bad_tag_data);
     EXPECT_STREQ(label, "untouched");
 }
 

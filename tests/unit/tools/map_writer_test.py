@@ -12,7 +12,7 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parents[3]
 sys.path.insert(0, str(ROOT / "tools"))
 from mapwriter import DescriptionError, build_map, load_descriptions, parse_map  # noqa: E402
-from mapwriter.generate import bulk_map, random_maps  # noqa: E402
+from mapwriter.generate import bulk_map, every_class_map, random_maps  # noqa: E402
 
 H = 0x40440000
 L = H + 0x1700000
@@ -177,8 +177,8 @@ class FontTags(unittest.TestCase):
 
     def test_fonts_that_cannot_be_written(self):
         cases = [
-            ({"class": "bitm", "path": "x", "font": {}}, "root of a font tag"),
-            ({"class": "font", "path": "x", "font": {}, "root": {"size": 4}}, "root of a font tag"),
+            ({"class": "bitm", "path": "x", "font": {}}, "a font tag that has no root or values"),
+            ({"class": "font", "path": "x", "font": {}, "root": {"size": 4}}, "a font tag that has no root or values"),
             ({"class": "font", "path": "x", "font": {"characters": "\u00c0"}}, "no glyph for"),
             ({"class": "font", "path": "x", "font": {"characters": "aa"}}, "each character once"),
             ({"class": "font", "path": "x", "font": {"characters": "a", "widths": {"b": 1}}}, "characters of the font"),
@@ -255,12 +255,94 @@ class Refusals(unittest.TestCase):
                 self.assertIn(message, str(caught.exception))
 
 
+class TagsFromTheDefinitions(unittest.TestCase):
+    """A tag given by the values of its members, by Lua key, laid out where the tag definitions put them."""
+    DESCRIPTION = {"name": "values", "scenario": "none", "tags": [
+        {"class": "bitm", "path": "ui\\cursor", "values": {
+            "type": "sprites", "flags": ["uniform_sprite_sequences", "half_hud_scale"], "bumpHeight": 0.5,
+            "spriteSpacing": 7,
+            "processedPixelData": {"hex": "00112233", "external": 1, "file_offset": "0x800"},
+            "compressedColorPlateData": {"size": 9, "file_offset": 4},
+            "bitmapGroupSequence": [{"name": "frames", "sprites": [{"bitmapIndex": 1}, {"bitmapIndex": 2}]}],
+            "bitmapData": [{"bitmapClass": "bitm", "width": 64, "bitmapTagHandle": 1},
+                           {"bitmapTagHandle": "none", "registrationPoint": [-3, 4]}]}},
+        {"class": "tagc", "path": "ui\\all", "values": {"tags": [
+            {"reference": 0}, {"reference": {"tag": {"class": "bitm", "path": "ui\\cursor"}, "handle": "none"}}, {}]}},
+        {"class": "colo", "path": "ui\\broken", "values": {"colors": {"count": 3, "elements": 0}}},
+    ]}
+
+    def setUp(self):
+        self.map = MapFile(write(self.DESCRIPTION))
+
+    def test_values_by_key_at_their_offsets(self):
+        m = self.map
+        bitmap = m.tag(0)["root"]
+        self.assertEqual(m.tag(0)["root"] + 108, m.u32(bitmap, 0x30 + 12), "the blob's bytes follow the root")
+        self.assertEqual([m.u16(bitmap, 0), m.u16(bitmap, 6), m.u16(bitmap, 0x50)], [3, 0b10100, 7])
+        self.assertEqual(struct.unpack_from("<f", m.tag_data, bitmap - H + 0x10)[0], 0.5)
+        self.assertEqual([m.u32(bitmap, 0x30 + 4 * k) for k in range(3)], [4, 1, 0x800])
+        pixels = m.u32(bitmap, 0x30 + 12)
+        self.assertEqual(m.tag_data[pixels - H:pixels - H + 4], bytes.fromhex("00112233"))
+        self.assertEqual([m.u32(bitmap, 0x1C + 4 * k) for k in range(4)], [9, 0, 4, 0], "no bytes in memory")
+        sequences = m.u32(bitmap, 0x58)
+        self.assertEqual(m.u32(bitmap, 0x54), 1)
+        self.assertEqual(m.text(sequences), "frames")
+        self.assertEqual((m.u32(sequences, 0x34), m.u16(m.u32(sequences, 0x38), 32)), (2, 2), "32-byte sprites")
+        data = m.u32(bitmap, 0x64)
+        self.assertEqual([m.u32(bitmap, 0x60), m.u32(data), m.u16(data, 4)], [2, 0x6269746D, 64])
+        self.assertEqual([m.u32(data, 0x20), m.u32(data + 48, 0x20)], [m.tag(1)["handle"], 0xFFFFFFFF])
+        self.assertEqual(struct.unpack_from("<hh", m.tag_data, data + 48 - H + 0x10), (-3, 4))
+
+    def test_references_and_blocks_that_break_the_rules(self):
+        m = self.map
+        tags = m.u32(m.tag(1)["root"], 4)
+        self.assertEqual([m.u32(tags, 4 * k) for k in (0, 2, 3)], [0x6269746D, len("ui\\cursor"), m.tag(0)["handle"]])
+        self.assertEqual(m.text(m.u32(tags, 4)), "ui\\cursor")
+        self.assertEqual([m.u32(tags + 16, 4 * k) for k in range(4)],
+                         [0x6269746D, m.u32(tags, 4), len("ui\\cursor"), 0xFFFFFFFF], "another handle")
+        self.assertEqual([m.u32(tags + 32, 4 * k) for k in range(4)], [0xFFFFFFFF, 0, 0, 0xFFFFFFFF],
+                         "a reference left out refers to no tag")
+        self.assertEqual([m.u32(m.tag(2)["root"], 4 * k) for k in range(2)], [3, 0])
+
+    def test_values_that_the_definitions_refuse(self):
+        cases = [
+            ({"class": "bitm", "path": "x", "values": {"bumpiness": 1}}, "Bitmap has no member 'bumpiness'"),
+            ({"class": "bitm", "path": "x", "values": {"type": "pictures"}}, "'pictures' is no name of BitmapType"),
+            ({"class": "bitm", "path": "x", "values": {"flags": ["shiny"]}}, "'shiny' is no name of BitmapFlags"),
+            ({"class": "bitm", "path": "x", "values": {"bitmapGroupSequence": [{"name": "n" * 32}]}},
+             "at most 31 characters"),
+            ({"class": "bitm", "path": "x", "values": {"bitmapData": {"width": 1}}}, "bitmapData: a block is"),
+            ({"class": "bitm", "path": "x", "values": {"bitmapData": [{"registrationPoint": [1]}]}},
+             "a Point2DInt is a list of 2 numbers"),
+            ({"class": "bitm", "path": "x", "values": {"processedPixelData": {"hex": "00", "size": 1}}},
+             "a data blob is"),
+            ({"class": "boom", "path": "x", "values": {}}, "class 'boom' has no root structure"),
+            ({"class": "bitm", "path": "x", "values": {}, "root": None}, "a root or values, not both"),
+            ({"class": "tagc", "path": "x", "values": {"tags": [{"reference": {"tag": 7, "handle": 1}}]}},
+             "no tag 7 in the map"),
+        ]
+        for tag, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(DescriptionError) as caught:
+                    write({"name": "m", "tags": [tag]})
+                self.assertIn(message, str(caught.exception))
+
+
 class Generators(unittest.TestCase):
     def test_bulk_maps_have_their_tag_count_with_paths_of_their_own(self):
         data = MapFile(build_map(parse_map(bulk_map(1000))))
         self.assertEqual(data.u32(H, 0xC), 1000)
         paths = {(data.tag(index)["class"], data.tag(index)["path"]) for index in range(1000)}
         self.assertEqual(len(paths), 1000)
+
+    def test_every_class_maps_hold_each_class_and_are_the_same_for_a_seed(self):
+        first = build_map(parse_map(every_class_map(3, 2)))
+        self.assertEqual(first, build_map(parse_map(every_class_map(3, 2))))
+        data = MapFile(first)
+        classes = [data.tag(index)["class"] for index in range(data.u32(H, 0xC))]
+        self.assertEqual(len(classes), 2 * 82)
+        self.assertEqual(classes.count("Soul"), 2)
+        self.assertEqual(data.u32(H, 4), 0xFFFFFFFF, "no scenario")
 
     def test_random_maps_are_the_same_for_a_seed(self):
         first = [build_map(parse_map(item)) for item in random_maps(7, 20)]

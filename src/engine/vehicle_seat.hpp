@@ -6,7 +6,7 @@
 
 #include "engine/tag_data_view.hpp"
 
-namespace Vornelt::Plugins {
+namespace Vornelt::Engine {
 
 enum class SeatLookup {
     found,
@@ -20,7 +20,9 @@ using SeatLabel = char[33];
 /// Looks up seat `index` of the vehicle tag whose root structure lies at `root`: the seats block of its
 /// unit part (count at 0x2E4, address at 0x2E8, elements of 284 bytes) and the seat's label (32
 /// characters at +4, up to the first zero), which is copied into `label` when found.
-SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const Engine::TagDataView &tag_data,
+// TODO(tag definitions): read the seats through the generated Vehicle tag structures once the tag
+// definitions give them.
+SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const TagDataView &tag_data,
                                    SeatLabel &label) noexcept;
 
-} // namespace Vornelt::Plugins
+} // namespace Vornelt::Engine

@@ -1,0 +1,77 @@
+// Seating a unit in a vehicle and taking it out, through the game's unit scripting functions; the
+// vehicle and the seat are checked here first.
+#include <vornelt/engine/unit_scripting.hpp>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include <vornelt/engine/game_state.hpp>
+#include <vornelt/engine/tag.hpp>
+
+#include "engine/game_state_calls.hpp"
+#include "engine/tag_data_view.hpp"
+#include "engine/vehicle_seat.hpp"
+
+namespace Vornelt::Engine {
+
+namespace {
+
+/// The root structure of a vehicle's tag, after the vehicle has been checked.
+std::uint32_t vehicle_tag_root(ResourceHandle vehicle) {
+    const BaseObject *object = get_object_table().get_object(vehicle);
+    if(object == nullptr) {
+        throw std::runtime_error("vehicle object not found");
+    }
+    if(object->type != OBJECT_TYPE_VEHICLE) {
+        throw std::runtime_error("object is not a vehicle");
+    }
+    const Tag *tag = get_tag(object->tag_handle);
+    if(tag == nullptr) {
+        throw std::runtime_error("vehicle tag not found");
+    }
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
+}
+
+/// The seat's label; a seat that does not lie in the tag data makes the tag no vehicle tag.
+bool read_seat_label(std::uint32_t root, std::int64_t seat, SeatLabel &label) {
+    const auto address = reinterpret_cast<std::uintptr_t>(get_tag_data_address());
+    const TagDataView tag_data(reinterpret_cast<const std::byte *>(address), static_cast<std::uint32_t>(address),
+                               tag_data_region_size);
+    switch(find_vehicle_seat_label(root, seat, tag_data, label)) {
+        case SeatLookup::found:
+            return true;
+        case SeatLookup::bad_index:
+            return false;
+        case SeatLookup::bad_tag_data:
+            break;
+    }
+    throw std::runtime_error("vehicle tag not found");
+}
+
+} // namespace
+
+void unit_scripting_enter_vehicle(ResourceHandle unit, ResourceHandle vehicle, std::string seat_label) {
+    std::uint32_t root = vehicle_tag_root(vehicle);
+    SeatLabel label;
+    for(std::int64_t index = 0; read_seat_label(root, index, label); index++) {
+        if(seat_label == label) {
+            unit_scripting_enter_vehicle_asm(unit.handle, vehicle.handle, seat_label.c_str());
+            return;
+        }
+    }
+    throw std::runtime_error("seat not found");
+}
+
+void unit_scripting_enter_vehicle(ResourceHandle unit, ResourceHandle vehicle, std::uint32_t seat_index) {
+    SeatLabel label;
+    if(!read_seat_label(vehicle_tag_root(vehicle), seat_index, label)) {
+        throw std::runtime_error("seat index out of bounds");
+    }
+    unit_scripting_enter_vehicle_asm(unit.handle, vehicle.handle, label);
+}
+
+void unit_scripting_exit_vehicle(ResourceHandle unit) {
+    unit_scripting_exit_vehicle_asm(unit.handle);
+}
+
+} // namespace Vornelt::Engine

@@ -1,0 +1,363 @@
+// Ogg Vorbis data in memory: decoded page by page with libogg and libvorbis, and measured with vorbisfile.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <vornelt/output/sound_decoding.hpp>
+
+#include "output/pcm_samples.hpp"
+
+namespace Gantrel {
+
+namespace {
+
+using Container = SoundReader::OggVorbisContainer;
+
+constexpr std::size_t chunk_size = 4096;
+constexpr unsigned output_bits = 24;
+constexpr std::int32_t output_half = 1 << (output_bits - 1);
+
+[[noreturn]] void fail(const char *message) {
+    throw std::runtime_error(message);
+}
+
+[[noreturn]] void fail_chain() {
+    fail("Chained Ogg streams differ in sample rate or channel count");
+}
+
+/// The sync state with the reading position in the caller's data.
+class OggInput {
+public:
+    OggInput(const std::byte *data, std::size_t size) : data_(data), size_(size) { ogg_sync_init(&sync_); }
+    ~OggInput() { ogg_sync_clear(&sync_); }
+    OggInput(const OggInput &) = delete;
+    OggInput &operator=(const OggInput &) = delete;
+
+    /// Hands up to one chunk more of the data to the sync state; returns how many bytes it took.
+    std::size_t take_chunk() {
+        std::size_t count = std::min(chunk_size, size_ - position_);
+        if(count != 0) {
+            char *buffer = ogg_sync_buffer(&sync_, static_cast<long>(count));
+            if(buffer == nullptr) {
+                throw std::bad_alloc();
+            }
+            std::memcpy(buffer, data_ + position_, count);
+            ogg_sync_wrote(&sync_, static_cast<long>(count));
+            position_ += count;
+        }
+        return count;
+    }
+
+    int page_out(ogg_page &page) { return ogg_sync_pageout(&sync_, &page); }
+
+private:
+    ogg_sync_state sync_;
+    const std::byte *data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+/// The decoder structures of one logical stream, cleared in the reverse order of their set-up.
+class VorbisStream {
+public:
+    explicit VorbisStream(int serial) {
+        ogg_stream_init(&stream_, serial);
+        vorbis_info_init(&info_);
+        vorbis_comment_init(&comment_);
+    }
+    ~VorbisStream() {
+        if(synthesis_ready_) {
+            vorbis_block_clear(&block_);
+            vorbis_dsp_clear(&dsp_);
+        }
+        ogg_stream_clear(&stream_);
+        vorbis_comment_clear(&comment_);
+        vorbis_info_clear(&info_);
+    }
+    VorbisStream(const VorbisStream &) = delete;
+    VorbisStream &operator=(const VorbisStream &) = delete;
+
+    ogg_stream_state &stream() { return stream_; }
+    const vorbis_info &info() const { return info_; }
+
+    int header_in(ogg_packet &packet) { return vorbis_synthesis_headerin(&info_, &comment_, &packet); }
+
+    void start_synthesis() {
+        if(vorbis_synthesis_init(&dsp_, &info_) != 0) {
+            fail("Invalid or corrupt Ogg header");
+        }
+        vorbis_block_init(&dsp_, &block_);
+        synthesis_ready_ = true;
+    }
+
+    /// Decodes one audio packet and appends its sample frames to `pcm` as 24-bit integers, interleaved.
+    void decode(ogg_packet &packet, std::vector<std::byte> &pcm) {
+        if(vorbis_synthesis(&block_, &packet) == 0) {
+            vorbis_synthesis_blockin(&dsp_, &block_);
+        }
+        auto channels = static_cast<std::size_t>(info_.channels);
+        int batch = static_cast<int>(chunk_size / channels);
+        float **samples = nullptr;
+        int frames = 0;
+        while((frames = vorbis_synthesis_pcmout(&dsp_, &samples)) > 0) {
+            int taken = std::min(frames, batch);
+            std::size_t start = pcm.size();
+            pcm.resize(start + static_cast<std::size_t>(taken) * channels * 3);
+            std::byte *out = pcm.data() + start;
+            for(int frame = 0; frame < taken; frame++) {
+                for(std::size_t channel = 0; channel < channels; channel++) {
+                    Pcm::store_little_endian(Pcm::float_to_int(samples[channel][frame], output_half), out, 3);
+                    out += 3;
+                }
+            }
+            vorbis_synthesis_read(&dsp_, taken);
+        }
+    }
+
+private:
+    ogg_stream_state stream_;
+    vorbis_info info_;
+    vorbis_comment comment_;
+    vorbis_dsp_state dsp_;
+    vorbis_block block_;
+    bool synthesis_ready_ = false;
+};
+
+/// The PCM bytes that the data will most likely decode to, from the granule position (the frame count)
+/// of its last page, to size the output once. Only a hint: a chain's last page counts only its own
+/// link, and the hint never exceeds 64 times the size of the data, whatever its last page claims.
+std::size_t expected_pcm_size(const std::byte *data, std::size_t size, unsigned channels) {
+    constexpr std::size_t page_header_size = 27;
+    constexpr std::size_t largest_page = 65307;
+    if(size < page_header_size) {
+        return 0;
+    }
+    std::size_t first = size > largest_page ? size - largest_page : 0;
+    for(std::size_t at = size - page_header_size + 1; at-- > first;) {
+        if(std::memcmp(data + at, "OggS", 4) == 0) {
+            std::uint64_t granule = 0;
+            std::memcpy(&granule, data + at + 6, sizeof granule); // little-endian, as is the machine
+            std::uint64_t limit = std::uint64_t{size} * 64;
+            if(granule > limit || granule * channels * 3 > limit) {
+                return 0;
+            }
+            return static_cast<std::size_t>(granule * channels * 3);
+        }
+    }
+    return 0;
+}
+
+/// Reads the second and third header packets of the stream (comments and codebooks).
+void read_secondary_headers(OggInput &input, VorbisStream &stream) {
+    int headers = 0;
+    ogg_page page;
+    ogg_packet packet;
+    while(headers < 2) {
+        while(headers < 2) {
+            int result = input.page_out(page);
+            if(result == 0) {
+                break;
+            }
+            if(result < 0) {
+                continue; // bytes skipped to the next page; the packets tell whether anything was lost
+            }
+            ogg_stream_pagein(&stream.stream(), &page); // another stream's page is refused and ignored
+            while(headers < 2) {
+                result = ogg_stream_packetout(&stream.stream(), &packet);
+                if(result == 0) {
+                    break;
+                }
+                if(result < 0 || stream.header_in(packet) < 0) {
+                    fail("Secondary header is invalid");
+                }
+                headers++;
+            }
+        }
+        // One more chunk is taken in after the last header too, as the decoding starts with it.
+        if(input.take_chunk() == 0 && headers < 2) {
+            fail("Ogg file ended before all headers were read");
+        }
+    }
+}
+
+/// Decodes the audio packets of the stream up to its last page or the end of the data.
+void decode_stream(OggInput &input, VorbisStream &stream, std::vector<std::byte> &pcm) {
+    ogg_page page;
+    ogg_packet packet;
+    bool stream_ended = false;
+    while(!stream_ended) {
+        int result = 0;
+        while(!stream_ended && (result = input.page_out(page)) != 0) {
+            if(result < 0) {
+                fail("Ogg file has missing or corrupt data");
+            }
+            if(ogg_stream_pagein(&stream.stream(), &page) != 0) {
+                continue; // a page of another logical stream
+            }
+            while((result = ogg_stream_packetout(&stream.stream(), &packet)) != 0) {
+                if(result < 0) {
+                    fail("Ogg file has missing or corrupt data");
+                }
+                stream.decode(packet, pcm);
+            }
+            stream_ended = ogg_page_eos(&page) != 0;
+        }
+        if(!stream_ended && input.take_chunk() == 0) {
+            stream_ended = true;
+        }
+    }
+}
+
+} // namespace
+
+DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
+    DecodedSound sound;
+    sound.bits_per_sample = output_bits;
+    OggInput input(data, size);
+    for(bool first = true;; first = false) {
+        std::size_t taken = input.take_chunk();
+        ogg_page page;
+        if(input.page_out(page) != 1) {
+            // Data that is not Ogg at all is refused whatever its size; after a whole stream the data
+            // simply ends.
+            if(first || taken == chunk_size) {
+                fail("Ogg file is invalid (1)");
+            }
+            break;
+        }
+
+        VorbisStream stream(ogg_page_serialno(&page));
+        if(ogg_stream_pagein(&stream.stream(), &page) < 0) {
+            fail("Failed to read an Ogg page (Ogg file may be invalid)");
+        }
+        ogg_packet packet;
+        if(ogg_stream_packetout(&stream.stream(), &packet) != 1) {
+            fail("Ogg file is invalid (2)");
+        }
+        if(stream.header_in(packet) < 0) {
+            fail("Only Vorbis data is supported for now in Ogg files");
+        }
+        auto rate = static_cast<std::uint32_t>(stream.info().rate);
+        auto channels = static_cast<std::uint32_t>(stream.info().channels);
+        if(!first && (rate != sound.sample_rate || channels != sound.channel_count)) {
+            fail_chain();
+        }
+        if(first) {
+            sound.pcm.reserve(expected_pcm_size(data, size, channels));
+        }
+        sound.sample_rate = rate;
+        sound.input_sample_rate = rate;
+        sound.channel_count = static_cast<std::uint16_t>(channels);
+        sound.input_channel_count = channels;
+
+        read_secondary_headers(input, stream);
+        stream.start_synthesis();
+        decode_stream(input, stream, sound.pcm);
+    }
+    sound.input_bits_per_sample = 32;
+    return sound;
+}
+
+std::size_t Container::ov_read(void *destination, std::size_t item_size, std::size_t item_count,
+                               void *container) noexcept {
+    auto &self = *static_cast<Container *>(container);
+    if(item_size == 0 || self.position >= self.size) {
+        return 0;
+    }
+    std::size_t items = std::min<std::size_t>(item_count, (self.size - self.position) / item_size);
+    std::memcpy(destination, self.data + self.position, items * item_size);
+    self.position += static_cast<std::uint32_t>(items * item_size);
+    return items;
+}
+
+int Container::ov_seek(void *container, std::int64_t offset, int whence) noexcept {
+    auto &self = *static_cast<Container *>(container);
+    std::int64_t base = 0;
+    switch(whence) {
+    case SEEK_SET:
+        break;
+    case SEEK_CUR:
+        base = self.position;
+        break;
+    case SEEK_END:
+        base = self.size;
+        break;
+    default:
+        return -1; // an exception cannot pass through vorbisfile's C frames
+    }
+    // Compared before adding, so that no offset can overflow the sum.
+    if(offset < -base || offset > static_cast<std::int64_t>(self.size) - base) {
+        return -1;
+    }
+    self.position = static_cast<std::uint32_t>(base + offset);
+    return 0;
+}
+
+long Container::ov_tell(void *container) noexcept {
+    return static_cast<long>(static_cast<Container *>(container)->position);
+}
+
+namespace {
+
+/// A vorbisfile handle over the caller's data, closed when it goes.
+class VorbisFile {
+public:
+    VorbisFile(const std::byte *data, unsigned size) : container_{data, size, 0} {
+        ov_callbacks callbacks{};
+        callbacks.read_func = &Container::ov_read;
+        callbacks.seek_func = &Container::ov_seek;
+        callbacks.close_func = nullptr;
+        callbacks.tell_func = &Container::ov_tell;
+        if(ov_open_callbacks(&container_, &file_, nullptr, 0, callbacks) < 0) {
+            fail("Invalid ogg vorbis input");
+        }
+    }
+    ~VorbisFile() { ov_clear(&file_); }
+    VorbisFile(const VorbisFile &) = delete;
+    VorbisFile &operator=(const VorbisFile &) = delete;
+
+    /// The frames of every link and the format they share.
+    void measure(std::int64_t &frames, const vorbis_info *&info) {
+        frames = ov_pcm_total(&file_, -1);
+        info = ov_info(&file_, 0);
+        if(frames < 0 || info == nullptr || info->rate <= 0 || info->channels <= 0) {
+            fail("Invalid ogg vorbis input");
+        }
+        for(long link = 1; link < ov_streams(&file_); link++) {
+            const vorbis_info *other = ov_info(&file_, static_cast<int>(link));
+            if(other == nullptr || other->rate != info->rate || other->channels != info->channels) {
+                fail_chain();
+            }
+        }
+    }
+
+private:
+    Container container_;
+    OggVorbis_File file_{};
+};
+
+} // namespace
+
+std::uint32_t SoundReader::ogg_vorbis_sample_count(const std::byte *data, unsigned size) {
+    VorbisFile file(data, size);
+    std::int64_t frames = 0;
+    const vorbis_info *info = nullptr;
+    file.measure(frames, info);
+    return static_cast<std::uint32_t>(info->channels) * static_cast<std::uint32_t>(frames);
+}
+
+long double SoundReader::ogg_vorbis_samples_duration(const std::byte *data, unsigned size) {
+    VorbisFile file(data, size);
+    std::int64_t frames = 0;
+    const vorbis_info *info = nullptr;
+    file.measure(frames, info);
+    return static_cast<long double>(frames) / static_cast<long double>(info->rate);
+}
+
+} // namespace Gantrel

@@ -1,0 +1,204 @@
+// The two uncompressed-or-nearly decoders: 16-bit big-endian PCM and Xbox ADPCM.
+#include <array>
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+#include <vornelt/output/sound_decoding.hpp>
+
+namespace Gantrel {
+
+namespace {
+
+DecodedSound sound_of_format(unsigned channel_count, unsigned sample_rate) {
+    DecodedSound sound;
+    sound.sample_rate = sample_rate;
+    sound.input_sample_rate = sample_rate;
+    sound.channel_count = static_cast<std::uint16_t>(channel_count);
+    sound.input_channel_count = channel_count;
+    sound.bits_per_sample = 16;
+    sound.input_bits_per_sample = 16;
+    return sound;
+}
+
+// Xbox ADPCM is IMA ADPCM in blocks of 36 bytes per channel: a 4-byte header (the first sample, the step
+// index, an unused byte), then 64 four-bit codes in eight little-endian words, lowest bits first. Only
+// 63 codes are used: with the header's sample a block gives 64 samples.
+constexpr std::size_t adpcm_block_size = 36;
+constexpr std::size_t adpcm_header_size = 4;
+constexpr std::size_t adpcm_words = 8;
+constexpr std::size_t adpcm_samples_per_block = 64;
+constexpr int adpcm_max_index = 88;
+
+constexpr std::array<int, adpcm_max_index + 1> ima_step_table = {
+    7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
+    31,   34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,  118,
+    130,  143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,  494,
+    544,  598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878, 2066,
+    2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
+    9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+
+constexpr std::array<int, 16> ima_index_table = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
+
+// Every (step index, code) pair precomputed: the difference it adds to the predictor, and where the row of
+// the step index that follows starts (16 × index). The chain from one sample to the next is then a single
+// load of a row start.
+struct StepTransitions {
+    std::array<std::int32_t, (adpcm_max_index + 1) * 16> difference{};
+    std::array<std::uint16_t, (adpcm_max_index + 1) * 16> next_row{};
+};
+
+constexpr StepTransitions make_step_transitions() {
+    StepTransitions table;
+    for(int index = 0; index <= adpcm_max_index; index++) {
+        for(int code = 0; code < 16; code++) {
+            int step = ima_step_table[index];
+            int difference = step / 8;
+            if(code & 4) {
+                difference += step;
+            }
+            if(code & 2) {
+                difference += step / 2;
+            }
+            if(code & 1) {
+                difference += step / 4;
+            }
+            if(code & 8) {
+                difference = -difference;
+            }
+            int next = index + ima_index_table[code];
+            next = next < 0 ? 0 : next > adpcm_max_index ? adpcm_max_index : next;
+            table.difference[index * 16 + code] = difference;
+            table.next_row[index * 16 + code] = static_cast<std::uint16_t>(next * 16);
+        }
+    }
+    return table;
+}
+
+constexpr StepTransitions step_transitions = make_step_transitions();
+
+std::uint32_t read_u32_le(const std::byte *at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+static_assert(std::endian::native == std::endian::little, "samples are stored in the machine's byte order");
+
+void store_i16_le(std::int32_t sample, std::byte *out) {
+    auto value = static_cast<std::int16_t>(sample);
+    std::memcpy(out, &value, sizeof value);
+}
+
+/// Where two blocks that are decoded side by side lie: the second one's header, code words and output
+/// are the first one's moved by a fixed distance, and within a block the code words and the output
+/// samples lie a fixed stride apart.
+struct BlockPairLayout {
+    std::size_t header_distance;
+    std::size_t words_offset; ///< from the first block's header to its first code word
+    std::size_t word_stride;
+    std::size_t output_distance;
+    std::size_t output_stride;
+};
+
+/// The two channels of a stereo block pair: headers, then the words of the channels alternately; output
+/// frames of left then right.
+constexpr BlockPairLayout stereo_pair{adpcm_header_size, 2 * adpcm_header_size, 2 * adpcm_header_size, 2, 4};
+/// Two consecutive mono blocks.
+constexpr BlockPairLayout mono_pair{adpcm_block_size, adpcm_header_size, adpcm_header_size, 2 * adpcm_samples_per_block,
+                                    2};
+
+/// Decodes `lanes` (1 or 2) blocks of the layout side by side, so that the two chains of table loads
+/// overlap.
+template <const BlockPairLayout &layout, int lanes>
+void decode_adpcm_blocks(const std::byte *first_header, std::byte *out) {
+    std::int32_t predictor[lanes];
+    std::uint32_t row[lanes];
+#pragma GCC unroll 2
+    for(int lane = 0; lane < lanes; lane++) {
+        const std::byte *header = first_header + lane * layout.header_distance;
+        predictor[lane] = static_cast<std::int16_t>(static_cast<std::uint16_t>(header[0]) |
+                                                    static_cast<std::uint16_t>(header[1]) << 8);
+        int index = static_cast<std::int8_t>(header[2]);
+        index = index < 0 ? 0 : index > adpcm_max_index ? adpcm_max_index : index;
+        row[lane] = static_cast<std::uint32_t>(index) * 16;
+        store_i16_le(predictor[lane], out + lane * layout.output_distance);
+    }
+    out += layout.output_stride;
+    const std::byte *words = first_header + layout.words_offset;
+    for(std::size_t k = 0; k < adpcm_words; k++) {
+        std::uint32_t word[lanes];
+#pragma GCC unroll 2
+        for(int lane = 0; lane < lanes; lane++) {
+            word[lane] = read_u32_le(words + k * layout.word_stride + lane * layout.header_distance);
+        }
+        unsigned codes = k + 1 < adpcm_words ? 8 : 7; // the last code of a block is not used
+#pragma GCC unroll 8
+        for(unsigned n = 0; n < codes; n++) {
+#pragma GCC unroll 2
+            for(int lane = 0; lane < lanes; lane++) {
+                std::uint32_t entry = row[lane] | ((word[lane] >> (4 * n)) & 0xF);
+                std::int32_t sample = predictor[lane] + step_transitions.difference[entry];
+                row[lane] = step_transitions.next_row[entry];
+                // Sounds rarely reach the limits, so a branch that is almost never taken costs less than
+                // two conditional moves on every sample.
+                if(sample != static_cast<std::int16_t>(sample)) [[unlikely]] {
+                    sample = sample < 0 ? -32768 : 32767;
+                }
+                predictor[lane] = sample;
+                store_i16_le(predictor[lane], out + lane * layout.output_distance);
+            }
+            out += layout.output_stride;
+        }
+    }
+}
+
+} // namespace
+
+DecodedSound SoundReader::sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size, unsigned channel_count,
+                                                           unsigned sample_rate) {
+    if(channel_count == 0) {
+        throw std::runtime_error("Channel count is 0");
+    }
+    if(size % (2ull * channel_count) != 0) {
+        throw std::runtime_error("Data length is not divisible by 2 x channel_count");
+    }
+    DecodedSound sound = sound_of_format(channel_count, sample_rate);
+    sound.pcm.resize(size);
+    for(std::size_t i = 0; i < size; i += 2) {
+        sound.pcm[i] = data[i + 1];
+        sound.pcm[i + 1] = data[i];
+    }
+    return sound;
+}
+
+DecodedSound SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
+                                                unsigned sample_rate) {
+    if(channel_count != 1 && channel_count != 2) {
+        throw std::runtime_error("Only mono or stereo streams are supported");
+    }
+    if(size % adpcm_block_size != 0) {
+        throw std::runtime_error("Data length is not divisible by Xbox ADPCM block size");
+    }
+    DecodedSound sound = sound_of_format(channel_count, sample_rate);
+    std::size_t groups = size / (adpcm_block_size * channel_count); // a trailing half of a stereo pair is ignored
+    std::size_t output_group_size = adpcm_samples_per_block * 2 * channel_count;
+    sound.pcm.resize(groups * output_group_size);
+    std::byte *out = sound.pcm.data();
+    if(channel_count == 2) {
+        for(std::size_t g = 0; g < groups; g++) {
+            decode_adpcm_blocks<stereo_pair, 2>(data + g * 2 * adpcm_block_size, out + g * output_group_size);
+        }
+    }
+    else {
+        std::size_t g = 0;
+        for(; g + 1 < groups; g += 2) {
+            decode_adpcm_blocks<mono_pair, 2>(data + g * adpcm_block_size, out + g * output_group_size);
+        }
+        if(g < groups) {
+            decode_adpcm_blocks<mono_pair, 1>(data + g * adpcm_block_size, out + g * output_group_size);
+        }
+    }
+    return sound;
+}
+
+} // namespace Gantrel

@@ -1,0 +1,479 @@
+// The sound decoders against references made apart from them: PCM and Xbox ADPCM against samples worked
+// out here from the format's description, Ogg Vorbis against oggdec's decode of files made by oggenc
+// (make_sound_files.py, run before this test).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <vornelt/output/sound_decoding.hpp>
+
+#include "runtime_error_of.hpp"
+#include "standin_runner.hpp"
+#include "xbox_adpcm_reference.hpp"
+
+namespace {
+
+using Gantrel::DecodedSound;
+using Gantrel::SoundEncoder;
+using Gantrel::SoundReader;
+using Bytes = std::vector<std::byte>;
+using VorneltTest::runtime_error_of;
+
+const std::filesystem::path sound_files = VORNELT_SOUND_FILES;
+
+Bytes bytes_of(std::initializer_list<int> values) {
+    Bytes bytes;
+    for(int value : values) {
+        bytes.push_back(static_cast<std::byte>(value));
+    }
+    return bytes;
+}
+
+Bytes bytes_of(const std::string &text) {
+    Bytes bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
+}
+
+Bytes sound_file(const std::string &name) {
+    auto bytes = bytes_of(VorneltTest::read_text_file(sound_files / name));
+    if(bytes.empty()) {
+        throw std::runtime_error("missing test file " + name);
+    }
+    return bytes;
+}
+
+std::vector<std::int32_t> samples_of(const Bytes &pcm, unsigned bytes_per_sample) {
+    std::vector<std::int32_t> samples;
+    for(std::size_t i = 0; i + bytes_per_sample <= pcm.size(); i += bytes_per_sample) {
+        std::uint32_t value = 0;
+        for(unsigned b = 0; b < bytes_per_sample; b++) {
+            value |= static_cast<std::uint32_t>(pcm[i + b]) << (8 * b);
+        }
+        unsigned shift = 32 - 8 * bytes_per_sample;
+        samples.push_back(static_cast<std::int32_t>(value << shift) >> shift);
+    }
+    return samples;
+}
+
+// --- 16-bit big-endian PCM ------------------------------------------------------------------------
+
+TEST(PcmDecoding, SwapsTheBytesOfEverySampleAndKeepsTheFormat) {
+    Bytes input = bytes_of({0x12, 0x34, 0x56, 0x78});
+    DecodedSound sound = SoundReader::sound_from_16_bit_pcm_big_endian(input.data(), 4, 1, 22050);
+    EXPECT_EQ(sound.pcm, bytes_of({0x34, 0x12, 0x78, 0x56}));
+    EXPECT_EQ(sound.sample_rate, 22050u);
+    EXPECT_EQ(sound.input_sample_rate, 22050u);
+    EXPECT_EQ(sound.channel_count, 1u);
+    EXPECT_EQ(sound.input_channel_count, 1u);
+    EXPECT_EQ(sound.bits_per_sample, 16u);
+    EXPECT_EQ(sound.input_bits_per_sample, 16u);
+    EXPECT_TRUE(sound.text.empty());
+    EXPECT_EQ(sound.value, 0u);
+
+    Bytes stereo = bytes_of({0x80, 0x00, 0x7F, 0xFF, 0x00, 0x01, 0xFF, 0xFE});
+    EXPECT_EQ(SoundReader::sound_from_16_bit_pcm_big_endian(stereo.data(), 8, 2, 44100).pcm,
+              bytes_of({0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00, 0xFE, 0xFF}));
+
+    DecodedSound empty = SoundReader::sound_from_16_bit_pcm_big_endian(nullptr, 0, 2, 44100);
+    EXPECT_TRUE(empty.pcm.empty());
+    EXPECT_EQ(empty.channel_count, 2u);
+    EXPECT_EQ(empty.sample_rate, 44100u);
+}
+
+// --- Xbox ADPCM -----------------------------------------------------------------------------------
+
+/// A mono block: the header's sample and step index, every code the given one.
+Bytes adpcm_block(int first_sample, int step_index, std::uint8_t code) {
+    Bytes block(36, static_cast<std::byte>(code | code << 4));
+    block[0] = static_cast<std::byte>(first_sample & 0xFF);
+    block[1] = static_cast<std::byte>((first_sample >> 8) & 0xFF);
+    block[2] = static_cast<std::byte>(step_index);
+    block[3] = std::byte{0x5A}; // unused
+    return block;
+}
+
+std::vector<std::int32_t> decode_adpcm(const Bytes &data, unsigned channels) {
+    DecodedSound sound =
+        SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()), channels, 44100);
+    EXPECT_EQ(sound.bits_per_sample, 16u);
+    EXPECT_EQ(sound.input_bits_per_sample, 16u);
+    EXPECT_EQ(sound.channel_count, channels);
+    return samples_of(sound.pcm, 2);
+}
+
+TEST(XboxAdpcmDecoding, ZeroCodesRiseByAnEighthOfTheStepWhileTheIndexFallsToZero) {
+    // Index 10 has step 19; every code 0 adds step / 8 and lowers the index by one: +2 +2 +2 +1 … until
+    // the step of index 0 (7) adds nothing.
+    std::vector<std::int32_t> expected = {1000, 1002, 1004, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013};
+    expected.resize(64, 1013);
+    EXPECT_EQ(decode_adpcm(adpcm_block(1000, 10, 0), 1), expected);
+}
+
+TEST(XboxAdpcmDecoding, StepIndicesOutsideTheTableAreClampedToItsEnds) {
+    EXPECT_EQ(decode_adpcm(adpcm_block(-300, -5, 3), 1), decode_adpcm(adpcm_block(-300, 0, 3), 1));
+    EXPECT_EQ(decode_adpcm(adpcm_block(0, 100, 0), 1), decode_adpcm(adpcm_block(0, 88, 0), 1));
+    std::vector<std::int32_t> from_top = decode_adpcm(adpcm_block(0, 100, 0), 1);
+    EXPECT_EQ(from_top[1], 32767 / 8);
+    EXPECT_EQ(from_top[2], 32767 / 8 + 29794 / 8);
+}
+
+TEST(XboxAdpcmDecoding, TheLargestCodesSaturateWithoutOverflow) {
+    std::vector<std::int32_t> up = decode_adpcm(adpcm_block(30000, 88, 7), 1);
+    std::vector<std::int32_t> down = decode_adpcm(adpcm_block(-30000, 88, 15), 1);
+    EXPECT_EQ(up.front(), 30000);
+    EXPECT_EQ(down.front(), -30000);
+    for(std::size_t i = 1; i < 64; i++) {
+        EXPECT_EQ(up[i], 32767) << i;
+        EXPECT_EQ(down[i], -32768) << i;
+    }
+}
+
+TEST(XboxAdpcmDecoding, StereoPairsTheBlocksAndIgnoresAHalfPair) {
+    std::mt19937 random(24);
+    Bytes data(108);
+    for(auto &byte : data) {
+        byte = static_cast<std::byte>(random());
+    }
+    std::vector<std::int32_t> samples = decode_adpcm(data, 2);
+    EXPECT_EQ(samples.size(), 128u); // 64 frames of two channels, 256 bytes
+    EXPECT_EQ(samples, VorneltTest::XboxAdpcm::decode(data, 2));
+    // The first frame holds the two header samples, left then right.
+    EXPECT_EQ(samples[0],
+              static_cast<std::int16_t>(static_cast<unsigned>(data[0]) | static_cast<unsigned>(data[1]) << 8));
+    EXPECT_EQ(samples[1],
+              static_cast<std::int16_t>(static_cast<unsigned>(data[4]) | static_cast<unsigned>(data[5]) << 8));
+}
+
+TEST(XboxAdpcmDecoding, RandomStreamsMatchTheReferenceSampleForSample) {
+    std::mt19937 random(8105);
+    for(unsigned channels : {1u, 2u}) {
+        Bytes data(36 * channels * 41); // an odd count of mono blocks too
+        for(auto &byte : data) {
+            byte = static_cast<std::byte>(random());
+        }
+        // Step indices in and beyond the table (in stereo every other of these bytes is a code byte).
+        for(std::size_t at = 2; at < data.size(); at += 36) {
+            data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
+        }
+        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+            << channels << " channels";
+    }
+}
+
+TEST(XboxAdpcmDecoding, AnEncodedToneComesBackInItsChannels) {
+    // A low tone on the left and a higher, quieter one on the right, encoded as the game's tools lay
+    // blocks out: decoded, each channel follows its own tone closely.
+    auto tone = [](std::size_t frame, unsigned channel) {
+        double t = static_cast<double>(frame) / 22050;
+        return static_cast<int>(channel == 0 ? 9000 * std::sin(2 * 3.14159265 * 180 * t)
+                                             : -4000 * std::sin(2 * 3.14159265 * 700 * t));
+    };
+    Bytes data = VorneltTest::XboxAdpcm::encode(20, 2, tone);
+    std::vector<std::int32_t> samples = decode_adpcm(data, 2);
+    ASSERT_EQ(samples.size(), 20u * 64 * 2);
+    EXPECT_EQ(samples, VorneltTest::XboxAdpcm::decode(data, 2));
+    for(unsigned channel = 0; channel < 2; channel++) {
+        double squares = 0;
+        for(std::size_t frame = 0; frame < 20 * 64; frame++) {
+            double error = samples[frame * 2 + channel] - tone(frame, channel);
+            squares += error * error;
+        }
+        EXPECT_LT(std::sqrt(squares / (20 * 64)), 400.0) << "channel " << channel; // the other tone: thousands
+    }
+}
+
+TEST(XboxAdpcmDecoding, EmptyInputGivesNoSamples) {
+    DecodedSound empty = SoundReader::sound_from_xbox_adpcm(nullptr, 0, 2, 22050);
+    EXPECT_TRUE(empty.pcm.empty());
+    EXPECT_EQ(empty.sample_rate, 22050u);
+    EXPECT_EQ(empty.channel_count, 2u);
+}
+
+TEST(SoundDecoding, DataOfTheWrongShapeIsRefused) {
+    Bytes data(144);
+    using Decoder = DecodedSound (*)(const std::byte *, unsigned, unsigned, unsigned);
+    const Decoder pcm = &SoundReader::sound_from_16_bit_pcm_big_endian;
+    const Decoder adpcm = &SoundReader::sound_from_xbox_adpcm;
+    struct Case {
+        Decoder decoder;
+        unsigned size, channels;
+        const char *error;
+    };
+    for(const Case &c :
+        {Case{pcm, 3, 1, "Data length is not divisible by 2 x channel_count"},
+         Case{pcm, 6, 2, "Data length is not divisible by 2 x channel_count"}, Case{pcm, 4, 0, "Channel count is 0"},
+         Case{pcm, 0, 0, "Channel count is 0"}, Case{adpcm, 36, 0, "Only mono or stereo streams are supported"},
+         Case{adpcm, 36, 3, "Only mono or stereo streams are supported"},
+         Case{adpcm, 35, 1, "Data length is not divisible by Xbox ADPCM block size"},
+         Case{adpcm, 37, 2, "Data length is not divisible by Xbox ADPCM block size"}}) {
+        EXPECT_EQ(runtime_error_of([&] { c.decoder(data.data(), c.size, c.channels, 22050); }), c.error)
+            << (c.decoder == pcm ? "PCM, " : "ADPCM, ") << c.size << " bytes, " << c.channels << " channels";
+    }
+}
+
+// --- Integer samples ------------------------------------------------------------------------------
+
+TEST(SoundEncoding, FloatsBecomeIntegersTruncatedAndClamped) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        unsigned bits;
+        std::vector<float> samples;
+        std::vector<std::int32_t> expected;
+    };
+    for(const Case &c : {
+            Case{16, {0.5f, -0.5f, 2.0f, -2.0f, 0.0f, 1.0f, -1.0f}, {16383, -16384, 32767, -32768, 0, 32767, -32768}},
+            Case{16, {nan, infinity, -infinity, 1e30f, -1e30f}, {0, 32767, -32768, 32767, -32768}},
+            Case{24, {1.0f, -1.0f, 0.25f, -0.25f}, {8388607, -8388608, 2097151, -2097152}},
+            Case{8, {0.5f, -0.5f, 1.5f, -0.999f}, {63, -64, 127, -127}},
+        }) {
+        Bytes bytes = SoundEncoder::convert_float_to_int(c.samples, c.bits);
+        EXPECT_EQ(bytes.size(), c.samples.size() * c.bits / 8);
+        EXPECT_EQ(samples_of(bytes, c.bits / 8), c.expected) << c.bits << " bits";
+    }
+}
+
+TEST(SoundEncoding, SamplesAreWrittenLittleEndianAtTheirDepth) {
+    Bytes out(4, std::byte{0xEE});
+    SoundEncoder::write_sample(0x123456, out.data(), 24);
+    EXPECT_EQ(out, bytes_of({0x56, 0x34, 0x12, 0xEE}));
+    SoundEncoder::write_sample(-2, out.data(), 16);
+    EXPECT_EQ(out, bytes_of({0xFE, 0xFF, 0x12, 0xEE}));
+    SoundEncoder::write_sample(0x1FF, out.data(), 8);
+    EXPECT_EQ(out, bytes_of({0xFF, 0xFF, 0x12, 0xEE}));
+}
+
+TEST(SoundEncoding, OtherDepthsAreInvalidArguments) {
+    Bytes out(8);
+    for(unsigned bits : {0u, 4u, 12u, 32u, 64u}) {
+        EXPECT_THROW(SoundEncoder::convert_float_to_int({0.5f}, bits), std::invalid_argument) << bits;
+        EXPECT_THROW(SoundEncoder::write_sample(1, out.data(), bits), std::invalid_argument) << bits;
+    }
+}
+
+// --- The vorbisfile callbacks ---------------------------------------------------------------------
+
+TEST(OggVorbisContainer, ReadsWholeItemsSeeksInsideTheBlockAndTells) {
+    using Container = SoundReader::OggVorbisContainer;
+    Bytes data = bytes_of({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Container container{data.data(), 10, 0};
+    std::array<std::byte, 16> out{};
+
+    EXPECT_EQ(Container::ov_read(out.data(), 3, 2, &container), 2u);
+    EXPECT_EQ(container.position, 6u);
+    EXPECT_EQ(out[5], std::byte{6});
+    EXPECT_EQ(Container::ov_read(out.data(), 3, 5, &container), 1u); // a fourth item would not fit
+    EXPECT_EQ(Container::ov_tell(&container), 9);
+    EXPECT_EQ(Container::ov_read(out.data(), 1, 0, &container), 0u);
+    EXPECT_EQ(Container::ov_read(out.data(), 2, 1, &container), 0u);
+
+    EXPECT_EQ(Container::ov_seek(&container, 0, SEEK_END), 0);
+    EXPECT_EQ(Container::ov_tell(&container), 10);
+    EXPECT_EQ(Container::ov_seek(&container, 11, SEEK_SET), -1);
+    EXPECT_EQ(Container::ov_seek(&container, -11, SEEK_END), -1);
+    EXPECT_EQ(Container::ov_seek(&container, 1, SEEK_CUR), -1);
+    EXPECT_EQ(Container::ov_seek(&container, std::numeric_limits<std::int64_t>::min(), SEEK_CUR), -1);
+    EXPECT_EQ(Container::ov_seek(&container, std::numeric_limits<std::int64_t>::max(), SEEK_SET), -1);
+    EXPECT_EQ(Container::ov_tell(&container), 10);
+    EXPECT_EQ(Container::ov_seek(&container, -4, SEEK_CUR), 0);
+    EXPECT_EQ(Container::ov_tell(&container), 6);
+    EXPECT_EQ(Container::ov_seek(&container, 2, SEEK_SET), 0);
+    EXPECT_EQ(Container::ov_tell(&container), 2);
+    // vorbisfile's C code calls it: an unknown whence fails without an exception.
+    EXPECT_EQ(Container::ov_seek(&container, 0, 7), -1);
+    EXPECT_EQ(Container::ov_tell(&container), 2);
+}
+
+// --- Ogg Vorbis -----------------------------------------------------------------------------------
+
+/// Compares 24-bit samples with oggdec's 16-bit ones (rounded to nearest): each within one step of 16 bits.
+void expect_matches_reference(const DecodedSound &sound, const std::string &reference) {
+    std::vector<std::int32_t> ours = samples_of(sound.pcm, 3);
+    std::vector<std::int32_t> theirs = samples_of(sound_file(reference), 2);
+    ASSERT_EQ(ours.size(), theirs.size()) << reference;
+    std::size_t differing = 0;
+    for(std::size_t i = 0; i < ours.size(); i++) {
+        if(std::abs(ours[i] / 256.0 - theirs[i]) > 1.0) {
+            if(differing++ < 5) {
+                ADD_FAILURE() << reference << ": sample " << i << " is " << ours[i] << ", oggdec gives " << theirs[i];
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u) << reference;
+}
+
+DecodedSound decode_ogg(const Bytes &data) {
+    return SoundReader::sound_from_ogg(data.data(), static_cast<unsigned>(data.size()));
+}
+
+TEST(OggVorbisDecoding, DecodesLikeOggdecAtTwentyFourBits) {
+    struct Case {
+        const char *name;
+        std::uint32_t rate;
+        std::uint16_t channels;
+    };
+    for(const Case &c : {Case{"mono_22050", 22050, 1}, Case{"stereo_44100", 44100, 2}}) {
+        DecodedSound sound = decode_ogg(sound_file(std::string(c.name) + ".ogg"));
+        EXPECT_EQ(sound.sample_rate, c.rate) << c.name;
+        EXPECT_EQ(sound.input_sample_rate, c.rate) << c.name;
+        EXPECT_EQ(sound.channel_count, c.channels) << c.name;
+        EXPECT_EQ(sound.input_channel_count, c.channels) << c.name;
+        EXPECT_EQ(sound.bits_per_sample, 24u) << c.name;
+        EXPECT_EQ(sound.input_bits_per_sample, 32u) << c.name;
+        expect_matches_reference(sound, std::string(c.name) + ".raw");
+    }
+}
+
+TEST(OggVorbisDecoding, AChainGivesTheSamplesOfEveryLinkInOrder) {
+    DecodedSound sound = decode_ogg(sound_file("chained.ogg"));
+    EXPECT_EQ(sound.sample_rate, 44100u);
+    EXPECT_EQ(sound.channel_count, 2u);
+    EXPECT_EQ(sound.pcm.size(), (44100u + 30000u) * 2 * 3);
+    expect_matches_reference(sound, "chained.raw");
+}
+
+TEST(OggVorbisMeasuring, CountsSamplesAndSecondsWithoutDecoding) {
+    Bytes two_seconds = sound_file("two_seconds.ogg");
+    EXPECT_EQ(SoundReader::ogg_vorbis_samples_duration(two_seconds.data(), static_cast<unsigned>(two_seconds.size())),
+              2.0L);
+    EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(two_seconds.data(), static_cast<unsigned>(two_seconds.size())),
+              88200u);
+    Bytes stereo = sound_file("stereo_44100.ogg");
+    EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(stereo.data(), static_cast<unsigned>(stereo.size())), 88200u);
+    Bytes mono = sound_file("mono_22050.ogg");
+    EXPECT_EQ(SoundReader::ogg_vorbis_samples_duration(mono.data(), static_cast<unsigned>(mono.size())), 1.5L);
+    Bytes chained = sound_file("chained.ogg");
+    EXPECT_EQ(SoundReader::ogg_vorbis_samples_duration(chained.data(), static_cast<unsigned>(chained.size())),
+              74100.0L / 44100.0L);
+}
+
+// Ogg pages of a real file, to be changed one field at a time: header fields at their offsets, the
+// segment table, then the body; the CRC (polynomial 0x04C11DB7, no reflection) over the page with its
+// own field zeroed.
+struct OggPage {
+    Bytes bytes;
+
+    std::size_t header_size() const { return 27 + static_cast<std::size_t>(bytes[26]); }
+    std::byte &body(std::size_t i) { return bytes[header_size() + i]; }
+
+    void fix_crc() {
+        std::uint32_t crc = 0;
+        for(std::size_t i = 0; i < bytes.size(); i++) {
+            std::uint32_t byte = i >= 22 && i < 26 ? 0 : static_cast<std::uint32_t>(bytes[i]);
+            crc ^= byte << 24;
+            for(int bit = 0; bit < 8; bit++) {
+                crc = crc & 0x80000000 ? crc << 1 ^ 0x04C11DB7 : crc << 1;
+            }
+        }
+        for(int i = 0; i < 4; i++) {
+            bytes[22 + i] = static_cast<std::byte>(crc >> (8 * i));
+        }
+    }
+};
+
+std::vector<OggPage> pages_of(const Bytes &file) {
+    std::vector<OggPage> pages;
+    for(std::size_t at = 0; at + 27 <= file.size();) {
+        std::size_t size = 27 + static_cast<std::size_t>(file[at + 26]);
+        for(std::size_t s = 0; s < static_cast<std::size_t>(file[at + 26]); s++) {
+            size += static_cast<std::size_t>(file[at + 27 + s]);
+        }
+        pages.push_back({Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
+                               file.begin() + static_cast<std::ptrdiff_t>(at + size))});
+        at += size;
+    }
+    return pages;
+}
+
+Bytes joined(const std::vector<OggPage> &pages) {
+    Bytes file;
+    for(const auto &page : pages) {
+        file.insert(file.end(), page.bytes.begin(), page.bytes.end());
+    }
+    return file;
+}
+
+TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
+    const Bytes good = sound_file("stereo_44100.ogg");
+    const std::vector<OggPage> pages = pages_of(good);
+    ASSERT_GE(pages.size(), 4u);
+    ASSERT_EQ(joined(pages), good);
+
+    auto changed = [&](std::size_t page, auto change, bool fix_crc = true) {
+        std::vector<OggPage> copy = pages;
+        change(copy[page]);
+        if(fix_crc) {
+            copy[page].fix_crc();
+        }
+        return joined(copy);
+    };
+    // A first page that holds only the start of a packet (one full segment of 255 bytes).
+    OggPage unfinished = pages[0];
+    unfinished.bytes.resize(27);
+    unfinished.bytes[26] = std::byte{1};
+    unfinished.bytes.push_back(std::byte{255});
+    unfinished.bytes.insert(unfinished.bytes.end(), 255, std::byte{0x01});
+    unfinished.fix_crc();
+
+    struct Case {
+        const char *what;
+        Bytes data;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"empty", {}, "Ogg file is invalid (1)"},
+        {"short text", bytes_of(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "Ogg file is invalid (1)"},
+        {"many bytes of no page", Bytes(10000, std::byte{0x55}), "Ogg file is invalid (1)"},
+        {"the Ogg version 1", changed(0, [](OggPage &p) { p.bytes[4] = std::byte{1}; }),
+         "Failed to read an Ogg page (Ogg file may be invalid)"},
+        {"no whole first packet", unfinished.bytes, "Ogg file is invalid (2)"},
+        {"no Vorbis identification", changed(0, [](OggPage &p) { p.body(1) = std::byte{'x'}; }),
+         "Only Vorbis data is supported for now in Ogg files"},
+        {"a bad comment header", changed(1, [](OggPage &p) { p.body(0) = std::byte{0x07}; }),
+         "Secondary header is invalid"},
+        {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read"},
+        {"a damaged audio page",
+         changed(
+             2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
+         "Ogg file has missing or corrupt data"},
+        {"links of other formats", sound_file("chained_mixed.ogg"),
+         "Chained Ogg streams differ in sample rate or channel count"},
+    };
+    for(const Case &c : cases) {
+        EXPECT_EQ(runtime_error_of([&] { decode_ogg(c.data); }), c.error) << c.what;
+    }
+}
+
+TEST(OggVorbisMeasuring, RefusesWhatVorbisfileCannotOpenAndChainsOfOtherFormats) {
+    struct Case {
+        const char *what;
+        Bytes data;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"empty", {}, "Invalid ogg vorbis input"},
+        {"no Ogg", Bytes(5000, std::byte{0x55}), "Invalid ogg vorbis input"},
+        {"links of other formats", sound_file("chained_mixed.ogg"),
+         "Chained Ogg streams differ in sample rate or channel count"},
+    };
+    for(const Case &c : cases) {
+        auto size = static_cast<unsigned>(c.data.size());
+        EXPECT_EQ(runtime_error_of([&] { SoundReader::ogg_vorbis_samples_duration(c.data.data(), size); }), c.error)
+            << c.what;
+        EXPECT_EQ(runtime_error_of([&] { SoundReader::ogg_vorbis_sample_count(c.data.data(), size); }), c.error)
+            << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// The sound decoders over data of a game's sounds:
+//  - a 60-second stereo Ogg Vorbis file at 44100 Hz (encoded here with libvorbisenc at quality 0.4 from
+//    a tone mix with noise), decoded by SoundReader::sound_from_ogg and, for comparison, by vorbisfile's
+//    own decode loop (ov_read into a growing buffer, as a player that keeps the whole sound does);
+//  - Xbox ADPCM, mono and stereo, encoded here from the same kind of tone mix, in output bytes a second:
+//    9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and 2 MiB.
+//
+// Run: build/wine-run build/bin/sound_decoding_benchmark.exe --benchmark_repetitions=7
+//      --benchmark_report_aggregates_only=true   (the "min" rows are the least disturbed figures)
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include <vorbis/vorbisenc.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <vornelt/output/sound_decoding.hpp>
+
+#include "xbox_adpcm_reference.hpp"
+
+namespace {
+
+using Gantrel::SoundReader;
+
+constexpr int rate = 44100;
+constexpr int seconds = 60;
+
+void append_page(std::vector<std::byte> &file, const ogg_page &page) {
+    auto append = [&](const unsigned char *bytes, long size) {
+        auto *first = reinterpret_cast<const std::byte *>(bytes);
+        file.insert(file.end(), first, first + size);
+    };
+    append(page.header, page.header_len);
+    append(page.body, page.body_len);
+}
+
+std::vector<std::byte> encode_test_sound() {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if(vorbis_encode_init_vbr(&info, 2, rate, 0.4f) != 0) {
+        std::fprintf(stderr, "vorbis_encode_init_vbr failed\n");
+        std::exit(1);
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 24);
+
+    std::vector<std::byte> file;
+    ogg_packet identification, comments, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &identification, &comments, &codebooks);
+    ogg_stream_packetin(&stream, &identification);
+    ogg_stream_packetin(&stream, &comments);
+    ogg_stream_packetin(&stream, &codebooks);
+    ogg_page page;
+    while(ogg_stream_flush(&stream, &page) != 0) {
+        append_page(file, page);
+    }
+
+    std::mt19937 random(60);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    constexpr int frames_per_write = 1024;
+    for(int written = 0;; written += frames_per_write) {
+        int frames = std::min(frames_per_write, rate * seconds - written);
+        if(frames <= 0) {
+            frames = 0;
+        }
+        float **buffer = vorbis_analysis_buffer(&dsp, frames);
+        for(int i = 0; i < frames; i++) {
+            double t = static_cast<double>(written + i) / rate;
+            double swell = 0.6 + 0.4 * std::sin(2 * std::numbers::pi * 0.3 * t);
+            buffer[0][i] = static_cast<float>(swell * (0.4 * std::sin(2 * std::numbers::pi * 220 * t) +
+                                                       0.1 * std::sin(2 * std::numbers::pi * 1760 * t))) +
+                           noise(random);
+            buffer[1][i] =
+                static_cast<float>(swell * 0.4 * std::sin(2 * std::numbers::pi * 330 * t + t * t)) + noise(random);
+        }
+        vorbis_analysis_wrote(&dsp, frames); // 0 frames at the end marks the end of the stream
+        while(vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while(vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&stream, &packet);
+                while(ogg_stream_pageout(&stream, &page) != 0) {
+                    append_page(file, page);
+                }
+            }
+        }
+        if(frames == 0) {
+            break;
+        }
+    }
+    while(ogg_stream_flush(&stream, &page) != 0) {
+        append_page(file, page);
+    }
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return file;
+}
+
+const std::vector<std::byte> &test_sound() {
+    static const std::vector<std::byte> file = encode_test_sound();
+    return file;
+}
+
+void BM_OggVorbis_SoundReader(benchmark::State &state) {
+    const auto &file = test_sound();
+    std::size_t output = 0;
+    for(auto _ : state) {
+        auto sound = SoundReader::sound_from_ogg(file.data(), static_cast<unsigned>(file.size()));
+        output = sound.pcm.size();
+        benchmark::DoNotOptimize(sound.pcm.data());
+    }
+    state.counters["frames"] = static_cast<double>(output / 6);
+    state.SetLabel(std::to_string(file.size()) + " bytes of Ogg Vorbis");
+}
+
+void BM_OggVorbis_VorbisfileLoop(benchmark::State &state) {
+    const auto &file = test_sound();
+    std::size_t output = 0;
+    for(auto _ : state) {
+        SoundReader::OggVorbisContainer container{file.data(), static_cast<std::uint32_t>(file.size()), 0};
+        ov_callbacks callbacks{&SoundReader::OggVorbisContainer::ov_read, &SoundReader::OggVorbisContainer::ov_seek,
+                               nullptr, &SoundReader::OggVorbisContainer::ov_tell};
+        OggVorbis_File vorbis_file;
+        if(ov_open_callbacks(&container, &vorbis_file, nullptr, 0, callbacks) < 0) {
+            state.SkipWithError("ov_open_callbacks failed");
+            break;
+        }
+        std::vector<char> pcm;
+        char buffer[4096];
+        int link = 0;
+        long read = 0;
+        while((read = ov_read(&vorbis_file, buffer, sizeof buffer, 0, 2, 1, &link)) > 0) {
+            pcm.insert(pcm.end(), buffer, buffer + read);
+        }
+        ov_clear(&vorbis_file);
+        output = pcm.size();
+        benchmark::DoNotOptimize(pcm.data());
+    }
+    auto ours = SoundReader::sound_from_ogg(file.data(), static_cast<unsigned>(file.size()));
+    if(ours.pcm.size() / 6 != output / 4) {
+        state.SkipWithError("the two decoders disagree on the number of frames");
+    }
+    state.counters["frames"] = static_cast<double>(output / 4);
+}
+
+// The tone mix encoded as Xbox ADPCM, so that the decoder sees the code patterns of real sounds (random
+// bytes would drive it into saturation all the time).
+std::vector<std::byte> encoded_adpcm(unsigned channels, std::size_t data_size) {
+    std::mt19937 random(channels);
+    std::uniform_int_distribution<int> noise(-300, 300);
+    auto sample = [&](std::size_t frame, unsigned channel) {
+        double t = static_cast<double>(frame) / rate;
+        double tone = channel == 0 ? 0.4 * std::sin(2 * std::numbers::pi * 220 * t)
+                                   : 0.3 * std::sin(2 * std::numbers::pi * 330 * t + t * t);
+        return static_cast<int>(tone * 32767 * (0.6 + 0.4 * std::sin(2 * std::numbers::pi * 0.3 * t))) + noise(random);
+    };
+    return VorneltTest::XboxAdpcm::encode(data_size / (36 * channels), channels, sample);
+}
+
+void BM_XboxAdpcm(benchmark::State &state) {
+    auto channels = static_cast<unsigned>(state.range(0));
+    std::vector<std::byte> data = encoded_adpcm(channels, static_cast<std::size_t>(state.range(1)) * 1024);
+    std::size_t output = 0;
+    for(auto _ : state) {
+        auto sound =
+            SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()), channels, rate);
+        output = sound.pcm.size();
+        benchmark::DoNotOptimize(sound.pcm.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output));
+}
+
+/// What the 2 MiB case pays before decoding anything: a new vector of its output's size. Under Wine a block
+/// this large is fresh memory, and its first touch costs page faults.
+void BM_OutputAllocation(benchmark::State &state) {
+    for(auto _ : state) {
+        std::vector<std::byte> pcm(2 * 1024 * 1024 / 36 * 128);
+        benchmark::DoNotOptimize(pcm.data());
+    }
+}
+
+// Other builds share the machine: the fastest of the repetitions is the figure that they disturb least.
+double fastest(const std::vector<double> &times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+} // namespace
+
+BENCHMARK(BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_XboxAdpcm)
+    ->ArgNames({"channels", "KiB"})
+    ->ArgsProduct({{1, 2}, {9, 36, 2048}})
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_OutputAllocation)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+BENCHMARK_MAIN();
