@@ -43,6 +43,14 @@ public:
         return value;
     }
 
+    /// The structure of type T at an address, when all of its bytes lie inside the view; for a view of
+    /// the game's own memory (`game_tag_data`), where the data lies at its address.
+    template <typename T>
+    T *structure(std::uint64_t address) const noexcept {
+        return contains(address, sizeof(T)) ? reinterpret_cast<T *>(const_cast<std::byte *>(bytes(address, sizeof(T))))
+                                            : nullptr;
+    }
+
     /// The zero-terminated text at an address, when it starts and ends inside the view.
     std::optional<std::string_view> text(std::uint64_t address) const noexcept {
         const std::byte *at = bytes(address, 1);

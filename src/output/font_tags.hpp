@@ -1,9 +1,7 @@
-// What on-screen text reads of the loaded map's tags, at the game's offsets and in this one place:
-// font tags (heights and character widths), and the handles of the generic fonts in the globals tag
-// and its HUD globals. Every address is checked against the tag data region before it is read, so a
-// map with a broken font never leads a reader outside its tag data.
-//
-// The generated tag structures of the tag definitions will take the place of these offsets.
+// What on-screen text reads of the loaded map's tags: font tags (heights and character widths), and
+// the handles of the generic fonts in the globals tag and its HUD globals. Every structure is found
+// inside the tag data region before it is read, so a map with a broken font never leads a reader
+// outside its tag data.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +9,18 @@
 
 #include <vornelt/engine/types.hpp>
 
+namespace Vornelt::Engine::TagDefinitions {
+struct Font;
+}
+
 namespace Vornelt::FontTags {
 
-/// A font tag of the loaded map.
+/// A font tag of the loaded map whose character table lies in tag data.
 struct Font {
-    std::int16_t ascending_height;
-    std::int16_t descending_height;
-    std::uint32_t character_count; ///< every element of the table lies in tag data
-    std::uint32_t characters;      ///< the address of element 0 of the character table
+    const Engine::TagDefinitions::Font *tag;
+
+    /// Its ascending and descending heights as a 16-bit sum.
+    std::int16_t line_height() const noexcept;
 
     /// The width of the first character of the table with that code; nullopt when there is none.
     std::optional<std::int16_t> character_width(std::uint16_t code) const noexcept;
@@ -37,8 +39,8 @@ Engine::ResourceHandle *tag_handle(const char *path, std::uint32_t tag_class) no
 Engine::ResourceHandle *system_font_handle() noexcept;
 Engine::ResourceHandle *console_font_handle() noexcept;
 
-/// The handles that the HUD globals tag named by those interface bitmaps holds: the large font, the
-/// small font; null when the map lacks them.
+/// The handles that the HUD globals tag named by those interface bitmaps holds: the large font (for
+/// single player), the small font (for multiplayer); null when the map lacks them.
 Engine::ResourceHandle *large_font_handle() noexcept;
 Engine::ResourceHandle *small_font_handle() noexcept;
 

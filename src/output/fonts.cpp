@@ -292,7 +292,7 @@ std::int16_t get_font_pixel_height(const FontArgument &font) noexcept {
     if(!font_tag) {
         return 0;
     }
-    return static_cast<std::int16_t>(font_tag->ascending_height + font_tag->descending_height);
+    return font_tag->line_height();
 }
 
 void override_custom_font(ResourceHandle font_tag, std::string family, std::int32_t size, std::int32_t weight,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vornelt/events.hpp>
+#include <vornelt/math.hpp>
 
 #include "output/screen.hpp"
 #include "output/subtitle_clock.hpp"
@@ -31,6 +32,7 @@ struct SubtitleLayout {
     std::int16_t canvas_width = 0;
     std::int32_t maximum_line_width = 0;
     std::int16_t line_height_at_set_up = 0;
+    Math::QuadraticBezier curve = Math::QuadraticBezier::ease_out();
 };
 
 SubtitleLayout layout;
@@ -57,10 +59,9 @@ constexpr std::int64_t fade_in_milliseconds = 120;
 constexpr std::int64_t fade_out_milliseconds = 250;
 constexpr std::int64_t shown_past_duration_milliseconds = 370;
 
-/// The y coordinate of the easing curve "ease out" at t: t², and (1 - t)² reversed.
-float ease_out_y(float t, bool reverse = false) noexcept {
-    const float at = reverse ? 1.0F - t : t;
-    return at * at;
+/// The y coordinate of the fades' and the slide's curve at t.
+float curve_y(float t, bool reverse = false) {
+    return layout.curve.get_point(t, reverse).y;
 }
 
 template <typename String>
@@ -156,6 +157,7 @@ void set_up_subtitles() {
     layout.maximum_line_width = static_cast<std::int32_t>(std::round(0.8 * aspect * 480.0));
     layout.baseline = static_cast<std::int16_t>(480 - layout.bottom_margin);
     layout.line_height_at_set_up = get_font_pixel_height(layout.font);
+    layout.curve = Math::QuadraticBezier::ease_out();
     layout.set_up = true;
     for(EarlySubtitle &subtitle : early) {
         add(std::move(subtitle.text), subtitle.color, subtitle.duration);
@@ -189,10 +191,10 @@ void update_subtitles(const Event::FrameEvent &) {
     std::int16_t y = layout.baseline;
     if(intro) {
         const float t = static_cast<float>(whole_milliseconds(intro_elapsed)) / static_cast<float>(fade_in_milliseconds);
-        fade = 1.0F - ease_out_y(t);
+        fade = 1.0F - curve_y(t);
         if(shown.size() > 1) {
             const float slide = static_cast<float>(layout.line_gap + layout.line_height_at_set_up) * 0.5F *
-                                ease_out_y(t, true);
+                                curve_y(t, true);
             y = static_cast<std::int16_t>(y + static_cast<std::int32_t>(std::roundf(slide)));
         }
     }
@@ -210,7 +212,7 @@ void update_subtitles(const Event::FrameEvent &) {
             alpha -= fade;
         }
         else if(duration + shown_past_duration_milliseconds - m <= fade_out_milliseconds) {
-            alpha -= ease_out_y(static_cast<float>(m - duration - fade_in_milliseconds) /
+            alpha -= curve_y(static_cast<float>(m - duration - fade_in_milliseconds) /
                                 static_cast<float>(fade_out_milliseconds));
         }
         Engine::ColorARGB color = subtitle->color;

@@ -4,13 +4,16 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include <vornelt/output/bink_video.hpp>
 #include <vornelt/output/fonts.hpp>
 #include <vornelt/output/subtitles.hpp>
 #include <vornelt/output/text.hpp>
 #include <vornelt/plugins/lua_conversions.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
+#include "core/text_encoding.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 
@@ -75,11 +78,25 @@ int lua_add_subtitle(lua_State *state) {
     });
 }
 
+// playBikVideo(path): returns when the game's player does.
+int lua_play_bik_video(lua_State *state) {
+    get_calling_lua_plugin(state);
+    check_argument_count(state, {1}, "Invalid number of arguments in function output.play_bik_video.");
+    std::size_t length = 0;
+    const char *path = luaL_checklstring(state, 1, &length);
+    return raise_exceptions_as_lua_errors(state, [&] {
+        // Lua's text is UTF-8, as the plugins' other paths.
+        play_bik_video(TextEncoding::path_from(std::string_view(path, length), TextEncoding::utf8_code_page));
+        return 0;
+    });
+}
+
 constexpr luaL_Reg output_functions[] = {
     {"getGenericFont", lua_get_generic_font},
     {"getTextPixelLength", lua_get_text_pixel_length},
     {"getFontPixelHeight", lua_get_font_pixel_height},
     {"addSubtitle", lua_add_subtitle},
+    {"playBikVideo", lua_play_bik_video},
     {nullptr, nullptr},
 };
 
