@@ -112,6 +112,29 @@ void draw_for_game(const char *what, Work &&work) noexcept {
     }
 }
 
+/// Waits (a few seconds at most) until the device has done the work queued on it. Under Wine a process
+/// that ends while its device is still at work (say, on the textures of a font just made) is killed.
+void finish_device_work() noexcept {
+    if(game_d3d9_device == nullptr) {
+        return;
+    }
+    IDirect3DQuery9 *query = nullptr;
+    if(FAILED(game_d3d9_device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || query == nullptr) {
+        return;
+    }
+    query->Issue(D3DISSUE_END);
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while(query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && GetTickCount64() < deadline) {
+        Sleep(1);
+    }
+    query->Release();
+}
+
+/// The game finishes its device's work before it ends, as its renderer's shut-down does.
+struct DeviceWorkFinishedAtExit {
+    ~DeviceWorkFinishedAtExit() { finish_device_work(); }
+} device_work_finished_at_exit;
+
 } // namespace
 
 bool start_renderer() {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,12 +31,20 @@ inline void start_framework_in_game() {
 }
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
-/// directory as its current directory: its tag data region and its map list, then the framework.
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps) {
+/// directory (or a folder of its own) as its current directory: its tag data region and its map list,
+/// then the framework. `prepare` puts what else the game's folder holds there first (the sibling mod's
+/// settings, fonts).
+inline void start_framework_in_game_with_maps(
+    const std::vector<std::string> &maps, const std::filesystem::path &working_directory = game_directory,
+    const std::function<void(const std::filesystem::path &)> &prepare = {}) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
-    install_maps(game_directory, maps);
-    if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
+    std::filesystem::create_directories(working_directory);
+    install_maps(working_directory, maps);
+    if(prepare) {
+        prepare(working_directory);
+    }
+    if(!SetCurrentDirectoryW(working_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");
     }
     Standin::open_transcript((game_directory / "transcript.txt").c_str());
