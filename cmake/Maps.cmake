@@ -8,17 +8,22 @@ file(GLOB VORNELT_MAP_WRITER_SOURCES CONFIGURE_DEPENDS "${VORNELT_MAP_WRITER}/*.
      "${CMAKE_SOURCE_DIR}/tools/codegen/tag_definitions/*.py")
 list(APPEND VORNELT_MAP_WRITER_SOURCES "${CMAKE_SOURCE_DIR}/src/engine/tag_definitions/tag_definitions.json")
 
-# vornelt_add_maps(TARGET [DESCRIPTIONS file...] [GENERATE args...] [SUBDIRECTORY dir]): a target that
-# writes the maps of the description files, or runs a generator of the writer ("bulk 1000", "random
-# --seed 1 --count 10"), into build/maps (or a folder below it).
+# vornelt_add_maps(TARGET [DESCRIPTIONS file...] [GENERATE args...] [SUBDIRECTORY dir]
+#                  [DATA dir DATA_FILES file...]): a target that writes the maps of the description files,
+# or runs a generator of the writer ("bulk 1000", "random --seed 1 --count 10"), into build/maps (or a
+# folder below it). The descriptions' blobs read their files from the DATA folder, which the build fills
+# with DATA_FILES (outputs of custom commands).
 function(vornelt_add_maps target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUBDIRECTORY" "DESCRIPTIONS;GENERATE")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUBDIRECTORY;DATA" "DESCRIPTIONS;GENERATE;DATA_FILES")
     set(output "${VORNELT_MAP_DIRECTORY}")
     if(arg_SUBDIRECTORY)
         set(output "${output}/${arg_SUBDIRECTORY}")
     endif()
     if(arg_DESCRIPTIONS)
         set(arguments write ${arg_DESCRIPTIONS})
+        if(arg_DATA)
+            list(APPEND arguments --data "${arg_DATA}")
+        endif()
     else()
         set(arguments ${arg_GENERATE})
     endif()
@@ -26,7 +31,7 @@ function(vornelt_add_maps target)
     add_custom_command(
         OUTPUT "${stamp}"
         COMMAND Python3::Interpreter "${VORNELT_MAP_WRITER}" ${arguments} --output "${output}" --stamp "${stamp}"
-        DEPENDS ${VORNELT_MAP_WRITER_SOURCES} ${arg_DESCRIPTIONS}
+        DEPENDS ${VORNELT_MAP_WRITER_SOURCES} ${arg_DESCRIPTIONS} ${arg_DATA_FILES}
         COMMENT "Writing the maps of ${target}"
         VERBATIM)
     add_custom_target(${target} ALL DEPENDS "${stamp}")

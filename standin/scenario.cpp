@@ -14,8 +14,10 @@
 #include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
+#include "game/network.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
+#include "game/widgets.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -44,6 +46,29 @@ bool parse_count(const std::string &argument, unsigned long &count) {
     errno = 0;
     count = std::strtoul(argument.c_str(), &end, 10);
     return errno == 0 && end != nullptr && *end == '\0';
+}
+
+/// A whole number from 0 to `largest`.
+bool parse_number(std::string_view text, unsigned long largest, unsigned long &number) {
+    std::string digits(text);
+    if(digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    char *end = nullptr;
+    errno = 0;
+    number = std::strtoul(digits.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && number <= largest;
+}
+
+/// The words of an argument, split at blanks.
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    while(!(text = trim(text)).empty()) {
+        auto end = text.find_first_of(" \t");
+        words.push_back(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end);
+    }
+    return words;
 }
 
 using Command = std::function<bool(const ScenarioLine &)>;
@@ -199,6 +224,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
              open_main_menu();
              return line.argument.empty();
          }},
+        {"open_widget", // open_widget PATH: the game opens the widget of a "DeLa" tag as its screen
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             game_open_widget(line.argument.c_str());
+             return true;
+         }},
+        {"widgets",
+         [](const ScenarioLine &line) {
+             game_print_widgets();
+             return line.argument.empty();
+         }},
+        {"pause_menu",
+         [](const ScenarioLine &line) {
+             game_open_pause_menu();
+             return line.argument.empty();
+         }},
         {"post_carnage_report",
          [](const ScenarioLine &line) {
              show_post_carnage_report();
@@ -224,6 +267,47 @@ const std::map<std::string, Command, std::less<>> &commands() {
              transcript_printf("console tab: %s", line.argument.c_str());
              game_console_type(line.argument.c_str());
              game_console_complete_input();
+             return true;
+         }},
+        {"host",
+         [](const ScenarioLine &line) {
+             network_host();
+             return line.argument.empty();
+         }},
+        {"join",
+         [](const ScenarioLine &line) {
+             network_join();
+             return line.argument.empty();
+         }},
+        {"leave",
+         [](const ScenarioLine &line) {
+             network_leave();
+             return line.argument.empty();
+         }},
+        {"server_slot", // server_slot SLOT PLAYER_INDEX|none
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             unsigned long player = 0xFF;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    (words[1] == "none" || parse_number(words[1], 0xFE, player)) && network_set_slot(slot, player);
+         }},
+        {"add_player", // add_player SLOT NAME: a remote player joins the network game
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long slot = 0;
+             return words.size() == 2 && parse_number(words[0], 15, slot) &&
+                    network_add_player(slot, std::string(words[1]));
+         }},
+        {"game_type", // game_type TYPE [team]
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long type = 0;
+             if(words.empty() || words.size() > 2 || !parse_number(words[0], 0xFFFF, type) ||
+                (words.size() == 2 && words[1] != "team")) {
+                 return false;
+             }
+             network_set_game_type(static_cast<std::uint16_t>(type), words.size() == 2);
              return true;
          }},
         {"create", create_named_object},

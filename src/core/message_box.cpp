@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/window.hpp"
+#include <vornelt/engine/rasterizer.hpp>
 
 namespace Vornelt {
 

@@ -1,4 +1,4 @@
-// The names of input devices and buttons, as scripts and log lines show them.
+// The names of input devices, buttons and navigation sounds, as scripts and log lines show them.
 #include <vornelt/engine/user_interface.hpp>
 
 #include <cstddef>
@@ -13,6 +13,7 @@ constexpr const char *gamepad_button_names[] = {
     "a",       "b",         "x",         "y",          "black", "white", "left trigger", "right trigger",
     "dpad up", "dpad down", "dpad left", "dpad right", "start", "back",  "left thumb",   "right thumb"};
 constexpr const char *mouse_button_names[] = {"left", "middle", "right", "double left"};
+constexpr const char *navigation_sound_names[] = {"cursor", "forward", "back", "flag failure"};
 
 template <std::size_t count>
 const char *name_of(const char *const (&names)[count], long long value) {
@@ -34,6 +35,11 @@ std::string get_gamepad_button_name(GamepadButton button) {
 std::string get_mouse_button_name(MouseButton button) {
     const char *name = name_of(mouse_button_names, button);
     return name != nullptr ? name : "unknown mouse button " + std::to_string(static_cast<int>(button));
+}
+
+std::string get_widget_navigation_sound_name(WidgetNavigationSound sound) {
+    const char *name = name_of(navigation_sound_names, sound);
+    return name != nullptr ? name : "unknown navigation sound " + std::to_string(static_cast<std::int32_t>(sound));
 }
 
 } // namespace Vornelt::Engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <vornelt/config.hpp>
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/ini.hpp>
@@ -18,7 +19,6 @@
 
 #include "output/font_overrides.hpp"
 #include "output/font_tags.hpp"
-#include "output/screen.hpp"
 #include "output/text_queue.hpp"
 
 D3DXCreateFontFunction D3DXCreateFontFN = nullptr;
@@ -80,7 +80,7 @@ GenericFontSlot &slot_of(GenericFont font) {
 }
 
 int screen_height() noexcept {
-    return screen_size().height;
+    return Engine::get_resolution().height;
 }
 
 /// A size in canvas units as screen pixels.

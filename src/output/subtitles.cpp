@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/math.hpp>
 
-#include "output/screen.hpp"
 #include "output/subtitle_clock.hpp"
 
 namespace Vornelt {
@@ -145,15 +145,15 @@ void set_up_subtitles() {
     if(layout.set_up) {
         return;
     }
-    ScreenSize screen = screen_size();
-    if(screen.width <= 0 || screen.height <= 0) {
-        screen = {640, 480};
-    }
-    const double aspect = static_cast<double>(screen.width) / screen.height;
+    // Without a resolution (no device yet) the canvas is the game's own 640 × 480.
+    const Engine::Resolution &resolution = Engine::get_resolution();
+    const int width = resolution.width != 0 && resolution.height != 0 ? resolution.width : 640;
+    const int height = resolution.width != 0 && resolution.height != 0 ? resolution.height : 480;
+    const double aspect = static_cast<double>(width) / height;
     layout.font = GENERIC_FONT_SMALL;
     layout.line_gap = 7;
     layout.bottom_margin = 65;
-    layout.canvas_width = static_cast<std::int16_t>(std::roundf(static_cast<float>(screen.width) / screen.height * 480.0F));
+    layout.canvas_width = static_cast<std::int16_t>(std::roundf(static_cast<float>(width) / static_cast<float>(height) * 480.0F));
     layout.maximum_line_width = static_cast<std::int32_t>(std::round(0.8 * aspect * 480.0));
     layout.baseline = static_cast<std::int16_t>(480 - layout.bottom_margin);
     layout.line_height_at_set_up = get_font_pixel_height(layout.font);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/logger.hpp>
@@ -21,7 +22,6 @@
 #include "engine/signature_access.hpp"
 #include "output/font_overrides.hpp"
 #include "output/game_font_data.hpp"
-#include "output/screen.hpp"
 #include "output/text_queue.hpp"
 
 namespace Vornelt {
@@ -107,7 +107,7 @@ void draw_with_d3dx(ID3DXFont *font, const TextString &text, RECT rectangle, DWO
 
 /// With the text's override font, scaled from the canvas to the screen.
 void draw_with_override_font(const Text &text) noexcept {
-    const float scale = static_cast<float>(screen_size().height) / 480.0F;
+    const float scale = static_cast<float>(Engine::get_resolution().height) / 480.0F;
     const OverrideFontOffsets offsets = override_font_offsets(text.override_font);
     auto edge = [scale](std::int16_t canvas, std::int32_t offset) {
         return static_cast<LONG>(std::trunc(static_cast<float>(canvas) * scale + static_cast<float>(offset)));

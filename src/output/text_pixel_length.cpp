@@ -3,11 +3,11 @@
 #include <windows.h>
 #include <d3dx9.h>
 
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/output/text.hpp>
 
 #include "output/font_overrides.hpp"
 #include "output/font_tags.hpp"
-#include "output/screen.hpp"
 #include "output/text_layout.hpp"
 
 namespace Vornelt {
@@ -29,7 +29,7 @@ int measured_width(ID3DXFont *font, const wchar_t *text) noexcept {
 
 template <typename T>
 std::int16_t measured_by_d3dx(const T *text, ID3DXFont *font) noexcept {
-    const int height = screen_size().height;
+    const int height = Engine::get_resolution().height;
     if(height <= 0) {
         return 0;
     }

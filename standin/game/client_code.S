@@ -37,7 +37,11 @@ _game_draw_color:               .long 0xFFFFFFFF
 _game_post_carnage_report_shown:    .long 0
 game_hud_enabled:               .long 1
 // The HUD globals of the loaded map, null while none is loaded.
-game_hud_globals:               .long 0
+.globl _game_loaded_hud_globals
+_game_loaded_hud_globals:       .long 0
+// Nonzero while the game's frame draws its stages (what the renderers record is called from outside).
+game_drawing_stages:            .byte 0
+.balign 4
 // The sound globals: the master volume at 0xB78.
 .globl _game_sound_globals
 _game_sound_globals:            .space 0xB80
@@ -132,6 +136,7 @@ _game_rasterizer_frame:
     jl 2f                               // 7C
     inc dword ptr [game_scene_count]    // FF 05
     call game_render_frame
+    mov byte ptr [game_drawing_stages], 0
     mov edx, dword ptr [esi]
     push esi
     signature_location d3d9_call_end_scene
@@ -191,6 +196,7 @@ _game_rasterizer_select_target:
 game_render_frame:
     push esi
     push edi
+    mov byte ptr [game_drawing_stages], 1
     call _standin_draw_world
     // The user interface, when a widget is open.
     mov ecx, dword ptr [_game_widget_globals]   // 8B 0D
@@ -219,6 +225,20 @@ game_render_frame:
     pop esi
     ret
 
+// RECORD_RENDERER kind, value register: records a renderer's call from outside the frame's stages.
+// Keeps every register.
+.macro RECORD_RENDERER kind, value
+    cmp byte ptr [game_drawing_stages], 0
+    jne 91f
+    pushad
+    push \value
+    push \kind
+    call _standin_record_renderer_call
+    add esp, 8
+    popad
+91:
+.endm
+
 // The user interface: the widget tree of the root widget. EAX = the value that selects what to draw
 // -> EAX.
 .globl _game_render_ui
@@ -234,6 +254,7 @@ _game_render_ui:
     call game_render_widget_tree        // E8
     add esp, 8
 1:
+    RECORD_RENDERER 0, ebx
     {load} mov eax, ebx
     pop ebx
     ret
@@ -321,6 +342,7 @@ _game_render_hud:
     add esp, 4                          // 83 C4 04
     mov al, 1                           // B0 01
     add esp, 96
+    RECORD_RENDERER 1, 0
     pop edi
     pop esi
     ret
@@ -374,6 +396,7 @@ _game_render_post_carnage_report:
     call game_draw_quad_at_edi
     add esp, 96
 1:
+    RECORD_RENDERER 2, 0
     pop edi
     ret
 
@@ -419,9 +442,9 @@ game_hud_draw_button_name:
 _game_hud_globals:
     {load} xor ecx, ecx                 // 33 C9
     signature_location hud_icon_messages_tag_handle, 2
-    cmp dword ptr [game_hud_globals], ecx       // 39 0D: the address of the HUD globals' pointer
+    cmp dword ptr [_game_loaded_hud_globals], ecx   // 39 0D: the address of the HUD globals' pointer
     je 1f                               // 74
-    mov eax, dword ptr [game_hud_globals]
+    mov eax, dword ptr [_game_loaded_hud_globals]
     ret
 1:
     xor eax, eax
@@ -437,8 +460,18 @@ _game_draw_hud_bitmap:
     mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10: the position
     test ebp, ebp                       // 85 ED
     jz 1f
-    movzx ebx, word ptr [ebp + 4]       // the bitmap's width
+    movzx ebx, word ptr [ebp + 4]       // 0F B7 5D 04: the bitmap's width
 1:
+    push ecx                            // ECX, as the game found it
+    push dword ptr [esp + 0x20]         // the colour
+    push dword ptr [esp + 0x20]         // the fourth word
+    push dword ptr [esp + 0x20]         // the third (a float)
+    push dword ptr [esp + 0x1C]         // the first
+    push esi                            // the position's address
+    push ebp                            // the bitmap data
+    push edi                            // the sprite's bounds
+    call _standin_hud_draw_bitmap       // records what is drawn
+    add esp, 32
     pop esi
     pop ebx
     ret
@@ -473,14 +506,19 @@ _game_play_sound:
     pop edi
     ret
 
-// The next permutation of a sound: cdecl (sound tag) -> EAX = the permutation, or null: the
-// stand-in's sounds have no permutations.
+// The next permutation of a sound: cdecl (sound tag) -> EAX = the permutation, or null for a tag
+// that is no sound with permutations. The sound's samples are read from the map when it first plays.
 .globl _game_get_next_sound_permutation
 _game_get_next_sound_permutation:
     signature_location get_next_sound_permutation_function
     mov ecx, dword ptr [esp + 4]        // 8B 4C 24 04: the sound tag
     {load} xor eax, eax                 // 33 C0
     cmp ecx, -1                         // 83 F9 FF
+    je 1f                               // 74
+    push ecx
+    call _standin_sound_next_permutation
+    add esp, 4
+1:
     ret
 
 // Queues a permutation: EDI = the permutation; stack: the sound tag, the record, 0 (the caller
@@ -494,7 +532,12 @@ _game_enqueue_sound:
     sub esp, 0x10                       // 83 EC 10
     mov esi, dword ptr [esp + 0x20]     // 8B 74 24 20: the sound tag
     mov dword ptr [esp], edi            // the permutation, in the queue's entry
-    mov dword ptr [esp + 4], esi        // the stand-in's queue is never played
+    mov dword ptr [esp + 4], esi
+    push dword ptr [esp + 0x24]         // the record
+    push edi
+    push esi
+    call _standin_sound_play            // the stand-in plays no sound: it records it
+    add esp, 12
     add esp, 0x10
     pop esi
     pop ebp
@@ -631,7 +674,7 @@ game_camera_read_data:
 // Bitmaps.
 // ---------------------------------------------------------------------------------------------
 // Loads a bitmap into video memory: EAX = the bitmap data; stack: two flags (the caller removes
-// them). The stand-in keeps its bitmaps in memory: the bitmap is marked loaded.
+// them). The bitmap gets a texture of its size on the game's device and is marked loaded.
 .globl _game_load_bitmap
 _game_load_bitmap:
     signature_location load_bitmap_function
@@ -639,8 +682,18 @@ _game_load_bitmap:
     {load} mov edi, eax                 // 8B F8
     cmp dword ptr [edi + 0x24], -1      // 83 7F 24 FF
     jne 1f
-    mov dword ptr [edi + 0x24], 0
+    mov dword ptr [edi + 0x24], 0       // C7 47 24 00 00 00 00
+    push dword ptr [esp + 0xC]          // the second flag
+    push dword ptr [esp + 0xC]          // the first flag
+    push edi
+    call _standin_load_bitmap
+    add esp, 12
+    jmp 2f
 1:
+    push edi
+    call _standin_bitmap_already_loaded
+    add esp, 4
+2:
     pop edi
     ret
 

@@ -27,6 +27,7 @@ void game_main_loop_tick();
 void game_main_loop_frame(std::uint32_t frame_time_ms);
 void game_console_execute_input();
 void game_console_complete_input();
+void game_open_pause_menu();
 void game_console_out(); // register-based: called from assembly only
 extern std::uint8_t game_console_enabled;
 extern std::uint8_t *game_time_globals_pointer;

@@ -116,8 +116,9 @@ _game_get_button_name:
 // Widgets.
 // ---------------------------------------------------------------------------------------------
 // The creation: stack: 0, the definition tag, the parent widget (or null), 0, 0xFFFFFFFF,
-// 0xFFFFFFFF, 0xFFFFFFFF (the caller removes them). EAX = the new widget, or null: the stand-in
-// keeps no widget definitions, so no widget is made.
+// 0xFFFFFFFF, 0xFFFFFFFF (the caller removes them). EAX = the new widget with the widgets of its
+// definition's children below it, or null when the map has no such definition. A widget made
+// without a parent becomes the root widget; one made with a parent is linked in by the caller.
 .globl _game_widget_create
 _game_widget_create:
     signature_location widget_create_function
@@ -126,8 +127,16 @@ _game_widget_create:
     cmp ebx, -1                         // 83 FB FF
     je 1f
     push ebx
-    call game_widget_definition
+    call game_widget_definition         // E8
     add esp, 4
+    test eax, eax
+    jz 1f
+    push dword ptr [esp + 0x10]         // the parent
+    push ebx
+    call _standin_widget_create
+    add esp, 8
+    pop ebx
+    ret
 1:
     xor eax, eax
     pop ebx
@@ -135,8 +144,7 @@ _game_widget_create:
 
 // The definition tag of a widget, by handle: cdecl (handle) -> EAX = the tag's data, or null.
 game_widget_definition:
-    xor eax, eax
-    ret
+    jmp _standin_widget_definition
 
 // Opening from a root: stack: the root widget, the definition tag (the caller removes them).
 // EAX = the opened widget.
@@ -154,18 +162,28 @@ _game_widget_open:
     push 0
     call _game_widget_create
     add esp, 28
+    push eax
+    push eax
+    push esi
+    call _standin_widget_opened         // the root's last child, and its focus
+    add esp, 8
+    pop eax
     pop esi
     ret
 
-// Closing: EAX = the widget.
+// Closing: EAX = the widget, which is taken out of its parent's children and freed.
 .globl _game_widget_close
 _game_widget_close:
     signature_location widget_close_function
     test eax, eax                       // 85 C0
     jz 1f                               // 74
     cmp eax, dword ptr [_game_widget_globals]   // 3B 05
-    jne 1f
+    jne 2f
     mov dword ptr [_game_widget_globals], 0
+2:
+    push eax
+    call _standin_widget_close
+    add esp, 4
 1:
     ret
 
@@ -226,7 +244,8 @@ _game_widget_list_item_index:
     pop ecx
     ret
 
-// The release of a widget's memory: stack: the widget (the caller removes it).
+// The release of a widget's memory and of the widgets below it: stack: the widget (the caller
+// removes it).
 .globl _game_widget_memory_release
 _game_widget_memory_release:
     signature_location widget_memory_release_function
@@ -234,6 +253,9 @@ _game_widget_memory_release:
     test eax, eax                       // 85 C0
     jz 1f
     mov dword ptr [eax], -1             // C7 00 FF FF FF FF: its definition is gone
+    push eax
+    call _standin_widget_release
+    add esp, 4
 1:
     ret
 

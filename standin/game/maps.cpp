@@ -14,6 +14,10 @@
 #include "../transcript.hpp"
 #include "game.hpp"
 #include "maps.hpp"
+#include "records.hpp"
+#include "hud.hpp"
+#include "sounds.hpp"
+#include "widgets.hpp"
 
 namespace {
 
@@ -67,15 +71,11 @@ Edition running_edition() {
 }
 
 std::uint32_t word_at(const std::uint8_t *data, std::size_t offset) {
-    std::uint32_t value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
+    return Standin::get<std::uint32_t>(data, offset);
 }
 
 std::uint16_t half_at(const std::uint8_t *data, std::size_t offset) {
-    std::uint16_t value;
-    std::memcpy(&value, data + offset, sizeof(value));
-    return value;
+    return Standin::get<std::uint16_t>(data, offset);
 }
 
 constexpr std::uint32_t head_mark = 0x68656164, foot_mark = 0x666F6F74;           // "head", "foot"
@@ -210,6 +210,9 @@ extern "C" void standin_map_load_failed() {
     Standin::transcript_printf("map %s failed: its data could not be read", game_map_loading_name);
     // The tag data is half overwritten: no map is loaded now.
     std::memset(reinterpret_cast<void *>(Standin::tag_data_address), 0, 0x28);
+    Standin::game_free_all_widgets();
+    Standin::game_release_sound_samples();
+    Standin::game_find_hud_globals();
     std::memset(game_map_header, 0, map_header_size);
     game_map_name[0] = '\0';
     if(game_map_file != INVALID_HANDLE_VALUE) {
@@ -220,6 +223,10 @@ extern "C" void standin_map_load_failed() {
 }
 
 extern "C" void standin_map_load_done() {
+    // What the game kept of the map before is gone with its tags; it takes the new map's HUD globals.
+    Standin::game_free_all_widgets();
+    Standin::game_release_sound_samples();
+    Standin::game_find_hud_globals();
     std::uint32_t tag_count = word_at(reinterpret_cast<const std::uint8_t *>(Standin::tag_data_address), 0xC);
     Standin::transcript_printf("map %s loaded: %u tags", game_map_name, tag_count);
 }

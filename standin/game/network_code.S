@@ -28,11 +28,18 @@ _game_network_game_type:        .short 2, 0
 .globl _game_network_game_data
 _game_network_game_data:        .long 0, 0
 // The server information: sixteen player slots of 32 bytes at 0x1EC, each with the index of its
-// player at 0x1F.
-.globl _game_server_info_host
-_game_server_info_host:         .space 0x1EC + 16 * 32
-.globl _game_server_info_client
-_game_server_info_client:       .space 0x1EC + 16 * 32
+// player at 0x1F (0xFF: empty).
+.macro server_info label
+.globl \label
+\label:
+    .space 0x1EC
+    .rept 16
+    .space 0x1F
+    .byte 0xFF
+    .endr
+.endm
+    server_info _game_server_info_host
+    server_info _game_server_info_client
 rcon_format:                    .asciz "%s"
 .balign 4
 rcon_color:                     .float 1.0, 0.9, 0.9, 0.9
@@ -104,7 +111,7 @@ _game_network_server_player:
 // ---------------------------------------------------------------------------------------------
 // The encoder: EAX = the output buffer, EDX = its size (0x7FF8); stack: a, the message type, b,
 // the address of a word holding the message's address, c, d, e (the caller removes them).
-// EAX = the encoded size: the stand-in encodes the type alone, in two bytes.
+// EAX = the encoded size, 0 when nothing was encoded.
 .globl _game_network_encode_message
 _game_network_encode_message:
     signature_location network_game_encode_message_function
@@ -113,8 +120,13 @@ _game_network_encode_message:
     cmp edx, 2                          // 83 FA 02
     jb 1f
     mov ecx, dword ptr [esp + 0xC]      // 8B 4C 24 0C: the type
-    mov word ptr [esi], cx              // 66 89 0E
-    mov eax, 2
+    mov word ptr [esi], cx              // 66 89 0E: the type comes first
+    push dword ptr [esp + 0x14]         // the word that holds the message's address
+    push ecx
+    push edx
+    push esi
+    call _standin_network_encode
+    add esp, 16
     pop esi
     ret
 1:
@@ -122,8 +134,8 @@ _game_network_encode_message:
     pop esi
     ret
 
-// The decoder: ECX = the decoded record, EAX = the header argument. AL = 1 when the message was
-// decoded: the stand-in receives no messages, so none is.
+// The decoder: ECX = the decoded record, EAX = the header argument (the address of a word that
+// holds the message header's address). AL = 1 when the message was decoded.
 .globl _game_network_decode_message
 _game_network_decode_message:
     signature_location network_game_decode_message_function
@@ -131,14 +143,20 @@ _game_network_decode_message:
     {load} mov edi, ecx                 // 8B F9
     test eax, eax                       // 85 C0
     jz 1f
-    mov dword ptr [edi + 8], 0          // C7 47 08 00 00 00 00: no text
+    mov dword ptr [edi + 8], 0          // C7 47 08 00 00 00 00: no text yet
+    push eax
+    push edi
+    call _standin_network_decode
+    add esp, 8
+    pop edi
+    ret
 1:
     {load} xor al, al
     pop edi
     ret
 
 // Sending to every machine: ECX = the server object, EAX = the size; stack: flag 1, the data,
-// flags 2 to 4, a final int (the caller removes them). The stand-in has no connections.
+// flags 2 to 4, a final int (the caller removes them).
 .globl _game_network_server_send_to_all
 _game_network_server_send_to_all:
     signature_location network_game_server_send_message_to_all_machines_function
@@ -148,7 +166,17 @@ _game_network_server_send_to_all:
     jz 1f
     cmp eax, encode_buffer_size         // 3D F8 7F 00 00
     ja 1f
-    mov ecx, dword ptr [esp + 0xC]      // the data
+    push dword ptr [esp + 0x1C]         // the final int
+    push dword ptr [esp + 0x1C]         // flag 4
+    push dword ptr [esp + 0x1C]         // flag 3
+    push dword ptr [esp + 0x1C]         // flag 2
+    push dword ptr [esp + 0x18]         // flag 1
+    push eax                            // the size
+    push dword ptr [esp + 0x24]         // the data
+    push -1                             // every machine
+    push ebx
+    call _standin_network_send
+    add esp, 36
 1:
     pop ebx
     ret
@@ -162,8 +190,20 @@ _game_network_server_send_to_machine:
     test esi, esi                       // 85 F6
     jz 1f
     cmp eax, 16                         // 83 F8 10
-    jae 1f
+    jae 2f
     mov edi, dword ptr [esp + 0x10]     // 8B 7C 24 10: the size
+2:
+    push dword ptr [esp + 0x20]         // the final int
+    push dword ptr [esp + 0x20]         // flag 4
+    push dword ptr [esp + 0x20]         // flag 3
+    push dword ptr [esp + 0x20]         // flag 2
+    push dword ptr [esp + 0x18]         // flag 1
+    push dword ptr [esp + 0x24]         // the size
+    push dword ptr [esp + 0x24]         // the data
+    push eax                            // the machine (the game refuses 16 and more)
+    push esi
+    call _standin_network_send
+    add esp, 36
 1:
     pop edi
     ret
@@ -179,18 +219,23 @@ _game_network_client_send_chat:
     je 1f
     movzx eax, byte ptr [esp + 8]       // the slot
 1:
+    push esi
+    push eax
+    push ebx
+    call _standin_network_client_chat   // not sent unless connected
+    add esp, 12
     pop ebx
     ret
 
-// The client's send: stack: the connection, 1 (the caller removes them). EAX = whether the stream
-// has room.
+// The client's send: stack: the connection, 1 (the caller removes them). EAX = the room left in the
+// connection's stream (0: none).
 .globl _game_network_client_send
 _game_network_client_send:
     signature_location network_game_client_send_message_function
     mov eax, dword ptr [esp + 4]        // 8B 44 24 04: the connection
     test eax, eax                       // 85 C0
     jz 1f
-    mov eax, dword ptr [eax + 0x10]     // 8B 40 10: its stream
+    mov eax, dword ptr [eax + 0x10]     // 8B 40 10: its stream's room
 1:
     ret
 
@@ -202,8 +247,13 @@ _game_network_stream_write:
     push edi                            // 57
     {load} mov edi, eax                 // 8B F8
     {load} mov esi, ecx                 // 8B F1
-    mov ecx, dword ptr [esp + 0xC]      // 8B 4C 24 0C
+    mov ecx, dword ptr [esp + 0xC]      // 8B 4C 24 0C: the byte count
     add dword ptr [edi + 0x18], ecx     // 01 4F 18: the bytes written
+    push ecx
+    push esi
+    push edi
+    call _standin_network_stream_write
+    add esp, 12
     pop edi
     pop esi
     ret

@@ -12,6 +12,8 @@
 
 #include "game/game.hpp"
 #include "game/maps.hpp"
+#include "game/records.hpp"
+#include "game/tags.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
@@ -50,8 +52,6 @@ extern std::byte game_camera_directors[0x60 * 4];
 #ifdef STANDIN_CLIENT
 extern std::uint8_t game_time_state[4];
 #endif
-// The game's tag lookup (tag_code.S).
-std::uint32_t game_find_tag_handle(std::uint32_t tag_class, const char *path);
 
 // The tables' elements, which object_code.S points the headers at.
 Standin::ObjectElement game_object_elements[Standin::object_capacity];
@@ -99,23 +99,6 @@ constexpr std::size_t previous_object_handle = 0x038;
 constexpr std::size_t index = 0x067;
 } // namespace Player
 
-// The loaded map's tags: the tag data header at the tag data address (maps.hpp) holds the tag array's address
-// at 0 and the tag count at 0xC; an entry is 32 bytes (class at 0, handle at 0xC, path at 0x10, root
-// structure at 0x14).
-constexpr std::uintptr_t tag_data_end = tag_data_address + tag_data_region_size;
-
-struct TagEntry {
-    std::uint32_t primary_class;
-    std::uint32_t secondary_class;
-    std::uint32_t tertiary_class;
-    std::uint32_t handle;
-    const char *path;
-    std::byte *data;
-    std::uint32_t indexed;
-    std::uint32_t unread_1c;
-};
-static_assert(sizeof(TagEntry) == 32);
-
 // Vehicle tags keep their seats as a block at 0x2E4 (count) and 0x2E8 (address); a seat is 284 bytes with
 // its 32-character label at 4. Damage effect tags keep their damage at 0x1D0.
 constexpr std::size_t vehicle_seat_count = 0x2E4;
@@ -125,11 +108,6 @@ constexpr std::size_t vehicle_seat_label = 4;
 constexpr std::size_t vehicle_seat_label_size = 32;
 constexpr std::size_t damage_effect_damage = 0x1D0;
 
-constexpr std::uint32_t class_code(const char (&code)[5]) {
-    return static_cast<std::uint32_t>(code[0]) << 24 | static_cast<std::uint32_t>(code[1]) << 16 |
-           static_cast<std::uint32_t>(code[2]) << 8 | static_cast<std::uint32_t>(code[3]);
-}
-
 struct ObjectClass {
     std::uint32_t code;
     std::uint16_t type;
@@ -137,20 +115,20 @@ struct ObjectClass {
     bool unit;
 };
 constexpr std::array<ObjectClass, 12> object_classes = {{
-    {class_code("bipd"), 0, "biped", true},
-    {class_code("vehi"), 1, "vehicle", true},
-    {class_code("weap"), 2, "weapon", false},
-    {class_code("eqip"), 3, "equipment", false},
-    {class_code("garb"), 4, "garbage", false},
-    {class_code("proj"), 5, "projectile", false},
-    {class_code("scen"), 6, "scenery", false},
-    {class_code("mach"), 7, "device_machine", false},
-    {class_code("ctrl"), 8, "device_control", false},
-    {class_code("lifi"), 9, "device_light_fixture", false},
-    {class_code("plac"), 10, "placeholder", false},
-    {class_code("ssce"), 11, "sound_scenery", false},
+    {tag_class("bipd"), 0, "biped", true},
+    {tag_class("vehi"), 1, "vehicle", true},
+    {tag_class("weap"), 2, "weapon", false},
+    {tag_class("eqip"), 3, "equipment", false},
+    {tag_class("garb"), 4, "garbage", false},
+    {tag_class("proj"), 5, "projectile", false},
+    {tag_class("scen"), 6, "scenery", false},
+    {tag_class("mach"), 7, "device_machine", false},
+    {tag_class("ctrl"), 8, "device_control", false},
+    {tag_class("lifi"), 9, "device_light_fixture", false},
+    {tag_class("plac"), 10, "placeholder", false},
+    {tag_class("ssce"), 11, "sound_scenery", false},
 }};
-constexpr std::uint32_t damage_effect_class = class_code("jpt!");
+constexpr std::uint32_t damage_effect_class = tag_class("jpt!");
 
 // The first object id the game hands out; every creation takes the next.
 constexpr std::uint16_t first_object_id = 0xE174;
@@ -161,40 +139,7 @@ std::uint16_t next_player_id = first_player_id;
 
 alignas(16) std::array<std::array<std::byte, object_size>, object_capacity> object_memory;
 
-template <typename T>
-T get(const std::byte *record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, record + offset, sizeof(value));
-    return value;
-}
-
-template <typename T>
-void put(std::byte *record, std::size_t offset, T value) {
-    std::memcpy(record + offset, &value, sizeof(value));
-}
-
-bool inside_tag_data(const void *address, std::size_t size) {
-    auto start = reinterpret_cast<std::uintptr_t>(address);
-    return start >= tag_data_address && start <= tag_data_end && size <= tag_data_end - start;
-}
-
-/// The loaded map's tag of a handle, or null.
-const TagEntry *tag_of(std::uint32_t handle) {
-    const auto *header = reinterpret_cast<const std::byte *>(tag_data_address);
-    auto *tags = reinterpret_cast<const TagEntry *>(get<std::uintptr_t>(header, 0));
-    auto count = get<std::uint32_t>(header, 0xC);
-    std::uint32_t index = handle & 0xFFFF;
-    if(handle == no_handle || index >= count || !inside_tag_data(tags + index, sizeof(TagEntry))) {
-        return nullptr;
-    }
-    return tags[index].handle == handle ? &tags[index] : nullptr;
-}
-
-const char *tag_path_of(const TagEntry &tag) {
-    return inside_tag_data(tag.path, 1) ? tag.path : "?";
-}
-
-const ObjectClass *object_class_of(const TagEntry &tag) {
+const ObjectClass *object_class_of(const GameTag &tag) {
     for(const auto &object_class : object_classes) {
         if(object_class.code == tag.primary_class) {
             return &object_class;
@@ -223,12 +168,12 @@ std::uint32_t handle_of(const ObjectElement &element) {
 }
 
 const ObjectClass *class_of_object(const std::byte *object) {
-    const TagEntry *tag = tag_of(get<std::uint32_t>(object, Object::tag_handle));
+    const GameTag *tag = game_tag(get<std::uint32_t>(object, Object::tag_handle));
     return tag != nullptr ? object_class_of(*tag) : nullptr;
 }
 
 std::uint32_t create(std::uint32_t tag_handle, float x, float y, float z, std::uint32_t parent) {
-    const TagEntry *tag = tag_of(tag_handle);
+    const GameTag *tag = game_tag(tag_handle);
     const ObjectClass *object_class = tag != nullptr ? object_class_of(*tag) : nullptr;
     if(object_class == nullptr) {
         transcript_printf("object not created: tag 0x%08X is %s", tag_handle,
@@ -275,7 +220,7 @@ std::uint32_t create(std::uint32_t tag_handle, float x, float y, float z, std::u
     element.object = object;
     std::uint32_t handle = handle_of(element);
     transcript_printf("object 0x%08X created: %s \"%s\" at (%.2f, %.2f, %.2f)", handle, object_class->name,
-                      tag_path_of(*tag), x, y, z);
+                      game_tag_path(tag->handle, "?"), x, y, z);
     return handle;
 }
 
@@ -302,7 +247,9 @@ void game_delete_object(std::uint32_t handle_or_index) {
     transcript_printf("object 0x%08X deleted", handle);
 }
 
-std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
+namespace {
+
+std::uint32_t spawn_player(const std::string &name, std::uint32_t object, bool may_be_local) {
     auto &table = game_player_table;
     if(table.element_bound == player_capacity) {
         transcript_line("player not spawned: the player table is full");
@@ -322,7 +269,7 @@ std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
     if(std::byte *controlled = object_of(object)) {
         put(controlled, Object::player, handle);
     }
-    if(game_local_player[1] == no_handle) {
+    if(may_be_local && game_local_player[1] == no_handle) {
         game_local_player[1] = handle;
     }
     transcript_printf("player 0x%08X \"%s\" spawned with object 0x%08X%s", handle, name.c_str(), object,
@@ -330,8 +277,18 @@ std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
     return handle;
 }
 
+} // namespace
+
+std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object) {
+    return spawn_player(name, object, true);
+}
+
+std::uint32_t game_spawn_remote_player(const std::string &name) {
+    return spawn_player(name, no_handle, false);
+}
+
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path) {
-    std::uint32_t handle = game_find_tag_handle(tag_class, path.c_str());
+    std::uint32_t handle = game_tag_handle(tag_class, path.c_str());
     return handle != no_handle ? std::optional(handle) : std::nullopt;
 }
 
@@ -364,11 +321,11 @@ void game_list_objects() {
         }
         const std::byte *object = element.object;
         const ObjectClass *object_class = class_of_object(object);
-        const TagEntry *tag = tag_of(get<std::uint32_t>(object, Object::tag_handle));
+        const GameTag *tag = game_tag(get<std::uint32_t>(object, Object::tag_handle));
         transcript_printf("object 0x%08X: %s \"%s\" at (%.2f, %.2f, %.2f), health %.2f, parent 0x%08X, "
                           "seat %d",
                           handle_of(element), object_class != nullptr ? object_class->name : "?",
-                          tag != nullptr ? tag_path_of(*tag) : "?", get<float>(object, Object::position),
+                          tag != nullptr ? game_tag_path(tag->handle, "?") : "?", get<float>(object, Object::position),
                           get<float>(object, Object::position + 4), get<float>(object, Object::position + 8),
                           get<float>(object, Object::vitals + Vitals::health),
                           get<std::uint32_t>(object, Object::parent_object),
@@ -418,7 +375,7 @@ void standin_apply_damage(const std::byte *record, std::uint32_t object_handle, 
     }
     transcript_printf("damage record: %s", bytes.c_str());
     std::byte *object = object_of(object_handle);
-    const TagEntry *tag = tag_of(effect);
+    const GameTag *tag = game_tag(effect);
     if(object == nullptr || tag == nullptr || tag->primary_class != damage_effect_class ||
        !inside_tag_data(tag->data + damage_effect_damage, sizeof(float))) {
         transcript_printf("no damage: %s", object == nullptr ? "no such object" : "not a damage effect");
@@ -444,7 +401,7 @@ void standin_unit_enter_vehicle(std::uint32_t unit_handle, std::uint32_t vehicle
     std::byte *unit = object_of(unit_handle);
     std::byte *vehicle = object_of(vehicle_handle);
     const ObjectClass *unit_class = unit != nullptr ? class_of_object(unit) : nullptr;
-    const TagEntry *tag = vehicle != nullptr ? tag_of(get<std::uint32_t>(vehicle, Object::tag_handle)) : nullptr;
+    const GameTag *tag = vehicle != nullptr ? game_tag(get<std::uint32_t>(vehicle, Object::tag_handle)) : nullptr;
     if(unit_class == nullptr || !unit_class->unit || tag == nullptr || label == nullptr) {
         transcript_line("no seat taken: no such unit or vehicle");
         return;

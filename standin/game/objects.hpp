@@ -21,6 +21,9 @@ void game_delete_object(std::uint32_t handle_or_index);
 /// local player. The player's handle, or no_handle when the player table is full.
 std::uint32_t game_spawn_player(const std::string &name, std::uint32_t object);
 
+/// Adds a player of that name who plays on another machine: never the local player.
+std::uint32_t game_spawn_remote_player(const std::string &name);
+
 /// The handle of the loaded map's tag of that class and path, found by the game's tag lookup.
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path);
 

@@ -13,6 +13,8 @@
 
 #include "../transcript.hpp"
 #include "game.hpp"
+#include "records.hpp"
+#include "widget_layout.hpp"
 
 #ifdef STANDIN_CLIENT
 
@@ -42,20 +44,6 @@ namespace {
 
 namespace Screen = Standin::Screen;
 
-// The game's widget instance: the fields that the stand-in's user interface uses.
-constexpr std::size_t widget_size = 0x60;
-constexpr std::size_t widget_definition = 0x00;
-constexpr std::size_t widget_left = 0x0A;
-constexpr std::size_t widget_top = 0x0C;
-constexpr std::size_t widget_type = 0x0E;
-constexpr std::size_t widget_previous = 0x28;
-constexpr std::size_t widget_next = 0x2C;
-constexpr std::size_t widget_parent = 0x30;
-constexpr std::size_t widget_first_child = 0x34;
-constexpr std::size_t widget_focused_child = 0x38;
-constexpr std::uint16_t widget_type_container = 0;
-constexpr std::uint16_t widget_type_text_box = 1;
-
 // A bitmap tag's bitmap element: its size, and the word that says it is not in video memory.
 constexpr std::size_t bitmap_data_size = 48;
 constexpr std::size_t bitmap_width = 0x04;
@@ -64,20 +52,8 @@ constexpr std::size_t bitmap_pixels_offset = 0x24;
 
 constexpr std::size_t hud_element_count = std::size(Screen::hud_elements);
 
-alignas(4) std::uint8_t main_menu_widgets[3][widget_size];
+alignas(4) std::uint8_t main_menu_widgets[3][Widget::size];
 alignas(4) std::uint8_t hud_bitmaps[hud_element_count][bitmap_data_size];
-
-template <typename T>
-void put(std::uint8_t *record, std::size_t offset, T value) {
-    std::memcpy(record + offset, &value, sizeof(value));
-}
-
-template <typename T>
-T get(const std::uint8_t *record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, record + offset, sizeof(value));
-    return value;
-}
 
 std::uint32_t address_of(const void *record) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(record));
@@ -237,21 +213,21 @@ void open_main_menu() {
     std::uint8_t *buttons[] = {main_menu_widgets[1], main_menu_widgets[2]};
     std::memset(main_menu_widgets, 0, sizeof(main_menu_widgets));
     for(std::uint8_t *widget : main_menu_widgets) {
-        put<std::uint32_t>(widget, widget_definition, 0xFFFFFFFF); // built in, from no tag
+        put<std::uint32_t>(widget, Widget::definition, 0xFFFFFFFF); // built in, from no tag
     }
-    put<std::int16_t>(panel, widget_left, static_cast<std::int16_t>(Screen::main_menu_panel.left));
-    put<std::int16_t>(panel, widget_top, static_cast<std::int16_t>(Screen::main_menu_panel.top));
-    put<std::uint16_t>(panel, widget_type, widget_type_container);
-    put<std::uint32_t>(panel, widget_first_child, address_of(buttons[0]));
-    put<std::uint32_t>(panel, widget_focused_child, address_of(buttons[0]));
+    put<std::int16_t>(panel, Widget::left, static_cast<std::int16_t>(Screen::main_menu_panel.left));
+    put<std::int16_t>(panel, Widget::top, static_cast<std::int16_t>(Screen::main_menu_panel.top));
+    put<std::uint16_t>(panel, Widget::type, Widget::type_container);
+    put<std::uint32_t>(panel, Widget::first_child, address_of(buttons[0]));
+    put<std::uint32_t>(panel, Widget::focused_child, address_of(buttons[0]));
     for(std::size_t i = 0; i < std::size(buttons); i++) {
-        put<std::int16_t>(buttons[i], widget_left, static_cast<std::int16_t>(Screen::main_menu_buttons[i].left));
-        put<std::int16_t>(buttons[i], widget_top, static_cast<std::int16_t>(Screen::main_menu_buttons[i].top));
-        put<std::uint16_t>(buttons[i], widget_type, widget_type_text_box);
-        put<std::uint32_t>(buttons[i], widget_parent, address_of(panel));
+        put<std::int16_t>(buttons[i], Widget::left, static_cast<std::int16_t>(Screen::main_menu_buttons[i].left));
+        put<std::int16_t>(buttons[i], Widget::top, static_cast<std::int16_t>(Screen::main_menu_buttons[i].top));
+        put<std::uint16_t>(buttons[i], Widget::type, Widget::type_text_box);
+        put<std::uint32_t>(buttons[i], Widget::parent, address_of(panel));
     }
-    put<std::uint32_t>(buttons[0], widget_next, address_of(buttons[1]));
-    put<std::uint32_t>(buttons[1], widget_previous, address_of(buttons[0]));
+    put<std::uint32_t>(buttons[0], Widget::next, address_of(buttons[1]));
+    put<std::uint32_t>(buttons[1], Widget::previous, address_of(buttons[0]));
     game_widget_globals[0] = panel;
     transcript_line("main menu opened");
 }
@@ -293,8 +269,8 @@ void standin_draw_quad(const ScreenQuad *quad) noexcept {
 void standin_lay_out_widget(ScreenQuad *quad, const std::uint8_t *widget, std::uint32_t depth) noexcept {
     using namespace Standin;
     const Screen::Box &look = depth == 0 ? Screen::main_menu_panel : Screen::main_menu_buttons[0];
-    *quad = Direct3D::quad_of(get<std::int16_t>(widget, widget_left), get<std::int16_t>(widget, widget_top), look.width,
-                              look.height);
+    *quad = Direct3D::quad_of(get<std::int16_t>(widget, Widget::left), get<std::int16_t>(widget, Widget::top),
+                              look.width, look.height);
     game_draw_color = look.color;
 }
 

@@ -13,8 +13,9 @@
 #include <type_traits>
 
 #include "../transcript.hpp"
-#include "maps.hpp"
+#include "records.hpp"
 #include "renderer.hpp"
+#include "tags.hpp"
 
 #ifdef STANDIN_CLIENT
 
@@ -27,6 +28,8 @@ extern std::uint8_t game_text_font_data[68];
 
 namespace {
 
+using Standin::get;
+
 // The current font data: the font tag's handle, the justification (0 left, 1 right, 2 centre) and the
 // colour (alpha, red, green, blue floats).
 constexpr std::size_t font_data_font = 0x00;
@@ -37,26 +40,13 @@ constexpr std::size_t font_data_color = 0x0C;
 /// a longer text is cut.
 constexpr std::size_t text_buffer_size = 1024;
 
-constexpr std::uint32_t font_class = 0x666F6E74; // "font"
-
-template <typename T>
-T get(const void *record, std::size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const std::uint8_t *>(record) + offset, sizeof(value));
-    return value;
-}
-
-/// A read of the loaded map's tag data that stays inside its region.
-template <typename T>
-std::optional<T> tag_data_read(std::uint64_t address) {
-    if(address < Standin::tag_data_address ||
-       address - Standin::tag_data_address + sizeof(T) > Standin::tag_data_region_size) {
-        return std::nullopt;
-    }
-    T value;
-    std::memcpy(&value, reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)), sizeof(value));
-    return value;
-}
+// A font tag: its ascending height, its characters (20 bytes each: code, width, bitmap width and
+// height, bitmap origin, the offset of the pixels at 0x10) and its pixels (size, then the address at 0xC).
+constexpr std::size_t font_size = 0x9C;
+constexpr std::size_t font_ascending_height = 0x04;
+constexpr std::size_t font_characters = 0x7C;
+constexpr std::size_t font_pixels = 0x88;
+constexpr std::size_t character_size = 20;
 
 struct Character {
     std::int16_t width;
@@ -67,67 +57,39 @@ struct Character {
     std::int32_t pixels;
 };
 
-/// A font tag of the loaded map: its path, heights, characters (20 bytes each) and pixels.
 struct Font {
     std::string path;
     std::int16_t ascending;
-    std::uint32_t character_count;
-    std::uint32_t characters;
+    Standin::GameTagBlock characters;
     std::uint32_t pixels_size;
-    std::uint32_t pixels;
+    const std::uint8_t *pixels;
 
     std::optional<Character> character(std::uint16_t code) const {
-        for(std::uint32_t i = 0; i < character_count; i++) {
-            const std::uint64_t at = std::uint64_t{characters} + 20ULL * i;
-            if(tag_data_read<std::uint16_t>(at) != code) {
-                continue;
+        for(std::uint32_t i = 0; i < characters.count; i++) {
+            const std::uint8_t *at = characters.element(i, character_size);
+            if(get<std::uint16_t>(at, 0) == code) {
+                return Character{get<std::int16_t>(at, 2), get<std::int16_t>(at, 4), get<std::int16_t>(at, 6),
+                                 get<std::int16_t>(at, 8), get<std::int16_t>(at, 10), get<std::int32_t>(at, 16)};
             }
-            auto field = [&](std::uint64_t offset) { return tag_data_read<std::int16_t>(at + offset).value_or(0); };
-            return Character{field(2), field(4), field(6), field(8), field(10),
-                             tag_data_read<std::int32_t>(at + 16).value_or(-1)};
         }
         return std::nullopt;
     }
+
+    /// The intensity of a pixel of the font's pixels; 0 outside them.
+    std::uint8_t pixel(std::uint64_t offset) const { return offset < pixels_size ? pixels[offset] : 0; }
 };
 
 std::optional<Font> font_of(std::uint32_t handle) {
-    const std::uint64_t header = Standin::tag_data_address;
-    auto array = tag_data_read<std::uint32_t>(header);
-    auto count = tag_data_read<std::uint32_t>(header + 0xC);
-    const std::uint32_t index = handle & 0xFFFF;
-    if(!array || !count || index >= *count) {
+    const std::uint8_t *root = Standin::game_tag_data(handle, Standin::tag_class("font"), font_size);
+    if(root == nullptr) {
         return std::nullopt;
     }
-    const std::uint64_t entry = std::uint64_t{*array} + 32ULL * index;
-    if(tag_data_read<std::uint32_t>(entry) != font_class || tag_data_read<std::uint32_t>(entry + 0xC) != handle) {
-        return std::nullopt;
+    Font font{Standin::game_tag_path(handle), get<std::int16_t>(root, font_ascending_height),
+              Standin::game_tag_block(root, font_characters, character_size), get<std::uint32_t>(root, font_pixels),
+              get<const std::uint8_t *>(root, font_pixels + 0xC)};
+    if(!Standin::inside_tag_data(font.pixels, font.pixels_size)) {
+        font.pixels_size = 0;
     }
-    auto path = tag_data_read<std::uint32_t>(entry + 0x10);
-    auto root = tag_data_read<std::uint32_t>(entry + 0x14);
-    if(!path || !root) {
-        return std::nullopt;
-    }
-    Font font{};
-    for(std::uint64_t at = *path; font.path.size() < 256; at++) {
-        auto c = tag_data_read<char>(at);
-        if(!c || *c == '\0') {
-            break;
-        }
-        font.path.push_back(*c);
-    }
-    auto ascending = tag_data_read<std::int16_t>(std::uint64_t{*root} + 0x4);
-    auto character_count = tag_data_read<std::uint32_t>(std::uint64_t{*root} + 0x7C);
-    auto characters = tag_data_read<std::uint32_t>(std::uint64_t{*root} + 0x80);
-    auto pixels_size = tag_data_read<std::uint32_t>(std::uint64_t{*root} + 0x88);
-    auto pixels = tag_data_read<std::uint32_t>(std::uint64_t{*root} + 0x94);
-    if(!ascending || !character_count || !characters || !pixels_size || !pixels) {
-        return std::nullopt;
-    }
-    font.ascending = *ascending;
-    font.character_count = *character_count;
-    font.characters = *characters;
-    font.pixels_size = *pixels_size;
-    font.pixels = *pixels;
     return font;
 }
 
@@ -161,8 +123,7 @@ void draw_glyph(IDirect3DDevice9 *device, const Font &font, const Character &cha
                 const std::int16_t clip[4], float scale_x, float scale_y, const GameColor &color) {
     const int width = character.bitmap_width;
     const int height = character.bitmap_height;
-    if(width <= 0 || height <= 0 || character.pixels < 0 ||
-       std::uint64_t{static_cast<std::uint32_t>(character.pixels)} + std::uint64_t(width) * height > font.pixels_size) {
+    if(width <= 0 || height <= 0 || character.pixels < 0) {
         return;
     }
     const int top = clip[0], left = clip[1], bottom = clip[2], right = clip[3];
@@ -175,11 +136,10 @@ void draw_glyph(IDirect3DDevice9 *device, const Font &font, const Character &cha
         }
         int column = 0;
         while(column < width) {
-            const std::uint64_t at = std::uint64_t{font.pixels} + static_cast<std::uint32_t>(character.pixels) +
-                                     std::uint64_t(row) * width;
-            const std::uint8_t intensity = tag_data_read<std::uint8_t>(at + column).value_or(0);
+            const std::uint64_t at = static_cast<std::uint32_t>(character.pixels) + std::uint64_t(row) * width;
+            const std::uint8_t intensity = font.pixel(at + column);
             int run = column + 1;
-            while(run < width && tag_data_read<std::uint8_t>(at + run).value_or(0) == intensity) {
+            while(run < width && font.pixel(at + run) == intensity) {
                 run++;
             }
             const int first = std::max(x + column, left);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -21,6 +23,13 @@
 namespace VorneltTest {
 
 inline const std::filesystem::path game_directory = VORNELT_TEST_GAME_DIRECTORY;
+
+/// Whether the test's game is the client build (the other is the dedicated server).
+#ifdef STANDIN_CLIENT
+inline constexpr bool game_is_client = true;
+#else
+inline constexpr bool game_is_client = false;
+#endif
 
 /// Empties the game directory, sends the transcript to a file in it and starts the framework.
 inline void start_framework_in_game() {
@@ -61,6 +70,24 @@ inline std::string game_log() {
 
 inline std::string game_transcript() {
     return read_text_file(game_directory / "transcript.txt");
+}
+
+/// The transcript's lines written since the previous call (the first call: every line so far).
+inline std::vector<std::string> new_transcript_lines() {
+    static std::size_t seen = 0;
+    const std::string transcript = game_transcript();
+    std::vector<std::string> lines = lines_of(transcript.substr(std::min(seen, transcript.size())));
+    seen = transcript.size();
+    return lines;
+}
+
+/// Writes `bytes` over the game's code at `site`.
+inline void patch_game_code(void *site, const void *bytes, std::size_t count) {
+    DWORD protection = 0;
+    VirtualProtect(site, count, PAGE_EXECUTE_READWRITE, &protection);
+    std::memcpy(site, bytes, count);
+    VirtualProtect(site, count, protection, &protection);
+    FlushInstructionCache(GetCurrentProcess(), site, count);
 }
 
 /// How often `what` occurs in `text`.

@@ -21,14 +21,6 @@ namespace {
 
 using namespace VorneltTest;
 
-/// Writes `bytes` over the game's code at `site`.
-void patch(std::uint8_t *site, const std::uint8_t *bytes, std::size_t count) {
-    DWORD protection = 0;
-    VirtualProtect(site, count, PAGE_EXECUTE_READWRITE, &protection);
-    std::memcpy(site, bytes, count);
-    VirtualProtect(site, count, protection, &protection);
-}
-
 /// Another mod's jump at `site` into a patch whose code 9 bytes in (and everywhere else) is a
 /// return, which no hook can relocate.
 void jump_into_unhookable_patch(std::uint8_t *site) {
@@ -38,12 +30,12 @@ void jump_into_unhookable_patch(std::uint8_t *site) {
     const auto offset = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(mod) -
                                                   reinterpret_cast<std::uintptr_t>(site + sizeof(jump)));
     std::memcpy(jump + 1, &offset, sizeof(offset));
-    patch(site, jump, sizeof(jump));
+    patch_game_code(site, jump, sizeof(jump));
 }
 
 void start_with_tick_site_moving_a_value() {
     const std::uint8_t move[5] = {0xB8, 0x01, 0x00, 0x00, 0x00}; // mov eax, 1: neither a call nor a jump
-    patch(on_tick_site, move, sizeof(move));
+    patch_game_code(on_tick_site, move, sizeof(move));
     start_framework_in_game();
 }
 

@@ -1,6 +1,8 @@
 """The map file writer's command line.
 
-    mapwriter write --output DIR [--stamp FILE] DESCRIPTION...   the maps of each description file
+    mapwriter write --output DIR [--stamp FILE] [--data DIR] DESCRIPTION...
+                                                                 the maps of each description file (the
+                                                                 files of their blobs in the --data folder)
     mapwriter bulk --output DIR [--stamp FILE] TAG_COUNT...      large valid maps, bulk_<count>.map
     mapwriter random --output DIR [--stamp FILE] --seed N --count N
                                                                  random maps, random_<index>.map
@@ -42,6 +44,7 @@ def main(arguments=None):
         command.add_argument("--output", type=Path, required=True)
         command.add_argument("--stamp")
         if name == "write":
+            command.add_argument("--data", type=Path)
             command.add_argument("descriptions", nargs="+", type=Path)
         elif name == "bulk":
             command.add_argument("tag_counts", nargs="+", type=int)
@@ -54,7 +57,7 @@ def main(arguments=None):
     options = parser.parse_args(arguments)
     try:
         if options.command == "write":
-            descriptions = [map_ for path in options.descriptions for map_ in load_descriptions(path)]
+            descriptions = [map_ for path in options.descriptions for map_ in load_descriptions(path, options.data)]
         elif options.command == "bulk":
             descriptions = [parse_map(bulk_map(count)) for count in options.tag_counts]
         elif options.command == "random":

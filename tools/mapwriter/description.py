@@ -30,12 +30,15 @@ size defaults to 0x5B0 for a scenario and 16 otherwise. A FIELD is {"at": OFFSET
 u8 u16 u32 i8 i16 i32 (an EXPR), f32 (a number), bytes (hex text), text (with an optional "size":
 zero-padded), handle (a TAGREF: the tag's handle), dependency (a TAGREF or null: class, path address,
 path length and handle, 16 bytes), block ({"element_size": N, "elements": [STRUCTURE, ...]}: count,
-address and a zero word, 12 bytes; the writer places the elements), data ({"hex": "...", "external": EXPR,
-"file_offset": EXPR}: a data blob of 20 bytes, size, external, file offset, the address of its bytes,
-which the writer places after the structure like a block's elements, and a zero word). A TAGREF is a tag index or
-{"class": ..., "path": ...}.
+address and a zero word, 12 bytes; the writer places the elements), data (a data blob of 20 bytes:
+size, external, file offset, the address of its bytes and a zero word; either {"hex": "...", "external":
+EXPR, "file_offset": EXPR}, whose bytes the writer places after the structure like a block's elements,
+or the label of a BLOB in the file: its size, 0 (not external), its file offset and a zero address). A
+TAGREF is a tag index or {"class": ..., "path": ...}.
 
-A BLOB: {"label": "name", "hex": "..."} or {"label": "name", "size": N, "fill": BYTE}.
+A BLOB: {"label": "name", "hex": "..."}, {"label": "name", "size": N, "fill": BYTE} or {"label": "name",
+"file": "name"}: the bytes of a file in the data directory given to the writer (made by the build, such
+as encoded sounds).
 
 A PATCH: {"at": LOCATION, KIND: VALUE} with the kinds u8 ... i32 (EXPR), f32, bytes, text (no
 terminator added). A LOCATION is a base and an optional "+N"/"-N": header, file, tag_data, model_data,
@@ -67,6 +70,7 @@ INTEGER_KINDS = {"u8": ("<B", 1), "u16": ("<H", 2), "u32": ("<I", 4),
 VALUE_KINDS = set(INTEGER_KINDS) | {"f32", "bytes", "text"}
 FIELD_KINDS = VALUE_KINDS | {"handle", "dependency", "block", "data"}
 FIELD_SIZES = {"f32": 4, "handle": 4, "dependency": 16, "block": 12, "data": 20}
+LABEL = re.compile(r"[A-Za-z_][\w.]*")
 
 
 class DescriptionError(Exception):
@@ -264,7 +268,7 @@ def parse_structure(item, where, size=None):
     if len(initial) > size:
         raise DescriptionError(f"{where}: {len(initial)} initial bytes do not fit {size}")
     label = item.get("label")
-    if label is not None and (not isinstance(label, str) or not re.fullmatch(r"[A-Za-z_][\w.]*", label)):
+    if label is not None and (not isinstance(label, str) or not LABEL.fullmatch(label)):
         raise DescriptionError(f"{where}: bad label {label!r}")
     structure = Structure(size=size, initial=initial, label=label)
     for index, entry in enumerate(item.get("fields", [])):
@@ -296,6 +300,10 @@ def parse_field(item, where):
                     for index, element in enumerate(value.get("elements", []))]
         return Field(offset, kind, Block(element_size, elements), 12)
     if kind == "data":
+        if isinstance(value, str):
+            if not LABEL.fullmatch(value):
+                raise DescriptionError(f"{where}: data names a blob by its label, not {value!r}")
+            return Field(offset, kind, value, FIELD_SIZES[kind])
         _keys(value, {"hex", "external", "file_offset"}, where + ".data")
         content = _hex(value.get("hex", ""), where + ".data.hex")
         return Field(offset, kind, DataBlob(Structure(size=len(content), initial=content),
@@ -369,10 +377,20 @@ def parse_tag(item, where, tags=()):
                handle=Expression(item["handle"]) if "handle" in item else None)
 
 
-def parse_blob(item, where):
-    _keys(item, {"label", "hex", "size", "fill"}, where)
+def parse_blob(item, where, data_directory=None):
+    _keys(item, {"label", "hex", "size", "fill", "file"}, where)
     if "hex" in item:
         content = _hex(item["hex"], where)
+    elif "file" in item:
+        name = item["file"]
+        if data_directory is None:
+            raise DescriptionError(f"{where}: the file {name!r} needs the writer's data directory")
+        if not isinstance(name, str) or not name or Path(name).is_absolute() or ".." in Path(name).parts:
+            raise DescriptionError(f"{where}: a file is named inside the data directory, not {name!r}")
+        try:
+            content = (Path(data_directory) / name).read_bytes()
+        except OSError as error:
+            raise DescriptionError(f"{where}: cannot read {name!r} from the data directory: {error}") from None
     else:
         content = bytes([_number(item.get("fill", 0), where + ".fill") & 0xFF]) * _number(item.get("size", 0),
                                                                                            where + ".size")
@@ -395,8 +413,9 @@ MAP_KEYS = {"name", "edition", "engine", "game_type", "build", "scenario", "tags
             "tag_data_padding", "patches", "extends", "more_tags"}
 
 
-def parse_map(item, where="map"):
-    """A checked MapDescription from one map object (without "extends")."""
+def parse_map(item, where="map", data_directory=None):
+    """A checked MapDescription from one map object (without "extends"); its blobs' files are read from
+    `data_directory`."""
     _keys(item, MAP_KEYS - {"extends", "more_tags"}, where)
     name = item.get("name")
     if not isinstance(name, str) or not name or len(name.encode("latin-1", "replace")) > 31:
@@ -424,7 +443,8 @@ def parse_map(item, where="map"):
         name=name, edition=edition, engine=_number(item.get("engine", EDITIONS[edition]), where + ".engine"),
         game_type=game_type, build=build, scenario=scenario,
         tags=[parse_tag(tag, f"{where}.tags[{index}]", tags) for index, tag in enumerate(tags)],
-        data=[parse_blob(blob, f"{where}.data[{index}]") for index, blob in enumerate(item.get("data", []))],
+        data=[parse_blob(blob, f"{where}.data[{index}]", data_directory)
+              for index, blob in enumerate(item.get("data", []))],
         model_data=model_blob, vertex_size=_number(model.get("vertex_size", 0), where + ".model_data.vertex_size"),
         model_parts=_number(model.get("parts", 0), where + ".model_data.parts"),
         tag_data_padding=_number(item.get("tag_data_padding", 0), where + ".tag_data_padding"),
@@ -471,8 +491,9 @@ def _resolve_extends(items):
     return [resolve(item.get("name"), []) for item in items]
 
 
-def load_descriptions(path):
-    """The maps of a description file (one map, or a set under "maps"), checked."""
+def load_descriptions(path, data_directory=None):
+    """The maps of a description file (one map, or a set under "maps"), checked; their blobs' files are
+    read from `data_directory`."""
     path = Path(path)
     try:
         document = json.loads(path.read_text(encoding="utf-8"))
@@ -489,6 +510,6 @@ def load_descriptions(path):
         if isinstance(item, dict) and "name" not in item and len(items) == 1:
             item["name"] = path.stem
     try:
-        return [parse_map(item) for item in _resolve_extends(items)]
+        return [parse_map(item, data_directory=data_directory) for item in _resolve_extends(items)]
     except DescriptionError as error:
         raise DescriptionError(f"{path}: {error}") from None

@@ -77,7 +77,9 @@ class Layout:
         self._label(structure.label, "address", address, structure.size)
 
     def _place_blocks(self, structure):
-        blocks = [entry.value for entry in structure.fields if entry.kind in ("block", "data")]
+        # A data field that names a blob of the file has nothing to place in the tag data.
+        blocks = [entry.value for entry in structure.fields
+                  if entry.kind == "block" or (entry.kind == "data" and isinstance(entry.value, DataBlob))]
         for block in blocks:
             if isinstance(block, DataBlob):
                 self.block_addresses[id(block)] = self.base + self._cursor
@@ -242,10 +244,18 @@ def _write_structure(data, layout, address, structure, where):
             block = entry.value
             struct.pack_into("<III", data, offset, len(block.elements), layout.block_addresses[id(block)], 0)
         elif entry.kind == "data":
-            blob = entry.value
-            struct.pack_into("<IIIII", data, offset, blob.content.size,
-                             layout.evaluate(blob.external, field_where) & NONE,
-                             layout.evaluate(blob.file_offset, field_where) & NONE, layout.block_addresses[id(blob)], 0)
+            if isinstance(entry.value, str):
+                space, position = layout.symbol("@" + entry.value, field_where)
+                if space != "file":
+                    raise DescriptionError(f"{field_where}: {entry.value!r} is no blob of the file")
+                size = layout.symbol("#" + entry.value, field_where)[1]
+                struct.pack_into("<5I", data, offset, size, 0, position, 0, 0)
+            else:
+                blob = entry.value
+                struct.pack_into("<IIIII", data, offset, blob.content.size,
+                                 layout.evaluate(blob.external, field_where) & NONE,
+                                 layout.evaluate(blob.file_offset, field_where) & NONE,
+                                 layout.block_addresses[id(blob)], 0)
         else:
             _pack_value(data, offset, entry.kind, entry.value, layout, field_where, entry.size)
 

@@ -1,4 +1,5 @@
-// Message boxes, seen through the stand-in game's recorder of MessageBoxA.
+// Message boxes, seen through the stand-in game's recorder of MessageBoxA, outside a game (a game's
+// window owns them: see the renderer's game test).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 
 #include <vornelt/logger.hpp>
 
-#include "engine/window.hpp"
 #include "message_box_recorder.hpp"
 #include "standin_runner.hpp"
 #include "transcript.hpp"
@@ -39,20 +39,6 @@ protected:
 TEST_F(MessageBoxTest, APlainBoxIsCaptionedVorneltAndUnownedWithoutAGameWindow) {
     show_message_box_raw(MB_OK | MB_ICONWARNING, "Plain text %s stays");
     EXPECT_EQ(new_lines(), "messagebox owner=none caption=\"Vornelt\" flags=0x30 text=\"Plain text %s stays\"\n");
-}
-
-TEST_F(MessageBoxTest, TheGameWindowOwnsTheBoxOnceItIsKnown) {
-    HWND window =
-        CreateWindowExW(0, L"STATIC", L"game", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    Engine::WindowGlobals globals{0, window};
-    Engine::set_window_globals(&globals);
-    show_message_box_raw(MB_OK, "owned");
-    Engine::set_window_globals(nullptr);
-    show_message_box_raw(MB_OK, "unowned again");
-    DestroyWindow(window);
-    EXPECT_EQ(new_lines(), "messagebox owner=window caption=\"Vornelt\" flags=0x0 text=\"owned\"\n"
-                           "messagebox owner=none caption=\"Vornelt\" flags=0x0 text=\"unowned again\"\n");
 }
 
 TEST_F(MessageBoxTest, AnErrorBoxFormatsAndKeepsTheFirst255Characters) {

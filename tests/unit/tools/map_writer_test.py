@@ -224,6 +224,35 @@ class Patches(unittest.TestCase):
         self.assertEqual(len(maps["base"].patches), 0)
 
 
+class RawData(unittest.TestCase):
+    def test_a_data_field_locates_a_blob_read_from_the_data_directory(self):
+        with tempfile.TemporaryDirectory() as folder:
+            (Path(folder) / "samples.bin").write_bytes(bytes(range(7)))
+            description = {"name": "d", "tags": [
+                {"class": "snd!", "path": "s", "root": {"size": 24, "fields": [{"at": 4, "data": "samples"}]}}],
+                "data": [{"label": "filler", "size": 3}, {"label": "samples", "file": "samples.bin"}]}
+            data = build_map(parse_map(description, data_directory=folder))
+        m = MapFile(data)
+        root = m.tag(0)["root"]
+        size, external, offset, pointer, unused = struct.unpack_from("<5I", m.tag_data, root - H + 4)
+        self.assertEqual((size, external, pointer, unused), (7, 0, 0, 0))
+        self.assertEqual(data[offset:offset + size], bytes(range(7)))
+
+    def test_a_blob_file_stays_inside_the_data_directory(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cases = [
+                ({"label": "a", "file": "missing.bin"}, folder, "cannot read 'missing.bin'"),
+                ({"label": "a", "file": "../outside.bin"}, folder, "inside the data directory"),
+                ({"label": "a", "file": "/etc/hostname"}, folder, "inside the data directory"),
+                ({"label": "a", "file": "samples.bin"}, None, "needs the writer's data directory"),
+            ]
+            for blob, directory, message in cases:
+                with self.subTest(message=message, file=blob["file"]):
+                    with self.assertRaises(DescriptionError) as caught:
+                        parse_map({"name": "d", "tags": [], "data": [blob]}, data_directory=directory)
+                    self.assertIn(message, str(caught.exception))
+
+
 class Refusals(unittest.TestCase):
     def test_descriptions_that_cannot_be_written(self):
         scenario = {"class": "scnr", "path": "x"}
@@ -247,6 +276,12 @@ class Refusals(unittest.TestCase):
             ({"name": "m", "tags": [scenario], "patches": [{"at": "root[0]+root[0]", "u8": 0}]}, "adds two positions"),
             ({"name": "m", "tags": [scenario], "patches": [{"at": "0x800", "u8": 0}]}, "names no place"),
             ({"name": "m", "scenario": "y", "tags": [scenario]}, "no scenario tag 'y'"),
+            ({"name": "m", "tags": [{"class": "bitm", "path": "x", "root": {"size": 20, "fields": [
+                {"at": 0, "data": "nowhere"}]}}]}, "unknown label"),
+            ({"name": "m", "tags": [{"class": "bitm", "path": "x", "root": {"size": 20, "label": "r", "fields": [
+                {"at": 0, "data": "r"}]}}]}, "is no blob of the file"),
+            ({"name": "m", "tags": [{"class": "bitm", "path": "x", "root": {"size": 20, "fields": [
+                {"at": 0, "data": "no label"}]}}]}, "names a blob by its label"),
         ]
         for description, message in cases:
             with self.subTest(message=message):

@@ -20,6 +20,11 @@ def enumerator_name(enumeration, value):
     return (snake_name(enumeration) + "_" + value).upper()
 
 
+# Names of flag bits that the Windows headers define as macros: the header sets them aside while it
+# declares its own, so that it can follow <windows.h> in a translation unit.
+WINDOWS_MACROS = ("OPTIONAL",)
+
+
 def bit_name(bit):
     """A flag bit's C++ name: its Lua name in capitals, after BIT_ where that starts with a digit."""
     return ("BIT_" if bit[0].isdigit() else "") + bit.upper()
@@ -74,9 +79,11 @@ def generate(definitions, source_name):
            "#include <cstdint>",
            "",
            '#include "engine/tag_definitions/tag_data.hpp"',
-           "",
-           "namespace Vornelt::Engine::TagDefinitions {",
            ""]
+    macros = sorted({bit_name(bit) for f in definitions.flag_sets for bit in f.bits} & set(WINDOWS_MACROS))
+    for macro in macros:
+        out += [f'#pragma push_macro("{macro}")', f"#undef {macro}"]
+    out += ["", "namespace Vornelt::Engine::TagDefinitions {", ""]
     for name, size in definitions.value_types.items():
         out.append(f"static_assert(sizeof(Engine::{name}) == {size});")
     out.append("")
@@ -121,4 +128,7 @@ def generate(definitions, source_name):
     out.append("#pragma GCC diagnostic pop")
     out.append("")
     out.append("} // namespace Vornelt::Engine::TagDefinitions")
+    if macros:
+        out.append("")
+    out += [f'#pragma pop_macro("{macro}")' for macro in macros]
     return "\n".join(out) + "\n"

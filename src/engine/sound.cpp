@@ -1,0 +1,125 @@
+#include <vornelt/engine/sound.hpp>
+
+#include <cmath>
+#include <stdexcept>
+
+#include <vornelt/engine/tag.hpp>
+#include <vornelt/output/sound_decoding.hpp>
+
+#include "engine/signature_access.hpp"
+#include "engine/tag_block.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
+#include "engine/user_interface_asm.hpp"
+
+namespace Vornelt::Engine {
+
+namespace {
+
+constexpr std::size_t sound_globals_master_volume = 0xB78;
+
+using TagDefinitions::Sound;
+using TagDefinitions::SoundChannelCount;
+using TagDefinitions::SoundFormat;
+using TagDefinitions::SoundPermutation;
+using TagDefinitions::SoundSampleRate;
+
+/// Whether the permutation is one of the sound's, in the permutations of one of its pitch ranges.
+bool sound_has_permutation(const Sound &sound, const SoundPermutation *permutation) noexcept {
+    for(std::uint32_t index = 0; index < sound.pitch_ranges.count; index++) {
+        const auto *pitch_range = block_element(sound.pitch_ranges, index);
+        if(pitch_range != nullptr && block_holds(pitch_range->permutations, permutation)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The playing time of decoded PCM in milliseconds, rounded up: bytes ÷ (bits per sample ÷ 8) ÷ channels
+/// × 1000 ÷ sample rate, in 64-bit integers (a 32-bit byte count times 1000 does not fit 32 bits).
+std::int64_t pcm_milliseconds(const Gantrel::DecodedSound &decoded, std::uint32_t channels) {
+    const std::uint64_t bytes_per_second = std::uint64_t{decoded.bits_per_sample / 8} * channels * decoded.sample_rate;
+    if(bytes_per_second == 0) {
+        throw std::runtime_error("Invalid sound format");
+    }
+    const std::uint64_t milli_bytes = std::uint64_t{decoded.pcm.size()} * 1000;
+    return static_cast<std::int64_t>((milli_bytes + bytes_per_second - 1) / bytes_per_second);
+}
+
+} // namespace
+
+void play_sound(ResourceHandle sound_tag) {
+    const Tag *tag = sound_tag.is_none() ? nullptr : get_tag(sound_tag);
+    if(tag == nullptr || tag->primary_class != TAG_CLASS_SOUND) {
+        throw std::runtime_error("Invalid sound tag");
+    }
+    play_sound_asm(sound_tag.handle);
+}
+
+std::uint8_t get_master_volume() noexcept {
+    static const std::byte *sound_globals = stored_address(Memory::get_signature("master_volume"));
+    return sound_globals != nullptr ? static_cast<std::uint8_t>(sound_globals[sound_globals_master_volume]) : 0;
+}
+
+std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions::SoundPermutation *permutation) {
+    if(permutation == nullptr) {
+        throw std::runtime_error("Invalid permutation");
+    }
+    const Tag *tag = get_tag(permutation->sound_tag_handle_0);
+    if(tag == nullptr || tag->primary_class != TAG_CLASS_SOUND || tag->data == nullptr ||
+       tag->data == reinterpret_cast<std::byte *>(ResourceHandle::none)) {
+        throw std::runtime_error("Invalid sound tag in permutation");
+    }
+    const auto &sound = *reinterpret_cast<const Sound *>(tag->data);
+    if(!sound_has_permutation(sound, permutation)) {
+        throw std::runtime_error("Permutation not found in sound");
+    }
+    std::uint32_t channels;
+    switch(sound.channel_count) {
+    case SoundChannelCount::SOUND_CHANNEL_COUNT_MONO:
+        channels = 1;
+        break;
+    case SoundChannelCount::SOUND_CHANNEL_COUNT_STEREO:
+        channels = 2;
+        break;
+    default:
+        throw std::runtime_error("Invalid channel count in sound");
+    }
+    std::uint32_t sample_rate;
+    switch(sound.sample_rate) {
+    case SoundSampleRate::SOUND_SAMPLE_RATE_22050__HZ:
+        sample_rate = 22050;
+        break;
+    case SoundSampleRate::SOUND_SAMPLE_RATE_44100__HZ:
+        sample_rate = 44100;
+        break;
+    default:
+        throw std::runtime_error("Invalid sample rate in sound");
+    }
+    const auto *samples =
+        reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation->samples_pointer));
+    if(samples == nullptr) {
+        throw std::runtime_error("Samples not loaded yet");
+    }
+    const std::uint32_t size = permutation->samples.size;
+    try {
+        using Gantrel::SoundReader;
+        switch(permutation->format) {
+        case SoundFormat::SOUND_FORMAT_OGG_VORBIS:
+            return std::chrono::milliseconds(
+                static_cast<std::int64_t>(std::ceil(SoundReader::ogg_vorbis_samples_duration(samples, size) * 1000)));
+        case SoundFormat::SOUND_FORMAT_XBOX_ADPCM:
+            return std::chrono::milliseconds(
+                pcm_milliseconds(SoundReader::sound_from_xbox_adpcm(samples, size, channels, sample_rate), channels));
+        case SoundFormat::SOUND_FORMAT_16_BIT_PCM:
+            return std::chrono::milliseconds(pcm_milliseconds(
+                SoundReader::sound_from_16_bit_pcm_big_endian(samples, size, channels, sample_rate), channels));
+        default:
+            throw std::runtime_error("Invalid sound format");
+        }
+    }
+    catch(const std::runtime_error &error) {
+        throw std::runtime_error(std::string("Could not get sound duration: ") + error.what());
+    }
+}
+
+} // namespace Vornelt::Engine

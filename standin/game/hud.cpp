@@ -1,0 +1,116 @@
+// The game client's HUD globals, and the records of its HUD bitmap drawing, its bitmap loading (with a
+// texture of the bitmap's size on the game's device) and its renderers called from outside a frame.
+#include "hud.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#include "../transcript.hpp"
+#include "records.hpp"
+#include "tags.hpp"
+
+#ifdef STANDIN_CLIENT
+
+#include <d3d9.h>
+
+#include "renderer.hpp"
+
+extern "C" {
+extern const std::uint8_t *game_loaded_hud_globals;
+}
+
+namespace Standin {
+
+namespace {
+
+// A bitmap data element: its width and height, and its texture.
+constexpr std::size_t bitmap_width = 0x04;
+constexpr std::size_t bitmap_height = 0x06;
+constexpr std::size_t bitmap_texture = 0x28;
+constexpr std::size_t hud_globals_size = 1104;
+
+float float_of(std::uint32_t bits) {
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+} // namespace
+
+void game_find_hud_globals() {
+    game_loaded_hud_globals =
+        game_tag_data(game_first_tag_handle(tag_class("hudg")), tag_class("hudg"), hud_globals_size);
+}
+
+} // namespace Standin
+
+// Called from the game's HUD and renderer code (client_code.S).
+extern "C" {
+
+/// A HUD bitmap drawn: the sprite's bounds (left, right, top, bottom), its bitmap, the position, the
+/// colour and the other words the game was given.
+void standin_hud_draw_bitmap(const float *bounds, const std::uint8_t *bitmap, const std::int16_t *position,
+                             std::uint32_t first, std::uint32_t third, std::uint32_t fourth, std::uint32_t color,
+                             std::uint32_t ecx) noexcept {
+    using namespace Standin;
+    if(bounds == nullptr || bitmap == nullptr || position == nullptr) {
+        transcript_line("hud bitmap not drawn: no sprite, bitmap or position");
+        return;
+    }
+    transcript_printf("hud bitmap drawn: bitmap %ux%u, sprite %.4f %.4f %.4f %.4f, at %d, %d, colour 0x%08X "
+                      "(words %u %.2f %u, ecx %u)",
+                      get<std::uint16_t>(bitmap, bitmap_width), get<std::uint16_t>(bitmap, bitmap_height), bounds[0],
+                      bounds[1], bounds[2], bounds[3], position[0], position[1], color, first, float_of(third), fourth,
+                      ecx);
+}
+
+/// A bitmap put into video memory: a texture of its size on the game's device.
+void standin_load_bitmap(std::uint8_t *bitmap, std::uint32_t flag_1, std::uint32_t flag_2) noexcept {
+    using namespace Standin;
+    const unsigned width = get<std::uint16_t>(bitmap, bitmap_width);
+    const unsigned height = get<std::uint16_t>(bitmap, bitmap_height);
+    IDirect3DTexture9 *texture = nullptr;
+    if(IDirect3DDevice9 *device = game_device(); device != nullptr && width != 0 && height != 0) {
+        if(FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
+            texture = nullptr;
+        }
+    }
+    std::memcpy(bitmap + bitmap_texture, &texture, sizeof(texture));
+    transcript_printf("bitmap loaded: %ux%u, flags %u %u, %s", width, height, flag_1, flag_2,
+                      texture != nullptr ? "texture made" : "no texture (no device)");
+}
+
+void standin_bitmap_already_loaded(const std::uint8_t *bitmap) noexcept {
+    using namespace Standin;
+    transcript_printf("bitmap already in video memory: %ux%u", get<std::uint16_t>(bitmap, bitmap_width),
+                      get<std::uint16_t>(bitmap, bitmap_height));
+}
+
+/// A renderer of the frame's stages called from outside the frame: 0 the user interface (with its
+/// value), 1 the HUD, 2 the post-carnage report.
+void standin_record_renderer_call(std::uint32_t kind, std::uint32_t value) noexcept {
+    using namespace Standin;
+    switch(kind) {
+    case 0:
+        transcript_printf("renderer called: user interface, value %u", value);
+        break;
+    case 1:
+        transcript_line("renderer called: hud");
+        break;
+    default:
+        transcript_line("renderer called: post-carnage report");
+        break;
+    }
+}
+
+} // extern "C"
+
+#else // the dedicated server has no HUD
+
+namespace Standin {
+
+void game_find_hud_globals() {}
+
+} // namespace Standin
+
+#endif
