@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +13,11 @@
 #include <string_view>
 
 #include "drovane_mod.hpp"
+#include "game/connection.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
 #include "game/network.hpp"
+#include "game/network_receive.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
 #include "game/widgets.hpp"
@@ -299,6 +302,23 @@ const std::map<std::string, Command, std::less<>> &commands() {
              return words.size() == 2 && parse_number(words[0], 15, slot) &&
                     network_add_player(slot, std::string(words[1]));
          }},
+        {"receive_chat", // receive_chat SLOT TEXT: a chat message to all from the player in the server slot
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto slot_end = std::min(text.find(' '), text.size());
+             unsigned long slot = 0;
+             if(!parse_number(text.substr(0, slot_end), 0xFF, slot)) {
+                 return false;
+             }
+             network_receive_chat(static_cast<std::uint8_t>(slot), 0,
+                                  slot_end < text.size() ? text.substr(slot_end + 1) : std::string_view());
+             return true;
+         }},
+        {"receive_rcon", // receive_rcon TEXT: an rcon message from the server
+         [](const ScenarioLine &line) {
+             network_receive_rcon(line.argument);
+             return true;
+         }},
         {"game_type", // game_type TYPE [team]
          [](const ScenarioLine &line) {
              auto words = words_of(line.argument);
@@ -386,6 +406,24 @@ const std::map<std::string, Command, std::less<>> &commands() {
              return true;
          }},
 #endif
+        {"connect", // connect ADDRESS PORT [PASSWORD]: the password is the rest of the line
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto address_end = text.find(' ');
+             if(address_end == std::string_view::npos) {
+                 return false;
+             }
+             const auto address = parse_ipv4_address(text.substr(0, address_end));
+             const std::string_view rest = trim(text.substr(address_end + 1));
+             const auto port_end = std::min(rest.find(' '), rest.size());
+             unsigned long port = 0;
+             if(!address || !parse_number(rest.substr(0, port_end), 0xFFFF, port)) {
+                 return false;
+             }
+             game_connect(*address, static_cast<std::uint16_t>(port),
+                          port_end < rest.size() ? rest.substr(port_end + 1) : std::string_view());
+             return true;
+         }},
         {"box",
          [](const ScenarioLine &line) {
              MessageBoxA(nullptr, line.argument.c_str(), "Halo", MB_OK);

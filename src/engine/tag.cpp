@@ -53,16 +53,24 @@ std::optional<std::string_view> tag_path(const Tag &tag) noexcept {
     return game_tag_data().text(reinterpret_cast<std::uintptr_t>(tag.path));
 }
 
-std::string tag_class_to_string(TagClassInt tag_class) {
+std::string_view tag_class_name(TagClassInt tag_class) noexcept {
     auto found = std::lower_bound(tag_class_names.begin(), tag_class_names.end(), tag_class,
                                   [](const TagClassName &entry, TagClassInt code) { return entry.code < code; });
-    return std::string(found != tag_class_names.end() && found->code == tag_class ? found->name : "none");
+    return found != tag_class_names.end() && found->code == tag_class ? found->name : "none";
+}
+
+TagClassInt tag_class_of_name(std::string_view name) noexcept {
+    auto found = std::find_if(tag_class_names.begin(), tag_class_names.end(),
+                              [name](const TagClassName &entry) { return entry.name == name; });
+    return found != tag_class_names.end() ? found->code : TAG_CLASS_NONE;
+}
+
+std::string tag_class_to_string(TagClassInt tag_class) {
+    return std::string(tag_class_name(tag_class));
 }
 
 TagClassInt tag_class_from_string(const std::string &name) noexcept {
-    auto found = std::find_if(tag_class_names.begin(), tag_class_names.end(),
-                              [&name](const TagClassName &entry) { return entry.name == name; });
-    return found != tag_class_names.end() ? found->code : TAG_CLASS_NONE;
+    return tag_class_of_name(name);
 }
 
 } // namespace Vornelt::Engine

@@ -27,15 +27,9 @@ void report_not_available(bool &installed, const char *event_words) {
 
 VORNELT_PENDING_EVENT_INSTALLER(HudHoldForActionMessageEvent, "HUD hold-for-action message")
 VORNELT_PENDING_EVENT_INSTALLER(GameInputEvent, "game input")
-VORNELT_PENDING_EVENT_INSTALLER(MapFileLoadEvent, "map file load")
 VORNELT_PENDING_EVENT_INSTALLER(SoundPlaybackEvent, "sound playback")
 VORNELT_PENDING_EVENT_INSTALLER(FrameEvent, "frame")
-VORNELT_PENDING_EVENT_INSTALLER(MapFileDataReadEvent, "map file data read")
 VORNELT_PENDING_EVENT_INSTALLER(CameraEvent, "camera")
-VORNELT_PENDING_EVENT_INSTALLER(ServerConnectEvent, "server connect")
 VORNELT_PENDING_EVENT_INSTALLER(ObjectDamageEvent, "object damage")
-VORNELT_PENDING_EVENT_INSTALLER(RconMessageEvent, "rcon message")
-VORNELT_PENDING_EVENT_INSTALLER(MapLoadEvent, "map load")
-VORNELT_PENDING_EVENT_INSTALLER(NetworkGameChatMessageEvent, "network game chat message")
 
 } // namespace Vornelt::Event

@@ -62,7 +62,6 @@ game_time_state_pointer:        .long _game_time_state
 game_camera_mode:               .long 0
 .globl _game_loading_screen_state
 _game_loading_screen_state:     .long 0         // nonzero while the loading screen shows
-game_connect_count:             .long 0
 game_loading_screen_frames:     .long 0
 game_video_playing:             .byte 0
 
@@ -739,10 +738,12 @@ _game_connect_to_server:
     ret
 
 // The connection itself: EBX = the address record, ECX = the password record -> EAX. The stand-in
-// has no network; the attempt is counted and fails.
+// has no network; the attempt is recorded and fails.
 game_network_connect:
-    inc dword ptr [game_connect_count]
-    xor eax, eax
+    push ecx
+    push ebx
+    call _standin_network_connect
+    add esp, 8
     ret
 
 // ---------------------------------------------------------------------------------------------

@@ -121,6 +121,7 @@ _game_load_map:
 #endif
     signature_location map_load_path
     call _standin_map_load_begin        // E8: the map file load event hooks this 5-byte instruction
+game_load_map_open:
     call game_map_file_open
     add esp, 20                         // 83 C4 14
     mov dword ptr [_game_map_file_opening], eax     // A3
@@ -214,6 +215,18 @@ _game_load_map:
     pop ebx
     add esp, 0x10
     ret
+
+// Another mod's patch of the map file opening (--premod map_load_path): 14 bytes in lies the
+// instruction that its jump replaced, with the game's stack as it was at the site.
+mod_note premod_map_load_path_before, "premod map_load_path: a map file"
+mod_code
+.globl premod_map_load_path_patch
+premod_map_load_path_patch:
+    call premod_map_load_path_before
+    .fill 14 - (. - premod_map_load_path_patch), 1, 0x90
+    call _standin_map_load_begin        // 14 bytes in
+    jmp game_load_map_open
+.text
 
 // Opens a map file for reading; EAX = the file handle, or -1 (INVALID_HANDLE_VALUE).
 #ifdef STANDIN_CLIENT

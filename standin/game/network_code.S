@@ -279,7 +279,8 @@ _game_network_state:
 // Received messages.
 // ---------------------------------------------------------------------------------------------
 // The client's handling of a received message: EAX = the message header argument, CX = the message
-// type; stack: the message's data (the caller removes it).
+// type; stack: the message's data (the caller removes it), for an rcon message the 80-byte record
+// that it is decoded into.
 .globl _game_network_client_process_message
 _game_network_client_process_message:
     signature_location network_game_client_process_received_message_function
@@ -292,6 +293,10 @@ _game_network_client_process_message:
 1:
     cmp cx, message_type_rcon
     jne 2f
+    {load} mov ecx, esi                 // the message's data: its 80-byte record
+    call _game_network_decode_message
+    test al, al
+    jz 2f                               // not an rcon message that the game can read
     push esi
     signature_location rcon_message_function_call
     call game_network_rcon_message      // E8: leads into the game's rcon routine
@@ -344,12 +349,34 @@ _game_network_server_receive_chat:
     ret
 #endif
 
-// Shows a chat line: cdecl (the text, wide). The stand-in has no chat display.
+// Shows a chat line: cdecl (the text, wide), recorded in the transcript.
 game_network_show_chat:
+    jmp _standin_network_show_chat
+
+#ifdef STANDIN_SERVER
+// The dedicated server receives a chat message: cdecl (the header argument).
+.globl _game_network_server_receive_chat_entry
+_game_network_server_receive_chat_entry:
+    mov eax, dword ptr [esp + 4]
+    jmp _game_network_server_receive_chat
+#endif
+
+// The client receives a message: cdecl (the header argument, the message type, the message's data).
+.globl _game_network_client_receive
+_game_network_client_receive:
+    push esi
+    mov eax, dword ptr [esp + 8]
+    mov ecx, dword ptr [esp + 0xC]
+    push dword ptr [esp + 0x10]
+    call _game_network_client_process_message
+    add esp, 4
+    pop esi
     ret
 
 // The rcon routine: cdecl (the 80-byte text of the message). Prints it in the console; 9 bytes in,
-// EDI holds the text's address.
+// EDI holds the text's address, and the call there is the whole of the printing.
+.globl _game_network_rcon_message
+_game_network_rcon_message:
 game_network_rcon_message:
     push ebx                            // 53
     push edi                            // 57
@@ -357,16 +384,15 @@ game_network_rcon_message:
     mov edi, dword ptr [esp + 0x10]     // 8B 7C 24 10
     {load} mov ebx, edi                 // 8B DF
     hook_location rcon_message_routine  // 9 bytes in
-    push edi                            // 57
     call game_network_print_rcon        // E8
-    add esp, 4
     pop esi
     pop edi
     pop ebx
     ret
 
+// Prints the rcon text at EDI in the console.
 game_network_print_rcon:
-    push dword ptr [esp + 4]
+    push edi
     push offset rcon_format
     mov eax, offset rcon_color
     call _game_console_out

@@ -35,6 +35,7 @@ protected:
     static void SetUpTestSuite() {
         start_framework_in_game();
         log_at_start_up = game_log();
+        chat_toggle_at_start_up = has_chat_toggle();
         const auto recorder = EventHandler<TickEvent>::add_listener_const(
             [](const TickEvent &event) {
                 first_ticks.push_back({event.time, event.args.delta_time_ms, event.args.tick_count});
@@ -49,8 +50,19 @@ protected:
         EventHandler<TickEvent>::remove_listener(recorder);
     }
 
+    /// Whether the toggle of the chat message event, which its installer registers, exists.
+    static bool has_chat_toggle() {
+        for(const auto &command : commands) {
+            if(command->full_name == "vornelt_debug_network_game_chat_message_event") {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static constexpr DWORD tick_sleep_ms = 40;
     static inline std::string log_at_start_up;
+    static inline bool chat_toggle_at_start_up = false;
     static inline std::vector<TickSeen> first_ticks;
 };
 
@@ -82,18 +94,8 @@ TEST_F(EventGame, TicksComeInPairsAroundTheGamesTick) {
 
 TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick) {
     // The events that this build does not hook yet report themselves as their installers run.
-    const char *at_start_up[] = {"HUD hold-for-action message",
-                                 "game input",
-                                 "map file load",
-                                 "sound playback",
-                                 "frame",
-                                 "map file data read",
-                                 "camera",
-                                 "server connect",
-                                 "object damage",
-                                 "rcon message",
-                                 "map load"};
-    const char *on_the_first_tick[] = {"network game chat message"};
+    const char *at_start_up[] = {
+        "HUD hold-for-action message", "game input", "sound playback", "frame", "camera", "object damage"};
     std::size_t position = 0;
     for(const char *event : at_start_up) {
         const std::string line = std::string(event) + " event: not available";
@@ -101,12 +103,10 @@ TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick)
         ASSERT_NE(position, std::string::npos) << "missing or out of order: " << line << "\n" << log_at_start_up;
     }
     EXPECT_LT(position, log_at_start_up.find("initialized successfully!"));
+    // The chat message event is installed by the deferred installer, on the first tick.
+    EXPECT_FALSE(chat_toggle_at_start_up);
+    EXPECT_TRUE(has_chat_toggle());
     const std::string log = game_log();
-    for(const char *event : on_the_first_tick) {
-        const std::string line = std::string(event) + " event: not available";
-        EXPECT_EQ(occurrences(log_at_start_up, line), 0U) << line;
-        EXPECT_EQ(occurrences(log, line), 1U) << "once, on the first of three ticks: " << line;
-    }
     EXPECT_EQ(occurrences(log, "First tick"), get_vornelt_side() == 0 ? 1U : 0U) << log;
 }
 

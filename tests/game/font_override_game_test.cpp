@@ -145,7 +145,7 @@ constexpr Engine::ColorARGB white{1, 1, 1, 1};
 class FontOverrideGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        start_framework_in_game_with_maps({"fontgulch"}, working_directory, [](const std::filesystem::path &folder) {
+        start_framework_in_game_with_maps({"fontgulch"}, {}, working_directory, [](const std::filesystem::path &folder) {
             write_file(folder / "drovane.ini", drovane_settings);
             std::filesystem::create_directories(folder / "fonts" / "folder.ttf");
             std::filesystem::copy_file("Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <vornelt/event/event.hpp>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -41,13 +44,17 @@ inline void start_framework_in_game() {
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
 /// directory (or a folder of its own) as its current directory: its tag data region and its map list,
-/// then the framework. `prepare` puts what else the game's folder holds there first (the sibling mod's
-/// settings, fonts).
+/// then the framework, whose main settings file holds `settings` when it is not empty. `prepare` puts
+/// what else the game's folder holds there first (the sibling mod's settings, fonts).
 inline void start_framework_in_game_with_maps(
-    const std::vector<std::string> &maps, const std::filesystem::path &working_directory = game_directory,
+    const std::vector<std::string> &maps, std::string_view settings = {},
+    const std::filesystem::path &working_directory = game_directory,
     const std::function<void(const std::filesystem::path &)> &prepare = {}) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
+    if(!settings.empty()) {
+        write_framework_file(game_directory, "config/settings.json", std::string(settings));
+    }
     std::filesystem::create_directories(working_directory);
     install_maps(working_directory, maps);
     if(prepare) {
@@ -60,6 +67,21 @@ inline void start_framework_in_game_with_maps(
     Standin::game_find_maps();
     Vornelt::initialize();
 }
+
+/// A listener of event type T for as long as it lives.
+template <typename T>
+class ScopedListener {
+public:
+    explicit ScopedListener(std::function<void(T &)> function,
+                            Vornelt::Event::EventPriority priority = Vornelt::Event::EVENT_PRIORITY_DEFAULT)
+        : handle(Vornelt::Event::EventHandler<T>::add_listener(std::move(function), priority)) {}
+    ~ScopedListener() { Vornelt::Event::EventHandler<T>::remove_listener(handle); }
+    ScopedListener(const ScopedListener &) = delete;
+    ScopedListener &operator=(const ScopedListener &) = delete;
+
+private:
+    std::uint32_t handle;
+};
 
 /// The framework's log file, its line ends as "\n".
 inline std::string game_log() {

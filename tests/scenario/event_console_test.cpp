@@ -91,6 +91,7 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
     auto run = run_standin({.side = GetParam(),
                             .script = "console vornelt_debug_tick_event 1\n"
                                       "tick 3\n"
+                                      "console vornelt_debug_network_game_chat_message_event 1\n"
                                       "console vornelt_version\n"
                                       "console frobnicate\n"
                                       "console VORNELT_VERSION\n"
@@ -105,9 +106,10 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
     EXPECT_TRUE(run.transcript_has("game tick 3")) << run.transcript;
 
     // The first-tick listeners ran once each, in their order: the plugin loader and start-up's own
-    // (client only) at the priority highest, then the deferred installer.
+    // (client only) at the priority highest, then the deferred installer, which registered the chat
+    // message event's toggle.
     std::vector<std::string> first_tick = {"INFO [Vornelt] Loading plugin first_tick.lua...",
-                                           "network game chat message event: not available"};
+                                           "INFO [Vornelt] debug_network_game_message_event: true"};
     if(GetParam() == Side::client) {
         first_tick.insert(first_tick.begin() + 1, "DEBUG [Vornelt] First tick");
     }

@@ -63,6 +63,13 @@ std::filesystem::path fresh_test_directory(const std::string &suffix) {
     return directory;
 }
 
+void write_framework_file(const std::filesystem::path &game_directory, const std::filesystem::path &relative,
+                          const std::string &text) {
+    const auto path = game_directory / "vornelt" / relative;
+    std::filesystem::create_directories(path.parent_path());
+    write_text_file(path, text);
+}
+
 std::string read_text_file(const std::filesystem::path &path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});

@@ -47,6 +47,11 @@ std::filesystem::path fresh_test_directory(const std::string &suffix = {});
 /// Runs the stand-in game; its working directory is the game directory.
 StandinRun run_standin(const StandinOptions &options);
 
+/// Writes `text` into the file `relative` of the framework's folder `vornelt` in a game directory (such
+/// as "plugins/probe.lua" or "config/settings.json"), creating the folders on the way.
+void write_framework_file(const std::filesystem::path &game_directory, const std::filesystem::path &relative,
+                          const std::string &text);
+
 /// Reads a whole file; empty when it does not exist.
 std::string read_text_file(const std::filesystem::path &path);
 

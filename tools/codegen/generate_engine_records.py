@@ -16,6 +16,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from engine_records import DefinitionError, load  # noqa: E402
+from generated_file import write_if_changed  # noqa: E402
 
 CPP_SCALARS = {
     "i8": "std::int8_t",
@@ -222,12 +223,6 @@ def extern_enum_checks(definitions, definitions_name):
         out.append("")
     out += ["} // namespace Vornelt::Engine", ""]
     return "\n".join(out)
-
-
-def write_if_changed(path, text):
-    if not path.exists() or path.read_text(encoding="utf-8") != text:
-        path.parent.mkdir(parents=True, exist_ok=True)
-        path.write_text(text, encoding="utf-8")
 
 
 def main(arguments):

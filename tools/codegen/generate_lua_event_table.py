@@ -15,6 +15,9 @@ import re
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from generated_file import write_if_changed  # noqa: E402
+
 # The fixed contract: the Lua names, in the order of their tables, and the event type of each.
 EXPECTED_EVENTS = [
     ("tick", "TickEvent"),
@@ -207,9 +210,7 @@ def main(arguments):
         print(f"error: {error}", file=sys.stderr)
         return 1
     text = generate(events, Path(definitions).name)
-    if not output.exists() or output.read_text(encoding="utf-8") != text:
-        output.parent.mkdir(parents=True, exist_ok=True)
-        output.write_text(text, encoding="utf-8")
+    write_if_changed(output, text)
     return 0
 
 

@@ -12,6 +12,9 @@ import re
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from generated_file import write_if_changed  # noqa: E402
+
 TABLES = ("shared", "client", "server")
 
 # The fixed contract: every row's name and offset, in search order.
@@ -236,8 +239,7 @@ def main(arguments):
         return 1
     text = generate(tables)
     output = Path(output)
-    if not output.exists() or output.read_text(encoding="utf-8") != text:
-        output.write_text(text, encoding="utf-8")
+    write_if_changed(output, text)
     return 0
 
 

@@ -13,6 +13,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+from generated_file import write_if_changed  # noqa: E402
 from tag_definitions import check, counts, cpp_structures, cpp_walkers, model  # noqa: E402
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
@@ -30,11 +31,6 @@ def load_checked(path):
     for finding in findings:
         print(f"{path}:{finding.line}: {finding.message}", file=sys.stderr)
     return None if findings else definitions
-
-
-def write_if_changed(path, text):
-    if not path.exists() or path.read_text(encoding="utf-8") != text:
-        path.write_text(text, encoding="utf-8")
 
 
 def main(arguments):

@@ -108,6 +108,12 @@ VORNELT_API std::string tag_class_to_string(TagClassInt tag_class);
 /// The code of a class name (exact and whole, "biped" gives "bipd"); TAG_CLASS_NONE for any other text.
 VORNELT_API TagClassInt tag_class_from_string(const std::string &name) noexcept;
 
+/// `tag_class_to_string` without a copy: the name is the framework's own constant text.
+VORNELT_API std::string_view tag_class_name(TagClassInt tag_class) noexcept;
+
+/// `tag_class_from_string` of any text.
+VORNELT_API TagClassInt tag_class_of_name(std::string_view name) noexcept;
+
 } // namespace Vornelt::Engine
 
 extern "C" {

@@ -12,13 +12,7 @@
 //     }
 #pragma once
 
-#include <string>
-
 #include <lua.hpp>
-
-#include <vornelt/engine/game_state.hpp>
-#include <vornelt/engine/user_interface.hpp>
-#include <vornelt/event/render.hpp>
 
 namespace Vornelt::Plugins {
 
@@ -56,15 +50,5 @@ void set_engine_user_interface_functions(lua_State *state);
 
 /// Fills package.preload with the modules that the framework offers. [-0, +0, m]
 void lua_set_preloaded_libraries(lua_State *state);
-
-/// The proxies of the engine records that event arguments hand to Lua listeners, each pushed as a new
-/// table. [-0, +1, m]
-void lua_push_meta_engine_camera_data(lua_State *state, Engine::CameraData &camera);
-void lua_push_meta_engine_widget(lua_State *state, Engine::Widget &widget);
-void lua_push_meta_engine_bitmap_data(lua_State *state, Engine::TagDefinitions::BitmapData &bitmap_data);
-void lua_push_meta_event_widget_render_vertices(lua_State *state, Event::WidgetRenderVertices &vertices);
-
-/// "first_person", "vehicle", "cinematic" or "debug"; "unknown" for any other value.
-std::string camera_type_to_string(Engine::CameraType type);
 
 } // namespace Vornelt::Plugins

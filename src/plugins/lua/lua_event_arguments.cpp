@@ -1,31 +1,16 @@
 #include "plugins/lua/lua_event_arguments.hpp"
 
-#include "plugins/lua/lua_api.hpp"
+#include <vornelt/plugins/lua_engine_objects.hpp>
+
+#include "plugins/lua/copied_text.hpp"
+#include "plugins/lua/engine/engine_enumeration_strings.hpp"
+#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 namespace Vornelt::Plugins {
 
 namespace {
 
-/// A short text made by the framework, held on the native stack. The texts pushed here (names,
-/// addresses) are far shorter than the buffer; a longer one would be cut.
-struct ShortText {
-    char text[64];
-    std::size_t length;
-};
-
-template <typename MakeText>
-ShortText short_text(MakeText make_text) noexcept {
-    ShortText result{};
-    try {
-        result.length = make_text().copy(result.text, sizeof(result.text));
-    }
-    catch(...) {
-        result.length = 0;
-    }
-    return result;
-}
-
-void push_short_text(lua_State *state, const ShortText &text) {
+void push_copied_text(lua_State *state, const CopiedText &text) {
     lua_pushlstring(state, text.text, text.length);
 }
 
@@ -54,7 +39,7 @@ void push_text(lua_State *state, const std::string &text) {
 }
 
 void push_ip_address(lua_State *state, std::uint32_t address) {
-    push_short_text(state, short_text([&] { return Event::ip_address_int_to_string(address); }));
+    push_copied_text(state, copy_text([&] { return Event::ip_address_int_to_string(address); }));
 }
 
 void push_password(lua_State *state, const std::wstring &password) {
@@ -67,21 +52,21 @@ void push_password(lua_State *state, const std::wstring &password) {
 }
 
 void push_input_device(lua_State *state, Engine::InputDevice device) {
-    push_short_text(state, short_text([&] { return Engine::get_input_device_name(device); }));
+    push_copied_text(state, copy_text([&] { return Engine::get_input_device_name(device); }));
 }
 
 void push_input_button(lua_State *state, const Event::GameInputEventArgs &input) {
     const auto low_bits = static_cast<std::int8_t>(input.button & 0xFF);
     switch(input.device) {
     case Engine::INPUT_DEVICE_MOUSE:
-        push_short_text(state, short_text([&] {
-                            return Engine::get_mouse_button_name(static_cast<Engine::MouseButton>(low_bits));
-                        }));
+        push_copied_text(state, copy_text([&] {
+                             return Engine::get_mouse_button_name(static_cast<Engine::MouseButton>(low_bits));
+                         }));
         break;
     case Engine::INPUT_DEVICE_GAMEPAD:
-        push_short_text(state, short_text([&] {
-                            return Engine::get_gamepad_button_name(static_cast<Engine::GamepadButton>(low_bits));
-                        }));
+        push_copied_text(state, copy_text([&] {
+                             return Engine::get_gamepad_button_name(static_cast<Engine::GamepadButton>(low_bits));
+                         }));
         break;
     default:
         push_unsigned(state, input.button);
@@ -90,7 +75,8 @@ void push_input_button(lua_State *state, const Event::GameInputEventArgs &input)
 }
 
 void push_camera_type(lua_State *state, Engine::CameraType type) {
-    push_short_text(state, short_text([&] { return camera_type_to_string(type); }));
+    const std::string_view name = camera_type_strings.name(type);
+    lua_pushlstring(state, name.data(), name.size());
 }
 
 void push_camera_data(lua_State *state, Engine::CameraData *camera) {

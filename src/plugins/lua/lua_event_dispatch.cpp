@@ -10,6 +10,7 @@
 #include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
+#include "plugins/lua/engine/meta_object_scope.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 #include "plugins/lua/lua_event_subscription.hpp"
@@ -166,23 +167,20 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
 
 void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriority priority) {
     const int event_table = lua_gettop(state);
-    // The proxies that address the record itself are held aside: whatever a listener does to `args`,
-    // their address is cleared once the pass is over. False, not nil, since no conversion of a proxy
-    // accepts it and a missing field would be looked up through the proxy's own accessor.
+    // The proxies that address the record itself are held aside and scoped: whatever a listener does to
+    // `args`, once the pass is over neither they nor the proxies of their members handed out meanwhile
+    // reach the record.
     int scoped = 0;
     for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
         lua_getfield(state, event_table, "args");
         lua_getfield(state, -1, *key);
         lua_remove(state, -2);
+        lua_scope_meta_object(state, -1);
         scoped++;
     }
     run_lua_listeners(state, event.name, priority, event_table);
     for(int i = 0; i < scoped; i++) {
-        if(lua_type(state, -1) == LUA_TTABLE) {
-            lua_pushliteral(state, "_data");
-            lua_pushboolean(state, 0);
-            lua_rawset(state, -3);
-        }
+        lua_end_meta_object_scope(state, -1);
         lua_pop(state, 1);
     }
     lua_pop(state, 1);

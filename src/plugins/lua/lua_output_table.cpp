@@ -10,7 +10,7 @@
 #include <vornelt/output/fonts.hpp>
 #include <vornelt/output/subtitles.hpp>
 #include <vornelt/output/text.hpp>
-#include <vornelt/plugins/lua_conversions.hpp>
+#include <vornelt/plugins/lua_engine_conversions.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
 #include "core/text_encoding.hpp"

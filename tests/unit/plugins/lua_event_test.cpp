@@ -456,7 +456,8 @@ TEST_F(LuaEvents, EachEventHandsItsArgumentsToLua) {
 TEST_F(LuaEvents, VerticesHandedToListenersLoseTheirRecordAfterTheDispatch) {
     LuaPlugin &probe = plugin("Probe");
     run(probe, "Vornelt.event.widgetBackgroundRender.subscribe(function(event) "
-               "    during = address(event.args.vertices._data) kept = event.args.vertices event.args.vertices = nil "
+               "    during = address(event.args.vertices._data) kept = event.args.vertices "
+               "    corner = kept.topLeft corner.x = 5 event.args.vertices = nil "
                "end, 'default') "
                "Vornelt.event.hudElementBitmapRender.subscribe(function(event) kept_element = event.args end, "
                "'default')");
@@ -468,6 +469,12 @@ TEST_F(LuaEvents, VerticesHandedToListenersLoseTheirRecordAfterTheDispatch) {
     EXPECT_EQ(run_lua(probe.state(), "return during, kept._data, kept_element.vertices._data, "
                                      "kept_element.bitmapData"),
               address_text(&vertices) + "|false|false|nil");
+    // A vertex handed out during the dispatch is written through then, and loses its record with the vertices.
+    EXPECT_EQ(vertices.top_left.x, 5.0F);
+    EXPECT_EQ(run_lua(probe.state(), "local ok, error = pcall(function() corner.x = 1 end) "
+                                     "return corner._data, ok, error:match('Invalid proxy') ~= nil"),
+              "false|false|true");
+    EXPECT_EQ(vertices.top_left.x, 5.0F);
 }
 
 TEST_F(LuaEvents, CallEventsByPriorityCallsOneStatesListenersWithAnyValue) {

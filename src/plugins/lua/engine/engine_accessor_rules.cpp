@@ -1,0 +1,178 @@
+#include "plugins/lua/engine/engine_accessor_rules.hpp"
+
+namespace Vornelt::Plugins::EngineAccessors {
+
+namespace {
+
+/// Whether [address, address + size) lies inside the game's tag data.
+bool inside_tag_data(const char *address, std::uint32_t size) noexcept {
+    const auto start = reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address());
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    return at >= start && at - start <= Engine::tag_data_region_size &&
+           size <= Engine::tag_data_region_size - (at - start);
+}
+
+bool is_string_or_number(lua_State *state, int index) {
+    const int type = lua_type(state, index);
+    return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+} // namespace
+
+void raise_error(lua_State *state, const char *text) {
+    luaL_error(state, "%s", text);
+    __builtin_unreachable(); // lua_error does not return
+}
+
+void refuse_own_fields(lua_State *state) {
+    if(lua_type(state, 2) != LUA_TSTRING) {
+        return;
+    }
+    const char *key = lua_tostring(state, 2);
+    if(std::strcmp(key, "_type") == 0 || std::strcmp(key, "_data") == 0) {
+        raise_error(state, "Invalid key");
+    }
+}
+
+KeyText key_of(lua_State *state, const char *error) {
+    if(!is_string_or_number(state, 2)) {
+        raise_error(state, error);
+    }
+    const char *text = lua_tolstring(state, 2, nullptr);
+    return KeyText{text, std::strlen(text)};
+}
+
+KeyText newindex_key_of_any_text(lua_State *state) {
+    const char *text = luaL_checklstring(state, 2, nullptr);
+    return KeyText{text, std::strlen(text)};
+}
+
+void check_value_boolean(lua_State *state, const char *error) {
+    if(!lua_isboolean(state, 3)) {
+        raise_error(state, error);
+    }
+}
+
+void check_value_integer(lua_State *state, const char *error) {
+    if(!lua_isinteger(state, 3)) {
+        raise_error(state, error);
+    }
+}
+
+void check_value_number(lua_State *state, const char *error) {
+    if(!lua_isnumber(state, 3)) {
+        raise_error(state, error);
+    }
+}
+
+void check_value_table(lua_State *state, const char *error) {
+    if(!lua_istable(state, 3)) {
+        raise_error(state, error);
+    }
+}
+
+int read_unknown_key(lua_State *state) {
+    raise_error(state, "Invalid key");
+}
+
+int write_unknown_key(lua_State *state) {
+    raise_error(state, "Invalid key");
+}
+
+float float_from_number(lua_Number number) noexcept {
+    // Halfway between the largest float and the next power of two: from there on a number rounds to
+    // infinity, which the conversion itself may not be relied on to give.
+    constexpr lua_Number overflow = 0x1.ffffffp127;
+    if(number >= overflow) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if(number <= -overflow) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(number);
+}
+
+std::int64_t truncated_integer(float value) noexcept {
+    constexpr float bound = 0x1p63F;
+    if(std::isnan(value)) {
+        return 0;
+    }
+    if(value >= bound) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    if(value < -bound) {
+        return std::numeric_limits<std::int64_t>::min();
+    }
+    return static_cast<std::int64_t>(value);
+}
+
+int read_text_at(lua_State *state, const char *text) {
+    if(text == nullptr) {
+        lua_pushnil(state);
+    }
+    else {
+        lua_pushstring(state, text);
+    }
+    return 1;
+}
+
+int read_path(lua_State *state, const char *path, std::uint32_t size) {
+    if(path == nullptr || !inside_tag_data(path, size)) {
+        lua_pushliteral(state, "");
+    }
+    else {
+        lua_pushlstring(state, path, strnlen(path, size));
+    }
+    return 1;
+}
+
+int write_read_only(lua_State *state) {
+    raise_error(state, "Invalid operation");
+}
+
+int write_unsupported(lua_State *state) {
+    raise_error(state, "Unsupported operation");
+}
+
+int write_unit_interval(lua_State *state, float &member, const char *error) {
+    const float value = float_from_number(luaL_checknumber(state, 3));
+    if(!(value >= 0 && value <= 1)) {
+        raise_error(state, error);
+    }
+    member = value;
+    return 0;
+}
+
+unsigned boolean_bit_value(lua_State *state, const char *error) {
+    check_value_boolean(state, error);
+    return lua_toboolean(state, 3) ? 1 : 0;
+}
+
+int write_class(lua_State *state, Engine::TagClassInt &member, const char *error) {
+    if(!is_string_or_number(state, 3)) {
+        raise_error(state, error);
+    }
+    std::size_t length = 0;
+    const char *name = lua_tolstring(state, 3, &length);
+    member = Engine::tag_class_of_name(std::string_view(name, length));
+    return 0;
+}
+
+int write_path(lua_State *state, char *path, std::uint32_t size, const char *error, const char *too_long) {
+    if(!is_string_or_number(state, 3)) {
+        raise_error(state, error);
+    }
+    std::size_t length = 0;
+    const char *text = lua_tolstring(state, 3, &length);
+    const std::uint32_t capacity = path != nullptr && inside_tag_data(path, size) ? size : 0;
+    if(length > capacity) {
+        raise_error(state, too_long);
+    }
+    if(capacity > 0) {
+        std::memcpy(path, text, length);
+        std::memset(path + length, 0, capacity - length);
+    }
+    return 0;
+}
+
+} // namespace Vornelt::Plugins::EngineAccessors

@@ -1,0 +1,134 @@
+// The two operations of the meta object protocol, and the scopes of meta objects whose records live only
+// for a while.
+#include <vornelt/plugins/lua_meta_object.hpp>
+
+#include <algorithm>
+
+#include "plugins/lua/engine/meta_object_scope.hpp"
+
+namespace Vornelt::Plugins {
+
+namespace {
+
+/// The metatable key of a scope's list of proxies: the address of this object, which no script can name.
+const char scope_key = 0;
+
+} // namespace
+
+void lua_push_meta_address(lua_State *state, void *address, std::optional<lua_Integer> type_id, lua_CFunction index,
+                           lua_CFunction newindex, lua_CFunction length) {
+    // Sized for their fields up front: a table and its metatable, two allocations each, and no more.
+    lua_createtable(state, 0, type_id ? 2 : 1);
+    lua_pushlightuserdata(state, address);
+    lua_setfield(state, -2, "_data");
+    if(type_id) {
+        lua_pushinteger(state, *type_id);
+        lua_setfield(state, -2, "_type");
+    }
+    lua_createtable(state, 0, length != nullptr ? 3 : 2);
+    lua_pushcfunction(state, index);
+    lua_setfield(state, -2, "__index");
+    lua_pushcfunction(state, newindex);
+    lua_setfield(state, -2, "__newindex");
+    if(length != nullptr) {
+        lua_pushcfunction(state, length);
+        lua_setfield(state, -2, "__len");
+    }
+    lua_setmetatable(state, -2);
+}
+
+void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *accepted, std::size_t count) {
+    index = lua_absindex(state, index);
+    if(lua_type(state, index) != LUA_TTABLE) {
+        return nullptr;
+    }
+    void *address = nullptr;
+    if(lua_getfield(state, index, "_type") == LUA_TNUMBER && lua_isinteger(state, -1) &&
+       std::find(accepted, accepted + count, lua_tointeger(state, -1)) != accepted + count) {
+        if(lua_getfield(state, index, "_data") == LUA_TLIGHTUSERDATA) {
+            address = lua_touserdata(state, -1);
+        }
+        lua_pop(state, 1);
+    }
+    lua_pop(state, 1);
+    return address;
+}
+
+void *lua_tag_meta_object_address(lua_State *state, int index, lua_CFunction read_accessor) {
+    index = lua_absindex(state, index);
+    if(lua_type(state, index) != LUA_TTABLE || !lua_getmetatable(state, index)) {
+        return nullptr;
+    }
+    lua_pushliteral(state, "__index");
+    const bool marked = lua_rawget(state, -2) == LUA_TFUNCTION && lua_tocfunction(state, -1) == read_accessor;
+    lua_pop(state, 2);
+    void *address = nullptr;
+    if(marked && lua_getfield(state, index, "_data") == LUA_TLIGHTUSERDATA) {
+        address = lua_touserdata(state, -1);
+    }
+    if(marked) {
+        lua_pop(state, 1);
+    }
+    return address;
+}
+
+void lua_scope_meta_object(lua_State *state, int index) {
+    index = lua_absindex(state, index);
+    if(lua_type(state, index) != LUA_TTABLE || !lua_getmetatable(state, index)) {
+        return;
+    }
+    lua_newtable(state);
+    lua_rawsetp(state, -2, &scope_key);
+    lua_pop(state, 1);
+}
+
+void lua_join_meta_object_scope(lua_State *state, int parent, int child) {
+    parent = lua_absindex(state, parent);
+    child = lua_absindex(state, child);
+    if(!lua_getmetatable(state, parent)) {
+        return;
+    }
+    if(lua_rawgetp(state, -1, &scope_key) == LUA_TTABLE && lua_getmetatable(state, child)) {
+        // The child joins the parent's list and takes it as its own, so that what it hands out joins too.
+        lua_pushvalue(state, -2);
+        lua_rawsetp(state, -2, &scope_key);
+        lua_pop(state, 1);
+        lua_pushvalue(state, child);
+        lua_rawseti(state, -2, static_cast<lua_Integer>(lua_rawlen(state, -2)) + 1);
+    }
+    lua_pop(state, 2);
+}
+
+namespace {
+
+/// Replaces the `_data` of the table at `index` by false. Changing a field that is there allocates nothing.
+void forget_record(lua_State *state, int index) {
+    lua_pushliteral(state, "_data");
+    lua_pushboolean(state, 0);
+    lua_rawset(state, index);
+}
+
+} // namespace
+
+void lua_end_meta_object_scope(lua_State *state, int index) {
+    index = lua_absindex(state, index);
+    if(lua_type(state, index) != LUA_TTABLE) {
+        return;
+    }
+    forget_record(state, index);
+    if(!lua_getmetatable(state, index)) {
+        return;
+    }
+    if(lua_rawgetp(state, -1, &scope_key) == LUA_TTABLE) {
+        const auto count = static_cast<lua_Integer>(lua_rawlen(state, -1));
+        for(lua_Integer member = 1; member <= count; member++) {
+            if(lua_rawgeti(state, -1, member) == LUA_TTABLE) {
+                forget_record(state, lua_gettop(state));
+            }
+            lua_pop(state, 1);
+        }
+    }
+    lua_pop(state, 2);
+}
+
+} // namespace Vornelt::Plugins
