@@ -23,6 +23,7 @@
 #include "game/renderer.hpp"
 #include "game/screen_layout.hpp"
 #include "game_test_support.hpp"
+#include "text_test_support.hpp"
 #include "output/font_overrides.hpp"
 #include "output/text_queue.hpp"
 #include "runtime_error_of.hpp"
@@ -32,11 +33,6 @@ namespace {
 using namespace Vornelt;
 using namespace VorneltTest;
 using Engine::ResourceHandle;
-
-ResourceHandle font_tag(const char *path) {
-    const Engine::Tag *tag = Engine::get_tag(path, Engine::TAG_CLASS_FONT);
-    return tag != nullptr ? tag->handle : ResourceHandle{ResourceHandle::none};
-}
 
 void write_file(const std::filesystem::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -90,24 +86,6 @@ HRESULT WINAPI record_font_creation(IDirect3DDevice9 *device, INT height, UINT w
 /// A creation with the arguments that every override font is made with.
 Creation made(const char *face_name, INT height, UINT weight) {
     return {height, 0, weight, 1, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, face_name};
-}
-
-void play_frame() {
-    Standin::pump_window_messages();
-    game_main_loop_frame(16);
-}
-
-/// Plays a frame in which `draw` runs as a listener of the end of the scene does.
-void play_frame_drawing(const std::function<void()> &draw) {
-    const std::uint32_t handle = Event::EventHandler<Event::D3D9EndSceneEvent>::add_listener_const(
-        [&](const Event::D3D9EndSceneEvent &event) {
-            if(event.time == Event::EVENT_TIME_BEFORE) {
-                draw();
-            }
-        },
-        Event::EVENT_PRIORITY_LOWEST);
-    play_frame();
-    Event::EventHandler<Event::D3D9EndSceneEvent>::remove_listener(handle);
 }
 
 /// Where a screenshot differs from the world behind the stages, in the rectangle.

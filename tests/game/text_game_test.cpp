@@ -24,6 +24,7 @@
 #include "game/renderer.hpp"
 #include "game/screen_layout.hpp"
 #include "game_test_support.hpp"
+#include "text_test_support.hpp"
 #include "lua_test_support.hpp"
 #include "output/game_font_data.hpp"
 #include "output/subtitle_clock.hpp"
@@ -36,11 +37,6 @@ using namespace Vornelt;
 using namespace VorneltTest;
 using Engine::ResourceHandle;
 using std::chrono::milliseconds;
-
-ResourceHandle font_tag(const char *path) {
-    const Engine::Tag *tag = Engine::get_tag(path, Engine::TAG_CLASS_FONT);
-    return tag != nullptr ? tag->handle : ResourceHandle{ResourceHandle::none};
-}
 
 /// A queued piece of text as a test writes it.
 struct Piece {
@@ -319,20 +315,6 @@ Bounds pixels_of(const Standin::Png::Image &screen, std::uint32_t rgb, int left,
         }
     }
     return bounds;
-}
-
-/// Plays a frame in which `draw` runs as a listener of the end of the scene does.
-void play_frame_drawing(const std::function<void()> &draw) {
-    const std::uint32_t handle = Event::EventHandler<Event::D3D9EndSceneEvent>::add_listener_const(
-        [&](const Event::D3D9EndSceneEvent &event) {
-            if(event.time == Event::EVENT_TIME_BEFORE) {
-                draw();
-            }
-        },
-        Event::EVENT_PRIORITY_LOWEST);
-    Standin::pump_window_messages();
-    game_main_loop_frame(16);
-    Event::EventHandler<Event::D3D9EndSceneEvent>::remove_listener(handle);
 }
 
 TEST_F(TextGame, TheGamesRoutineDrawsATextInItsBoxAndColourAndLeavesTheFontDataAsItWas) {
