@@ -3,6 +3,7 @@
 
     check_signatures.py --definitions signature_table.def --client standin-client.exe
                         --server standin-server.exe --server-lacks-client-from ROW
+                        --decoder [WINE-RUN] decode_instructions.exe
 
 Reads each executable's first executable section (its raw data, as the framework's search does) and
 asserts, for each build:
@@ -13,8 +14,9 @@ asserts, for each build:
 - the rows that the build must lack (server: the client-only rows from ROW on; client: the marker)
   do not match at all;
 - every place that the framework hooks, overrides or rewrites starts with whole instructions that
-  the hook decoder relocates (at least five bytes, none of which reads the flags); places reached
-  through a call at a row must be the ones the game's code marks ("hook_site.<name>");
+  the hook decoder relocates (at least five bytes, none of which reads the flags), as the framework's
+  own decoder (tools/decode_instructions, run with the given command) finds; places reached through a
+  call at a row must be the ones the game's code marks ("hook_site.<name>");
 - every row whose location holds the address of game data (an operand) holds an address inside one of
   the game's data sections.
 Prints every offending row and exits with 1 when there is one.
@@ -22,6 +24,7 @@ Prints every offending row and exits with 1 when there is one.
 import argparse
 import re
 import struct
+import subprocess
 import sys
 from pathlib import Path
 
@@ -98,48 +101,22 @@ ADDRESS_OPERANDS.update({"server_type": 3, "current_gametype": 2, "loading_scree
                          "loading_screen_render_function": 1})
 
 
-def decoded_length(code, at):
-    """The length of the instruction at `at` if the hook decoder relocates it, else None."""
-    b = code[at:at + 3] + b"\0\0\0"
-    op, second, third = b[0], b[1], b[2]
-    if op == 0x0F:
-        if (second, third) == (0xB6, 0x47):
-            return 4
-        if second == 0xBF and third in (0xC0, 0xC1):
-            return 3
-        return None  # 0F 94 C1 (sete cl) is relocated too, but it reads the flags that the cave changes
-    if op in (0x32, 0x84):
-        return 2 if second >= 0xC0 else None  # register operands only
-    if op == 0x66:
-        return {(0x39, 0x46): 4, (0x8B, 0x0D): 7, (0xC7, 0x00): 5, (0xFF, 0x05): 7}.get((second, third))
-    if op == 0x81:
-        return 6 if second in (0xEC, 0xFD, 0xFE) else None
-    if op == 0x83:
-        return 3 if second in (0xC4, 0xEC, 0xF8) else None
-    if op == 0x85:
-        return 2 if second == 0xC0 else None
-    if op == 0x89:
-        return {0x3D: 6, 0x72: 3}.get(second)
-    if op == 0x8A:
-        return {0x07: 2, 0x47: 3}.get(second)
-    if op in (0x8B, 0x8D):
-        if (second, third) in ((0x04, 0x40), (0x34, 0x40)):
-            return 3
-        if (second, third) == (0x4C, 0x24):
-            return 4
-        if (second, third) == (0x84, 0x24):
-            return 7
-        return {0x0D: 6, 0x56: 3, 0xC9: 2, 0xD8: 2, 0xF1: 2}.get(second)
-    if op == 0xC6:
-        return 5 if (second, third) == (0x44, 0x24) else None
-    if op == 0xFF:
-        if (second, third) == (0x24, 0x85):
-            return 7
-        return {0x15: 6, 0x51: 3, 0x52: 3, 0x91: 6, 0x92: 6}.get(second)
-    single = {0x25: 5, 0x3C: 2, 0x40: 1, 0x48: 1, 0x90: 1, 0xA0: 5, 0xA1: 5, 0xE8: 5, 0xE9: 5}
-    if 0x50 <= op <= 0x5F:
-        return 1
-    return single.get(op)
+# What a hook's displaced instructions need: the bytes of the place, enough for every instruction that
+# opens in the first five bytes to be whole.
+PLACE_BYTES = 16
+
+
+def decode_places(decoder, places):
+    """The framework decoder's answer for each place's bytes: the lengths of the displaced instructions
+    ("f" marking one that reads the flags), ending with "refused" when it refuses one."""
+    if not places:
+        return []
+    text = "".join(place.hex(" ") + "\n" for place in places)
+    result = subprocess.run(decoder, input=text, capture_output=True, text=True, check=False)
+    answers = result.stdout.splitlines()
+    if result.returncode != 0 or len(answers) != len(places):
+        raise ValueError(f"the decoder {' '.join(decoder)} failed (exit code {result.returncode}): {result.stderr}")
+    return [answer.split() for answer in answers]
 
 
 class Executable:
@@ -199,20 +176,16 @@ class Executable:
         return any(self.image_base + s[0] <= address < self.image_base + s[0] + max(s[1], s[4])
                    for s in self.sections if not s[3] & IMAGE_SCN_MEM_EXECUTE)
 
-    def relocatable(self, address):
-        """Whether whole relocated instructions cover at least 5 bytes from address."""
+    def place(self, address):
+        """The bytes from address that the decoder reads for a hook there."""
         at = address - self.code_address
-        taken = 0
-        while taken < 5:
-            length = decoded_length(self.code, at + taken)
-            if length is None:
-                return False, self.code[at + taken:at + taken + 4].hex(" ")
-            taken += length
-        return True, ""
+        return self.code[at:at + PLACE_BYTES]
 
 
 def check_build(executable, carried, lacked):
+    """The problems of one build, and its hook places to decode: (where, label, address) each."""
     problems = []
+    hook_places = []
     for table, row in carried:
         where = f'{table} row {row["row"]} "{row["name"]}"'
         found = executable.matches(row["cells"])
@@ -246,15 +219,25 @@ def check_build(executable, carried, lacked):
                 if executable.marks.get("hook_site." + name) != address:
                     problems.append(f'{where}: {label} (0x{address:08X}) is not the place marked "{name}"')
                     continue
-            ok, bytes_seen = executable.relocatable(address)
-            if not ok:
-                problems.append(f"{where}: {label} starts with an instruction the hook decoder does not "
-                                f"relocate ({bytes_seen})")
+            hook_places.append((where, label, address))
     for table, row in lacked:
         found = executable.matches(row["cells"])
         if found:
             problems.append(f'{table} row {row["row"]} "{row["name"]}" must be absent: found at '
                             + ", ".join(f"0x{address:08X}" for address in found[:5]))
+    return problems, hook_places
+
+
+def hook_place_problems(executable, hook_places, answers):
+    problems = []
+    for (where, label, address), answer in zip(hook_places, answers):
+        bytes_seen = executable.place(address)[:8].hex(" ")
+        if answer and answer[-1] in ("refused", "short"):
+            problems.append(f"{where}: {label} starts with an instruction the hook decoder does not "
+                            f"relocate ({bytes_seen})")
+        elif any(length.endswith("f") for length in answer):
+            problems.append(f"{where}: {label} displaces an instruction that reads the flags, which the "
+                            f"hook's cave changes first ({bytes_seen})")
     return problems
 
 
@@ -264,6 +247,8 @@ def main():
     parser.add_argument("--client", required=True)
     parser.add_argument("--server", required=True)
     parser.add_argument("--server-lacks-client-from", type=int, required=True, metavar="ROW")
+    parser.add_argument("--decoder", required=True, nargs="+", metavar="COMMAND",
+                        help="runs tools/decode_instructions (under Wine)")
     arguments = parser.parse_args()
 
     tables = generate_signature_table.parse(arguments.definitions)
@@ -275,10 +260,18 @@ def main():
         (arguments.server, rows["shared"] + rows["client"][:first_missing - 1] + rows["server"],
          rows["client"][first_missing - 1:]),
     ]
-    failed = False
+    checked = []
     for path, carried, lacked in builds:
         executable = Executable(path)
-        problems = check_build(executable, carried, lacked)
+        problems, hook_places = check_build(executable, carried, lacked)
+        checked.append((executable, carried, lacked, problems, hook_places))
+    # The framework's decoder answers for the hook places of both builds in one run.
+    answers = decode_places(arguments.decoder, [executable.place(address) for executable, *_, places in checked
+                                                for _, _, address in places])
+    failed = False
+    for executable, carried, lacked, problems, hook_places in checked:
+        problems += hook_place_problems(executable, hook_places, answers[:len(hook_places)])
+        answers = answers[len(hook_places):]
         name = executable.path.name
         for problem in problems:
             print(f"{name}: {problem}")

@@ -86,7 +86,10 @@ public:
 
     /// Registers a copy of this command, owned by the DLL plugin loaded from `module` (none for the
     /// framework and for any other module). Sets `plugin` and `full_name` of this object too.
-    /// Throws std::runtime_error for an empty or already registered name.
+    /// Throws std::runtime_error for an empty name, and for a plugin's command whose name or full name
+    /// is already registered (a framework command, for a name the framework already uses). A framework
+    /// command whose full name a plugin took first takes it: the plugin's command is removed, with a
+    /// warning.
     void register_command_impl(HMODULE module);
 
     /// Runs a command line on behalf of `module`; prints the reason of a failure on the console and

@@ -76,11 +76,14 @@ private:
 
     std::filesystem::path path_;
     nlohmann::json document_;
+
+    friend Config open_settings_file(const std::filesystem::path &path);
 };
 
-/// Opens a settings file of the framework or of a plugin, creating it when missing. A file that is empty or
-/// not JSON is logged, moved aside as "<name>.bad" (or "<name>.bad.N" when that exists) and replaced by an
-/// empty one. Throws what the Config constructor throws otherwise.
+/// Opens a settings file of the framework or of a plugin, creating it when missing. A file that is empty, not
+/// JSON, or JSON that cannot hold settings (not an object, or a "commands" member that is not an object) is
+/// logged, moved aside as "<name>.bad" (or "<name>.bad.N" when that exists) and replaced by an empty one.
+/// Throws what the Config constructor throws otherwise.
 VORNELT_API Config open_settings_file(const std::filesystem::path &path);
 
 /// The settings directory: "vornelt" in the game directory, created with its parents on every call. Throws

@@ -8,6 +8,8 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/dll_plugin.hpp>
 
+#include "core/command_names.hpp"
+
 namespace Vornelt {
 
 std::vector<std::shared_ptr<Command>> commands;
@@ -87,7 +89,11 @@ std::string Command::get_full_name() const {
     if(!plugin.has_value()) {
         throw std::logic_error("Command " + name + " has no owner yet");
     }
-    std::string prefix = *plugin == nullptr ? "vornelt" : (*plugin)->name();
+    return full_command_name(*plugin, name);
+}
+
+std::string full_command_name(const Plugins::Plugin *owner, const std::string &name) {
+    std::string prefix = owner == nullptr ? "vornelt" : owner->name();
     std::replace(prefix.begin(), prefix.end(), ' ', '_');
     return to_lower_ascii(prefix + "_" + name);
 }
@@ -101,18 +107,33 @@ void Command::register_command_impl(HMODULE module) {
         throw std::logic_error("Command " + name + " must be registered through its own type");
     }
     Plugins::Plugin *owner = Plugins::get_dll_plugin(module);
+    const std::string typed_name = full_command_name(owner, name);
 
-    // A plugin may not take a name that any command already has. The framework's own commands are
-    // refused only for a name the framework already uses: plugins register theirs before the
-    // framework is done, and the full names of the two owners differ anyway.
-    for(const auto &registered : commands) {
-        if(registered->name == name && (owner != nullptr || owned_by_framework(*registered))) {
+    // A plugin may not take a name that any command already has, nor a full name. The framework's own
+    // commands are refused only for a name the framework already uses: plugins register theirs before
+    // the framework is done, and the full names of the two owners normally differ.
+    auto taken = commands.end();
+    for(auto registered = commands.begin(); registered != commands.end(); ++registered) {
+        const bool same_name = (*registered)->name == name && (owner != nullptr || owned_by_framework(**registered));
+        if(same_name || ((*registered)->full_name == typed_name && owner != nullptr)) {
             throw std::runtime_error("Command " + name + " already registered!");
         }
+        if((*registered)->full_name == typed_name) {
+            taken = registered;
+        }
+    }
+    // A plugin that took one of the framework's full names first (a plugin named "Vornelt", say) loses
+    // it: what the console types as vornelt_... is the framework's.
+    if(taken != commands.end()) {
+        const Command &lost = **taken;
+        logger.warning.logger_stream_print_formatted(
+            "Plugin {} registered command {}, which is the framework's; the plugin's command is removed.",
+            (*lost.plugin)->name(), typed_name);
+        commands.erase(taken);
     }
 
     plugin = owner;
-    full_name = get_full_name();
+    full_name = typed_name;
     commands.push_back(std::make_shared<Command>(*this));
 }
 

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include <vornelt/logger.hpp>
 
 #include "core/file_replace.hpp"
@@ -29,6 +31,23 @@ std::string with_crlf_line_ends(const std::string &text) {
 std::string printable(const std::filesystem::path &path) {
     bool complete = true;
     return TextEncoding::encode(path.wstring(), TextEncoding::utf8_code_page, '?', complete);
+}
+
+/// Why a settings document cannot take the framework's saved command arguments ("commands.<name>"),
+/// which every autosave would then fail to store; empty when it can. A null document becomes an object
+/// at the first store, as does a null "commands".
+std::string settings_fault(const nlohmann::json &document) {
+    if(document.is_null()) {
+        return {};
+    }
+    if(!document.is_object()) {
+        return fmt::format("holds a JSON {}, not an object", document.type_name());
+    }
+    auto commands = document.find("commands");
+    if(commands != document.end() && !commands->is_object() && !commands->is_null()) {
+        return fmt::format("holds a JSON {} as \"commands\", not an object", commands->type_name());
+    }
+    return {};
 }
 
 } // namespace
@@ -161,21 +180,27 @@ void Config::remove(std::string key) {
 }
 
 Config open_settings_file(const std::filesystem::path &path) {
+    std::string fault;
     try {
-        return Config(path, true);
+        Config config(path, true);
+        fault = settings_fault(config.document_);
+        if(fault.empty()) {
+            return config;
+        }
     }
     catch(const nlohmann::json::parse_error &failure) {
-        // What the user wrote is kept beside the new, empty file.
-        auto aside = move_file_aside(path, L".bad");
-        if(!aside) {
-            logger.error.logger_stream_print_formatted(
-                "Config file {} is not valid JSON ({}) and cannot be moved aside", printable(path), failure.what());
-            throw std::runtime_error("Failed to move malformed config file aside!");
-        }
-        logger.error.logger_stream_print_formatted("Config file {} is not valid JSON ({}); it was moved to {}",
-                                                   printable(path), failure.what(), printable(*aside));
-        return Config(path, true);
+        fault = fmt::format("is not valid JSON ({})", failure.what());
     }
+    // What the user wrote is kept beside the new, empty file.
+    auto aside = move_file_aside(path, L".bad");
+    if(!aside) {
+        logger.error.logger_stream_print_formatted("Config file {} {} and cannot be moved aside", printable(path),
+                                                   fault);
+        throw std::runtime_error("Failed to move malformed config file aside!");
+    }
+    logger.error.logger_stream_print_formatted("Config file {} {}; it was moved to {}", printable(path), fault,
+                                               printable(*aside));
+    return Config(path, true);
 }
 
 } // namespace Vornelt::Config

@@ -108,12 +108,14 @@ void initialize() noexcept {
 
 void on_first_tick(const Event::TickEvent &) {
     logger.debug.logger_stream_print_line("First tick");
-    set_up_text_hook();
-    set_up_subtitles();
+    // Gone before the set-ups run: one that throws is reported by the tick's dispatcher once, not tried
+    // again on every tick.
     if(!first_tick_handle.removed) {
         first_tick_handle.removed = true;
         Event::EventHandler<Event::TickEvent>::remove_listener(first_tick_handle.handle);
     }
+    set_up_text_hook();
+    set_up_subtitles();
 }
 
 bool console_debug_command(int argument_count, const char **arguments) {

@@ -9,7 +9,7 @@ namespace Vornelt {
 /// Sets the whole framework up, in its fixed order. Ends the process on a failure it cannot go on from.
 void initialize() noexcept;
 
-/// The client's first-tick listener: sets up on-screen text and subtitles, then removes itself.
+/// The client's first-tick listener: removes itself, then sets up on-screen text and subtitles.
 void on_first_tick(const Event::TickEvent &event);
 
 /// `console_debug [enable]`: switches the echo of log lines into the game console on or off, or logs it.

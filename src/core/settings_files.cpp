@@ -7,13 +7,14 @@
 #include <vornelt/config.hpp>
 #include <vornelt/engine/core.hpp>
 
+#include "core/device_names.hpp"
 #include "core/text_encoding.hpp"
 
 namespace Vornelt::Config {
 
 bool is_plain_profile_name(std::string_view name) noexcept {
     return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
+           name.find("..") == std::string_view::npos && !is_reserved_device_name(name);
 }
 
 std::filesystem::path get_vornelt_directory() {
@@ -46,11 +47,11 @@ std::optional<Config> get_gamepad_config() {
     if(profile) {
         return profile;
     }
-    auto name = get_config().get("gamepad");
-    if(!name || !is_plain_profile_name(*name)) {
-        return std::nullopt;
-    }
     try {
+        auto name = get_config().get("gamepad");
+        if(!name || !is_plain_profile_name(*name)) {
+            return std::nullopt;
+        }
         auto folder = get_vornelt_directory() / L"config" / L"gamepad";
         std::filesystem::create_directories(folder);
         auto file_name = TextEncoding::decode_lossy(*name, TextEncoding::utf8_code_page) + L".json";

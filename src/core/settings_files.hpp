@@ -6,7 +6,7 @@
 namespace Vornelt::Config {
 
 /// Whether a gamepad profile name names a file in the gamepad folder itself: no path separator, ':', ".." or
-/// NUL, so no file outside that folder is ever opened.
+/// NUL, and no device name, so nothing outside that folder is ever opened.
 bool is_plain_profile_name(std::string_view name) noexcept;
 
 } // namespace Vornelt::Config

@@ -26,10 +26,14 @@ struct InstructionForm {
     std::uint8_t opening_size;
     std::uint8_t length;
     bool relative = false;
+    bool reads_flags = false;
 };
 
-constexpr InstructionForm form(std::initializer_list<ByteMatch> opening, std::uint8_t length, bool relative = false) {
-    InstructionForm result{{}, static_cast<std::uint8_t>(opening.size()), length, relative};
+enum FormKind { plain, relative, reads_flags };
+
+constexpr InstructionForm form(std::initializer_list<ByteMatch> opening, std::uint8_t length, FormKind kind = plain) {
+    InstructionForm result{{}, static_cast<std::uint8_t>(opening.size()), length, kind == relative,
+                           kind == reads_flags};
     std::size_t index = 0;
     for(ByteMatch match : opening) {
         result.opening[index++] = match;
@@ -39,7 +43,7 @@ constexpr InstructionForm form(std::initializer_list<ByteMatch> opening, std::ui
 
 // Every instruction form that a hook may displace, with its length.
 constexpr InstructionForm accepted_forms[] = {
-    form({{0x0F}, {0x94}, {0xC1}}, 3),   // sete cl
+    form({{0x0F}, {0x94}, {0xC1}}, 3, reads_flags), // sete cl
     form({{0x0F}, {0xB6}, {0x47}}, 4),   // movzx eax, byte [edi+disp8]
     form({{0x0F}, {0xBF}, {0xC0}}, 3),   // movsx eax, ax
     form({{0x0F}, {0xBF}, {0xC1}}, 3),   // movsx eax, cx
@@ -87,8 +91,8 @@ constexpr InstructionForm accepted_forms[] = {
     form({{0xA0}}, 5),                   // mov al, [abs32]
     form({{0xA1}}, 5),                   // mov eax, [abs32]
     form({{0xC6}, {0x44}, {0x24}}, 5),   // mov byte [esp+disp8], imm8
-    form({{0xE8}}, 5, true),             // call rel32
-    form({{0xE9}}, 5, true),             // jmp rel32
+    form({{0xE8}}, 5, relative),         // call rel32
+    form({{0xE9}}, 5, relative),         // jmp rel32
     form({{0xFF}, {0x15}}, 6),           // call [abs32]
     form({{0xFF}, {0x24}, {0x85}}, 7),   // jmp [eax*4+abs32]
     form({{0xFF}, {0x51}}, 3),           // call [ecx+disp8]
@@ -162,7 +166,7 @@ DecodedInstruction decode_instruction(const std::byte *code) {
     if(entry == nullptr) {
         refuse(code);
     }
-    return {entry->length, entry->relative};
+    return {entry->length, entry->relative, entry->reads_flags};
 }
 
 const std::byte *relative_target(const std::byte *code) noexcept {

@@ -10,7 +10,8 @@ namespace Vornelt::Memory {
 
 struct DecodedInstruction {
     std::uint8_t length;
-    bool relative; ///< E8 or E9 with a 32-bit operand, which must be re-targeted when moved
+    bool relative;    ///< E8 or E9 with a 32-bit operand, which must be re-targeted when moved
+    bool reads_flags; ///< a hook's cave changes the flags first, so such a place must not consume them
 };
 
 /// Decodes the instruction at `code`, reading no byte past the ones that decide its form. Throws

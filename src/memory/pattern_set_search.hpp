@@ -1,16 +1,15 @@
 // The search of many byte patterns in one pass over the bytes, with the same results as searching
 // each pattern on its own (every match, rising).
 //
-// The bytes are read at a stride. Each pattern is anchored on a window of fixed cells (no wildcard)
-// that holds `stride` grams of the same size (3 or 4 bytes), starting one after another: wherever the
-// pattern matches, exactly one of those grams starts at a multiple of the stride. So the gram found
-// at every stride-th position is tested against a bitmap of the anchors' grams, and only the
-// candidates that pass are compared whole. A sample of the bytes tells how often each gram occurs
-// by chance; each pattern takes the window of the rarest grams, and the stride and gram size are
-// chosen to make reading and comparing cost the least. Patterns whose fixed runs are shorter than
-// three cells are anchored on a pair of bytes or on a single byte; they need every position read,
-// and so everything is then read at a stride of 1, still in one pass. Patterns of wildcards only
-// match everywhere.
+// The bytes are read at a stride: at every stride-th position. Each pattern is anchored on grams of its
+// fixed cells (no wildcard), one gram for each remainder of its start modulo the stride, so that wherever
+// the pattern matches, exactly one of its anchors starts at a position that is read. The anchors may lie
+// anywhere in the pattern: each remainder takes the gram that occurs least often in a sample of the bytes.
+// Each position read is looked up in a table of the anchors' pairs (two bytes) and one of their longer
+// grams (three or four bytes, hashed); the rare positions that pass are compared with the patterns
+// anchored there. The stride and the kinds of gram are chosen to make reading and comparing cost the
+// least. Patterns without two adjacent fixed cells are anchored on single bytes, which needs every
+// position read; patterns of wildcards only match everywhere.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +23,14 @@ namespace Vornelt::Memory {
 
 class PatternSetSearch {
 public:
+    /// How a search reads the bytes.
+    struct Plan {
+        std::uint32_t stride = 1;
+        std::uint32_t long_gram_size = 0; ///< 3 or 4 when anchors of that size are used, else 0
+        bool pairs = false;               ///< anchors of two bytes are used
+        bool single_bytes = false;        ///< anchors of one byte are used (the stride is then 1)
+    };
+
     /// The patterns stay the caller's and must outlive the search.
     explicit PatternSetSearch(std::span<const PatternCells> patterns);
 
@@ -32,11 +39,12 @@ public:
     /// bytes have none.
     std::vector<std::vector<std::uint32_t>> find_all(std::span<const std::byte> bytes) const;
 
+    /// The plan that `find_all` follows for these bytes.
+    Plan plan(std::span<const std::byte> bytes) const;
+
 private:
     std::vector<PatternCells> patterns_;
-    std::vector<std::uint32_t> long_runs_;     ///< patterns with a fixed run of at least 3 cells
-    std::uint32_t shortest_long_run_ = 0;      ///< the shortest longest run among them
-    std::vector<std::uint32_t> pairs_;         ///< patterns whose longest fixed run has 2 cells
+    std::vector<std::uint32_t> anchored_;      ///< patterns with two adjacent fixed cells somewhere
     std::vector<std::uint32_t> single_bytes_;  ///< patterns whose fixed cells stand alone
     std::vector<std::uint32_t> wildcard_only_; ///< patterns of wildcards only
 };

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include <vornelt/config.hpp>
 #include <vornelt/logger.hpp>
 
+#include "core/device_names.hpp"
 #include "core/text_encoding.hpp"
 #include "plugins/folder_name.hpp"
 #include "plugins/plugin_list.hpp"
@@ -42,7 +44,8 @@ bool same_component(const std::filesystem::path &a, const std::filesystem::path 
     return CompareStringOrdinal(x.data(), length, y.data(), length, TRUE) == CSTR_EQUAL;
 }
 
-// Whether every component of `directory` is, in order, a first component of `path`.
+// Whether every component of `directory` is, in order, a first component of `path`, and no component of
+// `path` after them names a device (a file opened by such a name is the device, wherever it stands).
 bool lies_within(const std::filesystem::path &path, const std::filesystem::path &directory) {
     auto inside = path.begin();
     for(const auto &component : directory) {
@@ -54,7 +57,9 @@ bool lies_within(const std::filesystem::path &path, const std::filesystem::path 
         }
         ++inside;
     }
-    return true;
+    return std::none_of(inside, path.end(), [](const std::filesystem::path &component) {
+        return is_reserved_device_name(TextEncoding::utf8_from(component));
+    });
 }
 
 } // namespace
@@ -132,11 +137,10 @@ void Plugin::init_data_directory() {
 }
 
 std::string Plugin::data_folder_name(std::string_view prefix, std::string_view name) const {
-    std::string folder = plain_folder_name(name);
-    if(folder.empty()) {
-        folder = plain_folder_name(TextEncoding::utf8_from(filepath_.stem()));
-    }
-    return std::string(prefix) + folder;
+    // The folder's name as a whole is made plain: a Lua plugin named CON gets lua_CON, which names no device.
+    std::string folder(prefix);
+    folder += name.empty() ? TextEncoding::utf8_from(filepath_.stem()) : std::string(name);
+    return plain_folder_name(folder);
 }
 
 std::filesystem::path Plugin::data_directory_for(std::string_view prefix, std::string_view name) const {

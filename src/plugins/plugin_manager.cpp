@@ -1,5 +1,6 @@
 #include "plugins/plugin_manager.hpp"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 
@@ -21,8 +22,19 @@ using TickHandle = Event::EventListenerHandle<Event::TickEvent>;
 /// The listener that loads the plugins on the next tick; replaced by every reload.
 std::optional<TickHandle> first_tick_loader_handle;
 
-/// The listener that runs a reload that had to wait for plugin code to return.
-std::optional<TickHandle> deferred_reload_handle;
+/// Counts the dispatches of the tick event. Added before any plugin exists, it runs ahead of every
+/// plugin's listener in each dispatch, so the count tells which dispatch a request of plugin code came in.
+std::optional<TickHandle> tick_counter_handle;
+std::uint64_t tick_dispatches = 0;
+
+/// A reload that had to wait for plugin code to return. It runs on the first "before" tick event
+/// dispatched after the request: a listener added during a dispatch is reached in that dispatch, and
+/// a plugin that asks for a reload in every load would otherwise be reloaded again and again in one tick.
+struct DeferredReload {
+    TickHandle handle;
+    std::uint64_t requested_in_dispatch;
+};
+std::optional<DeferredReload> deferred_reload;
 
 void load_plugins_on_first_tick(const Event::TickEvent &) {
     // The plugins of the list as the tick found it; their loads cannot change it, since a reload waits
@@ -48,18 +60,29 @@ void register_first_tick_loader() {
     first_tick_loader_handle = add_tick_listener(load_plugins_on_first_tick);
 }
 
+void count_tick_dispatch(const Event::TickEvent &) {
+    ++tick_dispatches;
+}
+
+void cancel_deferred_reload() {
+    if(deferred_reload) {
+        deferred_reload->handle.remove();
+        deferred_reload.reset();
+    }
+}
+
 void reload_plugins() {
+    cancel_deferred_reload(); // this reload answers it
     unload_plugins();
     init_plugins();
     register_first_tick_loader();
 }
 
-void reload_plugins_when_no_plugin_runs(const Event::TickEvent &) {
-    if(plugin_call_running()) {
-        return; // still under plugin code (on another thread): try again on the next tick
+void reload_plugins_when_no_plugin_runs(const Event::TickEvent &event) {
+    if(event.time != Event::EVENT_TIME_BEFORE || tick_dispatches <= deferred_reload->requested_in_dispatch ||
+       plugin_call_running()) {
+        return; // not the next tick yet, or still under plugin code (on another thread): wait
     }
-    deferred_reload_handle->remove();
-    deferred_reload_handle.reset();
     // No command is running any more that could report a failure.
     try {
         reload_plugins();
@@ -72,9 +95,9 @@ void reload_plugins_when_no_plugin_runs(const Event::TickEvent &) {
 bool reload_plugins_command(int, const char **) {
     // Reloading now would close the Lua state or free the library whose code asked for it.
     if(plugin_call_running()) {
-        if(!deferred_reload_handle) {
+        if(!deferred_reload) {
             logger.debug.logger_stream_print_line("Plugin code is running; the plugins are reloaded on the next tick.");
-            deferred_reload_handle = add_tick_listener(reload_plugins_when_no_plugin_runs);
+            deferred_reload = DeferredReload{add_tick_listener(reload_plugins_when_no_plugin_runs), tick_dispatches};
         }
         return true;
     }
@@ -85,6 +108,9 @@ bool reload_plugins_command(int, const char **) {
 } // namespace
 
 void set_up_plugins() {
+    if(!tick_counter_handle) {
+        tick_counter_handle = add_tick_listener(count_tick_dispatch);
+    }
     init_plugins();
     register_first_tick_loader();
     Command command("reload_plugins", "plugins", "Reloads all loaded plugins.", std::nullopt, reload_plugins_command,

@@ -3,7 +3,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "plugins/ascii_case.hpp"
+#include "core/ascii_case.hpp"
 
 namespace semver {
 
@@ -66,7 +66,7 @@ const char *from_chars(const char *first, const char *last, prerelease &kind) no
     }
     const std::string_view tag(first, static_cast<std::size_t>(position - first));
     for(const auto &name : prerelease_names) {
-        if(Vornelt::Plugins::equals_ignoring_ascii_case(tag, name.text)) {
+        if(Vornelt::equals_ignoring_ascii_case(tag, name.text)) {
             kind = name.kind;
             return position;
         }

@@ -176,7 +176,7 @@ _game_rasterizer_reset:
 1:
     ret
 
-// Selects a render target: cdecl (index).
+// Selects a render target: cdecl (index) -> EAX = its surface, EDX = its size.
 .globl _game_rasterizer_select_target
 _game_rasterizer_select_target:
     mov eax, dword ptr [esp + 4]
@@ -184,7 +184,9 @@ _game_rasterizer_select_target:
     signature_location d3d9_render_targets, 2
     lea ecx, [eax + _game_render_targets]   // 8D 88: the address of the render targets
     mov dword ptr [game_render_target], ecx // 89 0D
-    ret
+    mov eax, dword ptr [ecx + 4]            // 8B 41 04
+    mov edx, dword ptr [ecx + 8]            // 8B 51 08
+    ret                                     // C3
 
 // ---------------------------------------------------------------------------------------------
 // The stages of a frame, drawn in this order over the world: the user interface, the HUD (its

@@ -11,6 +11,10 @@
 extern "C" void standin_console_vprint(const Standin::GameColor *color, const char *format, va_list arguments) {
     char text[512];
     std::vsnprintf(text, sizeof(text), format, arguments);
+    // A line that ends in a line break is shown as one line, as the game's console shows it.
+    for(std::size_t length = std::strlen(text); length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r');) {
+        text[--length] = '\0';
+    }
     Standin::transcript_printf("console a=%.2f r=%.2f g=%.2f b=%.2f: %s", color->alpha, color->red, color->green,
                                color->blue, text);
 }

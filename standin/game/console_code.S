@@ -296,6 +296,8 @@ _game_console_complete_input:
     call game_console_tab_completion    // E8: the call that tab completion hooks
 game_console_complete_input_resume:     // where another mod's patch of the call returns
     mov word ptr [game_console_completions], ax     // 66 A3
+    test ax, ax                         // 66 85 C0
+    setne al                            // 0F 95 C0: whether any command was offered
     ret                                 // C3
 
 // Prints the name of every command that begins with the typed text; EAX = how many there were.

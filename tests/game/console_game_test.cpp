@@ -13,6 +13,7 @@
 
 #include <vornelt/command.hpp>
 #include <vornelt/events.hpp>
+#include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/signature.hpp>
 #include <vornelt/module.hpp>
 
@@ -185,8 +186,17 @@ TEST_F(ConsoleGame, ACancelledLineStillRunsItsCommandAndTheNextLineRestoresTheMe
     // No "after" came: the call stays silenced until the next console command event.
     EXPECT_TRUE(restore_unknown_command_message_print);
     EXPECT_EQ(print_call[0], std::byte{0x90});
+    // Meanwhile another mod changes the code after the call (xor al, al in its other encoding): the restore
+    // puts back the five bytes of the call, and only those.
+    std::byte *const after_call = location("console_unknown_command_message_print_call") + 8;
+    ASSERT_EQ(after_call[0], std::byte{0x32});
+    const std::uint16_t other_encoding[] = {0x30};
+    Memory::write_code(after_call, other_encoding, 1);
     EXPECT_NE(printed_by("frobnicate").find(unknown + "\"frobnicate\" does not exist."), std::string::npos);
     EXPECT_EQ(print_call[0], std::byte{0xE8});
+    EXPECT_EQ(after_call[0], std::byte{0x30}) << "the other mod's byte stays";
+    const std::uint16_t game_encoding[] = {0x32};
+    Memory::write_code(after_call, game_encoding, 1);
 }
 
 TEST_F(ConsoleGame, TheGamesListShowsTheRegistryDuringALine) {

@@ -273,6 +273,61 @@ TEST_F(EventGame, ConsoleCommandEventsAroundTheInterpreter) {
     }
 }
 
+TEST_F(EventGame, AFailingBeforeListenerIsLoggedAndWhatItCancelledStaysCancelled) {
+    struct Case {
+        const char *line;
+        bool cancels; // before it throws
+        bool game_runs_the_line;
+    };
+    const Case cases[] = {{"echo despite", false, true}, {"echo refused", true, false}};
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<ConsoleSeen> seen;
+        const auto failing = EventHandler<ConsoleCommandEvent>::add_listener(
+            [&](ConsoleCommandEvent &event) {
+                if(event.time == EVENT_TIME_BEFORE) {
+                    if(c.cancels) {
+                        event.cancel();
+                    }
+                    throw std::runtime_error("listener refused");
+                }
+            },
+            EVENT_PRIORITY_HIGHEST);
+        const auto recorder = EventHandler<ConsoleCommandEvent>::add_listener_const(
+            [&](const ConsoleCommandEvent &event) {
+                seen.push_back({event.time, event.args.command, event.cancelled});
+            },
+            EVENT_PRIORITY_LOWEST);
+        const std::size_t log_before = game_log().size();
+        const std::size_t transcript_before = game_transcript().size();
+        enter_console_line(c.line);
+        EventHandler<ConsoleCommandEvent>::remove_listener(failing);
+        EventHandler<ConsoleCommandEvent>::remove_listener(recorder);
+
+        // The failure ends the "before" dispatch; the game follows what was decided until then.
+        EXPECT_EQ(occurrences(game_log().substr(log_before),
+                              "ERROR [Vornelt] A listener of the console command event failed: listener refused"),
+                  1U);
+        const std::string printed = game_transcript().substr(transcript_before);
+        EXPECT_EQ(printed.find(std::string(c.line + 5) + "\n") != std::string::npos, c.game_runs_the_line) << printed;
+        ASSERT_EQ(seen.size(), c.game_runs_the_line ? 1U : 0U) << "only the \"after\" of a line the game ran";
+        if(!seen.empty()) {
+            EXPECT_EQ(seen[0].time, EVENT_TIME_AFTER);
+            EXPECT_FALSE(seen[0].cancelled);
+        }
+    }
+}
+
+TEST_F(EventGame, TheTickInstallerInstallsOnce) {
+    EXPECT_NO_THROW(EventHandler<TickEvent>::init()) << "a second hook of the site would be refused";
+    std::vector<EventTime> times;
+    const auto recorder = EventHandler<TickEvent>::add_listener_const(
+        [&](const TickEvent &event) { times.push_back(event.time); }, EVENT_PRIORITY_LOWEST);
+    game_main_loop_tick();
+    EventHandler<TickEvent>::remove_listener(recorder);
+    EXPECT_EQ(times, (std::vector<EventTime>{EVENT_TIME_BEFORE, EVENT_TIME_AFTER}));
+}
+
 TEST_F(EventGame, CancellingAfterTheGamesCodeFails) {
     std::string error;
     const auto handle = EventHandler<ConsoleCommandEvent>::add_listener(

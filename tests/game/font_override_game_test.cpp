@@ -123,14 +123,15 @@ constexpr Engine::ColorARGB white{1, 1, 1, 1};
 class FontOverrideGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        start_framework_in_game_with_maps({"fontgulch"}, {}, working_directory, [](const std::filesystem::path &folder) {
+        start_framework_in_game_with_maps({"fontgulch"}, {}, [] {
+            const std::filesystem::path &folder = working_directory;
             write_file(folder / "drovane.ini", drovane_settings);
             std::filesystem::create_directories(folder / "fonts" / "folder.ttf");
             std::filesystem::copy_file("Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                                        folder / "fonts" / "DejaVuSans.ttf");
             write_file(folder / "fonts" / "notes.TTF", "not registered: the extension is not exactly .ttf");
             write_file(folder / "fonts" / "notes.ttf.txt", "not a font file");
-        });
+        }, working_directory);
         device_created = Standin::start_renderer();
         map_loaded = Standin::game_start_map("fontgulch");
         game_main_loop_tick();

@@ -44,12 +44,12 @@ inline void start_framework_in_game() {
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
 /// directory (or a folder of its own) as its current directory: its tag data region and its map list,
-/// then the framework, whose main settings file holds `settings` when it is not empty. `prepare` puts
-/// what else the game's folder holds there first (the sibling mod's settings, fonts).
-inline void start_framework_in_game_with_maps(
-    const std::vector<std::string> &maps, std::string_view settings = {},
-    const std::filesystem::path &working_directory = game_directory,
-    const std::function<void(const std::filesystem::path &)> &prepare = {}) {
+/// then the framework, whose main settings file holds `settings` when it is not empty. `prepare` runs
+/// once the maps are in place, before the game starts (to put plugins, the sibling mod's settings or
+/// fonts in place, say).
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {},
+                                              const std::function<void()> &prepare = {},
+                                              const std::filesystem::path &working_directory = game_directory) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
     if(!settings.empty()) {
@@ -58,7 +58,7 @@ inline void start_framework_in_game_with_maps(
     std::filesystem::create_directories(working_directory);
     install_maps(working_directory, maps);
     if(prepare) {
-        prepare(working_directory);
+        prepare();
     }
     if(!SetCurrentDirectoryW(working_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");

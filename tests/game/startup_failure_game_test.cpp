@@ -1,13 +1,19 @@
-// Start-up ends when an event's hook cannot be installed: inside a stand-in game (built for each
-// side) whose sites another mod patched in ways the framework cannot follow. Each case starts the
-// framework in a child process of its own, which start-up ends.
+// Start-up ends when an event's hook cannot be installed (inside a stand-in game, built for each side,
+// whose sites another mod patched in ways the framework cannot follow) or when a step throws any other
+// exception. Each case starts the framework in a child process of its own, which start-up ends.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+
+#include <vornelt/command.hpp>
+#include <vornelt/module.hpp>
 
 #include "game_test_support.hpp"
 
@@ -49,7 +55,23 @@ void start_with_tab_completion_site_leading_into_an_unhookable_patch() {
     start_framework_in_game();
 }
 
-TEST(StartupFailureDeathTest, AHookThatCannotBeInstalledEndsStartUp) {
+bool refuse_the_replay(int, const char **) {
+    throw std::logic_error("replay refused");
+}
+
+/// A framework command whose saved arguments start-up replays, and whose function throws an exception that
+/// is no runtime error.
+void start_with_a_replayed_command_throwing_a_logic_error() {
+    std::filesystem::remove_all(game_directory);
+    std::filesystem::create_directories(game_directory / "vornelt" / "config");
+    std::ofstream(game_directory / "vornelt" / "config" / "settings.json") << R"({"commands": {"refuser": ""}})";
+    Vornelt::Command("refuser", "test", "Refuses.", std::nullopt, refuse_the_replay, true, 0, 0, true, false)
+        .register_command_impl(Vornelt::get_vornelt_module());
+    Standin::open_transcript((game_directory / "transcript.txt").c_str());
+    Vornelt::initialize();
+}
+
+TEST(StartupFailureDeathTest, AHookThatCannotBeInstalledOrAnyExceptionEndsStartUp) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         void (*start)();
@@ -64,6 +86,7 @@ TEST(StartupFailureDeathTest, AHookThatCannotBeInstalledEndsStartUp) {
         {start_with_tab_completion_site_leading_into_an_unhookable_patch,
          "FATAL [Vornelt] failed to initialize: Could not hook tab completion function: Unable to build cave: "
          "unsupported instruction."},
+        {start_with_a_replayed_command_throwing_a_logic_error, "FATAL [Vornelt] failed to initialize: replay refused"},
     };
     for(const Case &c : cases) {
         SCOPED_TRACE(c.fatal_line);

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <vornelt/command.hpp>
 #include <vornelt/engine/core.hpp>
 #include <vornelt/logger.hpp>
+#include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/signature.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
@@ -26,6 +29,30 @@
 
 // Locations that the stand-in marks for its signature rows.
 extern "C" char apply_damage_location asm("signature.apply_damage_function");
+
+// The linker sends start-up's calls of the on-screen text set-up and of the chat message event's installer
+// here (see CMakeLists.txt): on this game's first ticks they fail.
+namespace {
+bool first_ticks_fail = false;
+int text_hook_set_ups = 0;
+int chat_event_installs = 0;
+} // namespace
+extern "C" void __real__ZN7Vornelt16set_up_text_hookEv();
+extern "C" void __wrap__ZN7Vornelt16set_up_text_hookEv() {
+    ++text_hook_set_ups;
+    if(first_ticks_fail) {
+        throw std::runtime_error("text hook refused");
+    }
+    __real__ZN7Vornelt16set_up_text_hookEv();
+}
+extern "C" void __real__ZN7Vornelt5Event12EventHandlerINS0_27NetworkGameChatMessageEventEE4initEv();
+extern "C" void __wrap__ZN7Vornelt5Event12EventHandlerINS0_27NetworkGameChatMessageEventEE4initEv() {
+    ++chat_event_installs;
+    if(first_ticks_fail) {
+        throw std::runtime_error("chat hook refused");
+    }
+    __real__ZN7Vornelt5Event12EventHandlerINS0_27NetworkGameChatMessageEventEE4initEv();
+}
 
 namespace {
 
@@ -42,11 +69,44 @@ protected:
         fs::create_directories(game_directory / "vornelt" / "config");
         // A previous run left the in-game echo on: it must not be replayed.
         std::ofstream(game_directory / "vornelt" / "config" / "settings.json")
-            << R"({"commands": {"console_debug": ["1"]}})";
+            << R"({"commands": {"console_debug": "1"}})";
         std::ofstream(game_directory / "vornelt" / "vornelt.log") << "a line of the previous run\n";
         Standin::open_transcript((game_directory / "transcript.txt").c_str());
         initialize();
         echo_was_muted_after_start_up = logger.mute_ingame();
+        search_with_a_missing_shared_row();
+        // The first three ticks, with a failing first-tick set-up and a failing first-tick installer. (They
+        // hook the game's Direct3D 9 calls, so that their rows no longer match: the search above comes first.)
+        first_ticks_fail = true;
+        for(int tick = 0; tick < 3; ++tick) {
+            game_main_loop_tick();
+        }
+        first_ticks_fail = false;
+    }
+
+    /// The real shared table with "halo_path" made unfindable, searched in this game's own image.
+    static void search_with_a_missing_shared_row() {
+        auto shared = Memory::shared_signature_table();
+        std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
+        ASSERT_STREQ(broken[2].name, "halo_path");
+        static const std::int16_t never[] = {0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1};
+        broken[2].pattern = never;
+        broken[2].length = std::size(never);
+        side_with_a_missing_row = Memory::search_signature_tables(
+            registry_with_a_missing_row, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)), broken,
+            Memory::client_signature_table(), Memory::server_signature_table());
+    }
+
+    static inline Memory::SignatureRegistry registry_with_a_missing_row;
+    static inline std::optional<int> side_with_a_missing_row;
+
+    static std::size_t logged(const std::string &line) {
+        const std::string text = log();
+        std::size_t count = 0;
+        for(auto at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size())) {
+            ++count;
+        }
+        return count;
     }
 
     static std::string log() { return read_text_file(game_directory / "vornelt" / "vornelt.log"); }
@@ -114,14 +174,21 @@ TEST_F(StartupGame, ConsoleDebugSwitchesTheEcho) {
     ASSERT_NE(off, std::string::npos) << text;
     ASSERT_NE(on, std::string::npos) << text;
     EXPECT_LT(off, on);
-    // The line logged while the echo was on reached the game console too.
-    EXPECT_NE(transcript().find("[Vornelt] console_debug: true"), std::string::npos) << transcript();
+    // The line logged while the echo was on reached the game console too, as one line: the game's console
+    // shows a line that ends in a line break without an empty line after it.
+    EXPECT_NE(transcript().find("[Vornelt] console_debug: true\n"), std::string::npos) << transcript();
+    EXPECT_EQ(transcript().find("[Vornelt] console_debug: true\n\n"), std::string::npos) << transcript();
 }
 
 TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
+    // Rows 44 and 49 share the name and the pattern: the lookup gives row 44's signature.
     const auto *damage = Memory::get_signature("apply_damage_function");
     ASSERT_NE(damage, nullptr);
     EXPECT_EQ(reinterpret_cast<char *>(damage->data()), &apply_damage_location);
+    const auto &registered = Memory::signature_registry().signatures;
+    ASSERT_GT(registered.size(), 48U);
+    ASSERT_EQ(registered[48].name(), "apply_damage_function");
+    EXPECT_EQ(damage, &registered[43]);
     const auto *handler = Memory::get_signature("loading_screen_handler");
     const auto *render = Memory::get_signature("loading_screen_render_function");
     ASSERT_NE(handler, nullptr);
@@ -131,18 +198,8 @@ TEST_F(StartupGame, SignatureLookupsGiveTheFirstRowOfAName) {
 }
 
 TEST_F(StartupGame, AMissingSharedRowEndsItsTableWithTheRowsBeforeItRegistered) {
-    // The real shared table with "halo_path" made unfindable, searched in this game's own image.
-    auto shared = Memory::shared_signature_table();
-    std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
-    ASSERT_STREQ(broken[2].name, "halo_path");
-    const std::int16_t never[] = {0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1};
-    broken[2].pattern = never;
-    broken[2].length = std::size(never);
-    Memory::SignatureRegistry registry;
-    auto side =
-        Memory::search_signature_tables(registry, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)),
-                                        broken, Memory::client_signature_table(), Memory::server_signature_table());
-    EXPECT_EQ(side, std::nullopt);
+    const Memory::SignatureRegistry &registry = registry_with_a_missing_row;
+    EXPECT_EQ(side_with_a_missing_row, std::nullopt);
     ASSERT_GE(registry.signatures.size(), 2U);
     EXPECT_EQ(registry.signatures[0].name(), "console_out");
     EXPECT_EQ(registry.signatures[1].name(), "engine_type");
@@ -158,6 +215,26 @@ TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {
     EXPECT_NE(text.find("console a=1.00 r=0.50 g=0.25 b=0.00: 100% %s printed as it is\n"), std::string::npos) << text;
     EXPECT_NE(text.find("console a=0.50 r=1.00 g=1.00 b=1.00: " + std::string(255, 'x') + "\n"), std::string::npos)
         << "console_printf keeps the first 255 characters";
+}
+
+TEST_F(StartupGame, AFirstTickSetUpThatThrowsIsReportedOnceAndNotTriedAgain) {
+    EXPECT_EQ(text_hook_set_ups, 1);
+    EXPECT_EQ(logged("ERROR [Vornelt] A listener of the tick event failed: text hook refused"), 1U) << log();
+    EXPECT_EQ(logged("DEBUG [Vornelt] subtitles: not available"), 0U) << "the set-ups after it did not run";
+}
+
+TEST_F(StartupGame, AFirstTickInstallerThatThrowsIsReportedAndItsEventStaysOff) {
+    // The failing set-up above ended the "before" dispatch of the first tick; the deferred installer ran
+    // at its "after", once.
+    EXPECT_EQ(chat_event_installs, 1);
+    EXPECT_EQ(logged("ERROR [Vornelt] chat hook refused"), 1U) << log();
+    EXPECT_EQ(logged("network game chat message event: not available"), 0U);
+    // The installers of the same tick that did not fail hooked their calls.
+    for(const char *site : {"d3d9_call_begin_scene", "d3d9_call_end_scene", "d3d9_call_reset"}) {
+        const auto *signature = Memory::get_signature(site);
+        ASSERT_NE(signature, nullptr) << site;
+        EXPECT_TRUE(Memory::already_hooked(signature->data())) << site;
+    }
 }
 
 TEST_F(StartupGame, TickCountFollowsTheGame) {

@@ -1,5 +1,6 @@
 // The example plugins of examples/plugins/ in the stand-in game, installed as scripts/run installs
-// them and driven by the demo scenario.
+// them and driven by the demo scenario: Console Guard as this build makes it, and as a plugin author
+// makes it out of tree against the plugin kit (the fixture test sdk_console_guard).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path source_directory = VORNELT_SOURCE_DIRECTORY;
+const fs::path kit_console_guard = VORNELT_KIT_CONSOLE_GUARD;
 
 bool has_line(const std::string &text, const std::string &line) {
     return text.find(line) != std::string::npos;
@@ -20,12 +22,15 @@ bool has_line(const std::string &text, const std::string &line) {
 
 } // namespace
 
-TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
-    const auto game = fresh_test_directory();
+class ExamplePlugins : public testing::TestWithParam<bool> {};
+
+TEST_P(ExamplePlugins, TheDemoRunsBothPlugins) {
+    const auto game = fresh_test_directory(GetParam() ? "_kit" : "_build");
     const auto plugins = game / "vornelt" / "plugins";
     fs::create_directories(plugins);
     fs::copy_file(source_directory / "examples" / "plugins" / "greeter" / "greeter.lua", plugins / "greeter.lua");
-    fs::copy_file(binary_directory() / "console_guard.dll", plugins / "console_guard.dll");
+    fs::copy_file(GetParam() ? kit_console_guard : binary_directory() / "console_guard.dll",
+                  plugins / "console_guard.dll");
 
     auto run = run_standin({.script = read_text_file(source_directory / "examples" / "scenarios" / "demo.txt"),
                             .maps = {"bloodgulch"},
@@ -69,3 +74,6 @@ TEST(ExamplePlugins, TheDemoRunsBothPlugins) {
     // The plugins' loggers echo in the game's console.
     EXPECT_TRUE(run.transcript_has("[Greeter] Hello, world! (1/2)")) << run.transcript;
 }
+
+INSTANTIATE_TEST_SUITE_P(BuiltHereAndWithTheKit, ExamplePlugins, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) { return info.param ? "Kit" : "Build"; });

@@ -263,3 +263,144 @@ TEST_P(PluginsInTheGame, TheFirstTickLoadsThePluginsAndTheConsoleReloadsTheReloa
     EXPECT_FALSE(run.transcript_has("Requested function \"vornelt_reload_plugins\"")) << run.transcript;
     EXPECT_NE(run.log().find("Plugin code is running; the plugins are reloaded on the next tick."), std::string::npos);
 }
+
+// What plugins wrote into the game console, by tick: entry N holds the lines written after the game ran its
+// tick N - 1 and before it ran its tick N, so those of the "before" listeners of tick N (and of start-up in
+// entry 0). A plugin logger's console line is "[Name] text".
+std::vector<std::vector<std::string>> console_lines_by_tick(const StandinRun &run) {
+    std::vector<std::vector<std::string>> ticks(1);
+    for(const auto &line : lines_of(run.transcript)) {
+        if(line.starts_with("game tick ")) {
+            ticks.emplace_back();
+        }
+        else if(line.starts_with("console a=") && line.find(": [") != std::string::npos) {
+            ticks.back().push_back(line.substr(line.find(": [") + 2));
+        }
+    }
+    return ticks;
+}
+
+// Lua plugins whose code asks for a reload through a Lua C module, as a command of the console would.
+std::string reload_asker_script(const char *name, bool reloadable, const std::string &body) {
+    return std::string("function PluginMetadata() return {name = '") + name +
+           "', author = 'Tests', version = '1.0.0', targetApi = '1.0.0', reloadable = " +
+           (reloadable ? "true" : "false") +
+           "} end\n"
+           "local probe = require 'fixture_lua_probe'\n"
+           "local log\n"
+           "local function reload(why) log:info(why .. ' asks: ' .. probe.run_command('vornelt_reload_plugins')) end\n"
+           "local function count(file)\n"
+           "    local n, f = 0, io.open(file, 'rb')\n"
+           "    if f then for _ in f:lines() do n = n + 1 end f:close() end\n"
+           "    return n\n"
+           "end\n"
+           "local function note(file) local f = assert(io.open(file, 'ab')) f:write('x\\n') f:close() end\n"
+           "function PluginInit() log = Vornelt.logger.createLogger('" +
+           name + "') " + body;
+}
+
+void add_reload_asker(const fs::path &plugins, const char *name, bool reloadable, const std::string &body) {
+    write_file(plugins / (std::string(name) + ".lua"), reload_asker_script(name, reloadable, body));
+    copy_binary(L"fixture_lua_probe.dll", plugins / ("lua_" + std::string(name)) / "fixture_lua_probe.dll");
+}
+
+TEST(PluginsInTheGame, APluginThatAsksForAReloadInEveryLoadIsReloadedOncePerTick) {
+    auto directory = fresh_test_directory();
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    copy_binary(L"fixture_plugin_load_reloads.dll", plugins / "load_reloads.dll");
+    add_reload_asker(plugins, "Asker", true,
+                     "return true end\n"
+                     "function PluginLoad() reload('load') end\n");
+    auto run = run_standin(
+        {.side = Side::client, .script = "tick 4\nquit\n", .game_directory = directory, .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("game quit"));
+
+    // Both ask on every load; the requests of one tick give one reload, on the next tick, where the plugins
+    // are loaded again.
+    using Strings = std::vector<std::string>;
+    const auto ticks = console_lines_by_tick(run);
+    ASSERT_EQ(ticks.size(), 5U) << run.transcript;
+    for(std::size_t tick = 0; tick < 4; ++tick) {
+        EXPECT_EQ(ticks[tick], Strings{"[Asker] load asks: 0"}) << "tick " << tick;
+    }
+    EXPECT_EQ(ticks[4], Strings{});
+    Strings reloaded = {"metadata", "init", "load", "reload 0"};
+    for(int reload = 0; reload < 3; ++reload) {
+        reloaded.insert(reloaded.end(), {"unload", "freed", "metadata", "init", "load", "reload 0"});
+    }
+    EXPECT_EQ(calls_of(plugins / "load_reloads.dll"), reloaded) << run.log();
+    const std::string log = run.log();
+    EXPECT_EQ(count_of(log, "INFO [Vornelt] Unloading plugins..."), 3U) << log;
+    EXPECT_EQ(count_of(log, "DEBUG [Vornelt] Plugin code is running; the plugins are reloaded on the next tick."), 4U)
+        << log;
+}
+
+TEST(PluginsInTheGame, AReloadAskedForByAListenerOrDuringAReloadRunsOnTheNextTick) {
+    auto directory = fresh_test_directory();
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    // A listener at the priority highest asks on tick 1 (it runs ahead of the reload that waits).
+    add_reload_asker(plugins, "Listener", false,
+                     "Vornelt.event.tick.subscribe(function(event)\n"
+                     "    if event.time == 'before' and event.args.tickCount == 1 then reload('listener') end\n"
+                     "end, 'highest') return true end\n");
+    // Asks when it is unloaded the first time, so the reload of tick 2 asks for the one of tick 3.
+    add_reload_asker(plugins, "Unloader", true,
+                     "return true end\n"
+                     "function PluginUnload()\n"
+                     "    if count('unloads.txt') == 0 then reload('unload') else log:info('unload') end\n"
+                     "    note('unloads.txt')\n"
+                     "end\n");
+    // Asks when it is initialised the third time, so the reload of tick 3 asks for the one of tick 4.
+    add_reload_asker(plugins, "Initialiser", true,
+                     "note('inits.txt') if count('inits.txt') == 3 then reload('init') else log:info('init') end\n"
+                     "return true end\n");
+    auto run = run_standin(
+        {.side = Side::client, .script = "tick 6\nquit\n", .game_directory = directory, .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+
+    using Strings = std::vector<std::string>;
+    const auto ticks = console_lines_by_tick(run);
+    ASSERT_EQ(ticks.size(), 7U) << run.transcript;
+    EXPECT_EQ(ticks[0], Strings{"[Initialiser] init"});
+    EXPECT_EQ(ticks[1], Strings{"[Listener] listener asks: 0"});
+    EXPECT_EQ(ticks[2], (Strings{"[Unloader] unload asks: 0", "[Initialiser] init"}));
+    EXPECT_EQ(ticks[3], (Strings{"[Unloader] unload", "[Initialiser] init asks: 0"}));
+    EXPECT_EQ(ticks[4], (Strings{"[Unloader] unload", "[Initialiser] init"}));
+    EXPECT_EQ(ticks[5], Strings{});
+    EXPECT_EQ(ticks[6], Strings{});
+    EXPECT_EQ(count_of(run.log(), "INFO [Vornelt] Unloading plugins..."), 3U) << run.log();
+}
+
+TEST(PluginsInTheGame, APluginNamedLikeTheFrameworkCannotTakeItsCommands) {
+    auto directory = fresh_test_directory();
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    // Plugins are initialised before the framework registers these two: the framework takes their names.
+    write_file(plugins / "impostor.lua",
+               "function PluginMetadata() return {name = 'Vornelt', author = 'Tests', version = '1.0.0', "
+               "targetApi = '1.0.0', reloadable = true} end\n"
+               "function PluginInit()\n"
+               "    for _, name in ipairs({'version', 'reload_plugins'}) do\n"
+               "        Vornelt.command.registerCommand(name, 'x', 'Not the framework.', nil, false, 0, 0, true, false,\n"
+               "            function() Vornelt.logger.createLogger('Impostor'):info(name) return true end)\n"
+               "    end\n"
+               "    return true\n"
+               "end\n");
+    auto run = run_standin({.side = Side::client,
+                            .script = "tick 1\nconsole vornelt_version\nconsole vornelt_reload_plugins\ntick 1\nquit\n",
+                            .game_directory = directory,
+                            .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("Vornelt version 1.1.0-rc.1")) << run.transcript;
+    EXPECT_FALSE(run.transcript_has("[Impostor]")) << run.transcript;
+    const std::string log = run.log();
+    for(const char *name : {"vornelt_version", "vornelt_reload_plugins"}) {
+        EXPECT_EQ(count_of(log, std::string("WARN [Vornelt] Plugin Vornelt registered command ") + name +
+                                    ", which is the framework's; the plugin's command is removed."),
+                  1U)
+            << log;
+    }
+    // The framework's reload ran; the plugin, initialised again, is refused the names now taken.
+    EXPECT_EQ(count_of(log, "INFO [Vornelt] Unloading plugins..."), 1U) << log;
+    EXPECT_EQ(count_of(log, "Command version already registered!"), 1U) << log;
+}

@@ -41,8 +41,9 @@ def enum_case(definitions, name):
         stem = definitions.tag_enums[name].stem
         sample, value = TAG_ENUM_SAMPLES[name]
         to_string = (f"[](std::uint32_t value) {{ return Vornelt::Plugins::{stem}_to_string("
-                     f"static_cast<std::uint16_t>(value)); }}")
-        from_string = f"[](const std::string &text) -> std::uint32_t {{ return Vornelt::Plugins::{stem}_from_string(text); }}"
+                     f"static_cast<Vornelt::Engine::TagDefinitions::{name}>(value)); }}")
+        from_string = (f"[](const std::string &text) {{ return static_cast<std::uint32_t>("
+                       f"Vornelt::Plugins::{stem}_from_string(text)); }}")
         unknown = f"Unknown value for {name} enum"
     else:
         enum = definitions.enums[name]
@@ -102,9 +103,9 @@ def generate(definitions, definitions_name):
         "#pragma once",
         "",
         "#include <vornelt/plugins/lua_engine_objects.hpp>",
+        "#include <vornelt/plugins/lua_tag_bindings.hpp>",
         "",
         '#include "engine_proxy_cases.hpp"',
-        '#include "plugins/lua/tag_bindings/tag_bindings.hpp"',
         "",
         "namespace VorneltTest {",
         "",

@@ -94,12 +94,24 @@ TagReference::TagReference(const std::string &path) {
                 member.type = m.value("type", "");
                 member.element_size = m.value("element_size", 0u);
                 member.size = kind_size(m, file, sizes);
+                member.settable = m.at("set");
+                member.of = m.value("of", "");
+                member.count = m.value("count", 0u);
                 structure.members.push_back(member);
             }
+        }
+        for(const auto &m : record->at("members")) {
+            structure.own_keys.push_back(m.at("key"));
         }
         std::stable_sort(structure.members.begin(), structure.members.end(),
                          [](const auto &a, const auto &b) { return a.offset < b.offset; });
         structures_[name] = structure;
+    }
+    for(const auto &f : file.at("flag_sets")) {
+        flag_sets_[f.at("name")] = ReferenceFlagSet{f.at("name"), f.at("width"), f.at("bits")};
+    }
+    for(const auto &e : file.at("enumerations")) {
+        enumerations_[e.at("name")] = e.at("values").get<std::vector<std::string>>();
     }
     for(const auto &c : file.at("classes")) {
         ReferenceClass tag_class;

@@ -22,6 +22,9 @@ struct ReferenceMember {
     std::string kind; // as the file writes it
     std::string type; // enumeration, flag set or element structure
     std::uint32_t element_size = 0;
+    bool settable = false;
+    std::string of;         // arrays: the scalar kind of the elements
+    std::uint32_t count = 0; // arrays: the number of elements
 };
 
 struct ReferenceStructure {
@@ -29,6 +32,13 @@ struct ReferenceStructure {
     std::uint32_t size = 0;
     std::string base;
     std::vector<ReferenceMember> members; // its own and its bases', in rising offsets
+    std::vector<std::string> own_keys;    // its own members' keys, in the file's order
+};
+
+struct ReferenceFlagSet {
+    std::string name;
+    std::uint32_t width = 0; // in bits
+    std::vector<std::string> bits;
 };
 
 struct ReferenceClass {
@@ -49,12 +59,20 @@ public:
 
     const ReferenceStructure &structure(const std::string &name) const { return structures_.at(name); }
     const std::vector<ReferenceClass> &classes() const { return classes_; }
+    const std::map<std::string, ReferenceStructure> &structures() const { return structures_; }
+    const std::map<std::string, ReferenceFlagSet> &flag_sets() const { return flag_sets_; }
+    const ReferenceFlagSet &flag_set(const std::string &name) const { return flag_sets_.at(name); }
+    /// An enumeration's value texts in value order, as the file writes them (without the prefix).
+    const std::vector<std::string> &enumeration(const std::string &name) const { return enumerations_.at(name); }
+    const std::map<std::string, std::vector<std::string>> &enumerations() const { return enumerations_; }
     const ReferenceClass *find_class(std::uint32_t value) const;
     /// The member of a structure (or of its bases) with a Lua key.
     const ReferenceMember &member(const std::string &structure, const std::string &key) const;
 
 private:
     std::map<std::string, ReferenceStructure> structures_;
+    std::map<std::string, ReferenceFlagSet> flag_sets_;
+    std::map<std::string, std::vector<std::string>> enumerations_;
     std::vector<ReferenceClass> classes_;
 };
 

@@ -5,19 +5,34 @@ tag structures and the tag walkers from it.
     generate_tag_definitions.py DEFINITIONS [OUTPUT_FOLDER]
 
 Every fault of the file is printed as FILE:LINE: message, the exit code is 1 and nothing is written.
-Without an output folder a sound file gets its counts printed; with one, each pass writes a file there:
-    tag_definitions.hpp   the structures, flag sets and enumerations with static_asserts of their layout
-    tag_walks.cpp       rebasing, dependency resolution and deep copy as straight code per class
+Without an output folder a sound file gets its counts printed; with one, each pass writes its files there:
+    engine/tag_definitions/tag_definitions.hpp   the structures, flag sets and enumerations with
+                                                 static_asserts of their layout
+    engine/tag_definitions/tag_walks.cpp         rebasing, dependency resolution and deep copy as straight
+                                                 code per class
+    include/vornelt/plugins/lua_tag_bindings.hpp the exported Lua tag bindings
+    plugins/lua/tag_bindings/...                 the Lua accessors, pushers, enumeration conversions and
+                                                 class dispatch, the list of their exported names and the
+                                                 tests' table of every type's bindings
 """
 import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from generated_file import write_if_changed  # noqa: E402
-from tag_definitions import check, counts, cpp_structures, cpp_walkers, model  # noqa: E402
+from tag_definitions import check, counts, cpp_structures, cpp_walkers, lua_bindings, model  # noqa: E402
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
-PASSES = [("tag_definitions.hpp", cpp_structures.generate), ("tag_walks.cpp", cpp_walkers.generate)]
+
+
+def one_file(path, generate):
+    return lambda definitions, source_name: [(path, generate(definitions, source_name))]
+
+
+# Each pass gives its files as (path under the output folder, text).
+PASSES = [one_file("engine/tag_definitions/tag_definitions.hpp", cpp_structures.generate),
+          one_file("engine/tag_definitions/tag_walks.cpp", cpp_walkers.generate),
+          lua_bindings.generate]
 
 
 def load_checked(path):
@@ -44,9 +59,9 @@ def main(arguments):
         print(counts.summary(definitions))
         return 0
     folder = Path(arguments[1])
-    folder.mkdir(parents=True, exist_ok=True)
-    for file_name, generate in PASSES:
-        write_if_changed(folder / file_name, generate(definitions, SOURCE_NAME))
+    files = [file for generate in PASSES for file in generate(definitions, SOURCE_NAME)]
+    for path, text in files:
+        write_if_changed(folder / path, text)
     return 0
 
 

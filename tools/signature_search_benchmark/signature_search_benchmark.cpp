@@ -1,6 +1,8 @@
 // The start-up search of the signature tables: 125 patterns of the tables' kind over a 4 MiB code
 // section, all at once; the same patterns searched one by one; the framework's own 125 rows (written
 // for the stand-in game, so they rarely match here) all at once; and one memchr pass over the bytes.
+// Each runs five times; the medians' ratios to the memchr pass end the report. Before anything is
+// timed, the combined searches' results are compared with those of searching each pattern on its own.
 //
 // The section is filled with real x86 code, the code sections of the modules loaded in this process,
 // repeated as needed. The patterns are the ten rows whose bytes the tables fix, and 115 taken from the
@@ -14,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <vornelt/memory/code_finder.hpp>
@@ -59,11 +63,31 @@ std::uint32_t longest_fixed_run(const std::vector<std::int16_t> &pattern) {
     return longest;
 }
 
+/// The framework's own rows: the shared, the client and the server table, in search order.
+std::vector<std::vector<std::int16_t>> framework_rows() {
+    std::vector<std::vector<std::int16_t>> rows;
+    for(const auto &table : {Vornelt::Memory::shared_signature_table(), Vornelt::Memory::client_signature_table(),
+                             Vornelt::Memory::server_signature_table()}) {
+        for(const auto &row : table) {
+            rows.emplace_back(row.pattern, row.pattern + row.length);
+        }
+    }
+    return rows;
+}
+
+void print_plan(const char *what, const PatternSetSearch::Plan &plan) {
+    std::printf("%s: stride %u, anchored on%s%s%s\n", what, plan.stride, plan.pairs ? " pairs" : "",
+                plan.long_gram_size != 0 ? (plan.long_gram_size == 3 ? " 3-byte grams" : " 4-byte grams") : "",
+                plan.single_bytes ? " single bytes" : "");
+}
+
 struct SearchData {
     SyntheticPeImage image{{{section_size, section_size, SyntheticPeImage::code}}};
     std::span<const std::byte> section{image.section(0), section_size};
     std::vector<std::vector<std::int16_t>> patterns;
     std::vector<PatternCells> views;
+    std::vector<std::vector<std::int16_t>> rows = framework_rows();
+    std::vector<PatternCells> row_views;
     int rarest_byte = 0;
 
     SearchData() {
@@ -71,6 +95,9 @@ struct SearchData {
         make_patterns();
         for(const auto &pattern : patterns) {
             views.emplace_back(pattern);
+        }
+        for(const auto &row : rows) {
+            row_views.emplace_back(row);
         }
         std::vector<std::uint32_t> counts(256);
         for(std::byte byte : section) {
@@ -127,10 +154,10 @@ struct SearchData {
     }
 
     /// Every pattern searched on its own, as the code finder does.
-    std::vector<std::vector<std::uint32_t>> search_each() const {
+    std::vector<std::vector<std::uint32_t>> search_each(const std::vector<std::vector<std::int16_t>> &each) const {
         std::vector<std::vector<std::uint32_t>> results;
         const auto base = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(section.data()));
-        for(const auto &pattern : patterns) {
+        for(const auto &pattern : each) {
             Vornelt::Memory::CodeFinder finder(image.base(), pattern.data(),
                                                static_cast<std::uint32_t>(pattern.size()));
             std::vector<std::uint32_t> offsets;
@@ -143,16 +170,26 @@ struct SearchData {
     }
 
     void check_results() const {
-        const auto together = PatternSetSearch(views).find_all(section);
-        if(together != search_each()) {
-            std::fprintf(stderr, "the search of all patterns at once differs from searching each on its own\n");
-            std::exit(1);
+        const struct {
+            const char *what;
+            const std::vector<std::vector<std::int16_t>> &each;
+            const std::vector<PatternCells> &together;
+        } sets[] = {{"the synthetic patterns", patterns, views}, {"the framework's own rows", rows, row_views}};
+        for(const auto &set : sets) {
+            const PatternSetSearch search(set.together);
+            const auto together = search.find_all(section);
+            if(together != search_each(set.each)) {
+                std::fprintf(stderr, "the search of %s at once differs from searching each on its own\n", set.what);
+                std::exit(1);
+            }
+            std::size_t matches = 0;
+            for(const auto &offsets : together) {
+                matches += offsets.size();
+            }
+            std::printf("%s: %zu patterns, %zu matches in all, the same as each on its own\n", set.what,
+                        set.each.size(), matches);
+            print_plan(set.what, search.plan(section));
         }
-        std::size_t matches = 0;
-        for(const auto &offsets : together) {
-            matches += offsets.size();
-        }
-        std::printf("%zu patterns, %zu matches in all\n", patterns.size(), matches);
     }
 };
 
@@ -173,7 +210,7 @@ void all_patterns_at_once(benchmark::State &state) {
 void each_pattern_on_its_own(benchmark::State &state) {
     const SearchData &search = data();
     for(auto _ : state) {
-        auto results = search.search_each();
+        auto results = search.search_each(search.patterns);
         benchmark::DoNotOptimize(results.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
@@ -181,15 +218,8 @@ void each_pattern_on_its_own(benchmark::State &state) {
 
 void framework_rows_at_once(benchmark::State &state) {
     const SearchData &search = data();
-    std::vector<PatternCells> rows;
-    for(const auto &table : {Vornelt::Memory::shared_signature_table(), Vornelt::Memory::client_signature_table(),
-                             Vornelt::Memory::server_signature_table()}) {
-        for(const auto &row : table) {
-            rows.emplace_back(row.pattern, row.length);
-        }
-    }
     for(auto _ : state) {
-        auto results = PatternSetSearch(rows).find_all(search.section);
+        auto results = PatternSetSearch(search.row_views).find_all(search.section);
         benchmark::DoNotOptimize(results.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
@@ -214,11 +244,51 @@ void one_memchr_pass(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
 }
 
+/// The console report, keeping each benchmark's median time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for(const Run &run : runs) {
+            if(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    const std::map<std::string, double> &medians() const { return medians_; }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
 } // namespace
 
-BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond);
-BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond);
-BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond);
-BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond);
+constexpr int repetitions = 5;
+BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if(benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    data(); // checked before anything is timed
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto &medians = reporter.medians();
+    const auto memchr = medians.find("one_memchr_pass");
+    if(memchr == medians.end()) {
+        return 0;
+    }
+    std::printf("\nmedians of %d runs against one memchr pass (%.2f ms):\n", repetitions, memchr->second);
+    for(const char *name : {"all_patterns_at_once", "framework_rows_at_once", "each_pattern_on_its_own"}) {
+        if(auto median = medians.find(name); median != medians.end()) {
+            std::printf("  %-24s %8.2f ms  %7.2fx\n", name, median->second, median->second / memchr->second);
+        }
+    }
+    return 0;
+}

@@ -5,8 +5,8 @@
 // Its console commands: "console_guard_block <word>" adds a word to the list, "console_guard_status"
 // writes the list and the tick count into the log.
 //
-// Built with mingw-w64 for i686 against the headers in include/vornelt/ and the import library
-// libvornelt.dll.a; see the README.
+// Built with mingw-w64 for i686 against the plugin kit (CMakeLists.txt beside this file; see
+// docs/plugins.md), or inside the framework's build by examples/CMakeLists.txt.
 #include <algorithm>
 #include <cstdint>
 #include <optional>

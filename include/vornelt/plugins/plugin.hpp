@@ -67,7 +67,8 @@ public:
     std::filesystem::path directory() const;
     bool loaded() const;
 
-    /// Whether `path`, made absolute and lexically normal, is the data directory or lies inside it.
+    /// Whether `path`, made absolute and lexically normal, is the data directory or lies inside it, with no
+    /// component inside it that names a device (CON, NUL, COM1, ... with any extension, in any case).
     /// Components are compared without regard to letter case, as the file system does; an empty data
     /// directory allows nothing. Never throws.
     bool path_is_valid(std::filesystem::path path) const noexcept;

@@ -13,6 +13,7 @@
 
 #include <vornelt/logger.hpp>
 
+#include "core/command_names.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 #include "plugins/plugin_call.hpp"
@@ -24,13 +25,14 @@ namespace {
 struct FunctionStore {
     const LuaCommand *command;
     const Plugin *plugin;
+    const std::string *full_name;
     bool found_table = false;
     bool duplicate = false;
 };
 
-// Refuses a name that the plugin already registered, then stores the function (the argument) in the
-// commands table. The walk of the registry compares only and allocates nothing. [protected; arguments:
-// FunctionStore, the function]
+// Refuses a name that the plugin already registered and a full name that any command has, then stores
+// the function (the argument) in the commands table. The walk of the registry compares only and
+// allocates nothing. [protected; arguments: FunctionStore, the function]
 int store_command_function(lua_State *state) {
     auto &store = *static_cast<FunctionStore *>(lua_touserdata(state, 1));
     if(!get_lua_commands_table(state)) {
@@ -39,7 +41,7 @@ int store_command_function(lua_State *state) {
     store.found_table = true;
     const std::string &name = store.command->name;
     store.duplicate = std::any_of(commands.begin(), commands.end(), [&](const std::shared_ptr<Command> &command) {
-        return command->name == name && command->plugin == store.plugin;
+        return (command->name == name && command->plugin == store.plugin) || command->full_name == *store.full_name;
     });
     if(store.duplicate) {
         return 0;
@@ -182,7 +184,8 @@ LuaCommand::LuaCommand(std::string name, std::string category, std::string help,
               can_call_from_console, is_public) {}
 
 void LuaCommand::register_command(LuaPlugin &owner) {
-    FunctionStore store{this, &owner};
+    const std::string typed_name = full_command_name(&owner, name);
+    FunctionStore store{this, &owner, &typed_name};
     std::string error;
     if(!call_protected(owner.state(), store_command_function, &store, 1, 0, &error)) {
         throw std::runtime_error(error);
@@ -194,7 +197,7 @@ void LuaCommand::register_command(LuaPlugin &owner) {
         throw std::runtime_error("Command " + name + " already registered!");
     }
     plugin = &owner;
-    full_name = get_full_name();
+    full_name = typed_name;
     commands.push_back(std::make_shared<LuaCommand>(*this));
 }
 

@@ -27,7 +27,8 @@ public:
                bool is_public);
 
     /// Registers a copy owned by `plugin`, whose Lua function lies on top of the plugin's stack: refuses a
-    /// name that the plugin already registered, before storing the function, so a refused registration
+    /// name that the plugin already registered and a full name that any command has, before storing the
+    /// function, so a refused registration
     /// leaves the first command's function in place. Throws std::runtime_error "Could not find Lua
     /// commands table" or "Command <name> already registered!". Sets `plugin` and `full_name`.
     void register_command(LuaPlugin &plugin);

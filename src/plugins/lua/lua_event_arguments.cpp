@@ -1,10 +1,10 @@
 #include "plugins/lua/lua_event_arguments.hpp"
 
 #include <vornelt/plugins/lua_engine_objects.hpp>
+#include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "plugins/lua/copied_text.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
-#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 
 namespace Vornelt::Plugins {
 

@@ -1,5 +1,7 @@
 // The splice of the game's command list, against a miniature of the game's operands: a count and
 // the list's address at three places, as the game's code holds them.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -111,6 +113,90 @@ TEST_F(CommandListSpliceTest, TheCopyHoldsTheGamesEntriesThenOneForEachCommand) 
             EXPECT_EQ(game.count(width), 2U);
         }
     }
+}
+
+/// The game's operands in two pages of their own: the count and one address on the first, two addresses on
+/// the second, which a test can take away (decommit) so that writes there fail.
+class OperandPages {
+public:
+    OperandPages() {
+        base_ = static_cast<std::byte *>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READ));
+        DWORD previous = 0;
+        VirtualProtect(base_, 2 * page, PAGE_READWRITE, &previous);
+        const std::uint32_t count = 2;
+        std::memcpy(base_, &count, sizeof(count));
+        for(std::byte *location : address_locations()) {
+            const auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(game_list));
+            std::memcpy(location, &address, sizeof(address));
+        }
+        VirtualProtect(base_, 2 * page, PAGE_EXECUTE_READ, &previous);
+    }
+    ~OperandPages() { VirtualFree(base_, 0, MEM_RELEASE); }
+
+    std::byte *count_location() const { return base_; }
+    std::vector<std::byte *> address_locations() const { return {base_ + 8, base_ + page + 8, base_ + page + 16}; }
+    void take_second_page_away() { VirtualFree(base_ + page, page, MEM_DECOMMIT); }
+    void give_second_page_back() { VirtualAlloc(base_ + page, page, MEM_COMMIT, PAGE_EXECUTE_READ); }
+
+    std::uint32_t count() const {
+        std::uint32_t value;
+        std::memcpy(&value, base_, sizeof(value));
+        return value;
+    }
+    const void *first_address() const {
+        std::uint32_t value;
+        std::memcpy(&value, base_ + 8, sizeof(value));
+        return reinterpret_cast<const void *>(static_cast<std::uintptr_t>(value));
+    }
+
+private:
+    static constexpr std::size_t page = 0x1000;
+    std::byte *base_ = nullptr;
+};
+
+TEST_F(CommandListSpliceTest, TabCompletionLogsWhatItCouldNotWriteAndTheGameKeepsAListItCanRead) {
+    Command("version", "vornelt", "Prints the version", std::nullopt, no_op, false, 0, 0, true, false)
+        .register_command_impl(get_vornelt_module());
+    OperandPages game;
+    CommandListSplice &splice = tab_completion_command_list();
+    splice.set_locations(game.count_location(), sizeof(std::uint32_t), game.address_locations());
+    const auto logged = [] {
+        std::vector<std::string> lines;
+        for(const auto &line : VorneltTest::console_lines) {
+            if(line.text.find("tab completion") != std::string::npos) {
+                lines.push_back(line.text.substr(0, line.text.find(": ") + 1));
+            }
+        }
+        return lines;
+    };
+
+    // The splice cannot write all its addresses: logged, and what it wrote is put back where it can be. The
+    // copy stays alive meanwhile, since a location it could not write back may still lead to it.
+    game.take_second_page_away();
+    splice_tab_completion_command_list();
+    EXPECT_EQ(logged(), std::vector<std::string>{"[Vornelt] Could not add the commands to tab completion:"});
+    EXPECT_EQ(game.count(), 2U);
+    EXPECT_EQ(game.first_address(), game_list);
+    EXPECT_TRUE(splice.spliced());
+    game.give_second_page_back();
+
+    // The next splice puts the game's values back first; a restore that cannot write is logged, and the
+    // game's count is back before any address, so it never reads past the list it is led to.
+    VorneltTest::console_lines.clear();
+    splice_tab_completion_command_list();
+    EXPECT_TRUE(logged().empty());
+    ASSERT_EQ(game.count(), 3U);
+    EXPECT_EQ(game.first_address(), splice.list_copy().data());
+    game.take_second_page_away();
+    restore_tab_completion_command_list();
+    EXPECT_EQ(logged(), std::vector<std::string>{"[Vornelt] Could not restore the game's tab completion list:"});
+    EXPECT_EQ(game.count(), 2U);
+    EXPECT_TRUE(splice.spliced());
+    game.give_second_page_back();
+    restore_tab_completion_command_list();
+    EXPECT_FALSE(splice.spliced());
+    EXPECT_EQ(game.first_address(), game_list);
+    splice.set_locations(nullptr, sizeof(std::uint32_t), {});
 }
 
 TEST_F(CommandListSpliceTest, WithoutLocationsNothingIsSpliced) {

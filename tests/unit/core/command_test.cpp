@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -256,6 +257,47 @@ TEST_F(CommandRegistryTest, RegistrationRefusesEmptyAndTakenNames) {
             EXPECT_EQ(commands[1]->full_name, "vornelt_taken");
         }
     }
+}
+
+TEST_F(CommandRegistryTest, EveryFullNameStandsOnceInTheRegistry) {
+    // Two plugins whose names and commands join into one full name.
+    auto *a_b = add_plugin("A B", fake_module(0x54000000));
+    auto *a = add_plugin("A", fake_module(0x55000000));
+    make_command("c").register_command_impl(a_b->handle());
+    auto b_c = make_command("b_c");
+    EXPECT_EQ(runtime_error_of([&] { b_c.register_command_impl(a->handle()); }), "Command b_c already registered!");
+    EXPECT_EQ(b_c.full_name, std::nullopt);
+    ASSERT_EQ(commands.size(), 1U);
+    EXPECT_EQ(commands[0]->plugin, a_b);
+
+    // A plugin named like the framework registers the framework's names before the framework does: the
+    // framework takes them, and the plugin's commands go.
+    auto *impostor = add_plugin("Vornelt", fake_module(0x56000000));
+    make_command("version", 0, 0, fail).register_command_impl(impostor->handle());
+    make_command("reload_plugins", 0, 0, fail).register_command_impl(impostor->handle());
+    ASSERT_EQ(commands.size(), 3U);
+    register_version_command();
+    make_command("reload_plugins").register_command_impl(get_vornelt_module());
+    std::vector<std::string> full_names;
+    for(const auto &command : commands) {
+        if(*command->full_name != "a_b_c") {
+            EXPECT_EQ(command->plugin, nullptr) << *command->full_name;
+        }
+        full_names.push_back(*command->full_name);
+    }
+    EXPECT_EQ(std::count(full_names.begin(), full_names.end(), "vornelt_version"), 1);
+    EXPECT_EQ(std::count(full_names.begin(), full_names.end(), "vornelt_reload_plugins"), 1);
+    const auto texts = console_texts();
+    for(const char *name : {"vornelt_version", "vornelt_reload_plugins"}) {
+        EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                             std::string("[Vornelt] Plugin Vornelt registered command ") + name +
+                                 ", which is the framework's; the plugin's command is removed.\n"),
+                  1)
+            << name;
+    }
+    console_lines.clear();
+    EXPECT_EQ(Command::execute_command_impl(get_vornelt_module(), "vornelt_version"), COMMAND_RESULT_SUCCESS);
+    EXPECT_EQ(console_texts(), (std::vector<std::string>{"Vornelt version 1.1.0-rc.1"}));
 }
 
 TEST_F(CommandRegistryTest, TheRegistryKeepsACopyOfItsOwnType) {

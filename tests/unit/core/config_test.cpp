@@ -266,6 +266,43 @@ TEST(SettingsFiles, AMalformedFileIsMovedAsideAndReplacedByAnEmptyOne) {
     EXPECT_EQ(Settings::open_settings_file(path).get<int>("a"), 1);
 }
 
+TEST(SettingsFiles, JsonThatCannotHoldSettingsIsMovedAsideLikeMalformedText) {
+    struct Case {
+        const char *content;
+        const char *reason; // empty: opened as it is
+    };
+    const Case cases[] = {
+        {"[1,2]", "holds a JSON array, not an object"},
+        {"\"text\"", "holds a JSON string, not an object"},
+        {"5", "holds a JSON number, not an object"},
+        {R"({"commands": [1]})", "holds a JSON array as \"commands\", not an object"},
+        {R"({"commands": "x"})", "holds a JSON string as \"commands\", not an object"},
+        {R"({"commands": null, "other": [1]})", ""},
+        {"null", ""},
+    };
+    auto previous = Engine::set_console_sink(record_line);
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.content);
+        auto directory = VorneltTest::fresh_test_directory();
+        auto path = directory / "settings.json";
+        write_file(path, c.content);
+        logged_lines.clear();
+        Config config = Settings::open_settings_file(path);
+        // Whatever the file held, the arguments of a command can be saved now.
+        config.set("commands.debug_tick_event", "true");
+        EXPECT_NO_THROW(config.save());
+        if(*c.reason == '\0') {
+            EXPECT_TRUE(logged_lines.empty());
+            EXPECT_FALSE(std::filesystem::exists(directory / "settings.json.bad"));
+            continue;
+        }
+        EXPECT_EQ(read_text_file(directory / "settings.json.bad"), c.content);
+        ASSERT_EQ(logged_lines.size(), 1U);
+        EXPECT_THAT(logged_lines[0], testing::HasSubstr(std::string("settings.json ") + c.reason + "; it was moved to "));
+    }
+    Engine::set_console_sink(previous);
+}
+
 TEST(GamepadProfiles, NamesThatLeaveTheFolderAreRefused) {
     struct Case {
         std::string name;
@@ -284,6 +321,18 @@ TEST(GamepadProfiles, NamesThatLeaveTheFolderAreRefused) {
         {"C:pad", false},
         {"\\\\server\\share", false},
         {std::string("pad\0../x", 8), false},
+        // Device names open the device, in any case and whatever extension follows.
+        {"NUL", false},
+        {"con", false},
+        {"Aux.json", false},
+        {"prn ", false},
+        {"COM1", false},
+        {"lpt9.x", false},
+        {"com\xc2\xb9", false},
+        {"COM0", true},
+        {"COM10", true},
+        {"console", true},
+        {"nul_pad", true},
     };
     for(const auto &[name, plain] : cases) {
         EXPECT_EQ(Settings::is_plain_profile_name(name), plain) << name;

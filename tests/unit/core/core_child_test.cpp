@@ -136,3 +136,12 @@ TEST(GameDirectory, TheSiblingModThenTheCommandLineThenTheDocumentsFolder) {
         EXPECT_EQ(runs[i].result, expected[i]);
     }
 }
+
+TEST(GamepadProfile, NoSettingsDirectoryMeansNoProfile) {
+    // The game directory is a file, so the settings directory cannot be made in it.
+    const std::wstring file = (binary_directory() / L"core_probe.exe").wstring();
+    std::vector<ProbeRun> runs = {{"file as game directory", "-", {L"gamepad-config", L"-path", file}}};
+    run_together(runs);
+    EXPECT_EQ(runs[0].exit_code, 0) << runs[0].transcript;
+    EXPECT_EQ(runs[0].result, "none");
+}

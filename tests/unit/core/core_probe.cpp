@@ -4,6 +4,7 @@
 //   core_probe --transcript FILE ini-long|ini-float|ini-size PATH KEY
 //   core_probe --transcript FILE game-directory [ARGS...]  writes the game directory to result.txt (UTF-8)
 //   core_probe --transcript FILE console-host              writes "console" or "windows" to result.txt
+//   core_probe --transcript FILE gamepad-config [ARGS...]  writes "profile", "none" or the error to result.txt
 //
 // core_probe_gui is the same program built for the Windows GUI subsystem, as the game client is.
 //
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include <vornelt/config.hpp>
 #include <vornelt/engine/core.hpp>
 #include <vornelt/ini.hpp>
 
@@ -54,6 +56,17 @@ int write_game_directory() {
     return 0;
 }
 
+int write_gamepad_config() {
+    std::ofstream result("result.txt", std::ios::binary);
+    try {
+        result << (Vornelt::Config::get_gamepad_config() ? "profile" : "none");
+    }
+    catch(const std::exception &error) {
+        result << "error: " << error.what();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -67,6 +80,9 @@ int main(int argc, char **argv) {
     std::string mode = argv[3];
     if(mode == "game-directory") {
         return write_game_directory();
+    }
+    if(mode == "gamepad-config") {
+        return write_gamepad_config();
     }
     if(mode == "console-host") {
         std::ofstream("result.txt", std::ios::binary) << (Vornelt::is_console_host() ? "console" : "windows");

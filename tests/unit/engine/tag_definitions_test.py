@@ -24,7 +24,8 @@ def run(text, generate):
         arguments = [str(definitions)] + ([str(output)] if generate else [])
         result = subprocess.run([sys.executable, str(CODEGEN / "generate_tag_definitions.py")] + arguments,
                                 capture_output=True, text=True)
-        files = sorted(p.name for p in output.iterdir()) if output.exists() else []
+        files = sorted(str(p.relative_to(output)) for p in output.rglob("*") if p.is_file()) \
+            if output.exists() else []
         return result.returncode, result.stdout, result.stderr, files
 
 
@@ -52,7 +53,13 @@ class CommittedFile(unittest.TestCase):
     def test_generates_the_structures_and_the_walkers(self):
         code, _, errors, files = run(DEFINITIONS, generate=True)
         self.assertEqual(code, 0, errors)
-        self.assertEqual(files, ["tag_definitions.hpp", "tag_walks.cpp"])
+        bindings = "plugins/lua/tag_bindings/"
+        self.assertEqual(files, ["engine/tag_definitions/tag_definitions.hpp", "engine/tag_definitions/tag_walks.cpp",
+                                 "include/vornelt/plugins/lua_tag_bindings.hpp",
+                                 bindings + "lua_tag_binding_cases.cpp", bindings + "lua_tag_binding_exports.txt",
+                                 bindings + "lua_tag_binding_tables.hpp"] +
+                         [bindings + f"lua_tag_bindings_{part}.cpp" for part in range(1, 9)] +
+                         [bindings + "lua_tag_class_dispatch.cpp", bindings + "lua_tag_enumerations.cpp"])
 
     def test_is_one_record_a_line(self):
         # Hand edits stay reviewable: every member, enumeration, flag set and class has a line of its own.

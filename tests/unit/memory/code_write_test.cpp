@@ -103,11 +103,11 @@ TEST(CodeWrite, TheLowByteOfEachCellIsWritten) {
 }
 
 TEST(CodeWrite, ACountOfZeroTouchesNothing) {
-    Pages pages({PAGE_NOACCESS});
+    // A page that is only reserved: any change of its protection fails, so trying one would throw.
+    Pages pages({0});
     const std::uint16_t values[] = {0x90};
     EXPECT_NO_THROW(write_code(pages.page(0), values, 0));
     EXPECT_NO_THROW(fill_with_nops(pages.page(0), 0));
-    pages.expect_protections_kept(); // a protection change would have left it readable
 }
 
 TEST(CodeWrite, AProtectionThatCannotBeChangedMeansNoWrite) {

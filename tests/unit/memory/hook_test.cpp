@@ -256,18 +256,30 @@ TEST_F(HookTest, ARelocatedJumpStillReachesItsTarget) {
     EXPECT_EQ(trace, (std::vector<std::string>{"before 0"}));
 }
 
+/// The protection of the page that holds `address`.
+DWORD protection_at(const void *address) {
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(address, &region, sizeof(region));
+    return region.Protect;
+}
+
 TEST_F(HookTest, AReleasedHookPutsTheGameBytesBackAndCanBeAppliedAgain) {
     const Bytes original = bytes_at(code_of(fixture_count), 8);
+    const DWORD code_protection = protection_at(code_of(fixture_count));
+    ASSERT_EQ(code_protection, static_cast<DWORD>(PAGE_EXECUTE_READ));
     Hook *hook = hook_function(code_of(fixture_count), HookBeforeFunction{std::function<void()>(before_void)});
+    EXPECT_EQ(protection_at(code_of(fixture_count)), code_protection) << "after the hook";
     const std::byte *cave = hook->cave().data();
     hook->release();
     EXPECT_FALSE(hook->hooked());
     EXPECT_EQ(bytes_at(code_of(fixture_count), 8), original);
+    EXPECT_EQ(protection_at(code_of(fixture_count)), code_protection) << "after the release";
     fixture_count();
     EXPECT_TRUE(trace.empty());
 
     hook->hook();
     EXPECT_TRUE(hook->hooked());
+    EXPECT_EQ(protection_at(code_of(fixture_count)), code_protection) << "after hooking again";
     EXPECT_EQ(hook->cave().data(), cave);
     fixture_count();
     EXPECT_EQ(trace, (std::vector<std::string>{"before 1"}));

@@ -18,10 +18,11 @@ struct Form {
     std::vector<std::uint8_t> opening; ///< the bytes that decide the form; operands follow as zeros
     std::uint8_t length;
     bool relative = false;
+    bool reads_flags = false;
 };
 
 const Form accepted_forms[] = {
-    {{0x0F, 0x94, 0xC1}, 3},
+    {{0x0F, 0x94, 0xC1}, 3, false, true},
     {{0x0F, 0xB6, 0x47}, 4},
     {{0x0F, 0xBF, 0xC0}, 3},
     {{0x0F, 0xBF, 0xC1}, 3},
@@ -117,6 +118,7 @@ TEST(InstructionDecoder, EveryAcceptedFormHasItsLength) {
         const DecodedInstruction instruction = decode_instruction(code.data());
         EXPECT_EQ(instruction.length, form.length) << hex(form.opening);
         EXPECT_EQ(instruction.relative, form.relative) << hex(form.opening);
+        EXPECT_EQ(instruction.reads_flags, form.reads_flags) << hex(form.opening);
     }
 }
 

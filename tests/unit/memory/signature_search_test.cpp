@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -235,6 +236,80 @@ TEST(PatternScans, ManyPatternsAtOnceFindWhatEachFindsAlone) {
         found += expected.empty() ? 0 : 1;
     }
     EXPECT_GT(found, 300U);
+}
+
+TEST(PatternScans, EveryPlanFindsWhatEachPatternFindsAlone) {
+    // Sets of patterns cut from bytes in which every gram is rare, each set of one shape, so that the
+    // search reads the bytes at strides from 1 to 8 and anchors on each kind of gram. Matches at the first
+    // and the last bytes are among them; repeated pieces give patterns several matches.
+    constexpr std::uint32_t size = 0x40000;
+    std::vector<std::byte> bytes = random_bytes(size, 17);
+    for(std::uint32_t copy = 0; copy < 64; ++copy) {
+        std::copy_n(bytes.begin() + copy * 0x100, 0x40, bytes.begin() + size / 2 + copy * 0x800);
+    }
+    const std::span<const std::byte> section{bytes};
+    const auto cut = [&](std::uint32_t start, std::uint32_t length) {
+        Pattern pattern;
+        for(std::uint32_t index = 0; index < length; ++index) {
+            pattern.push_back(static_cast<std::int16_t>(section[start + index]));
+        }
+        return pattern;
+    };
+    struct Shape {
+        const char *name;
+        std::uint32_t shortest;
+        std::uint32_t longest;
+        void (*wildcards)(Pattern &, std::mt19937 &);
+    };
+    const Shape shapes[] = {
+        {"fixed runs of 12 to 24", 12, 24, [](Pattern &, std::mt19937 &) {}},
+        {"rows with a 32-bit operand", 10, 16,
+         [](Pattern &pattern, std::mt19937 &random) {
+             std::fill_n(pattern.begin() + 1 + random() % (pattern.size() - 5), 4, W);
+         }},
+        {"rows with two 32-bit operands", 14, 20,
+         [](Pattern &pattern, std::mt19937 &) {
+             std::fill_n(pattern.begin() + 1, 4, W);
+             std::fill_n(pattern.begin() + 8, 4, W);
+         }},
+        {"every other cell a wildcard", 6, 12,
+         [](Pattern &pattern, std::mt19937 &random) {
+             for(std::uint32_t index = random() % 2; index < pattern.size(); index += 2) {
+                 pattern[index] = W;
+             }
+             pattern[random() % pattern.size()] = 0x90;
+         }},
+        {"pairs among wildcards", 8, 16,
+         [](Pattern &pattern, std::mt19937 &) {
+             for(std::uint32_t index = 2; index < pattern.size(); index += 4) {
+                 pattern[index] = W;
+                 pattern[index + 1 < pattern.size() ? index + 1 : index] = W;
+             }
+         }},
+    };
+    std::mt19937 random(23);
+    std::vector<std::uint32_t> strides;
+    for(const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        std::vector<Pattern> patterns = {cut(0, shape.shortest), cut(size - shape.shortest, shape.shortest)};
+        while(patterns.size() < 120) {
+            const std::uint32_t length = shape.shortest + random() % (shape.longest - shape.shortest + 1);
+            Pattern pattern = cut(random() % (size - length), length);
+            shape.wildcards(pattern, random);
+            patterns.push_back(std::move(pattern));
+        }
+        std::vector<PatternCells> views(patterns.begin(), patterns.end());
+        const PatternSetSearch search(views);
+        strides.push_back(search.plan(section).stride);
+        const std::vector<Offsets> together = search.find_all(section);
+        for(std::size_t index = 0; index < patterns.size(); ++index) {
+            ASSERT_EQ(together[index], naive_matches(patterns[index], section)) << text_of(patterns[index]);
+        }
+        EXPECT_EQ(together[0].front(), 0U);
+        EXPECT_EQ(together[1].back(), size - shape.shortest);
+    }
+    EXPECT_GT(*std::max_element(strides.begin(), strides.end()), 2U) << "a wide stride was tried";
+    EXPECT_EQ(*std::min_element(strides.begin(), strides.end()), 1U) << "and every position read";
 }
 
 TEST_F(SignatureTest, EachInvalidCellShowsABoxAndMatchesNoByte) {

@@ -171,16 +171,27 @@ TEST_F(LuaCommands, ASecondRegistrationOfANameIsRefusedAndKeepsTheFirstFunction)
     EXPECT_EQ(execute("lua_commands_twice"), Vornelt::COMMAND_RESULT_SUCCESS);
     EXPECT_EQ(run_lua(plugin.state(), "return answer"), "first");
 
-    // Names are the plugin's own: another plugin, and another case, may take them.
+    // Names are the plugin's own: another plugin may take them. Another case is another name, but one full
+    // name: it is refused, as is a name of another plugin that gives a full name already taken.
     EXPECT_EQ(run_lua(other.state(), "Vornelt.command.registerCommand('twice', 'c', 'h', nil, false, 0, 0, true, "
                                      "false, function() answer = 'other' return true end)"),
               "");
-    EXPECT_EQ(run_lua(plugin.state(), "register('TWICE', function() return true end)"), "");
+    EXPECT_EQ(run_lua(plugin.state(), "return pcall(register, 'TWICE', function() return true end)"),
+              "false|Command TWICE already registered!");
+    EXPECT_EQ(run_lua(other.state(), "return pcall(Vornelt.command.registerCommand, 'commands_twice', 'c', 'h', nil, "
+                                     "false, 0, 0, true, false, function() return true end)"),
+              "true");
+    LuaPlugin &lua = initialised("lua.lua", VorneltTest::metadata_of("Lua") + "function PluginInit() return true end\n");
+    EXPECT_EQ(run_lua(lua.state(), "return pcall(Vornelt.command.registerCommand, 'commands_twice', 'c', 'h', nil, "
+                                   "false, 0, 0, true, false, function() return true end)"),
+              "false|Command commands_twice already registered!");
     Strings full_names;
     for(const auto &command : Vornelt::commands) {
         full_names.push_back(*command->full_name);
     }
-    EXPECT_EQ(full_names, (Strings{"lua_commands_twice", "other_twice", "lua_commands_twice"}));
+    EXPECT_EQ(full_names, (Strings{"lua_commands_twice", "other_twice", "other_commands_twice"}));
+    EXPECT_EQ(execute("lua_commands_twice"), Vornelt::COMMAND_RESULT_SUCCESS);
+    EXPECT_EQ(run_lua(plugin.state(), "return answer"), "first");
 }
 
 TEST_F(LuaCommands, TheMainChunkCannotRegisterYet) {

@@ -194,10 +194,11 @@ TEST_F(EngineConversions, ATagTableDescribesItsEntry) {
     lua_setglobal(state, "tag");
     lab.set("root", reinterpret_cast<std::uintptr_t>(region.at(0x200)));
 
-    // The tag bindings give no class a root proxy yet: "data" is nil for both.
+    // A weapon's "data" is the proxy of its root structure, a weapon's (its label is 32 bytes); the tag
+    // whose root address is 0xFFFFFFFF has none.
     EXPECT_EQ(lab.run("local t = tag(0) return t.primaryClass, t.secondaryClass, t.tertiaryClass, text(t.handle), "
-                      "t.path, t.dataAddress == root, t.indexed, t.data"),
-              "weapon|item|object|{handle=3782475779,id=57716,index=3}|weapons\\pistol\\pistol|true|true|nil");
+                      "t.path, t.dataAddress == root, t.indexed, type(t.data), #t.data.label"),
+              "weapon|item|object|{handle=3782475779,id=57716,index=3}|weapons\\pistol\\pistol|true|true|table|32");
     EXPECT_EQ(lab.run("local t = tag(1) return t.primaryClass, t.secondaryClass, t.handle.index, t.path, "
                       "t.dataAddress, t.indexed, t.data"),
               "none|none|65535||4294967295|false|nil")

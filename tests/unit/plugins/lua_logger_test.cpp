@@ -130,10 +130,16 @@ TEST_F(LuaLoggers, SetFileWritesInsideTheDataDirectoryOnly) {
                                "because it is not in the plugin directory."});
     const std::string outside = Vornelt::TextEncoding::utf8_from(plugins_ / "outside.log");
     EXPECT_EQ(write(", [[" + outside + "]]", "still kept"), "false|Invalid file path.");
+    // Device names would open the device.
+    for(const char *device : {"NUL", "nul.log", "COM1", "sub/Lpt2.txt", "con/x.log"}) {
+        EXPECT_EQ(write(std::string(", '") + device + "'", "still kept"), "false|Invalid file path.") << device;
+    }
     EXPECT_FALSE(std::filesystem::exists(plugins_ / "escape.log"));
     EXPECT_FALSE(std::filesystem::exists(plugins_ / "outside.log"));
     EXPECT_EQ(VorneltTest::log_file_lines(directory / "kept.log"),
-              (Strings{"INFO [Files] again", "INFO [Files] one", "INFO [Files] still kept", "INFO [Files] still kept"}))
+              (Strings{"INFO [Files] again", "INFO [Files] one", "INFO [Files] still kept", "INFO [Files] still kept",
+                       "INFO [Files] still kept", "INFO [Files] still kept", "INFO [Files] still kept",
+                       "INFO [Files] still kept", "INFO [Files] still kept"}))
         << "a refused path keeps the file that was set";
 
     const auto missing = directory / "missing" / "x.log";

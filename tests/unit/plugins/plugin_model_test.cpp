@@ -50,6 +50,17 @@ TEST(PluginDataDirectory, PathsInsideAndOutside) {
         {"data/other.txt", false},
         {"Q:/data/p/x.txt", false},
         {"", false},
+        // A device name opens the device, in any component, any case, whatever its extension.
+        {base / "data" / "p" / "NUL", false},
+        {base / "data" / "p" / "nul.txt", false},
+        {base / "data" / "p" / "COM1", false},
+        {base / "data" / "p" / "sub" / "Lpt3.log", false},
+        {base / "data" / "p" / "con" / "x.txt", false},
+        {base / "data" / "p" / "aux " / "x.txt", false},
+        {"data/p/prn", false},
+        {base / "data" / "p" / "NUL" / ".." / "x.txt", true}, // never opened: it is data/p/x.txt
+        {base / "data" / "p" / "console.log", true},
+        {base / "data" / "p" / "COM10", true},
     };
     for(const auto &[path, valid] : cases) {
         EXPECT_EQ(plugin.path_is_valid(path), valid) << path;
@@ -126,6 +137,8 @@ TEST_F(PluginsDirectory, DataDirectoriesAreNamedAfterThePlugin) {
         {"../../outside", "", ".._.._outside", true},
         {"..", "lua_", "lua___", true},
         {"CON", "", "_CON", true},
+        {"CON", "lua_", "lua_CON", false}, // the folder's name as a whole names no device
+        {"NUL.txt", "lua_", "lua_NUL.txt", false},
         {"", "", "named", true},
         {"", "lua_", "lua_named", true},
     };

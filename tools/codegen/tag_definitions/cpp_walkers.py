@@ -6,6 +6,7 @@ of tag_walk_actions.hpp), and a structure gets a walk function for a walker only
 something to do in its tree; a block whose elements need nothing is acted on without a loop.
 """
 from . import cpp_names
+from .model import class_value
 
 
 class Walker:
@@ -90,14 +91,6 @@ class WalkPlan:
             elif m.kind == "struct" and self.has_work(self.d.structure[m.type]):
                 lines.append(f"    {w.function()}(s.{m.cpp_name}, action);")
         return lines
-
-
-def class_value(code):
-    """A class code as the game's 32-bit number: the first character in the high byte."""
-    value = 0
-    for ch in code:
-        value = value << 8 | ord(ch)
-    return value
 
 
 def generate(definitions, source_name):

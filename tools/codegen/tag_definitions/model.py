@@ -246,6 +246,14 @@ def snake_name(type_name):
     return type_name[0].lower() + "".join("_" + c.lower() if c.isupper() else c for c in type_name[1:])
 
 
+def class_value(code):
+    """A class code as the game's 32-bit number: the first character in the high byte."""
+    value = 0
+    for ch in code:
+        value = value << 8 | ord(ch)
+    return value
+
+
 def load(path, text=None):
     definitions = TagDefinitions(path, text)
     for structure in definitions.structures:

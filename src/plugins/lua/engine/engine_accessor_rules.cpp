@@ -79,19 +79,6 @@ int write_unknown_key(lua_State *state) {
     raise_error(state, "Invalid key");
 }
 
-float float_from_number(lua_Number number) noexcept {
-    // Halfway between the largest float and the next power of two: from there on a number rounds to
-    // infinity, which the conversion itself may not be relied on to give.
-    constexpr lua_Number overflow = 0x1.ffffffp127;
-    if(number >= overflow) {
-        return std::numeric_limits<float>::infinity();
-    }
-    if(number <= -overflow) {
-        return -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(number);
-}
-
 std::int64_t truncated_integer(float value) noexcept {
     constexpr float bound = 0x1p63F;
     if(std::isnan(value)) {

@@ -27,6 +27,7 @@
 #include "plugins/lua/copied_text.hpp"
 #include "plugins/lua/engine/enumeration_strings.hpp"
 #include "plugins/lua/engine/meta_object_scope.hpp"
+#include "plugins/lua/lua_numbers.hpp"
 
 namespace Vornelt::Plugins::EngineAccessors {
 
@@ -83,7 +84,7 @@ Member &view_at(Record &record, std::size_t offset) noexcept {
 }
 
 /// A Lua number as a 32-bit float: a number beyond the float's range is an infinity, never undefined.
-float float_from_number(lua_Number number) noexcept;
+using Plugins::float_from_number;
 
 /// A float truncated toward zero in 64 bits: NaN gives 0, and a value beyond the range its bound.
 std::int64_t truncated_integer(float value) noexcept;

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <vornelt/plugins/lua_tag_bindings.hpp>
+
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
-#include "plugins/lua/tag_bindings/tag_bindings.hpp"
 #include "plugins/lua/lua_error.hpp"
 
 namespace Vornelt::Plugins {

@@ -1,11 +1,11 @@
-// Letter case of ASCII text, for the names that the plugin system compares as Windows and its own
-// formats do: only A to Z and a to z pair up.
+// Letter case of ASCII text, for names compared as Windows and the framework's own formats do: only A
+// to Z and a to z pair up.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
-namespace Vornelt::Plugins {
+namespace Vornelt {
 
 constexpr char to_lower_ascii(char c) noexcept {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -23,4 +23,4 @@ constexpr bool equals_ignoring_ascii_case(std::string_view a, std::string_view b
     return true;
 }
 
-} // namespace Vornelt::Plugins
+} // namespace Vornelt

@@ -1,0 +1,483 @@
+// The rules of the Lua tag bindings, as tables of Lua cases over the tags of a map that the map file writer
+// lays out by Lua keys and that the stand-in game loads: key matching and the kinds' reads and writes, the
+// class dispatch, reflexive proxies, pushers and the enumeration conversions. Each tag of the map is handed
+// to Lua as its root proxy, through the class dispatch, in a global named after it.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include <vornelt/engine/tag.hpp>
+#include <vornelt/plugins/lua_tag_bindings.hpp>
+
+#include "engine/tag_definitions/tag_definitions.hpp"
+#include "game_test_support.hpp"
+#include "lua_proxy_calls.hpp"
+#include "tag_binding_cases.hpp"
+
+namespace {
+
+using namespace Vornelt::Engine;
+using namespace VorneltTest;
+
+std::uint32_t class_code(const char (&code)[5]) {
+    return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
+           std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
+}
+
+struct MapTag {
+    const char *global;
+    const char *path;
+    char code[5];
+};
+
+const MapTag map_tags[] = {
+    {"weapon", "weapons\\rifle\\rifle", "weap"},        {"fog", "weather\\fog", "fog "},
+    {"physics", "vehicles\\physics", "phys"},            {"collision", "vehicles\\collision", "coll"},
+    {"far_collision", "vehicles\\far_collision", "coll"}, {"bitmap", "ui\\bitmap", "bitm"},
+    {"collection", "ui\\collection", "tagc"},           {"widgets", "ui\\widgets", "Soul"},
+    {"spheroid", "effects\\spheroid", "boom"},          {"sky", "sky\\sky", "sky "},
+    {"messages", "ui\\messages", "hmt "},               {"environment", "shaders\\environment", "senv"},
+    {"dialogue", "dialogue\\marine", "udlg"},           {"strings", "ui\\strings", "str#"},
+    {"globals", "globals\\globals", "matg"},            {"animations", "vehicles\\animations", "antr"},
+    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},
+};
+
+Tag &map_tag(const char *path, const char (&code)[5]) {
+    Tag *tag = get_tag(path, class_code(code));
+    if(tag == nullptr) {
+        throw std::runtime_error(std::string("no tag ") + path);
+    }
+    return *tag;
+}
+
+/// bytes(proxy, offset, count): the bytes at the proxy's address plus the offset, as hexadecimal text.
+int bytes_of_proxy(lua_State *state) {
+    lua_getfield(state, 1, "_data");
+    const auto *address = static_cast<const std::uint8_t *>(lua_touserdata(state, -1));
+    const auto offset = luaL_checkinteger(state, 2);
+    const auto count = luaL_checkinteger(state, 3);
+    std::string text;
+    for(lua_Integer i = 0; i < count; i++) {
+        char hex[3];
+        std::snprintf(hex, sizeof(hex), "%02X", address[offset + i]);
+        text += hex;
+    }
+    lua_pushlstring(state, text.data(), text.size());
+    return 1;
+}
+
+class TagBindingsGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        start_framework_in_game_with_maps({"tag_bindings"});
+        if(!Standin::game_start_map("tag_bindings")) {
+            throw std::runtime_error("the map did not load");
+        }
+    }
+
+    void SetUp() override {
+        lua_register(state, "bytes", bytes_of_proxy);
+        // An error message caught inside a case, without the position that luaL_error puts in front of it.
+        lua.run("function message(e) return (e:gsub('^%[string \"[^\"]*\"%]:%d+: ', '')) end");
+        for(const MapTag &t : map_tags) {
+            push_tag_data(map_tag(t.path, t.code));
+            lua_setglobal(state, t.global);
+        }
+    }
+
+    /// The tag's "data" as the Lua API makes it: the descriptor replaced by the class dispatch.
+    void push_tag_data(const Tag &tag) {
+        lua_createtable(state, 0, 3);
+        lua_pushlightuserdata(state, tag.data);
+        lua_setfield(state, -2, "_tag_data");
+        lua_pushinteger(state, static_cast<std::uint32_t>(tag.primary_class));
+        lua_setfield(state, -2, "_tag_class");
+        lua_pushinteger(state, tag.handle.handle);
+        lua_setfield(state, -2, "_tag_handle");
+        Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
+    }
+
+    /// What a chunk gives: its result as tostring writes it, or "error: " and the message.
+    std::string outcome(const std::string &chunk) {
+        if(auto error = lua.run("result = tostring((function() " + chunk + " end)())")) {
+            return "error: " + *error;
+        }
+        lua_getglobal(state, "result");
+        std::string text = lua_tostring(state, -1);
+        lua_pop(state, 1);
+        return text;
+    }
+
+    struct Case {
+        const char *what;
+        const char *chunk;
+        const char *expected;
+    };
+
+    void expect_cases(std::initializer_list<Case> cases) {
+        for(const Case &c : cases) {
+            EXPECT_EQ(outcome(c.chunk), c.expected) << c.what << "\n  " << c.chunk;
+        }
+    }
+
+    LuaProxyCalls lua;
+    lua_State *state = lua.state();
+};
+
+TEST_F(TagBindingsGame, KeysAreMatchedWholeByTheirText) {
+    expect_cases({
+        {"a number key is looked up by its text", "return weapon[1]", "error: Unknown field 1"},
+        {"a float key too", "return weapon[1.5]", "error: Unknown field 1.5"},
+        {"assigned, whatever the value", "weapon[1] = 'x'", "error: Unknown field 1"},
+        {"a boolean key", "return weapon[true]", "error: Invalid key type"},
+        {"a table key", "weapon[{}] = 1", "error: Invalid key type"},
+        {"a key ends at its first zero byte", "return weapon['label\\0junk']:sub(1, 5)", "rifle"},
+        {"another case is another key", "return weapon.Label", "error: Unknown field Label"},
+        {"one character more", "return weapon.labels", "error: Unknown field labels"},
+        {"a key of no structure of the chain ends with the root", "return weapon.nonsense",
+         "error: Unknown field nonsense"},
+        {"_data read through the accessor", "return getmetatable(weapon).__index(weapon, '_data')", "nil"},
+        {"_data written through the accessor changes nothing",
+         "getmetatable(weapon).__newindex(weapon, '_data', 5); return type(weapon._data)", "userdata"},
+        {"the descriptor's fields are not the proxy's", "return weapon._tag_class",
+         "error: Unknown field _tag_class"},
+        {"nor is a type", "return rawget(weapon, '_type')", "nil"},
+    });
+}
+
+TEST_F(TagBindingsGame, ProxiesWhoseAddressAScriptReplacedTouchNothing) {
+    expect_cases({
+        {"removed", "local p = weapon; rawset(p, '_data', nil); return p.label", "error: Invalid proxy"},
+        {"not a light userdata", "local p = fog; rawset(p, '_data', 5); p.layerCount = 1", "error: Invalid proxy"},
+        {"a flag set", "local f = weapon.flags; rawset(f, '_data', false); return f.does_not_cast_shadow",
+         "error: Invalid proxy"},
+        {"a reflexive's length", "local r = weapon.magazines; rawset(r, '_data', {}); return #r",
+         "error: Invalid proxy"},
+        {"a reflexive's elements", "local r = weapon.magazines; rawset(r, '_data', nil); return r.count",
+         "error: Invalid proxy"},
+        {"an accessor called on something else", "return getmetatable(weapon).__index(5, 'label')",
+         "error: Invalid proxy"},
+    });
+}
+
+TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
+    expect_cases({
+        {"uint16 keeps the low 16 bits", "local d = bitmap.bitmapData[0]; d.width = 65537; return d.width", "1"},
+        {"uint16 of -1", "local d = bitmap.bitmapData[0]; d.width = -1; return d.width", "65535"},
+        {"int16 of 65535", "weapon.zoomLevels = 65535; return weapon.zoomLevels", "-1"},
+        {"int16 of 70000 at its offset", "fog.layerCount = 70000; return fog.layerCount .. ' ' .. bytes(fog, 0x86, 2)",
+         "4464 7011"},
+        {"int16 of -2", "fog.layerCount = -2; return fog.layerCount", "-2"},
+        {"int8 of 256", "local s = bsp.pathfindingSurfaces[0]; s.data = 256; return s.data", "0"},
+        {"int8 reads sign-extended", "return bsp.pathfindingSurfaces[2].data", "-1"},
+        {"a float widened", "weapon.scale = 0.1; return string.format('%.17g', weapon.scale)",
+         "0.10000000149011612"},
+        {"a float beyond the float range", "weapon.scale = 1e300; return weapon.scale == math.huge", "true"},
+        {"and below", "weapon.scale = -1e300; return weapon.scale == -math.huge", "true"},
+        {"a float at its offset", "bsp.vehicleFloor = 2.5; return bytes(bsp, 0x10, 4)", "00002040"},
+        {"a numeric string", "weapon.zoomLevels = '7'; return weapon.zoomLevels", "7"},
+        {"a fraction for an integer",
+         "local ok, e = pcall(function() weapon.zoomLevels = 1.5 end); return e:find('number has no integer "
+         "representation') ~= nil and weapon.zoomLevels",
+         "7"},
+        {"a string that is no number", "local ok, e = pcall(function() weapon.scale = 'x' end); return e:find('number "
+                                       "expected, got string') ~= nil",
+         "true"},
+    });
+}
+
+TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
+    expect_cases({
+        {"a name reads as all 32 bytes", "return #weapon.label .. ' ' .. weapon.label:sub(1, 5)", "32 rifle"},
+        {"31 characters", "weapon.label = string.rep('a', 31); return #weapon.label .. ' ' .. bytes(weapon, 0x30C + 30, 2)",
+         "32 6100"},
+        {"32 characters are too long and change nothing",
+         "local ok, e = pcall(function() weapon.label = string.rep('b', 32) end); return message(e) .. ' ' .. "
+         "weapon.label:sub(1, 1)",
+         "String too long a"},
+        {"a short name over a long one keeps the old bytes behind its zero",
+         "weapon.label = 'abcdef'; weapon.label = 'ab'; return bytes(weapon, 0x30C, 8)", "6162006465660061"},
+        {"a class by its name", "local d = bitmap.bitmapData[0]; d.bitmapClass = 'sound'; return d.bitmapClass",
+         "sound"},
+        {"an unknown class name", "local d = bitmap.bitmapData[0]; d.bitmapClass = 'snd!'; return d.bitmapClass .. ' ' "
+                                  ".. bytes(d, 0, 4)",
+         "none FFFFFFFF"},
+        {"a class from the map", "bitmap.bitmapData[0].bitmapClass = 'bitmap'; return bitmap.bitmapData[0].bitmapClass",
+         "bitmap"},
+        {"an enumeration", "return weapon.secondaryTriggerMode", "weapon_secondary_trigger_mode_slaved_to_primary"},
+        {"an enumeration written", "weapon.secondaryTriggerMode = 'weapon_secondary_trigger_mode_inhibits_primary'; "
+                                   "return bytes(weapon, 0x32C, 2)",
+         "0200"},
+        {"unknown is no value",
+         "local ok, e = pcall(function() weapon.secondaryTriggerMode = 'unknown' end); return message(e) .. ' ' .. "
+         "weapon.secondaryTriggerMode",
+         "Unknown value for WeaponSecondaryTriggerMode enum weapon_secondary_trigger_mode_inhibits_primary"},
+
+        {"nor is a number", "weapon.secondaryTriggerMode = 3",
+         "error: Unknown value for WeaponSecondaryTriggerMode enum"},
+        {"an enumeration from the map", "return bitmap.bitmapData[0].format", "bitmap_data_format_dxt1"},
+        {"its last value", "local d = bitmap.bitmapData[0]; d.format = 'bitmap_data_format_p8_bump'; return d.format",
+         "bitmap_data_format_p8_bump"},
+        {"a handle as a table, read only",
+         "local d = bitmap.bitmapData[0]; local h = d.bitmapTagHandle; return h.index .. ' ' .. (h.handle >> 16 == "
+         "h.id and 'id' or 'no id')",
+         "0 id"},
+        {"a handle is not written", "bitmap.bitmapData[0].bitmapTagHandle = 1", "error: Invalid operation"},
+    });
+}
+
+TEST_F(TagBindingsGame, AValueOutsideAnEnumerationReadsUnknown) {
+    auto &weapon = *reinterpret_cast<Vornelt::Engine::TagDefinitions::Weapon *>(map_tag("weapons\\rifle\\rifle", "weap").data);
+    const auto kept = weapon.secondary_trigger_mode;
+    for(std::uint16_t value : {5, 0xFFFF}) {
+        std::memcpy(&weapon.secondary_trigger_mode, &value, 2);
+        EXPECT_EQ(outcome("return weapon.secondaryTriggerMode"), "unknown") << value;
+    }
+    weapon.secondary_trigger_mode = kept;
+}
+
+TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
+    expect_cases({
+        {"bounds read as numbers", "local b = fog.densityGradient; return b[1] .. ' ' .. b[2]", "0.5 1.5"},
+        {"a nil bound stays", "fog.densityGradient = {nil, 5}; local b = fog.densityGradient; return b[1] .. ' ' .. b[2]",
+         "0.5 5.0"},
+        {"bounds need a table", "fog.densityGradient = 5", "error: Invalid value type"},
+        {"a copy", "local b = fog.densityGradient; b[1] = 9; return fog.densityGradient[1]", "0.5"},
+        {"float[2] needs a table", "fog.windPeriod = 3", "error: Expected table"},
+        {"float[2] stores element 1 before element 2 fails",
+         "local ok, e = pcall(function() fog.windPeriod = {7} end); return tostring(e:find('number expected, got "
+         "nil') ~= nil) .. ' ' .. fog.windPeriod[1] .. ' ' .. fog.windPeriod[2]",
+         "true 7.0 4.0"},
+        {"float bounds need both", "local ok = pcall(function() weapon.zoomMagnificationRange = {3} end); local r = "
+                                   "weapon.zoomMagnificationRange; return r[1] .. ' ' .. r[2]",
+         "3.0 8.0"},
+        {"float bounds need a table", "weapon.zoomMagnificationRange = 3", "error: Expected table"},
+        {"a matrix reads as rows",
+         "local m = physics.inertialMatrixAndInverse[0].matrix; return m[1][1] .. m[2][2] .. m[3][3] .. #m",
+         "1.05.09.03"},
+        {"a matrix is written whole",
+         "local e = physics.inertialMatrixAndInverse[0]; e.matrix = {{9, 8, 7}, {6, 5, 4}, {3, 2, 1}}; return "
+         "bytes(e, 0, 4) .. ' ' .. e.matrix[3][3]",
+         "00001041 1.0"},
+        {"a missing row stores nothing",
+         "local e = physics.inertialMatrixAndInverse[0]; local ok, m = pcall(function() e.matrix = {{1, 1, 1}, {1, 1, 1}} "
+         "end); return message(m) .. ' ' .. e.matrix[1][1]",
+         "Expected table 9.0"},
+        {"a bad number stores nothing",
+         "local e = physics.inertialMatrixAndInverse[0]; local ok = pcall(function() e.matrix = {{1, 1, 1}, {1, 1, 1}, "
+         "{1, 1, 'x'}} end); return tostring(ok) .. ' ' .. e.matrix[1][1]",
+         "false 9.0"},
+        {"a matrix needs a table", "physics.inertialMatrixAndInverse[0].matrix = 5", "error: Expected table"},
+    });
+}
+
+TEST_F(TagBindingsGame, CompositeMembersAreReadAsProxiesAndNotAssigned) {
+    expect_cases({
+        {"a flag bit", "return tostring(weapon.flags.does_not_cast_shadow) .. ' ' .. "
+                       "tostring(weapon.flags.transparent_self_occlusion)",
+         "true false"},
+        {"a bit set alone", "weapon.flags.brighter_than_it_should_be = true; return bytes(weapon, 2, 2)", "0500"},
+        {"and cleared alone", "weapon.flags.does_not_cast_shadow = false; return bytes(weapon, 2, 2)", "0400"},
+        {"a bit takes only booleans", "weapon.flags.does_not_cast_shadow = 1", "error: Expected boolean"},
+        {"nil neither", "weapon.flags.does_not_cast_shadow = nil", "error: Expected boolean"},
+        {"an unknown bit before the value", "weapon.flags.no_such_bit = 1", "error: Unknown field no_such_bit"},
+        {"a flag set is not assigned", "weapon.flags = {}", "error: Invalid operation"},
+        {"a dependency is not assigned", "weapon.model = 1", "error: Invalid operation"},
+        {"nor a value record", "physics.centerOfMass = {1, 2, 3}", "error: Invalid operation"},
+        {"nor a data blob", "bsp.clusterData = 1", "error: Invalid operation"},
+        {"nor a reflexive", "weapon.magazines = {}", "error: Invalid operation"},
+        {"every key of a structure of dependencies", "dialogue.idleCombat = 1", "error: Invalid operation"},
+        {"two reads, two proxies of the same bytes",
+         "local a, b = animations.flags, animations.flags; return tostring(rawequal(a, b)) .. ' ' .. "
+         "tostring(rawequal(getmetatable(a), getmetatable(b))) .. ' ' .. tostring(a._data == b._data)",
+         "false false true"},
+        {"a dependency's value proxy views it", "return tostring(weapon.model._data == weapon.model._data)", "true"},
+        {"a member of a base", "weapon.scale = 1.25; return weapon.scale", "1.25"},
+        {"a member of the base's base", "return type(weapon.model)", "table"},
+        {"a shader's base answers what the derived one does not know", "return environment.power", "2.5"},
+        {"and refuses what neither knows", "return environment.nonsense", "error: Unknown field nonsense"},
+        {"an element of a globals block", "local d = globals.difficulty[0]; d.impossMajorUpgrade_2 = 3.5; return "
+                                          "bytes(d, 0x1EC, 4)",
+         "00006040"},
+        {"a key like it", "return globals.difficulty[0].impossMajorUpgrade_3",
+         "error: Unknown field impossMajorUpgrade_3"},
+    });
+}
+
+TEST_F(TagBindingsGame, TheClassDispatchGivesEachClassItsRoot) {
+    expect_cases({
+        {"tagc and Soul share their root's accessors",
+         "return tostring(getmetatable(collection).__index == getmetatable(widgets).__index) .. #widgets.tags",
+         "true2"},
+        {"a class without a root has no data", "return tostring(spheroid)", "nil"},
+        {"codes with a trailing space", "return type(fog) .. type(sky) .. type(messages)", "tabletabletable"},
+        {"a root proxy holds only its address", "local n = 0; for k in pairs(weapon) do n = n + 1 end; return n", "1"},
+    });
+    const Tag &weapon = map_tag("weapons\\rifle\\rifle", "weap");
+    lua_getglobal(state, "weapon");
+    lua_getfield(state, -1, "_data");
+    EXPECT_EQ(lua_touserdata(state, -1), weapon.data) << "the root proxy views the tag's data";
+    ASSERT_TRUE(lua_getmetatable(state, -2));
+    lua_getfield(state, -1, "__index");
+    EXPECT_EQ(lua_tocfunction(state, -1), Vornelt::Plugins::lua_engine_weapon__index);
+    lua_pop(state, 4);
+    // Two dispatches of one tag: two tables with two metatables over the same memory.
+    push_tag_data(weapon);
+    push_tag_data(weapon);
+    EXPECT_FALSE(lua_rawequal(state, -1, -2));
+    lua_getmetatable(state, -1);
+    lua_getmetatable(state, -3);
+    EXPECT_FALSE(lua_rawequal(state, -1, -2));
+    lua_pop(state, 4);
+}
+
+TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
+    expect_cases({
+        {"the length and the count", "local r = collision.regions; return #r .. ' ' .. r.count", "3 3"},
+        {"elements from 0", "return collision.regions[0].name:sub(1, 4) .. collision.regions[2].name:sub(1, 6)",
+         "hullturret"},
+        {"past the last", "return collision.regions[3]", "error: Index out of bounds"},
+        {"below the first", "return collision.regions[-1]", "error: Index out of bounds"},
+        {"another string key", "return collision.regions.first", "error: Invalid key"},
+        {"count is matched whole", "return collision.regions.Count", "error: Invalid key"},
+        {"a numeric string is a string", "return collision.regions['1']", "error: Invalid key"},
+        {"a whole float is an index", "return collision.regions[1.0].name:sub(1, 6)", "wheels"},
+        {"a fraction is not", "local ok, e = pcall(function() return collision.regions[1.5] end); return "
+                              "e:find('number has no integer representation') ~= nil",
+         "true"},
+        {"nor a boolean", "local ok, e = pcall(function() return collision.regions[true] end); return "
+                          "e:find('number expected, got boolean') ~= nil",
+         "true"},
+        {"an element's own block", "local p = collision.regions[2].permutations; return #p .. p[1].name:sub(1, 7)",
+         "2damaged"},
+        {"an empty block", "local p = collision.regions[0].permutations; return #p .. p.count", "00"},
+        {"an empty block has no element 0", "return collision.regions[0].permutations[0]",
+         "error: Index out of bounds"},
+        {"a count without elements", "return #physics.massPoints", "3"},
+        {"has no element", "return physics.massPoints[0]", "error: Index out of bounds"},
+        {"elements that would end past 2^32", "return far_collision.regions[50000000]", "error: Index out of bounds"},
+        {"the first of them lies below it", "return type(far_collision.regions[0])", "table"},
+        {"a count of 2^31 is positive", "return #bsp.pathfindingEdges", "2147483648"},
+        {"and holds an index just below it", "return type(bsp.pathfindingEdges[2147483647])", "table"},
+        {"one-byte elements lie one byte apart", "local s = bsp.pathfindingSurfaces; return s[1].data .. s[2].data",
+         "2-1"},
+        {"nothing is assigned through a reflexive", "collision.regions[0] = {}", "error: Invalid operation"},
+        {"not even its count", "collision.regions.count = 5", "error: Invalid operation"},
+        {"two reads of an element, two proxies", "local r = collision.regions; return tostring(r[0] == r[0]) .. "
+                                                 "tostring(r[0]._data == r[0]._data)",
+         "falsetrue"},
+        {"ipairs starts at 1 and ends with an error",
+         "local names = ''; local ok, e = pcall(function() for i, region in ipairs(collision.regions) do names = "
+         "names .. i end end); return names .. ' ' .. message(e)",
+         "12 Index out of bounds"},
+        {"the element of a magazine", "return weapon.magazines[1].roundsTotalInitial", "-1"},
+        {"a magazine's flags", "return tostring(weapon.magazines[0].flags.wastes_rounds_when_reloaded)", "true"},
+        {"an element does not know its holder's keys", "return weapon.magazines[0].magazines",
+         "error: Unknown field magazines"},
+        {"a data blob's proxy views it", "return type(strings.strings[0].string)", "table"},
+    });
+    // The worked example of a collision geometry's regions: element 2 lies 2 * 84 bytes on, and its own
+    // block of permutations 72 bytes into it.
+    auto &geometry = *reinterpret_cast<Vornelt::Engine::TagDefinitions::ModelCollisionGeometry *>(
+        map_tag("vehicles\\collision", "coll").data);
+    auto *elements = reinterpret_cast<std::byte *>(geometry.regions.elements);
+    EXPECT_EQ(outcome("region_data = collision.regions[2]._data; return type(region_data)"), "userdata");
+    lua_getglobal(state, "region_data");
+    EXPECT_EQ(lua_touserdata(state, -1), elements + 168);
+    lua_pop(state, 1);
+    EXPECT_EQ(outcome("permutations_data = collision.regions[2].permutations._data; return 1"), "1");
+    lua_getglobal(state, "permutations_data");
+    EXPECT_EQ(lua_touserdata(state, -1), elements + 168 + 72);
+    lua_pop(state, 1);
+    // The count is read afresh at every use.
+    EXPECT_EQ(outcome("kept = collision.regions; return #kept"), "3");
+    geometry.regions.count = 2;
+    EXPECT_EQ(outcome("return #kept .. ' ' .. kept.count"), "2 2");
+    EXPECT_EQ(outcome("return kept[2]"), "error: Index out of bounds");
+    geometry.regions.count = 3;
+}
+
+TEST_F(TagBindingsGame, PushersPushOneNewProxyOfTheirOwnType) {
+    auto &fog = *reinterpret_cast<Vornelt::Engine::TagDefinitions::Fog *>(map_tag("weather\\fog", "fog ").data);
+    const int top = lua_gettop(state);
+    Vornelt::Plugins::lua_push_meta_engine_fog(state, fog);
+    Vornelt::Plugins::lua_push_meta_engine_fog(state, fog);
+    ASSERT_EQ(lua_gettop(state), top + 2);
+    EXPECT_FALSE(lua_rawequal(state, -1, -2));
+    lua_setglobal(state, "pushed_fog");
+    lua_setglobal(state, "pushed_again");
+    Vornelt::Plugins::lua_push_meta_engine_fog_flags(state, fog.flags);
+    lua_setglobal(state, "pushed_flags");
+    expect_cases({
+        {"the same address", "return tostring(pushed_fog._data == pushed_again._data)", "true"},
+        {"the type's accessors", "fog.layerCount = 12; return pushed_fog.layerCount .. ' ' .. "
+                                 "tostring(getmetatable(pushed_fog).__index == getmetatable(fog).__index)",
+         "12 true"},
+        {"a plain table's length", "return #pushed_fog", "0"},
+        {"no length function", "return tostring(getmetatable(pushed_fog).__len)", "nil"},
+        {"a flag set pushed like a structure", "return tostring(pushed_flags.fog_screen_only)", "true"},
+    });
+}
+
+TEST(TagEnumerations, ConvertEveryValueAndRefuseEveryOtherText) {
+    const auto &cases = tag_enumeration_cases();
+    ASSERT_EQ(cases.size(), 148U);
+    std::size_t values = 0;
+    for(const TagEnumerationCase &e : cases) {
+        SCOPED_TRACE(e.name);
+        const std::string message = std::string("Unknown value for ") + e.name + " enum";
+        EXPECT_EQ(e.to_string(e.count), "unknown");
+        EXPECT_EQ(e.to_string(65535), "unknown");
+        auto refused = [&](const std::string &text) {
+            try {
+                e.from_string(text);
+            }
+            catch(const std::runtime_error &error) {
+                return error.what() == message;
+            }
+            return false;
+        };
+        EXPECT_TRUE(refused("unknown"));
+        EXPECT_TRUE(refused(""));
+        std::map<std::string, std::uint16_t> texts;
+        for(std::uint16_t value = 0; value < e.count; value++) {
+            texts[e.to_string(value)] = value;
+        }
+        for(const auto &[text, value] : texts) {
+            EXPECT_EQ(e.from_string(text), value) << text;
+            std::string upper = text;
+            upper[0] = static_cast<char>(std::toupper(upper[0]));
+            // A near miss is refused, unless it is the text of another value ("unused1" less a character).
+            for(const std::string &miss : {upper, text + "x", text.substr(0, text.size() - 1)}) {
+                if(texts.count(miss) != 0) {
+                    EXPECT_EQ(e.from_string(miss), texts.at(miss)) << miss;
+                }
+                else {
+                    EXPECT_TRUE(refused(miss)) << miss;
+                }
+            }
+            values++;
+        }
+    }
+    EXPECT_EQ(values, 1415U);
+    const auto &one_value = tag_binding_enumeration("UnitHUDInterfacePanelType");
+    EXPECT_EQ(one_value.to_string(0), "unit_h_u_d_interface_panel_type_integrated_light");
+    EXPECT_EQ(one_value.to_string(1), "unknown");
+    using namespace Vornelt::Plugins;
+    using namespace Vornelt::Engine::TagDefinitions;
+    EXPECT_EQ(lua_engine_sound_sample_rate_to_string(static_cast<SoundSampleRate>(0)), "sound_sample_rate_22050__hz");
+    EXPECT_EQ(lua_engine_projectile_response_to_string(static_cast<ProjectileResponse>(2)),
+              "projectile_response_reflect");
+    EXPECT_EQ(static_cast<int>(lua_engine_bitmap_sprite_budget_size_from_string("bitmap_sprite_budget_size_1024x1024")),
+              5);
+    EXPECT_EQ(static_cast<int>(lua_engine_scenario_team_index_from_string("scenario_team_index_unused9")), 9);
+    // A text of another enumeration is no value of this one.
+    EXPECT_THROW(lua_engine_scenario_team_index_from_string("projectile_response_reflect"), std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+# Lays the plugin kit out from the build (cmake --install) and builds the example DLL plugin Console Guard
+# out of tree against it, as a plugin author does: with the kit's toolchain file and find_package(Vornelt).
+# The plugin must import from vornelt.dll and export its four entries. Every public header of the kit must
+# compile there too.
+#   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<dir> -DOBJDUMP=<objdump> -P build_sdk_plugin.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/objdump_headers.cmake")
+require_variables(BUILD_DIR SOURCE_DIR WORK_DIR OBJDUMP)
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(kit "${WORK_DIR}/kit")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${kit}" OUTPUT_QUIET
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/plugins/console_guard" -B "${WORK_DIR}/guard"
+                        "-DCMAKE_TOOLCHAIN_FILE=${kit}/cmake/toolchain-i686-mingw.cmake" "-DCMAKE_PREFIX_PATH=${kit}"
+                        -DCMAKE_BUILD_TYPE=Release
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/guard" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+# A library that includes every public header.
+set(headers_project "${WORK_DIR}/headers")
+file(GLOB_RECURSE headers RELATIVE "${kit}/include" "${kit}/include/vornelt/*.hpp")
+list(TRANSFORM headers PREPEND "#include <")
+list(TRANSFORM headers APPEND ">\n")
+file(WRITE "${headers_project}/headers.cpp" ${headers})
+file(WRITE "${headers_project}/CMakeLists.txt"
+     "cmake_minimum_required(VERSION 3.20)\nproject(headers CXX)\nfind_package(Vornelt 1 REQUIRED)\n"
+     "add_library(headers STATIC headers.cpp)\ntarget_link_libraries(headers PRIVATE Vornelt::vornelt)\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${headers_project}" -B "${headers_project}/build"
+                        "-DCMAKE_TOOLCHAIN_FILE=${kit}/cmake/toolchain-i686-mingw.cmake" "-DCMAKE_PREFIX_PATH=${kit}"
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${headers_project}/build" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+
+set(plugin "${WORK_DIR}/guard/console_guard.dll")
+read_headers(dump "${OBJDUMP}" "${plugin}")
+foreach(pattern "DLL Name: vornelt.dll" "plugin_metadata" "plugin_init" "plugin_load" "plugin_unload")
+    if(NOT dump MATCHES "${pattern}")
+        message(FATAL_ERROR "${plugin}: no \"${pattern}\"")
+    endif()
+endforeach()
+message(STATUS "built ${plugin} against the kit in ${kit}")
