@@ -59,6 +59,13 @@ constexpr std::int64_t fade_in_milliseconds = 120;
 constexpr std::int64_t fade_out_milliseconds = 250;
 constexpr std::int64_t shown_past_duration_milliseconds = 370;
 
+/// A duration as a subtitle keeps it: held within some thirty-five thousand years either way, so that
+/// the frame listener's sums of durations and times never overflow.
+milliseconds held_duration(milliseconds duration) noexcept {
+    constexpr milliseconds longest{std::int64_t{1} << 50};
+    return std::clamp(duration, -longest, longest);
+}
+
 /// The y coordinate of the fades' and the slide's curve at t.
 float curve_y(float t, bool reverse = false) {
     return layout.curve.get_point(t, reverse).y;
@@ -132,12 +139,12 @@ void set_subtitle_clock(SubtitleClock new_clock) noexcept {
 }
 
 Subtitle::Subtitle(std::string text, Engine::ColorARGB color, milliseconds duration)
-    : text(std::move(text)), line_count(0), start_time(), duration(duration), color(color) {
+    : text(std::move(text)), line_count(0), start_time(), duration(held_duration(duration)), color(color) {
     line_count = wrap(std::get<std::string>(this->text));
 }
 
 Subtitle::Subtitle(std::wstring text, Engine::ColorARGB color, milliseconds duration)
-    : text(std::move(text)), line_count(0), start_time(), duration(duration), color(color) {
+    : text(std::move(text)), line_count(0), start_time(), duration(held_duration(duration)), color(color) {
     line_count = wrap(std::get<std::wstring>(this->text));
 }
 

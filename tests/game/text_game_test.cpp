@@ -451,6 +451,12 @@ TEST_F(TextGame, SubtitlesAreWrappedShownStackedFadedAndRemovedOnTime) {
             EXPECT_NEAR(alphas[i], moment.alphas[i], 1e-5F) << i;
         }
     }
+
+    // Durations at the ends of their range are held where the listener's sums cannot overflow: the
+    // longest stays, the most negative is gone at once.
+    EXPECT_EQ(Subtitle(std::string("long"), white, milliseconds::max()).duration, milliseconds(std::int64_t{1} << 50));
+    add_subtitle(std::string("gone at once"), white, milliseconds::min());
+    EXPECT_TRUE(subtitles_at(t0 + 1h).empty());
 }
 
 TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
