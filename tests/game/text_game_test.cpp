@@ -108,6 +108,13 @@ protected:
         // The map is there when the first tick sets the subtitles up, as the game's user interface map is.
         map_loaded = Standin::game_start_map("fontgulch");
         game_main_loop_tick();
+        // The subtitle added before the set-up was kept for it; it is the first one shown, and gone 500 ms
+        // and 370 ms of fading later.
+        using namespace std::chrono_literals;
+        for(const Text &text : subtitles_at(now)) {
+            early_subtitle.push_back(narrow(text.text));
+        }
+        early_subtitle_left = subtitles_at(now + 870ms).size();
     }
 
     void SetUp() override {
@@ -120,6 +127,8 @@ protected:
     static inline bool device_created = false;
     static inline bool map_loaded = false;
     static inline std::size_t queued_before_set_up = 0;
+    static inline std::vector<std::string> early_subtitle;
+    static inline std::size_t early_subtitle_left = 0;
 };
 
 TEST_F(TextGame, BeforeTheTextHookIsSetUpTextsAreQueuedAndNeverDrawn) {
@@ -384,11 +393,8 @@ TEST_F(TextGame, SubtitlesAreWrappedShownStackedFadedAndRemovedOnTime) {
     using namespace std::chrono_literals;
     const auto start = now + 1h;
 
-    // The subtitle added before the set-up was kept for it and is the first one shown.
-    std::vector<Text> shown = subtitles_at(start);
-    ASSERT_EQ(shown.size(), 1U);
-    EXPECT_EQ(narrow(shown[0].text), "before the set-up");
-    EXPECT_EQ(subtitles_at(start + 870ms).size(), 0U) << "500 ms and 370 ms of fading later";
+    EXPECT_EQ(early_subtitle, std::vector<std::string>{"before the set-up"});
+    EXPECT_EQ(early_subtitle_left, 0U);
 
     // Twenty words of 30 units: a line is closed at the first space after it has reached 512 units
     // (80 % of the canvas of 640), so the first line holds fifteen words.
@@ -528,6 +534,65 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
     EXPECT_EQ(subtitles_at(later + 3369ms).size(), 1U);
     EXPECT_EQ(subtitles_at(later + 3370ms).size(), 0U) << "3000 ms and 370 ms of fading";
     Plugins::plugins.pop_back();
+}
+
+TEST_F(TextGame, EachFrameDrawsTheTextsQueuedInItAndDropsOlderOnes) {
+    const Engine::ColorARGB red{1, 1, 0, 0};
+    const Engine::ColorARGB green{1, 0, 1, 0};
+    // Queued between two frames: dropped as the next frame begins.
+    apply_text(std::string("HH"), 100, 100, 300, 40, red, GENERIC_FONT_LARGE, FONT_ALIGN_LEFT, TEXT_ANCHOR_TOP_LEFT,
+               false);
+    play_frame();
+    EXPECT_TRUE(pixels_of(Standin::read_screen(), 0xFF0000, 0, 0, 640, 480).empty());
+    // Queued by a listener of the frame's start: drawn at that frame's text hook, which empties the queue.
+    const std::uint32_t handle = Event::EventHandler<Event::FrameEvent>::add_listener(
+        [&](Event::FrameEvent &event) {
+            if(event.time == Event::EVENT_TIME_BEFORE) {
+                apply_text(std::string("HH"), 100, 100, 300, 40, green, GENERIC_FONT_LARGE, FONT_ALIGN_LEFT,
+                           TEXT_ANCHOR_TOP_LEFT, false);
+            }
+        },
+        Event::EVENT_PRIORITY_LOWEST);
+    play_frame();
+    Event::EventHandler<Event::FrameEvent>::remove_listener(handle);
+    EXPECT_EQ(pixels_of(Standin::read_screen(), 0x00FF00, 0, 0, 640, 480).left, 100);
+    EXPECT_TRUE(text_queue().empty());
+}
+
+TEST_F(TextGame, ASubtitleIsShownFadedAndRemovedOnTheScreen) {
+    using namespace std::chrono_literals;
+    const auto t0 = now + 100h;
+    add_subtitle(std::string("SUBTITLE"), white, 1000ms);
+    // Centred at the bottom of the canvas, 405 to 415 down in the small font: 48 units wide from 296.
+    auto subtitle_at = [&](std::chrono::milliseconds at) {
+        now = t0 + at;
+        play_frame();
+        const Standin::Png::Image screen = Standin::read_screen();
+        std::vector<std::uint32_t> lit;
+        for(std::uint32_t y = 400; y < 420; y++) {
+            for(std::uint32_t x = 280; x < 360; x++) {
+                if(screen.pixel(x, y) != (Standin::Screen::world_color & 0xFFFFFF)) {
+                    lit.push_back(screen.pixel(x, y));
+                }
+            }
+        }
+        return lit;
+    };
+    EXPECT_TRUE(subtitle_at(0ms).empty()) << "it fades in from nothing";
+    const std::vector<std::uint32_t> shown = subtitle_at(500ms);
+    EXPECT_GT(shown.size(), 100U);
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](std::uint32_t pixel) { return pixel == 0xFFFFFF; }));
+    // 1300 ms in, its fade-out is 180 of 250 ms on: alpha 1 - 0.72². The frame queues it at both its
+    // times (the stand-in's frame routine raises its "after" ahead of its drawing), so it is drawn twice.
+    const std::vector<std::uint32_t> faded = subtitle_at(1300ms);
+    ASSERT_EQ(faded.size(), shown.size());
+    const std::uint32_t world = Standin::Screen::world_color & 0xFFFFFF;
+    const double behind = 0.72 * 0.72 * 0.72 * 0.72; // (1 - alpha)², what is left of the world
+    for(int shift : {16, 8, 0}) {
+        const int expected = static_cast<int>(((world >> shift) & 0xFF) * behind + 255 * (1 - behind));
+        EXPECT_NEAR(static_cast<int>((faded[0] >> shift) & 0xFF), expected, 3) << shift;
+    }
+    EXPECT_TRUE(subtitle_at(1370ms).empty()) << "gone 370 ms after its time";
 }
 
 } // namespace

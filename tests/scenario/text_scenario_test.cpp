@@ -129,4 +129,33 @@ TEST(TextInTheClient, AFontFileThatGdiRefusesEndsTheGameWithAnErrorBox) {
     EXPECT_NE(log.find("ERROR [Vornelt] Failed to load fonts\\broken.ttf."), std::string::npos) << log;
 }
 
+TEST(TextInTheClient, ALuaPluginsSubtitleIsShownAndGoneOnTime) {
+    const fs::path directory = fresh_test_directory();
+    // Added on the first tick, before the subtitles are set up: it waits for them.
+    write_file(directory / "vornelt" / "plugins" / "subtitle.lua",
+               "function PluginMetadata() return {name = 'Subtitler', author = 'Tests', version = '1.0.0', "
+               "targetApi = '1.0.0', reloadable = false} end\n"
+               "function PluginLoad() Vornelt.output.addSubtitle('A SUBTITLE FROM LUA', 1000, "
+               "{red = 1, green = 1, blue = 1, alpha = 1}) end\n");
+    // About 33 ms a tick: shown from the first frame on, fully after 120 ms, gone 1370 ms after it came.
+    const StandinRun run = run_standin({.script = "map fontgulch\ntick\nframe\ntick 8\nframe\nscreenshot shown.png\n"
+                                                  "tick 60\nframe\nscreenshot gone.png\nquit\n",
+                                        .maps = {"fontgulch"},
+                                        .game_directory = directory,
+                                        .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    // Centred near the bottom in the small font: 19 characters of 6 units in the box from 405 to 415.
+    EXPECT_TRUE(run.transcript_has("text drawn: \"A SUBTITLE FROM LUA\" in ui\\small_ui at 0,405 to 640,415, "
+                                   "justification 2, colour 1.00 1.00 1.00 1.00"))
+        << run.transcript;
+    auto white = [](std::uint32_t pixel) { return pixel == 0xFFFFFF; };
+    const Found shown = pixels(read_png(directory / "shown.png"), 0, 380, 640, 440, white);
+    EXPECT_GT(shown.count, 100);
+    EXPECT_GE(shown.left, 263);
+    EXPECT_LT(shown.right, 263 + 114);
+    EXPECT_GE(shown.top, 405);
+    EXPECT_LT(shown.bottom, 415);
+    EXPECT_EQ(pixels(read_png(directory / "gone.png"), 0, 380, 640, 440, white).count, 0);
+}
+
 } // namespace
