@@ -10,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <utility>
 
 #include <vornelt/plugins/lua_plugin.hpp>
 
@@ -84,7 +82,8 @@ const MapTag field_tags[] = {
 };
 
 // A Lua plugin that reads a nested value of one tag of each domain through the tag's root proxy and writes
-// others back. It gets the tags as the Lua API hands tags over: a tag table whose "data" is the root proxy.
+// others back. It gets each tag from the Lua API (Engine.tag.getTag), whose tag table holds the root proxy
+// in "data".
 constexpr const char *visitor = R"lua(
 function PluginMetadata()
     return {name = "Tag visitor", author = "tests", version = "1.0.0", targetApi = "1.0.0", reloadable = false}
@@ -94,53 +93,58 @@ function PluginInit()
     return true
 end
 
-function VisitTags(tags)
+-- The root proxy of a tag, as the Lua API hands the tag over.
+local function root(path, class)
+    return Engine.tag.getTag(path, class).data
+end
+
+function VisitTags()
     local seen = {}
     local function see(domain, text) seen[#seen + 1] = domain .. ": " .. text end
-    local shader = tags.shader.data
+    local shader = root("shaders\\fields\\environment", "shader_environment")
     see("shader", "material red " .. shader.materialColor.red)
     shader.specularFlags.extra_shiny = true
     shader.perpendicularColor.blue = 0.75
-    local sound = tags.sound.data
+    local sound = root("sound\\fields\\sound", "sound")
     see("sound", "natural pitch " .. sound.pitchRanges[0].naturalPitch)
     sound.pitchRanges[0].permutations[0].gain = 0.5
-    local hud = tags.unit_hud.data
+    local hud = root("hud\\fields\\unit", "unit_hud_interface")
     see("unit HUD", "xbox shading " .. tostring(hud.meters[0].meterFlags.use_xbox_shading))
     hud.overlays[0].flashPeriod = 0.5
-    local model = tags.model.data
+    local model = root("models\\fields\\model", "model")
     see("model", "marker node " .. model.regions[0].permutations[0].markers[0].nodeIndex)
     model.nodes[0].defaultTranslation.z = 4
-    local collision = tags.collision.data
+    local collision = root("models\\fields\\collision", "model_collision_geometry")
     see("collision", "breakable " .. tostring(collision.nodes[0].bsps[0].surfaces[1].flags.breakable))
     collision.regions[0].damageThreshold = 7
-    local animations = tags.animations.data
+    local animations = root("models\\fields\\animations", "model_animations")
     see("animations", "grip " .. animations.units[0].weapons[0].gripMarker:match("^[^%z]*"))
     animations.nodes[0].nodeJointFlags.hinge = true
-    local scenario = tags.scenario.data
+    local scenario = root("levels\\test\\fields\\fields", "scenario")
     see("scenario", "move time up to " .. scenario.encounters[0].squads[0].movePositions[0].time[2])
     scenario.bipeds[0].position.y = 12.5
-    local bsp = tags.bsp.data
+    local bsp = root("levels\\test\\fields\\fields", "scenario_structure_bsp")
     see("BSP", "subcluster from x " .. bsp.clusters[0].subclusters[0].worldBoundsX[1])
     bsp.lightmaps[0].materials[1].flags.coplanar = true
-    local effect = tags.effect.data
+    local effect = root("effects\\fields\\effect", "effect")
     see("effect", string.format("part class %08X", effect.events[0].parts[0].typeClass))
     effect.events[0].particles[0].radius = {0.5, 1.5}
-    local particle = tags.particle.data
+    local particle = root("effects\\fields\\particle", "particle")
     see("particle", "lives up to " .. particle.lifespan[2])
     particle.shaderFlags.sort_bias = true
-    local rain = tags.weather.data
+    local rain = root("weather\\fields\\rain", "weather")
     see("weather", "second type " .. rain.particleTypes[1].renderMode)
     rain.particleTypes[0].rotationRate = {nil, 3}
-    local widget = tags.widget.data
+    local widget = root("ui\\fields\\widget", "ui_widget_definition")
     see("widget", "opens a widget " .. tostring(widget.eventHandlers[0].flags.open_widget))
     widget.searchAndReplaceFunctions[2].searchString = "lua"
-    local rifle = tags.weapon.data
+    local rifle = root("weapons\\fields\\rifle", "weapon")
     see("weapon", "rounds " .. rifle.magazines[0].magazineObjects[0].rounds)
     rifle.triggers[1].flags.analog_rate_of_fire = true
-    local globals = tags.globals.data
+    local globals = root("globals\\fields\\globals", "globals")
     see("globals", "velocity scale up to " .. globals.materials[0].particleEffects[0].velocityScale[2])
     globals.fallingDamage[0].harmfulFallingVelocity = {3, 6}
-    local damage = tags.damage.data
+    local damage = root("effects\\fields\\damage", "damage_effect")
     see("damage", "skips shields " .. tostring(damage.damageFlags.skips_shields))
     damage.color.alpha = 0.75
     return table.concat(seen, "\n")
@@ -1762,34 +1766,8 @@ TEST(TagDataPlugin, ReadsANestedValueOfATagOfEachDomainAndWritesOthersBack) {
     const auto plugins = Vornelt::Plugins::get_lua_plugins();
     ASSERT_EQ(plugins.size(), 1U) << game_log();
     lua_State *state = plugins[0]->state();
-    const std::pair<const char *, MapTag> domains[] = {
-        {"shader", {"", "shaders\\fields\\environment", "senv"}},
-        {"sound", {"", "sound\\fields\\sound", "snd!"}},
-        {"unit_hud", {"", "hud\\fields\\unit", "unhi"}},
-        {"model", {"", "models\\fields\\model", "mode"}},
-        {"collision", {"", "models\\fields\\collision", "coll"}},
-        {"animations", {"", "models\\fields\\animations", "antr"}},
-        {"scenario", {"", "levels\\test\\fields\\fields", "scnr"}},
-        {"bsp", {"", "levels\\test\\fields\\fields", "sbsp"}},
-        {"effect", {"", "effects\\fields\\effect", "effe"}},
-        {"particle", {"", "effects\\fields\\particle", "part"}},
-        {"weather", {"", "weather\\fields\\rain", "rain"}},
-        {"widget", {"", "ui\\fields\\widget", "DeLa"}},
-        {"weapon", {"", "weapons\\fields\\rifle", "weap"}},
-        {"globals", {"", "globals\\fields\\globals", "matg"}},
-        {"damage", {"", "effects\\fields\\damage", "jpt!"}},
-    };
     lua_getglobal(state, "VisitTags");
-    lua_createtable(state, 0, std::size(domains));
-    for(const auto &[name, tag] : domains) {
-        lua_createtable(state, 0, 2);
-        lua_pushstring(state, tag.path);
-        lua_setfield(state, -2, "path");
-        push_tag_data(state, map_tag(tag.path, tag.code));
-        lua_setfield(state, -2, "data");
-        lua_setfield(state, -2, name);
-    }
-    ASSERT_EQ(lua_pcall(state, 1, 1, 0), LUA_OK) << lua_tostring(state, -1);
+    ASSERT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << lua_tostring(state, -1);
     EXPECT_STREQ(lua_tostring(state, -1), "shader: material red 0.5\n"
                                           "sound: natural pitch 1.25\n"
                                           "unit HUD: xbox shading true\n"
