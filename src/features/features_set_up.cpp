@@ -30,11 +30,5 @@ void set_up_extended_limits() {
 void set_up_sound_subtitles() {
     not_available("sound subtitles");
 }
-void set_up_loading_screen() {
-    not_available("loading screen");
-}
-void set_up_map_textures_preloading() {
-    not_available("map textures preloading");
-}
 
 } // namespace Vornelt::Features

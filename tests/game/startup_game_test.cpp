@@ -133,8 +133,6 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
                               "map data read warden: not available",
                               "extended limits: not available",
                               "sound subtitles: not available",
-                              "loading screen: not available",
-                              "map textures preloading: not available",
                               "Initializing plugins...",
                               "initialized successfully!"};
     std::size_t position = 0;
