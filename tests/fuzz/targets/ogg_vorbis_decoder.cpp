@@ -87,7 +87,10 @@ bool one_stream_only(const std::vector<std::byte> &data) {
 }
 
 /// What vorbisfile decodes of the data as 24-bit samples, when it reads one stream from start to end
-/// without a hole or an error.
+/// without a hole or an error, and as many frames as it measures. (Where the granule positions
+/// contradict the packets, vorbisfile may measure one length and decode another: a stream whose first
+/// audio page claims more frames than its packets hold is measured with the packets' frames but decoded
+/// as if it had begun before them.)
 std::optional<std::vector<std::byte>> vorbisfile_samples(const std::vector<std::byte> &data, unsigned &channels) {
     SoundReader::OggVorbisContainer container{data.data(), static_cast<std::uint32_t>(data.size()), 0};
     ov_callbacks callbacks{&SoundReader::OggVorbisContainer::ov_read, &SoundReader::OggVorbisContainer::ov_seek,
@@ -120,6 +123,9 @@ std::optional<std::vector<std::byte>> vorbisfile_samples(const std::vector<std::
                 }
             }
         }
+    }
+    if(samples && samples->size() != static_cast<std::size_t>(ov_pcm_total(&file, -1)) * channels * 3) {
+        samples.reset();
     }
     ov_clear(&file);
     return samples;
