@@ -206,6 +206,9 @@ void check_against_fmt(lua_State *state, FuzzedDataProvider &provider) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     lua_State *state = shared_state();
+    // The values are built outside any protected call, where running out of memory ends the process: the
+    // texts that earlier formats left as garbage (up to the whole budget) go first.
+    lua_gc(state, LUA_GCCOLLECT, 0);
     FuzzedDataProvider provider(data, size);
     if(provider.ConsumeIntegral<std::uint8_t>() < 64) {
         check_against_fmt(state, provider);
