@@ -158,6 +158,9 @@ def map_corpora(build):
                     "tag_bindings.map"):
         for path in sorted(maps.glob(pattern)):
             corpus.add(path.read_bytes(), path.stem)
+    # A file of an odd size has its tags asked for by path.
+    for name in ("importing_base", "tag_walks", "depot"):
+        corpus.add((maps / f"{name}.map").read_bytes() + b"\0", f"{name}_by_path")
 
 
 def engine_conversion_corpus():

@@ -1,6 +1,6 @@
 // A secondary map file as the tag importing reads it: its header, its tag data checked as a whole by the
-// validating walk, and then every tag imported into the virtual tag data, which rebases, resolves and
-// copies the trees. The tag data lies in its own buffer and the game's tag data region is reserved with
+// validating walk, and then every tag (or some, asked for by path) imported into the virtual tag data,
+// which rebases, resolves and copies the trees. The tag data lies in its own buffer and the game's tag data region is reserved with
 // no access, so any read or write outside the buffer, or through an address the import did not move,
 // is a finding. Before the import the generated walkers run over a copy of the checked tag data side by
 // side with the walks that interpret the tag definitions (tests/support/tag_reference.hpp): they must
@@ -175,7 +175,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     Features::VirtualTagData &virtual_data = virtual_tag_data();
     const Features::VirtualTagData::Mark mark = virtual_data.mark();
-    cache->import_all = true;
+    // A file of an odd size asks for single tags by path instead: every other tag's, with its class or
+    // with any class, and one that the map does not have.
+    cache->import_all = size % 2 == 0;
+    if(!cache->import_all) {
+        for(std::uint32_t index = 0; index < cache->tag_count(); index += 2) {
+            const Tag &entry = cache->tags()[index];
+            if(const std::optional<std::string_view> path = cache->text_at(entry.path)) {
+                cache->requested_tags.emplace_back(*path, index % 4 == 0 ? entry.primary_class : Engine::TAG_CLASS_NONE);
+            }
+        }
+        cache->requested_tags.emplace_back("no such tag", Engine::TAG_CLASS_NONE);
+    }
     try {
         cache->load_tag_data(virtual_data, {0x100000, 0x200000, 0});
     }
