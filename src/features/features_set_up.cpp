@@ -12,21 +12,6 @@ void not_available(const char *feature) {
 }
 } // namespace
 
-void set_up_echo_message_command() {
-    not_available("echo message command");
-}
-void set_up_gamepad_pause_button() {
-    not_available("gamepad pause button");
-}
-void set_up_hud_button_prompts() {
-    not_available("HUD button prompts");
-}
-void set_up_map_data_read_warden() {
-    not_available("map data read warden");
-}
-void set_up_extended_limits() {
-    not_available("extended limits");
-}
 void set_up_sound_subtitles() {
     not_available("sound subtitles");
 }

@@ -8,9 +8,6 @@ namespace Vornelt::Plugins {
 // Vornelt.output (client): on-screen text and sprites.
 void lua_set_output_table(lua_State *) {}
 
-// Vornelt.features (client): tag importing and the other features.
-void lua_set_features_table(lua_State *) {}
-
 // Engine.core: consolePrint, getTickCount, getEngineEdition.
 void set_engine_core_functions(lua_State *) {}
 
