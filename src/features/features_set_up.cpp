@@ -12,9 +12,6 @@ void not_available(const char *feature) {
 }
 } // namespace
 
-void set_up_sound_subtitles() {
-    not_available("sound subtitles");
-}
 void set_up_loading_screen() {
     not_available("loading screen");
 }

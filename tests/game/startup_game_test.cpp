@@ -127,14 +127,15 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
     std::string text = log();
     EXPECT_EQ(text.find("a line of the previous run"), std::string::npos) << "the log file is not truncated";
     const char *in_order[] = {"loading client...",
-                              "echo message command: not available",
-                              "gamepad pause button: not available",
-                              "HUD button prompts: not available",
-                              "map data read warden: not available",
-                              "extended limits: not available",
-                              "sound subtitles: not available",
-                              "loading screen: not available",
-                              "map textures preloading: not available",
+                              "Setting up echo message command...",
+                              "Setting up gamepad pause button...",
+                              "Setting up HUD button prompts...",
+                              "Setting up map data read warden...",
+                              "Setting up extended limits...",
+                              "Setting up sound subtitles...",
+                              "Setting up tag data importing...",
+                              "Setting up loading screen...",
+                              "Setting up map textures preloading...",
                               "Initializing plugins...",
                               "initialized successfully!"};
     std::size_t position = 0;

@@ -35,7 +35,7 @@ TEST(Startup, ClientLogsItsStartInAFreshLogFile) {
     auto run = run_standin({.side = Side::client, .game_directory = directory, .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
     std::string log = run.log();
-    EXPECT_TRUE(in_order(log, {"loading client...", "sound subtitles: not available", "initialized successfully!"}))
+    EXPECT_TRUE(in_order(log, {"loading client...", "Setting up sound subtitles...", "initialized successfully!"}))
         << log;
     EXPECT_EQ(log.find("previous run"), std::string::npos);
 }
@@ -43,7 +43,7 @@ TEST(Startup, ClientLogsItsStartInAFreshLogFile) {
 TEST(Startup, DedicatedServerPrintsItsLinesAndSetsUpNoClientFeature) {
     auto run = run_standin({.side = Side::server});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
-    EXPECT_TRUE(in_order(run.standard_output, {"loading dedicated server...", "echo message command: not available",
+    EXPECT_TRUE(in_order(run.standard_output, {"loading dedicated server...", "Setting up echo message command...",
                                                "initialized successfully!"}))
         << run.standard_output;
     EXPECT_EQ(run.log().find("gamepad pause button"), std::string::npos) << run.log();
