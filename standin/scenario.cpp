@@ -244,6 +244,38 @@ const std::map<std::string, Command, std::less<>> &commands() {
              const std::u8string name(line.argument.begin(), line.argument.end());
              return write_screenshot(std::filesystem::path(name));
          }},
+        {"screenshot_after", // screenshot_after MS FILE: taken when the game handles its window's messages
+         [](const ScenarioLine &line) {
+             const std::string_view text = line.argument;
+             const auto end = text.find(' ');
+             unsigned long milliseconds = 0;
+             if(end == std::string_view::npos || !parse_number(text.substr(0, end), 60000, milliseconds)) {
+                 return false;
+             }
+             const std::string file(trim(text.substr(end + 1)));
+             if(file.empty()) {
+                 return false;
+             }
+             return schedule_screenshot(static_cast<unsigned>(milliseconds),
+                                        std::filesystem::path(std::u8string(file.begin(), file.end())));
+         }},
+        {"loading_screen", // loading_screen STATE [ALPHA]
+         [](const ScenarioLine &line) {
+             auto words = words_of(line.argument);
+             unsigned long state = 0;
+             unsigned long alpha = 0xFF;
+             if(words.empty() || words.size() > 2 || !parse_number(words[0], 0xFFFFFFFF, state) ||
+                (words.size() == 2 && !parse_number(words[1], 0xFF, alpha))) {
+                 return false;
+             }
+             game_show_loading_screen(static_cast<std::uint32_t>(state), static_cast<std::uint8_t>(alpha));
+             return true;
+         }},
+        {"loading_screen_frames",
+         [](const ScenarioLine &line) {
+             transcript_printf("loading screen frames: %u", game_loading_screen_frame_count());
+             return line.argument.empty();
+         }},
         {"main_menu",
          [](const ScenarioLine &line) {
              open_main_menu();
@@ -505,6 +537,15 @@ const std::map<std::string, Command, std::less<>> &commands() {
              return line.argument.empty();
          }},
 #endif
+        {"map_read_delay", // map_read_delay MS: every read of map file data takes MS longer
+         [](const ScenarioLine &line) {
+             unsigned long milliseconds = 0;
+             if(!parse_number(line.argument, 60000, milliseconds)) {
+                 return false;
+             }
+             game_set_map_read_delay(static_cast<std::uint32_t>(milliseconds));
+             return true;
+         }},
         {"map",
          [](const ScenarioLine &line) {
              if(line.argument.empty()) {

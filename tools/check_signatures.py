@@ -43,6 +43,8 @@ HOOK_PLACES = {
     "read_map_file_data_call_1": ["site"],
     "read_map_file_data_call_2": ["site"],
     "load_map_function": ["site"],
+    "loading_screen_handler": ["site"],
+    "loading_screen_background_render_call": ["site"],
     "keyboard_input": ["site"],
     "mouse_input": ["site"],
     "gamepad_input": ["site"],

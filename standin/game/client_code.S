@@ -61,8 +61,12 @@ _game_time_state:               .byte 0, 0, 0, 0
 game_time_state_pointer:        .long _game_time_state
 game_camera_mode:               .long 0
 .globl _game_loading_screen_state
-_game_loading_screen_state:     .long 0         // nonzero while the loading screen shows
-game_loading_screen_frames:     .long 0
+_game_loading_screen_state:     .long 0         // nonzero while the loading screen shows: its stage
+// The colour (ARGB) of the loading screen's background; its alpha fades the screen.
+.globl _game_loading_screen_background_color
+_game_loading_screen_background_color:  .long 0xFF101820
+.globl _game_loading_screen_frames
+_game_loading_screen_frames:    .long 0         // how often the loading screen was drawn
 game_video_playing:             .byte 0
 
 .text
@@ -135,6 +139,7 @@ _game_rasterizer_frame:
     jl 2f                               // 7C
     inc dword ptr [game_scene_count]    // FF 05
     call game_render_frame
+    call _game_loading_screen_render    // over the stages while it shows
     mov byte ptr [game_drawing_stages], 0
     mov edx, dword ptr [esi]
     push esi
@@ -847,7 +852,8 @@ _game_paused:
 // ---------------------------------------------------------------------------------------------
 // The loading screen.
 // ---------------------------------------------------------------------------------------------
-// Draws the loading screen while a map loads; begins by loading its state word.
+// Draws the loading screen while it shows; begins by loading its state word. The game's frame calls
+// it after its stages (and so does whoever draws frames while the game loads a map).
 .globl _game_loading_screen_render
 _game_loading_screen_render:
     signature_location loading_screen_handler
@@ -855,18 +861,22 @@ _game_loading_screen_render:
     mov eax, dword ptr [_game_loading_screen_state]     // A1: the loading screen's state
     test eax, eax                       // 85 C0
     jz 1f                               // 74
-    push 0
-    push 0
-    push eax
+    mov edx, dword ptr [_game_loading_screen_background_color]  // 8B 15: EDX = the background's colour
+    push 0                              // 6A 00
+    push 0                              // 6A 00
+    push eax                            // 50
     signature_location loading_screen_background_render_call
     call game_loading_screen_draw_background    // E8
     add esp, 12                         // 83 C4 0C: the game removes the three arguments
-    inc dword ptr [game_loading_screen_frames]  // FF 05
+    inc dword ptr [_game_loading_screen_frames] // FF 05
 1:
     ret
 
-// cdecl (state, two more words).
+// The game's own background of the loading screen: cdecl (state, two more words), EDX = its colour.
 game_loading_screen_draw_background:
+    push edx
+    call _standin_draw_loading_screen_background
+    add esp, 4
     ret
 
 #endif

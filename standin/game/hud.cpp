@@ -4,8 +4,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
 
 #include "../transcript.hpp"
+#include "maps.hpp"
 #include "records.hpp"
 #include "tags.hpp"
 
@@ -23,9 +27,11 @@ namespace Standin {
 
 namespace {
 
-// A bitmap data element: its width and height, and its texture.
+// A bitmap data element: its width and height, where its pixels lie in the map file, and its texture.
 constexpr std::size_t bitmap_width = 0x04;
 constexpr std::size_t bitmap_height = 0x06;
+constexpr std::size_t bitmap_pixel_data_offset = 0x18;
+constexpr std::size_t bitmap_pixel_data_size = 0x1C;
 constexpr std::size_t bitmap_texture = 0x28;
 constexpr std::size_t hud_globals_size = 1104;
 
@@ -33,6 +39,29 @@ float float_of(std::uint32_t bits) {
     float value;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
+}
+
+/// Reads the bitmap's pixels (32-bit ARGB, row after row) from the map file into the texture's first
+/// level: a text for the transcript.
+std::string read_pixel_data(const std::uint8_t *bitmap, IDirect3DTexture9 *texture, unsigned width, unsigned height) {
+    const std::uint32_t size = get<std::uint32_t>(bitmap, bitmap_pixel_data_size);
+    if(size == 0) {
+        return "";
+    }
+    std::vector<std::uint8_t> pixels(size);
+    if(!game_read_loaded_map(pixels.data(), get<std::uint32_t>(bitmap, bitmap_pixel_data_offset), size)) {
+        return ", its pixel data could not be read";
+    }
+    D3DLOCKED_RECT locked;
+    if(texture != nullptr && SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+        const std::size_t row = std::size_t{width} * 4;
+        for(unsigned y = 0; y < height && (y + 1) * row <= pixels.size(); y++) {
+            std::memcpy(static_cast<std::uint8_t *>(locked.pBits) + std::ptrdiff_t{locked.Pitch} * y,
+                        pixels.data() + y * row, row);
+        }
+        texture->UnlockRect(0);
+    }
+    return ", " + std::to_string(size) + " bytes of pixel data";
 }
 
 } // namespace
@@ -64,20 +93,28 @@ void standin_hud_draw_bitmap(const float *bounds, const std::uint8_t *bitmap, co
                       ecx);
 }
 
-/// A bitmap put into video memory: a texture of its size on the game's device.
+/// A bitmap put into video memory: a texture of its size on the game's device, holding the pixels that
+/// the bitmap has in the map file.
 void standin_load_bitmap(std::uint8_t *bitmap, std::uint32_t flag_1, std::uint32_t flag_2) noexcept {
     using namespace Standin;
-    const unsigned width = get<std::uint16_t>(bitmap, bitmap_width);
-    const unsigned height = get<std::uint16_t>(bitmap, bitmap_height);
-    IDirect3DTexture9 *texture = nullptr;
-    if(IDirect3DDevice9 *device = game_device(); device != nullptr && width != 0 && height != 0) {
-        if(FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
-            texture = nullptr;
+    try {
+        const unsigned width = get<std::uint16_t>(bitmap, bitmap_width);
+        const unsigned height = get<std::uint16_t>(bitmap, bitmap_height);
+        IDirect3DTexture9 *texture = nullptr;
+        if(IDirect3DDevice9 *device = game_device(); device != nullptr && width != 0 && height != 0) {
+            if(FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
+                                            nullptr))) {
+                texture = nullptr;
+            }
         }
+        std::memcpy(bitmap + bitmap_texture, &texture, sizeof(texture));
+        const std::string pixels = read_pixel_data(bitmap, texture, width, height);
+        transcript_printf("bitmap loaded: %ux%u, flags %u %u, %s%s", width, height, flag_1, flag_2,
+                          texture != nullptr ? "texture made" : "no texture (no device)", pixels.c_str());
     }
-    std::memcpy(bitmap + bitmap_texture, &texture, sizeof(texture));
-    transcript_printf("bitmap loaded: %ux%u, flags %u %u, %s", width, height, flag_1, flag_2,
-                      texture != nullptr ? "texture made" : "no texture (no device)");
+    catch(const std::exception &error) {
+        transcript_printf("bitmap not loaded: %s", error.what());
+    }
 }
 
 void standin_bitmap_already_loaded(const std::uint8_t *bitmap) noexcept {

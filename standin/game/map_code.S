@@ -84,9 +84,10 @@ _game_map_list_find:
 
 // ---------------------------------------------------------------------------------------------
 // The map loading routine: EAX = the map's name; no stack arguments; AL = 1 when the map loaded.
-// Opens maps\<name>.map, reads its header and checks it, reads its tag data to the tag data address
-// and, on the client, allocates the model data buffer and reads the model data into it. A map that
-// the checks refuse leaves the loaded map as it was.
+// The name may be a path such as "levels\ui\ui" (the user interface's map), whose file is named after
+// its last part. Opens maps\<file name>.map, reads its header and checks it, reads its tag data to the
+// tag data address and, on the client, allocates the model data buffer and reads the model data into
+// it. A map that the checks refuse leaves the loaded map as it was.
 // ---------------------------------------------------------------------------------------------
 .globl _game_load_map
 _game_load_map:
@@ -100,10 +101,11 @@ _game_load_map:
     push offset map_path_format
     push 259
     push offset game_map_path
-    call __snprintf
+    call _standin_format_map_path       // EAX = the map's file name: its name after the last '\'
     add esp, 16
     mov byte ptr [game_map_path + 259], 0
-    mov esi, dword ptr [esp + 0xC]
+    mov dword ptr [esp + 0xC], eax      // the map is known by its file name from here on
+    {load} mov esi, eax
     mov dword ptr [_game_map_loading_name], esi
     // The two builds keep the map's path and name in different stack slots here.
 #ifdef STANDIN_CLIENT
@@ -301,6 +303,9 @@ _game_read_map_file_data:
     push dword ptr [ebp + 0x10]         // FF 75 10: the buffer
     push dword ptr [ebp + 0xC]          // FF 75 0C: the file
     call dword ptr ["__imp__ReadFile@20"]   // FF 15
+    push eax
+    call _standin_map_read_wait         // as long as the game's setting makes a read take
+    pop eax
     test eax, eax
     jz 1f
     cmp dword ptr [ebp - 4], ebx

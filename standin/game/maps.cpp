@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "maps.hpp"
 #include "records.hpp"
 #include "hud.hpp"
+#include "renderer.hpp"
 #include "sounds.hpp"
 #include "widgets.hpp"
 
@@ -52,6 +55,8 @@ std::uint8_t game_start_server_game(const char *name);
 #endif
 
 // Called from map_code.S.
+const char *standin_format_map_path(char *buffer, std::uint32_t size, const char *format, const char *name);
+void standin_map_read_wait();
 void standin_map_load_begin();
 void standin_map_file_missing();
 std::uint8_t standin_map_accept_header(std::uint32_t header_state);
@@ -108,6 +113,9 @@ std::optional<MapFileFacts> read_header(const std::uint8_t *header, Edition edit
     return MapFileFacts{word_at(header, 0x010), word_at(header, 0x014), half_at(header, 0x060), word_at(header, 0x064)};
 }
 
+// How long each read of map file data takes, in milliseconds.
+std::atomic<std::uint32_t> map_read_delay_ms{0};
+
 // The header of the loaded map, kept while another map's header is read over it.
 std::array<std::uint8_t, map_header_size> header_before_load;
 
@@ -158,6 +166,20 @@ std::string lower(std::string text) {
 }
 
 } // namespace
+
+extern "C" const char *standin_format_map_path(char *buffer, std::uint32_t size, const char *format,
+                                               const char *name) {
+    const char *file_name = std::strrchr(name, '\\');
+    file_name = file_name != nullptr ? file_name + 1 : name;
+    std::snprintf(buffer, size, format, file_name);
+    return file_name;
+}
+
+extern "C" void standin_map_read_wait() {
+    if(std::uint32_t delay = map_read_delay_ms.load(); delay != 0) {
+        Sleep(delay);
+    }
+}
 
 extern "C" void standin_map_load_begin() {
     Standin::transcript_printf("map load %s", game_map_loading_name);
@@ -311,11 +333,19 @@ bool game_start_map(const char *name) {
     std::uint32_t index = game_map_list_find(name);
     bool single_player = index < listed_game_types.size() && listed_game_types[index] == 0;
     transcript_printf("game start %s (%s)", name, single_player ? "single player" : "multiplayer");
-    return (single_player ? game_start_singleplayer_game(name) : game_start_multiplayer_game(name)) != 0;
+    // The game shows its loading screen (its first stage, opaque) while the map loads.
+    game_show_loading_screen(1, 0xFF);
+    const bool loaded = (single_player ? game_start_singleplayer_game(name) : game_start_multiplayer_game(name)) != 0;
+    game_show_loading_screen(0, 0xFF);
+    return loaded;
 #else
     transcript_printf("game start %s (dedicated server)", name);
     return game_start_server_game(name) != 0;
 #endif
+}
+
+void game_set_map_read_delay(std::uint32_t milliseconds) {
+    map_read_delay_ms = milliseconds;
 }
 
 bool game_read_loaded_map(void *buffer, std::uint32_t file_offset, std::uint32_t size) {

@@ -20,9 +20,14 @@ bool game_reserve_tag_data();
 void game_find_maps();
 
 /// What the scenario command `map NAME` does: the client starts a single player game on a map that its
-/// list knows as one and a multiplayer game on any other; the dedicated server starts its game. True
-/// when the map loaded.
+/// list knows as one and a multiplayer game on any other; the dedicated server starts its game. The
+/// client shows its loading screen while the map loads. NAME may be a path such as "levels\ui\ui",
+/// whose map file is named after its last part. True when the map loaded.
 bool game_start_map(const char *name);
+
+/// Makes every read of map file data take `milliseconds` longer (0: as long as the file takes), so that
+/// a map's load lasts long enough to be watched.
+void game_set_map_read_delay(std::uint32_t milliseconds);
 
 /// Reads bytes of the loaded map's file through the game's map data read (as it reads sounds and
 /// bitmaps); true when all of them were read.

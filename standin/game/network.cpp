@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 
 #include "../transcript.hpp"
 #include "objects.hpp"
@@ -49,6 +50,10 @@ constexpr std::uint16_t idle_server_type = 0;
 alignas(4) std::uint8_t server_object[0x40];
 [[maybe_unused]] alignas(4) std::uint8_t client_object[client_connection + 4]; // a client's only
 alignas(4) std::uint8_t client_connection_record[connection_counter + 4];
+
+// What the client wrote into its connection's stream, in order.
+std::mutex client_stream_writes_mutex;
+std::vector<ClientStreamWrite> client_stream_writes;
 
 // Room for a decoded chat line and its terminating zero.
 wchar_t decoded_chat_text[256];
@@ -190,6 +195,11 @@ std::string hex_bytes(const void *data, std::size_t size) {
     return text;
 }
 
+std::vector<ClientStreamWrite> network_client_stream_writes() {
+    std::lock_guard lock(client_stream_writes_mutex);
+    return client_stream_writes;
+}
+
 std::uint32_t network_client_connection_counter() {
     return get<std::uint32_t>(client_connection_record, connection_counter);
 }
@@ -314,6 +324,8 @@ void standin_network_stream_write(std::uint8_t *stream, const std::uint8_t *sour
             return;
         }
         transcript_printf("network client stream write, %u bytes: %s", count, hex_bytes(source, count).c_str());
+        std::lock_guard lock(client_stream_writes_mutex);
+        client_stream_writes.push_back({std::chrono::steady_clock::now(), std::vector<std::uint8_t>(source, source + count)});
     }
     catch(...) {
     }

@@ -2,6 +2,7 @@
 // player slots, the game's encoding of messages, and the records of what it sends.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,16 @@ std::vector<std::uint8_t> network_encode(std::uint16_t type, const void *message
 
 /// Bytes as the transcript writes them: two upper-case hexadecimal digits each, separated by spaces.
 std::string hex_bytes(const void *data, std::size_t size);
+
+/// A write into the client connection's stream: when it was made and its bytes.
+struct ClientStreamWrite {
+    std::chrono::steady_clock::time_point time;
+    std::vector<std::uint8_t> bytes;
+};
+
+/// What the client has written into its connection's stream since the game started, in order (the
+/// transcript records the same bytes).
+std::vector<ClientStreamWrite> network_client_stream_writes();
 
 /// The counter that the client raises on its connection for each message.
 std::uint32_t network_client_connection_counter();

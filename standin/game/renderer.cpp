@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <string>
 #include <stdexcept>
 #include <vector>
@@ -30,6 +31,9 @@ extern IDirect3D9 *game_direct3d;
 extern IDirect3DDevice9 *game_d3d9_device;
 extern D3DPRESENT_PARAMETERS game_present_parameters;
 extern D3DCOLOR game_draw_color;
+extern std::uint32_t game_loading_screen_state;
+extern D3DCOLOR game_loading_screen_background_color;
+extern std::uint32_t game_loading_screen_frames;
 extern std::uint32_t game_post_carnage_report_shown;
 extern void *game_widget_globals[8]; // the root widget first
 HRESULT game_rasterizer_create_device();
@@ -73,6 +77,19 @@ void set_up_hud_bitmaps() {
 std::string text_of(const std::filesystem::path &path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// The screenshots that the window's timers take, by timer.
+std::map<UINT_PTR, std::filesystem::path> scheduled_screenshots;
+
+void CALLBACK take_scheduled_screenshot(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    auto screenshot = scheduled_screenshots.find(timer);
+    if(screenshot != scheduled_screenshots.end()) {
+        const std::filesystem::path path = screenshot->second;
+        scheduled_screenshots.erase(screenshot);
+        write_screenshot(path);
+    }
 }
 
 /// Runs drawing work for the game's code, which no exception may cross.
@@ -208,6 +225,25 @@ bool write_screenshot(const std::filesystem::path &path) {
     }
 }
 
+bool schedule_screenshot(unsigned milliseconds, const std::filesystem::path &path) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, milliseconds, take_scheduled_screenshot);
+    if(timer == 0) {
+        transcript_printf("screenshot %s not scheduled: error %lu", text_of(path).c_str(), GetLastError());
+        return false;
+    }
+    scheduled_screenshots[timer] = path;
+    return true;
+}
+
+void game_show_loading_screen(std::uint32_t state, std::uint8_t alpha) {
+    game_loading_screen_state = state;
+    game_loading_screen_background_color = (game_loading_screen_background_color & 0xFFFFFFU) | D3DCOLOR{alpha} << 24;
+}
+
+std::uint32_t game_loading_screen_frame_count() {
+    return game_loading_screen_frames;
+}
+
 void open_main_menu() {
     std::uint8_t *panel = main_menu_widgets[0];
     std::uint8_t *buttons[] = {main_menu_widgets[1], main_menu_widgets[2]};
@@ -254,6 +290,16 @@ extern "C" {
 void standin_draw_world() noexcept {
     Standin::draw_for_game("drawing the world", [](IDirect3DDevice9 *device) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, Standin::Screen::world_color, 1.0F, 0);
+    });
+}
+
+/// The game's own background of its loading screen over the whole screen, in its colour (opaque).
+void standin_draw_loading_screen_background(D3DCOLOR color) noexcept {
+    Standin::draw_for_game("drawing the loading screen", [&](IDirect3DDevice9 *device) {
+        const SIZE size = Standin::Direct3D::back_buffer_size(device);
+        Standin::Direct3D::draw_flat_quad(
+            device, Standin::Direct3D::quad_of(0, 0, static_cast<int>(size.cx), static_cast<int>(size.cy)),
+            color | 0xFF000000U);
     });
 }
 
@@ -334,6 +380,19 @@ Png::Image read_screen() {
 bool write_screenshot(const std::filesystem::path &) {
     record_nothing_drawn("screenshot");
     return true;
+}
+
+bool schedule_screenshot(unsigned, const std::filesystem::path &) {
+    record_nothing_drawn("screenshot");
+    return true;
+}
+
+void game_show_loading_screen(std::uint32_t, std::uint8_t) {
+    record_nothing_drawn("loading screen");
+}
+
+std::uint32_t game_loading_screen_frame_count() {
+    return 0;
 }
 
 void open_main_menu() {

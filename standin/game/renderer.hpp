@@ -34,6 +34,19 @@ Png::Image read_screen();
 /// Writes the back buffer into a PNG file; false (and the reason in the transcript) when it cannot.
 bool write_screenshot(const std::filesystem::path &path);
 
+/// Writes a screenshot into the PNG file when `milliseconds` have passed: the game takes it when it next
+/// handles its window's messages (as the game's frames do, and whoever keeps the window responding
+/// while a map loads). False (and the reason in the transcript) when the timer cannot be set.
+bool schedule_screenshot(unsigned milliseconds, const std::filesystem::path &path);
+
+/// Sets the game's loading screen: its state word (0 hidden, any other value a stage of the screen) and
+/// the alpha of its background's colour. The game's frames draw it while the state is not 0; the game
+/// itself shows it (stage 1, opaque) while it loads a map and hides it afterwards.
+void game_show_loading_screen(std::uint32_t state, std::uint8_t alpha);
+
+/// How often the game's loading screen was drawn since the game started.
+std::uint32_t game_loading_screen_frame_count();
+
 /// Opens the game's main menu: its widgets become the root widget's tree.
 void open_main_menu();
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -603,6 +605,14 @@ Image decode(std::span<const std::uint8_t> file) {
         }
     }
     return image;
+}
+
+Image read_file(const std::filesystem::path &path) {
+    std::ifstream file(path, std::ios::binary);
+    if(!file) {
+        throw FormatError("cannot read the file");
+    }
+    return decode(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(file), {}));
 }
 
 } // namespace Standin::Png

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -33,6 +34,9 @@ std::vector<std::uint8_t> encode(const Image &image);
 
 /// The image of a PNG file; throws FormatError.
 Image decode(std::span<const std::uint8_t> file);
+
+/// The image of the PNG file at `path`; throws FormatError, also for a file that cannot be read.
+Image read_file(const std::filesystem::path &path);
 
 /// The zlib stream (RFC 1950) of `data`, compressed with fixed Huffman codes.
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> data);

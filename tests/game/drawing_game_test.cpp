@@ -28,6 +28,7 @@
 #include "game/renderer.hpp"
 #include "game/screen_layout.hpp"
 #include "game_test_support.hpp"
+#include "loading_screen_formula.hpp"
 #include "png_file.hpp"
 #include "textures.hpp"
 
@@ -41,6 +42,7 @@ using Vornelt::Engine::Vector2D;
 using Screen = Standin::Png::Image;
 using VorneltTest::channel;
 using VorneltTest::game_directory;
+using VorneltTest::loading_screen_color;
 using VorneltTest::reference_count;
 using VorneltTest::texture_of;
 
@@ -561,38 +563,6 @@ TEST_F(DrawingGame, TheShadersAreCompiledPs30Bytecode) {
     }
     EXPECT_FALSE(Vornelt::load_resource_data(Vornelt::get_vornelt_module(), MAKEINTRESOURCEW(999), L"CSO"));
     EXPECT_FALSE(Vornelt::load_resource_data(Vornelt::get_vornelt_module(), MAKEINTRESOURCEW(103), L"PNG"));
-}
-
-/// The loading screen's formula, worked out on the processor: the colour at texture coordinate (u, v)
-/// for a screen of width w, with red(x, y) the picture's red channel at a texture coordinate.
-std::array<double, 3> loading_screen_color(double u, double v, double w, double elapsed, double duration,
-                                           const std::function<double(double, double)> &red) {
-    const double ox = 0.5, oy = 0.58;
-    const double px = u - ox, py = v - oy;
-    const int n = static_cast<int>(w * 0.0125);
-    const double period = 1.5 * duration;
-    const double sweep = (elapsed - period * std::floor(elapsed / period)) / duration - 0.25;
-    const double tint[3] = {0.2, 0.4, 1.0};
-    std::array<double, 3> sum{};
-    for(int i = 0; i < 2 * n; i++) {
-        double f = 1 - 11.0 * i / w;
-        double qx = ox + px * f, qy = oy + py * f;
-        double r = red(qx, qy);
-        double d = std::abs(qx - sweep);
-        double a = std::max(0.09 - d + 0.045 * r, 0.0);
-        double g = a >= 0.09 ? 7 : a * 77.7778;
-        double e = std::max(d - 0.245, 0.0);
-        double b = e >= 0.2 ? 0 : (1 - 5 * e) * 0.05;
-        double intensity = b + g * (1 - b);
-        double weight = 1 - std::max(static_cast<double>(i) / n - 1, 0.0);
-        for(int c = 0; c < 3; c++) {
-            sum[c] += std::min(weight, std::clamp(intensity * r * tint[c], 0.0, 1.0));
-        }
-    }
-    for(double &c : sum) {
-        c = std::clamp(c / n, 0.0, 1.0);
-    }
-    return sum;
 }
 
 TEST_F(DrawingGame, TheLoadingScreenShaderDrawsItsFormula) {

@@ -438,8 +438,7 @@ TEST_F(RenderGame, AListenersDrawingOnTheGamesDeviceAtEndSceneIsInTheScreenshot)
     const auto file = game_directory / "end_scene.png";
     ASSERT_TRUE(Standin::write_screenshot(file)) << game_transcript();
 
-    const std::string bytes = read_text_file(file);
-    const Standin::Png::Image screenshot = Standin::Png::decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    const Standin::Png::Image screenshot = Standin::Png::read_file(file);
     ASSERT_EQ(screenshot.width, 640U);
     EXPECT_EQ(screenshot.pixel(420, 120), 0xF0F0F0U);
     EXPECT_EQ(screenshot.pixel(519, 199), 0xF0F0F0U);

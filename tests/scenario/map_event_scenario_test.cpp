@@ -1,6 +1,7 @@
 // The map load and map file load events in both stand-in builds with the real vornelt.dll, for each
 // value of the setting "loading_screen.enable": only a present false makes the map load event hook the
-// game's map loading (on the client; the dedicated server lacks its sites). A Lua plugin hears both.
+// game's map loading (on the client; the dedicated server lacks its sites); otherwise the client's
+// loading screen raises it around its loading of the map. A Lua plugin hears both.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,20 +37,22 @@ struct Case {
     Side side;
     const char *settings; // the main settings file; null: none
     bool premod;          // another mod's jump at the map file load site
-    bool map_load_hooked;
+    bool loading_screen;  // the client's loading screen is set up (and raises the map load event)
+    bool map_load_raised; // by the loading screen or the event's own hooks
     bool map_load_toggle;
     bool missing_signatures_logged;
 };
 
 const Case cases[] = {
-    {"client_setting_absent", Side::client, nullptr, false, false, true, false},
-    {"client_setting_true", Side::client, R"({"loading_screen": {"enable": true}})", false, false, true, false},
+    {"client_setting_absent", Side::client, nullptr, false, true, true, true, false},
+    {"client_setting_true", Side::client, R"({"loading_screen": {"enable": true}})", false, true, true, true, false},
     // Not booleans: as if absent, and start-up goes on.
-    {"client_setting_a_text", Side::client, R"({"loading_screen": {"enable": "false"}})", false, false, true, false},
-    {"client_setting_null", Side::client, R"({"loading_screen": {"enable": null}})", false, false, true, false},
-    {"client_setting_false", Side::client, R"({"loading_screen": {"enable": false}})", true, true, true, false},
-    {"server_setting_absent", Side::server, nullptr, false, false, true, false},
-    {"server_setting_false", Side::server, R"({"loading_screen": {"enable": false}})", true, false, false, true},
+    {"client_setting_a_text", Side::client, R"({"loading_screen": {"enable": "false"}})", false, true, true, true,
+     false},
+    {"client_setting_null", Side::client, R"({"loading_screen": {"enable": null}})", false, true, true, true, false},
+    {"client_setting_false", Side::client, R"({"loading_screen": {"enable": false}})", true, false, true, true, false},
+    {"server_setting_absent", Side::server, nullptr, false, false, false, true, false},
+    {"server_setting_false", Side::server, R"({"loading_screen": {"enable": false}})", true, false, false, false, true},
 };
 
 class MapEventScenario : public testing::TestWithParam<Case> {};
@@ -68,6 +71,7 @@ TEST_P(MapEventScenario, TheSettingDecidesWhoRaisesTheMapLoadEvent) {
     const auto run = run_standin({.side = c.side,
                                   .script = "console vornelt_debug_map_load_event 1\n"
                                             "console vornelt_debug_map_file_load_event 1\n"
+                                            "console vornelt_test_loading_screen\n"
                                             "map beavercreek\n"
                                             "quit\n",
                                   .arguments = arguments,
@@ -88,6 +92,10 @@ TEST_P(MapEventScenario, TheSettingDecidesWhoRaisesTheMapLoadEvent) {
               !c.map_load_toggle)
         << run.transcript;
 
+    EXPECT_EQ(run.transcript_has("Requested function \"vornelt_test_loading_screen\" does not exist."),
+              !c.loading_screen)
+        << run.transcript;
+
     std::vector<std::string> debug_lines;
     for(const std::string &line : lines_of(log)) {
         if(line.find("DEBUG [Vornelt] Map ") != std::string::npos) {
@@ -97,7 +105,7 @@ TEST_P(MapEventScenario, TheSettingDecidesWhoRaisesTheMapLoadEvent) {
     std::vector<std::string> expected_debug = {
         "Map file load event (before): map name: beavercreek, map path: maps\\beavercreek.map"};
     std::vector<std::string> expected_plugin = {"INFO [Maps] mapFileLoad before beavercreek maps\\beavercreek.map"};
-    if(c.map_load_hooked) {
+    if(c.map_load_raised) {
         expected_debug.insert(expected_debug.begin(), "Map load event (before): map name: beavercreek");
         expected_debug.push_back("Map load event (after): map name: beavercreek");
         expected_plugin.insert(expected_plugin.begin(), "INFO [Maps] mapLoad before beavercreek");

@@ -43,11 +43,6 @@ function PluginInit()
 end
 )";
 
-Standin::Png::Image read_png(const fs::path &path) {
-    const std::string bytes = read_text_file(path);
-    return Standin::Png::decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
 std::uint32_t pixel_in(const Standin::Png::Image &image, const Screen::Box &box) {
     return image.pixel(static_cast<std::uint32_t>(box.center_x()), static_cast<std::uint32_t>(box.top + 4));
 }
@@ -88,8 +83,10 @@ TEST_P(RenderInTheGame, ALuaPluginHidesTheHudInTheScreenshots) {
         return;
     }
 
+    // The game asks for hardware vertex processing and its own floating point precision (0x42); the
+    // loading screen's override of the device's creation adds D3DCREATE_MULTITHREADED (4).
     for(const char *line :
-        {"direct3d device created: back buffer 640x480, behaviour flags 0x00000042",
+        {"direct3d device created: back buffer 640x480, behaviour flags 0x00000046",
          "screenshot hidden_hud.png: 640x480", "device reset: back buffer 800x600", "screenshot large.png: 800x600"}) {
         EXPECT_TRUE(run.transcript_has(line)) << line << "\n" << run.transcript;
     }
@@ -100,7 +97,7 @@ TEST_P(RenderInTheGame, ALuaPluginHidesTheHudInTheScreenshots) {
     const std::uint32_t world = Screen::world_color & 0xFFFFFFU;
     for(const char *name : {"hidden_hud.png", "large.png"}) {
         SCOPED_TRACE(name);
-        const Standin::Png::Image screenshot = read_png(run.game_directory / name);
+        const Standin::Png::Image screenshot = Standin::Png::read_file(run.game_directory / name);
         EXPECT_EQ(pixel_in(screenshot, Screen::main_menu_panel), Screen::main_menu_panel.rgb());
         EXPECT_EQ(pixel_in(screenshot, Screen::main_menu_buttons[1]), Screen::main_menu_buttons[1].rgb());
         EXPECT_EQ(pixel_in(screenshot, Screen::post_carnage_report), Screen::post_carnage_report.rgb());
@@ -108,7 +105,7 @@ TEST_P(RenderInTheGame, ALuaPluginHidesTheHudInTheScreenshots) {
         EXPECT_EQ(pixel_in(screenshot, Screen::hud_elements[1]), world);
         EXPECT_EQ(pixel_in(screenshot, Screen::navpoint), world);
     }
-    const Standin::Png::Image large = read_png(run.game_directory / "large.png");
+    const Standin::Png::Image large = Standin::Png::read_file(run.game_directory / "large.png");
     EXPECT_EQ(large.width, 800U);
     EXPECT_EQ(large.height, 600U);
     EXPECT_EQ(large.pixel(790, 590), world);

@@ -1,0 +1,585 @@
+// The loading screen in a stand-in game client whose settings leave it on: map loads behind it (the
+// map events on the worker thread, the main thread drawing the screen, pumping the window's messages
+// and keeping a network client alive), the user interface's map, loads that fail or throw, the game's
+// state word, background alpha and device resets, the demo, the setting's command, and the preloading
+// of the textures of large maps.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <vornelt/command.hpp>
+#include <vornelt/engine/tag.hpp>
+#include <vornelt/events.hpp>
+#include <vornelt/features/loading_screen.hpp>
+#include <vornelt/features/tag_data_importing.hpp>
+#include <vornelt/logger.hpp>
+#include <vornelt/module.hpp>
+#include <vornelt/output/images.hpp>
+
+#include "game/network.hpp"
+#include "game/objects.hpp"
+#include "game/renderer.hpp"
+#include "game/screen_layout.hpp"
+#include "game/tags.hpp"
+#include "game_test_support.hpp"
+#include "image/png.hpp"
+#include "loading_screen_formula.hpp"
+#include "textures.hpp"
+
+extern "C" void game_main_loop_frame(std::uint32_t frame_time_ms);
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace Vornelt;
+using namespace Vornelt::Event;
+using namespace VorneltTest;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t world = Standin::Screen::world_color & 0xFFFFFF;
+constexpr std::uintmax_t large_map_size = 402653184;
+
+void play_frame() {
+    Standin::pump_window_messages();
+    game_main_loop_frame(16);
+}
+
+bool color_near(std::uint32_t pixel, std::uint32_t expected, int tolerance = 2) {
+    for(int shift : {0, 8, 16}) {
+        if(std::abs(channel(pixel, shift) - channel(expected, shift)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// A pixel near the right edge: black while the screen is drawn in its first second (the band and its
+/// glow are still at the left), the world's colour while it is not drawn.
+std::uint32_t right_edge_pixel() {
+    return Standin::read_screen().pixel(600, 240);
+}
+
+/// Whether the framework's screen covers the world at the right edge.
+bool screen_drawn() {
+    return !color_near(right_edge_pixel(), world, 8);
+}
+
+/// The map events heard for as long as it lives, each with the thread it came from.
+class MapEventThreads {
+public:
+    MapEventThreads() {
+        handles[0] = EventHandler<MapLoadEvent>::add_listener_const(
+            [this](const MapLoadEvent &event) {
+                heard("map load " + event_time_to_string(event.time) + " " + event.args.map_name);
+            },
+            EVENT_PRIORITY_LOWEST);
+        handles[1] = EventHandler<MapFileLoadEvent>::add_listener_const(
+            [this](const MapFileLoadEvent &event) {
+                heard("map file load " + event.args.map_name + " " + event.args.map_path);
+            },
+            EVENT_PRIORITY_LOWEST);
+        handles[2] = EventHandler<MapFileDataReadEvent>::add_listener_const(
+            [this](const MapFileDataReadEvent &event) {
+                heard("read " + event_time_to_string(event.time) + " " + std::to_string(event.args.size));
+            },
+            EVENT_PRIORITY_LOWEST);
+    }
+    ~MapEventThreads() {
+        EventHandler<MapLoadEvent>::remove_listener(handles[0]);
+        EventHandler<MapFileLoadEvent>::remove_listener(handles[1]);
+        EventHandler<MapFileDataReadEvent>::remove_listener(handles[2]);
+    }
+    MapEventThreads(const MapEventThreads &) = delete;
+    MapEventThreads &operator=(const MapEventThreads &) = delete;
+
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex);
+        return lines_;
+    }
+
+    /// The threads the events came from, each once, in order.
+    std::vector<DWORD> threads() const {
+        std::lock_guard lock(mutex);
+        return threads_;
+    }
+
+private:
+    void heard(std::string line) {
+        std::lock_guard lock(mutex);
+        lines_.push_back(std::move(line));
+        const DWORD thread = GetCurrentThreadId();
+        if(threads_.empty() || threads_.back() != thread) {
+            threads_.push_back(thread);
+        }
+    }
+
+    mutable std::mutex mutex;
+    std::vector<std::string> lines_;
+    std::vector<DWORD> threads_;
+    std::uint32_t handles[3];
+};
+
+/// The game's loading, as it would be if it threw.
+std::uint32_t __attribute__((regparm(1))) throwing_game_loading(const char *) {
+    throw std::runtime_error("the game's loading broke");
+}
+
+class LoadingScreenGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        main_thread = GetCurrentThreadId();
+        start_framework_in_game_with_maps(
+            {"beavercreek", "ui", "textured", "textured_exact", "importing_base", "armory"},
+            R"({"preload_map_textures": {"enable": true, "min_map_size": 100}})", [] {
+                // The sibling mod's preference: stage 8 of the game's loading screen ends the framework's.
+                fs::create_directories(game_directory / "drovane");
+                std::ofstream(game_directory / "drovane" / "preferences.txt") << "drovane_block_loading_screen 1\n";
+            });
+        // Files as large as the preloading rule asks for, without their bytes on the disk.
+        fs::resize_file(game_directory / "maps" / "textured.map", large_map_size + 1);
+        fs::resize_file(game_directory / "maps" / "textured_exact.map", large_map_size);
+        fs::resize_file(game_directory / "maps" / "ui.map", large_map_size + 1);
+        device_created = Standin::start_renderer();
+        game_main_loop_tick(); // the framework's first tick: the Direct3D events are hooked
+        play_frame();          // the screen takes the device at the end of the scene
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(device_created) << game_transcript();
+        Standin::game_show_loading_screen(0, 0xFF);
+        Standin::game_set_map_read_delay(0);
+        play_frame();
+    }
+
+    static inline DWORD main_thread = 0;
+    static inline bool device_created = false;
+};
+
+TEST_F(LoadingScreenGame, TheDeviceIsCreatedMultithreaded) {
+    // The game's own flags are 0x42; the loading screen's override adds D3DCREATE_MULTITHREADED.
+    EXPECT_NE(game_transcript().find("direct3d device created: back buffer 640x480, behaviour flags 0x00000046"),
+              std::string::npos)
+        << game_transcript();
+}
+
+// A network client loads a map for about 6.6 seconds (three reads of 2.2 s): the map's events come from
+// one worker thread, while the main thread draws the screen, handles the window's messages (a timer takes
+// a screenshot 1.8 s in) and sends a keep-alive message every 3 seconds. The software renderer here takes
+// a good part of a second for a frame of the screen, and a keep-alive waits for the frame under way: from
+// the second read on the game hides its loading screen, so that the loop's later passes are quick.
+TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsTheClientAlive) {
+    static std::uint32_t local_player = Standin::game_spawn_player("local", Standin::no_handle);
+    Standin::network_join();
+    ASSERT_TRUE(Standin::network_set_slot(3, local_player & 0xFFFF));
+
+    const fs::path screenshot = game_directory / "during_the_load.png";
+    MapEventThreads events;
+    // A request to quit that arrives while the map loads is the game's once it has loaded.
+    int reads = 0;
+    ScopedListener<MapFileDataReadEvent> game_on_the_worker([&reads](MapFileDataReadEvent &event) {
+        if(event.time != EVENT_TIME_BEFORE) {
+            return;
+        }
+        if(++reads == 1) {
+            PostThreadMessageA(main_thread, WM_QUIT, 7, 0);
+        }
+        else if(reads == 2) {
+            Standin::game_show_loading_screen(0, 0xFF);
+        }
+    });
+    const std::size_t writes_before = Standin::network_client_stream_writes().size();
+    const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
+    Standin::game_set_map_read_delay(2200);
+    ASSERT_TRUE(Standin::schedule_screenshot(1800, screenshot));
+    const Clock::time_point start = Clock::now();
+    const bool loaded = Standin::game_start_map("beavercreek");
+    const Clock::time_point end = Clock::now();
+    Standin::game_set_map_read_delay(0);
+    MSG quit{};
+    const bool quit_waiting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    Standin::network_leave();
+
+    EXPECT_TRUE(loaded);
+    const std::string tag_data = std::to_string(read_tag_data(map_file("beavercreek")).size());
+    EXPECT_EQ(events.lines(), (std::vector<std::string>{"map load before beavercreek",
+                                                        "map file load beavercreek maps\\beavercreek.map",
+                                                        "read before 2048", "read after 2048", "read before " + tag_data,
+                                                        "read after " + tag_data, "read before 256", "read after 256",
+                                                        "map load after beavercreek"}));
+    const std::vector<DWORD> threads = events.threads();
+    ASSERT_EQ(threads.size(), 1U) << "every event from one thread";
+    EXPECT_NE(threads[0], main_thread);
+    EXPECT_GE(Standin::game_loading_screen_frame_count() - frames_before, 3U) << "frames drawn while it loaded";
+    EXPECT_TRUE(quit_waiting);
+    EXPECT_EQ(quit.wParam, 7U);
+
+    // The keep-alives: chat type 10 from the local player's slot 3, "wort wort wort", as the game encodes
+    // chat (type 15, then the chat type, the slot, the length and the wide text).
+    std::vector<std::uint8_t> keep_alive = {0x0F, 0x00, 0x0A, 0x03, 0x0E, 0x00};
+    for(char c : std::string("wort wort wort")) {
+        keep_alive.insert(keep_alive.end(), {static_cast<std::uint8_t>(c), 0});
+    }
+    std::vector<Clock::time_point> sent;
+    const auto writes = Standin::network_client_stream_writes();
+    for(std::size_t i = writes_before; i < writes.size(); i++) {
+        if(writes[i].bytes.size() > 1) {
+            EXPECT_EQ(writes[i].bytes, keep_alive);
+            sent.push_back(writes[i].time);
+        }
+    }
+    const auto seconds = [](Clock::duration duration) { return std::chrono::duration<double>(duration).count(); };
+    // One for each 3 seconds of the load (one due at its very end may not have gone out).
+    const double duration = seconds(end - start);
+    ASSERT_GE(sent.size(), static_cast<std::size_t>((duration - 0.5) / 3)) << duration << " s";
+    ASSERT_LE(sent.size(), static_cast<std::size_t>(duration / 3)) << duration << " s";
+    ASSERT_GE(sent.size(), 2U);
+    EXPECT_GT(sent[0] - start, 3s);
+    for(std::size_t i = 1; i < sent.size(); i++) {
+        EXPECT_GT(sent[i] - sent[i - 1], 3s) << i;
+        EXPECT_LT(sent[i] - sent[i - 1], 3500ms) << i;
+    }
+    EXPECT_NE(game_transcript().find("network client stream write, 34 bytes: " +
+                                     Standin::hex_bytes(keep_alive.data(), keep_alive.size())),
+              std::string::npos);
+    EXPECT_NE(game_log().find("DEBUG [Vornelt] Sending chat message to prevent the server from timing out..."),
+              std::string::npos);
+
+    // The screenshot, taken by the timer's message while the map loaded, is the screen's formula at some
+    // time of the load, over the picture of the framework's resources.
+    ASSERT_TRUE(fs::exists(screenshot)) << game_transcript();
+    const Standin::Png::Image shot = Standin::Png::read_file(screenshot);
+    IDirect3DTexture9 *picture = nullptr;
+    ASSERT_EQ(load_texture_from_resource(MAKEINTRESOURCEW(102), get_vornelt_module(), Standin::game_device(), &picture),
+              S_OK);
+    const PictureRed red = bilinear_red(texture_pixels(picture), 3840, 2160);
+    picture->Release();
+    std::vector<ScreenPixel> pixels;
+    int brightest = 0;
+    for(unsigned y = 20; y < shot.height; y += 80) {
+        for(unsigned x = 8; x < shot.width; x += 32) {
+            pixels.push_back({x, y, shot.pixel(x, y)});
+            brightest = std::max(brightest, channel(shot.pixel(x, y), 0));
+        }
+    }
+    const LoadingScreenFit fit = fit_loading_screen_time(pixels, shot.width, shot.height, red, 0, 2500);
+    // Where the band's edge is steepest a pixel's colour changes by about 9 a pixel across the screen.
+    EXPECT_LE(fit.worst, 6) << "at " << fit.elapsed << " s";
+    EXPECT_LE(fit.mean, 1.0) << "at " << fit.elapsed << " s";
+    // The frame under way when the timer went off, more than a second into the load: the band is on the
+    // screen by then.
+    EXPECT_GT(fit.elapsed, 1.0);
+    EXPECT_GE(brightest, 200) << "the band lights the picture";
+    RecordProperty("screenshot time", std::to_string(fit.elapsed));
+    RecordProperty("worst difference", fit.worst);
+    RecordProperty("mean difference", std::to_string(fit.mean));
+}
+
+TEST_F(LoadingScreenGame, TheUserInterfacesMapIsWaitedForWithoutTheScreen) {
+    enter_console_line("vornelt_test_loading_screen");
+    play_frame();
+    ASSERT_TRUE(screen_drawn()) << "the demo shows";
+    const std::size_t log_before = game_log().size();
+    MapEventThreads events;
+    const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
+    Standin::game_set_map_read_delay(100);
+    ASSERT_TRUE(Standin::game_start_map("levels\\ui\\ui"));
+    Standin::network_leave();
+
+    EXPECT_EQ(Standin::game_loading_screen_frame_count(), frames_before) << "nothing drawn while it loaded";
+    const auto lines = events.lines();
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[0], "map load before levels\\ui\\ui");
+    EXPECT_EQ(lines[1], "map file load ui maps\\ui.map");
+    EXPECT_EQ(lines.back(), "map load after levels\\ui\\ui");
+    ASSERT_EQ(events.threads().size(), 1U);
+    EXPECT_NE(events.threads()[0], main_thread);
+    play_frame();
+    EXPECT_TRUE(color_near(right_edge_pixel(), world)) << "the demo was stopped";
+    EXPECT_EQ(game_log().find("Preloading map textures...", log_before), std::string::npos)
+        << "never for the interface's map, however large";
+}
+
+TEST_F(LoadingScreenGame, ALoadThatFailsOrThrowsEndsTheScreenAndTheGameGoesOn) {
+    new_transcript_lines();
+    EXPECT_FALSE(Standin::game_start_map("no_such_map"));
+    play_frame();
+    EXPECT_TRUE(color_near(right_edge_pixel(), world));
+
+    {
+        ScopedListener<MapLoadEvent> thrower([](MapLoadEvent &event) {
+            if(event.time == EVENT_TIME_BEFORE) {
+                throw std::runtime_error("a listener broke");
+            }
+        });
+        EXPECT_TRUE(Standin::game_start_map("beavercreek")) << "the load goes on";
+    }
+    EXPECT_NE(game_log().find("ERROR [Vornelt] A listener of the map load event failed: a listener broke"),
+              std::string::npos)
+        << game_log();
+
+    MapEventThreads events;
+    void *const game_loading = load_map_function_address;
+    load_map_function_address = reinterpret_cast<void *>(throwing_game_loading);
+    const bool loaded = Standin::game_start_map("beavercreek");
+    load_map_function_address = game_loading;
+    EXPECT_FALSE(loaded) << "a load that threw failed";
+    EXPECT_NE(game_log().find("ERROR [Vornelt] The game's map loading failed: the game's loading broke"),
+              std::string::npos)
+        << game_log();
+    EXPECT_EQ(events.lines(), (std::vector<std::string>{"map load before beavercreek", "map load after beavercreek"}));
+    play_frame();
+    EXPECT_TRUE(color_near(right_edge_pixel(), world));
+
+    EXPECT_TRUE(Standin::game_start_map("beavercreek"));
+    EXPECT_NE(game_transcript().find("map beavercreek loaded: 8 tags"), std::string::npos);
+}
+
+TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroundFadesIt) {
+    EXPECT_TRUE(color_near(right_edge_pixel(), world));
+    Standin::game_show_loading_screen(1, 0x80);
+    play_frame();
+    EXPECT_TRUE(screen_drawn()) << "opaque until the game's background call gives its alpha";
+    play_frame();
+    const std::uint32_t faded = (world >> 16) * 127 / 255 << 16 | ((world >> 8) & 0xFF) * 127 / 255 << 8 |
+                                (world & 0xFF) * 127 / 255;
+    EXPECT_TRUE(color_near(right_edge_pixel(), faded)) << std::hex << right_edge_pixel();
+    Standin::game_show_loading_screen(0, 0xFF);
+    play_frame();
+    EXPECT_TRUE(color_near(right_edge_pixel(), world));
+
+    // Stage 8 ends the screen only while the sibling mod's preference blocks it (as its file says at
+    // start), and keeps it ended.
+    const std::size_t log_before = game_log().size();
+    enter_console_line("drovane_block_loading_screen");
+    EXPECT_EQ(game_log().size(), log_before) << "no value changes nothing";
+    Standin::game_show_loading_screen(8, 0xFF);
+    for(int frame = 0; frame < 2; frame++) {
+        play_frame();
+        EXPECT_TRUE(color_near(right_edge_pixel(), world)) << frame;
+    }
+    enter_console_line("drovane_block_loading_screen off");
+    EXPECT_NE(game_log().find("DEBUG [Vornelt] drovane_block_loading_screen is now set to false"), std::string::npos);
+    play_frame();
+    EXPECT_TRUE(screen_drawn());
+    enter_console_line("drovane_block_loading_screen 1");
+    EXPECT_NE(game_log().find("DEBUG [Vornelt] drovane_block_loading_screen is now set to true"), std::string::npos);
+    for(int frame = 0; frame < 3; frame++) {
+        play_frame();
+        EXPECT_TRUE(color_near(right_edge_pixel(), world)) << frame;
+    }
+    Standin::game_show_loading_screen(2, 0xFF);
+    play_frame();
+    EXPECT_TRUE(screen_drawn()) << "another stage shows it again";
+}
+
+TEST_F(LoadingScreenGame, AfterADeviceResetTheScreenWaitsForItsPictureAndShader) {
+    Standin::game_show_loading_screen(1, 0xFF);
+    play_frame();
+    ASSERT_TRUE(screen_drawn());
+    Standin::change_resolution(800, 600);
+    play_frame();
+    EXPECT_TRUE(color_near(Standin::read_screen().pixel(760, 300), world)) << "no device known in this frame";
+    play_frame();
+    EXPECT_TRUE(color_near(Standin::read_screen().pixel(760, 300), 0x000000)) << "taken again at its end";
+    Standin::game_show_loading_screen(0, 0xFF);
+    Standin::change_resolution(640, 480);
+    play_frame();
+}
+
+// The demo shows whatever the game's state word says (0 here), and its last frame is the first one drawn
+// more than 6400 ms after its first.
+TEST_F(LoadingScreenGame, TheDemoPlaysForItsDurationWhateverTheGamesState) {
+    EXPECT_EQ(Features::loading_screen_background_actual_duration(), 6400ms);
+    enter_console_line("vornelt_test_loading_screen");
+    struct Frame {
+        double begun, ended; // seconds since the command
+        bool drawn;
+    };
+    std::vector<Frame> frames;
+    const Clock::time_point start = Clock::now();
+    const auto since_start = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    // Frames until two have begun after the demo's end.
+    for(int after_end = 0; after_end < 2;) {
+        const double begun = since_start();
+        play_frame();
+        frames.push_back({begun, since_start(), screen_drawn()});
+        after_end += begun > 6.5 ? 1 : 0;
+        Sleep(30);
+    }
+    std::size_t last = 0;
+    while(last + 1 < frames.size() && frames[last + 1].drawn) {
+        ++last;
+    }
+    ASSERT_TRUE(frames[0].drawn);
+    ASSERT_GE(last, 1U);
+    ASSERT_LT(last + 1, frames.size()) << "the demo ended";
+    EXPECT_GT(frames[last].ended - frames[0].begun, 6.4) << "the last frame";
+    EXPECT_LE(frames[last - 1].begun - frames[0].ended, 6.401) << "the frame before it";
+    for(std::size_t later = last + 1; later < frames.size(); later++) {
+        EXPECT_FALSE(frames[later].drawn) << frames[later].begun << " s";
+    }
+}
+
+TEST_F(LoadingScreenGame, EnableLoadingScreenStoresTheSettingForTheNextStart) {
+    const auto settings = [] {
+        return nlohmann::json::parse(read_text_file(game_directory / "vornelt" / "config" / "settings.json"));
+    };
+    struct Case {
+        const char *line;
+        const char *status;
+        std::optional<bool> stored; // what the settings file holds after the command
+    };
+    const Case cases[] = {
+        {"vornelt_enable_loading_screen", "Loading screen is enabled", std::nullopt},
+        {"vornelt_enable_loading_screen 0", "Loading screen is disabled", false},
+        {"vornelt_enable_loading_screen true", "Loading screen is enabled", true},
+        {"vornelt_enable_loading_screen yes", "Loading screen is disabled", false},
+        {"vornelt_enable_loading_screen", "Loading screen is disabled", false},
+        {"vornelt_enable_loading_screen 1", "Loading screen is enabled", true},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        new_transcript_lines();
+        const std::size_t log_before = game_log().size();
+        enter_console_line(c.line);
+        const std::string logged = game_log().substr(log_before);
+        EXPECT_NE(logged.find(std::string("INFO [Vornelt] ") + c.status), std::string::npos) << logged;
+        EXPECT_EQ(logged.find("You must restart the game for this change to take effect.") != std::string::npos,
+                  std::string(c.line).find(' ') != std::string::npos)
+            << logged;
+        const auto stored = settings().value("/loading_screen/enable"_json_pointer, nlohmann::json());
+        EXPECT_EQ(stored.is_null() ? std::nullopt : std::optional<bool>(stored.get<bool>()), c.stored);
+        // The status reached the game's console; the echo is muted again.
+        bool echoed = false;
+        for(const std::string &line : new_transcript_lines()) {
+            echoed = echoed || line.find(std::string("[Vornelt] ") + c.status) != std::string::npos;
+        }
+        EXPECT_TRUE(echoed);
+        EXPECT_TRUE(logger.mute_ingame());
+    }
+
+    struct Registered {
+        const char *name, *category, *help;
+        std::optional<std::string> parameters;
+        std::uint32_t maximum_arguments;
+    };
+    for(const Registered &expected :
+        {Registered{"vornelt_enable_loading_screen", "features", "Set whether to set up loading screen at startup",
+                    "<setting: boolean>", 1},
+         Registered{"vornelt_test_loading_screen", "debug", "Plays loading screen demo.", std::nullopt, 0}}) {
+        SCOPED_TRACE(expected.name);
+        const Command *found = nullptr;
+        for(const auto &command : commands) {
+            found = command->full_name == expected.name ? command.get() : found;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->category, expected.category);
+        EXPECT_EQ(found->help, expected.help);
+        EXPECT_EQ(found->params, expected.parameters);
+        EXPECT_EQ(found->min_args, 0U);
+        EXPECT_EQ(found->max_args, expected.maximum_arguments);
+        EXPECT_FALSE(found->autosave);
+        EXPECT_TRUE(found->can_call_from_console);
+        EXPECT_FALSE(found->is_public);
+    }
+}
+
+// Tag importing, asked for by a listener of the map load event as a plugin's would be, on the worker while
+// the main thread draws the screen.
+TEST_F(LoadingScreenGame, TagImportingWorksBehindTheScreen) {
+    ScopedListener<MapLoadEvent> plugin([](MapLoadEvent &event) {
+        if(event.time == EVENT_TIME_BEFORE && event.args.map_name == "importing_base") {
+            Features::import_tag_from_map(std::string("armory"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        }
+    });
+    MapEventThreads events;
+    const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
+    Standin::game_set_map_read_delay(300);
+    ASSERT_TRUE(Standin::game_start_map("importing_base"));
+    Standin::game_set_map_read_delay(0);
+    Standin::network_leave();
+    EXPECT_GE(Standin::game_loading_screen_frame_count() - frames_before, 1U);
+    ASSERT_EQ(events.threads().size(), 1U);
+    EXPECT_NE(events.threads()[0], main_thread);
+
+    const Engine::Tag *gun = Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    ASSERT_NE(gun, nullptr) << game_log();
+    EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), gun);
+    // The imported bitmap's pixels, past the end of the loaded map, are served from the armory's file.
+    new_transcript_lines();
+    EXPECT_TRUE(Standin::game_read_tag_data("weapons\\gun\\bitmaps\\gun"));
+    bool served = false;
+    for(const std::string &line : new_transcript_lines()) {
+        served = served || line.ends_with(": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF");
+    }
+    EXPECT_TRUE(served) << game_transcript();
+}
+
+// The map "textured" is one byte over 384 MiB: its bitmaps are loaded when it has loaded, on the worker,
+// with their pixels from the map file; the same map of exactly 384 MiB and the interface's map are not.
+TEST_F(LoadingScreenGame, TheBitmapsOfLargeMapsAreLoadedRightAfterTheMap) {
+    struct Case {
+        const char *map;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"textured",
+         {"bitmap loaded: 2x2, flags 1 1, texture made, 16 bytes of pixel data",
+          "bitmap loaded: 4x1, flags 1 1, texture made, 16 bytes of pixel data",
+          "bitmap loaded: 1x1, flags 1 1, texture made"}},
+        {"textured_exact", {}},
+        {"levels\\ui\\ui", {}},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.map);
+        const std::size_t log_before = game_log().size();
+        new_transcript_lines();
+        MapEventThreads events;
+        ASSERT_TRUE(Standin::game_start_map(c.map));
+        Standin::network_leave();
+        std::vector<std::string> bitmaps;
+        for(const std::string &line : new_transcript_lines()) {
+            if(line.starts_with("bitmap")) {
+                bitmaps.push_back(line);
+            }
+        }
+        EXPECT_EQ(bitmaps, c.loaded);
+        const std::string logged = game_log().substr(log_before);
+        EXPECT_EQ(logged.find("INFO [Vornelt] Preloading map textures...") != std::string::npos, !c.loaded.empty())
+            << logged;
+        if(c.loaded.empty()) {
+            continue;
+        }
+        const auto counted = logged.find("DEBUG [Vornelt] Loaded 3 textures in ");
+        EXPECT_NE(counted, std::string::npos) << logged;
+        EXPECT_LT(logged.find("Preloading map textures..."), counted);
+        ASSERT_EQ(events.threads().size(), 1U) << "the pixels were read on the worker too";
+        EXPECT_NE(events.threads()[0], main_thread);
+        // The bitmap's texture holds its pixels from the map file.
+        auto *bitmap = Engine::get_tag("textured\\two", Engine::TAG_CLASS_BITMAP);
+        ASSERT_NE(bitmap, nullptr);
+        std::uint32_t elements = 0;
+        std::memcpy(&elements, bitmap->data + 0x64, 4);
+        IDirect3DTexture9 *texture = nullptr;
+        std::memcpy(&texture, reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(elements)) + 0x28, 4);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture_pixels(texture), (std::vector<std::uint32_t>{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF}));
+    }
+}
+
+} // namespace
