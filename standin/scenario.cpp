@@ -491,7 +491,7 @@ const std::map<std::string, Command, std::less<>> &commands() {
              game_play_sound(*sound);
              return true;
          }},
-        {"out_of_memory", // the game's buffers for sound samples cannot be allocated from now on
+        {"out_of_memory", // the game's buffers for sound samples and bitmap pixels cannot be allocated from now on
          [](const ScenarioLine &line) {
              game_run_out_of_memory();
              return line.argument.empty();

@@ -3,10 +3,14 @@
 // with a message that tells the player what to change.
 #include "features/features.hpp"
 
+#include <windows.h>
+
 #include <cstdlib>
 
 #include <vornelt/event/map_file.hpp>
 #include <vornelt/logger.hpp>
+
+#include "features/loading_screen.hpp"
 
 namespace Vornelt::Features {
 
@@ -20,6 +24,12 @@ void on_map_data_read_warden(const Event::MapFileDataReadEvent &event) {
         "Game ran out of memory: trying to read map data to a buffer pointing to null! (GlobalAlloc failed?)");
     show_error_box("%s", "The game ran out of memory.\nTry disabling maps in RAM or reducing the buffer size in the "
                          "drovane.ini file.");
+    if(on_map_loading_worker()) {
+        // The main thread goes on drawing the loading screen: exit's clean-up would tear the game down
+        // under it, and a library's detaching could wait for a lock that a stopped thread held. The
+        // log is written through, so the process ends at once.
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
     std::exit(1);
 }
 

@@ -35,9 +35,10 @@ void game_read_model_region_permutations() {
         const bool found = game_read_region_permutations(regions, index) != 0;
         const auto read_at =
             static_cast<std::ptrdiff_t>(game_region_permutation_read[0] - reinterpret_cast<std::uintptr_t>(regions));
-        transcript_printf("region permutations: region %u: %s, %u read at +%d of the block, 0x%X bytes of locals",
-                          index, found ? "has permutations" : "none", game_region_permutation_read[1],
-                          static_cast<int>(read_at), game_region_permutation_locals);
+        transcript_printf("region permutations: region %u read at +%d of the block: %u permutations%s; 0x%X bytes of "
+                          "locals",
+                          index, static_cast<int>(read_at), game_region_permutation_read[1],
+                          found ? "" : " (none found)", game_region_permutation_locals);
     }
 }
 

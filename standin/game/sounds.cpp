@@ -39,7 +39,6 @@ constexpr std::size_t permutation_samples_file_offset = 0x48;
 constexpr std::size_t master_volume = 0xB78;
 
 std::deque<std::vector<std::uint8_t>> loaded_samples;
-bool out_of_memory = false;
 
 /// Reads a permutation's samples from the map file when they are not in memory yet.
 void load_samples(std::uint8_t *permutation) {
@@ -48,7 +47,7 @@ void load_samples(std::uint8_t *permutation) {
     }
     const std::uint32_t size = get<std::uint32_t>(permutation, permutation_samples_size);
     const std::uint32_t file_offset = get<std::uint32_t>(permutation, permutation_samples_file_offset);
-    if(out_of_memory) {
+    if(game_out_of_memory()) {
         transcript_line("sound samples: no memory for their buffer");
         if(!game_read_loaded_map(nullptr, file_offset, size)) {
             transcript_line("sound samples not read from the map");
@@ -76,10 +75,6 @@ void game_play_sound(std::uint32_t sound) {
     put(record, 4, 1.0F);
     put(record, 8, 1.0F);
     ::game_play_sound(sound, record, 0xFFFFFFFF, 0, 0, 0, 0);
-}
-
-void game_run_out_of_memory() {
-    out_of_memory = true;
 }
 
 void game_set_master_volume(std::uint8_t volume) {
@@ -142,8 +137,6 @@ void game_release_sound_samples() {}
 void game_play_sound(std::uint32_t) {
     transcript_line("sound: the dedicated server plays no sound");
 }
-
-void game_run_out_of_memory() {}
 
 void game_set_master_volume(std::uint8_t) {}
 

@@ -13,10 +13,6 @@ void game_release_sound_samples();
 /// effects do; the dedicated server records that it plays no sound.
 void game_play_sound(std::uint32_t sound);
 
-/// From now on the game cannot allocate the buffers for the samples of its sounds. Like the real game, it
-/// still reads the samples, into a null buffer (where it would crash).
-void game_run_out_of_memory();
-
 /// Sets the master volume, as the game's sound settings do.
 void game_set_master_volume(std::uint8_t volume);
 
