@@ -31,12 +31,18 @@
 extern "C" char apply_damage_location asm("signature.apply_damage_function");
 
 // The linker sends start-up's calls of the on-screen text set-up and of the chat message event's installer
-// here (see CMakeLists.txt): on this game's first ticks they fail.
+// here (see CMakeLists.txt): on this game's first ticks they fail. The subtitles' set-ups are counted.
 namespace {
 bool first_ticks_fail = false;
 int text_hook_set_ups = 0;
+int subtitles_set_ups = 0;
 int chat_event_installs = 0;
 } // namespace
+extern "C" void __real__ZN7Vornelt16set_up_subtitlesEv();
+extern "C" void __wrap__ZN7Vornelt16set_up_subtitlesEv() {
+    ++subtitles_set_ups;
+    __real__ZN7Vornelt16set_up_subtitlesEv();
+}
 extern "C" void __real__ZN7Vornelt16set_up_text_hookEv();
 extern "C" void __wrap__ZN7Vornelt16set_up_text_hookEv() {
     ++text_hook_set_ups;
@@ -145,6 +151,7 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
         position = found;
     }
     EXPECT_EQ(text.find("[Vornelt] \r\n"), std::string::npos) << "the empty line reached the file";
+    EXPECT_EQ(text.find("not available"), std::string::npos) << text;
 }
 
 TEST_F(StartupGame, SavedConsoleEchoIsNotReplayed) {
@@ -226,7 +233,7 @@ TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {
 TEST_F(StartupGame, AFirstTickSetUpThatThrowsIsReportedOnceAndNotTriedAgain) {
     EXPECT_EQ(text_hook_set_ups, 1);
     EXPECT_EQ(logged("ERROR [Vornelt] A listener of the tick event failed: text hook refused"), 1U) << log();
-    EXPECT_EQ(logged("DEBUG [Vornelt] subtitles: not available"), 0U) << "the set-ups after it did not run";
+    EXPECT_EQ(subtitles_set_ups, 0) << "the set-ups after it did not run";
 }
 
 TEST_F(StartupGame, AFirstTickInstallerThatThrowsIsReportedAndItsEventStaysOff) {
