@@ -101,12 +101,10 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
     write(game / "drovane" / "scripts" / "vornelt.lua", companion_script);
     write(game / "drovane" / "scripts" / "ordinary.lua", ordinary_script);
     write(plugins / "sibling_probe.lua", probe_plugin);
-    fs::copy_file(binary_directory() / "fixture_map_load_raiser.dll", plugins / "map_loads.dll");
+    // Without the loading screen the framework raises the map load event from the game's own map loading.
+    write_framework_file(game, "config/settings.json", R"({"loading_screen": {"enable": false}})");
 
-    // The framework's map load event comes from the loading screen's worker, which this build does not
-    // have yet: a plugin raises it as the worker will, before the game loads the map.
     const auto run = run_standin({.script = "tick 1\n"
-                                            "console map_loads_raise beavercreek\n"
                                             "map beavercreek\n"
                                             "read_tag_data weapons\\gun\\bitmaps\\gun\n"
                                             "console sibling_probe_map\n"
