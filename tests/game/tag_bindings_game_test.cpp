@@ -15,25 +15,13 @@
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "engine/tag_definitions/tag_definitions.hpp"
-#include "game_test_support.hpp"
-#include "lua_proxy_calls.hpp"
 #include "tag_binding_cases.hpp"
+#include "tag_lua_cases.hpp"
 
 namespace {
 
 using namespace Vornelt::Engine;
 using namespace VorneltTest;
-
-std::uint32_t class_code(const char (&code)[5]) {
-    return std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
-           std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3]));
-}
-
-struct MapTag {
-    const char *global;
-    const char *path;
-    char code[5];
-};
 
 const MapTag map_tags[] = {
     {"weapon", "weapons\\rifle\\rifle", "weap"},        {"fog", "weather\\fog", "fog "},
@@ -47,86 +35,10 @@ const MapTag map_tags[] = {
     {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},
 };
 
-Tag &map_tag(const char *path, const char (&code)[5]) {
-    Tag *tag = get_tag(path, class_code(code));
-    if(tag == nullptr) {
-        throw std::runtime_error(std::string("no tag ") + path);
-    }
-    return *tag;
-}
-
-/// bytes(proxy, offset, count): the bytes at the proxy's address plus the offset, as hexadecimal text.
-int bytes_of_proxy(lua_State *state) {
-    lua_getfield(state, 1, "_data");
-    const auto *address = static_cast<const std::uint8_t *>(lua_touserdata(state, -1));
-    const auto offset = luaL_checkinteger(state, 2);
-    const auto count = luaL_checkinteger(state, 3);
-    std::string text;
-    for(lua_Integer i = 0; i < count; i++) {
-        char hex[3];
-        std::snprintf(hex, sizeof(hex), "%02X", address[offset + i]);
-        text += hex;
-    }
-    lua_pushlstring(state, text.data(), text.size());
-    return 1;
-}
-
-class TagBindingsGame : public testing::Test {
+class TagBindingsGame : public TagLuaCases {
 protected:
-    static void SetUpTestSuite() {
-        start_framework_in_game_with_maps({"tag_bindings"});
-        if(!Standin::game_start_map("tag_bindings")) {
-            throw std::runtime_error("the map did not load");
-        }
-    }
-
-    void SetUp() override {
-        lua_register(state, "bytes", bytes_of_proxy);
-        // An error message caught inside a case, without the position that luaL_error puts in front of it.
-        lua.run("function message(e) return (e:gsub('^%[string \"[^\"]*\"%]:%d+: ', '')) end");
-        for(const MapTag &t : map_tags) {
-            push_tag_data(map_tag(t.path, t.code));
-            lua_setglobal(state, t.global);
-        }
-    }
-
-    /// The tag's "data" as the Lua API makes it: the descriptor replaced by the class dispatch.
-    void push_tag_data(const Tag &tag) {
-        lua_createtable(state, 0, 3);
-        lua_pushlightuserdata(state, tag.data);
-        lua_setfield(state, -2, "_tag_data");
-        lua_pushinteger(state, static_cast<std::uint32_t>(tag.primary_class));
-        lua_setfield(state, -2, "_tag_class");
-        lua_pushinteger(state, tag.handle.handle);
-        lua_setfield(state, -2, "_tag_handle");
-        Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
-    }
-
-    /// What a chunk gives: its result as tostring writes it, or "error: " and the message.
-    std::string outcome(const std::string &chunk) {
-        if(auto error = lua.run("result = tostring((function() " + chunk + " end)())")) {
-            return "error: " + *error;
-        }
-        lua_getglobal(state, "result");
-        std::string text = lua_tostring(state, -1);
-        lua_pop(state, 1);
-        return text;
-    }
-
-    struct Case {
-        const char *what;
-        const char *chunk;
-        const char *expected;
-    };
-
-    void expect_cases(std::initializer_list<Case> cases) {
-        for(const Case &c : cases) {
-            EXPECT_EQ(outcome(c.chunk), c.expected) << c.what << "\n  " << c.chunk;
-        }
-    }
-
-    LuaProxyCalls lua;
-    lua_State *state = lua.state();
+    static void SetUpTestSuite() { load_map("tag_bindings"); }
+    void SetUp() override { hand_over(map_tags); }
 };
 
 TEST_F(TagBindingsGame, KeysAreMatchedWholeByTheirText) {
