@@ -15,11 +15,14 @@
 #include "drovane_mod.hpp"
 #include "game/connection.hpp"
 #include "game/game.hpp"
+#include "game/hold_message.hpp"
+#include "game/input.hpp"
 #include "game/maps.hpp"
 #include "game/network.hpp"
 #include "game/network_receive.hpp"
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
+#include "game/sounds.hpp"
 #include "game/widgets.hpp"
 #include "transcript.hpp"
 
@@ -76,6 +79,18 @@ std::vector<std::string_view> words_of(std::string_view text) {
 
 using Command = std::function<bool(const ScenarioLine &)>;
 
+/// The DEVICE BUTTON at the start of `press DEVICE BUTTON` and `bind DEVICE BUTTON ACTION`.
+bool parse_input(const std::vector<std::string_view> &words, InputDevice &device, std::uint32_t &button) {
+    const auto named = input_device_named(words[0]);
+    unsigned long number = 0;
+    if(!named || !parse_number(words[1], 0xFFFF, number)) {
+        return false;
+    }
+    device = *named;
+    button = static_cast<std::uint32_t>(number);
+    return true;
+}
+
 // The objects that the scenario created, by the names it gave them.
 std::map<std::string, std::uint32_t, std::less<>> named_objects;
 
@@ -117,6 +132,15 @@ std::string rest_of(std::istringstream &words) {
     return std::string(trim(rest));
 }
 
+/// The code of a tag class written with its four characters, the first in the high byte.
+std::uint32_t tag_class_code(std::string_view tag_class) {
+    std::uint32_t code = 0;
+    for(char character : tag_class) {
+        code = code << 8 | static_cast<unsigned char>(character);
+    }
+    return code;
+}
+
 /// `create NAME CLASS X Y Z PATH`: the game creates an object of the loaded map's tag of that class (its
 /// four-character code) and path at the position; the scenario knows it by NAME from then on.
 bool create_named_object(const ScenarioLine &line) {
@@ -127,11 +151,7 @@ bool create_named_object(const ScenarioLine &line) {
         return false;
     }
     std::string path = rest_of(words);
-    std::uint32_t code = 0;
-    for(char character : tag_class) {
-        code = code << 8 | static_cast<unsigned char>(character);
-    }
-    auto tag = game_find_tag(code, path);
+    auto tag = game_find_tag(tag_class_code(tag_class), path);
     if(!tag) {
         transcript_printf("object %s not created: no tag %s \"%s\" is loaded", name.c_str(), tag_class.c_str(),
                           path.c_str());
@@ -250,6 +270,35 @@ const std::map<std::string, Command, std::less<>> &commands() {
              show_post_carnage_report();
              return line.argument.empty();
          }},
+        {"bind", // bind DEVICE BUTTON ACTION|none
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             InputDevice device{};
+             std::uint32_t button = 0;
+             unsigned long action = unbound_action;
+             return words.size() == 3 && parse_input(words, device, button) &&
+                    (words[2] == "none" || parse_number(words[2], unbound_action - 1, action)) &&
+                    game_bind_input(device, button, static_cast<std::uint16_t>(action));
+         }},
+        {"press", // press DEVICE BUTTON
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             InputDevice device{};
+             std::uint32_t button = 0;
+             return words.size() == 2 && parse_input(words, device, button) &&
+                    game_press_input(device, button);
+         }},
+        {"hold_message", // hold_message DEVICE BUTTON
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             InputDevice device{};
+             std::uint32_t button = 0;
+             if(words.size() != 2 || !parse_input(words, device, button)) {
+                 return false;
+             }
+             show_hold_for_action_message(static_cast<std::uint16_t>(device), static_cast<std::uint16_t>(button));
+             return true;
+         }},
         {"console",
          [](const ScenarioLine &line) {
              transcript_printf("console input: %s", line.argument.c_str());
@@ -351,6 +400,41 @@ const std::map<std::string, Command, std::less<>> &commands() {
                  game_spawn_player(player, *object);
              }
              return object.has_value();
+         }},
+        {"damage", // damage TARGET CAUSER|none MULTIPLIER PATH: with the loaded map's damage effect at PATH
+         [](const ScenarioLine &line) {
+             std::istringstream words(line.argument);
+             std::string target_name, causer_name;
+             float multiplier = 0;
+             if(!(words >> target_name >> causer_name) || !read_floats(words, &multiplier, 1)) {
+                 return false;
+             }
+             const auto target = object_named(target_name);
+             const auto causer = causer_name == "none" ? std::optional(no_handle) : object_named(causer_name);
+             const std::string path = rest_of(words);
+             const auto effect = game_find_tag(tag_class_code("jpt!"), path);
+             if(!target || !causer || path.empty()) {
+                 return false;
+             }
+             if(!effect) {
+                 transcript_printf("no damage: no damage effect \"%s\" is loaded", path.c_str());
+                 return true;
+             }
+             game_damage_object(*target, *effect, multiplier, *causer);
+             return true;
+         }},
+        {"sound", // sound PATH: the loaded map's sound tag at PATH
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             const auto sound = game_find_tag(tag_class_code("snd!"), line.argument);
+             if(!sound) {
+                 transcript_printf("no sound: no sound \"%s\" is loaded", line.argument.c_str());
+                 return true;
+             }
+             game_play_sound(*sound);
+             return true;
          }},
         {"objects",
          [](const ScenarioLine &line) {

@@ -7,19 +7,13 @@
 #include <vornelt/engine/game_state.hpp>
 
 #include "engine/chat_text.hpp"
+#include "core/unaligned_read.hpp"
 #include "engine/network_game_asm.hpp"
 #include "engine/signature_access.hpp"
 
 namespace Vornelt::Engine {
 
 namespace {
-
-template <typename T>
-T read_value(const std::byte *address) noexcept {
-    T value;
-    std::memcpy(&value, address, sizeof(value));
-    return value;
-}
 
 /// The address stored `distance` bytes after the location of a signature, looked up by the caller once.
 std::byte *address_stored_after(const char *name, std::size_t distance) {
@@ -45,17 +39,17 @@ const std::byte *current_game_type_address() noexcept {
 
 NetworkGameServerType network_game_get_server_type() noexcept {
     static const std::byte *address = address_stored_after("server_type", 3);
-    return address != nullptr ? read_value<NetworkGameServerType>(address) : NETWORK_GAME_SERVER_NONE;
+    return address != nullptr ? read_unaligned<NetworkGameServerType>(address) : NETWORK_GAME_SERVER_NONE;
 }
 
 NetworkGameType network_game_get_current_game_type() noexcept {
     const std::byte *address = current_game_type_address();
-    return address != nullptr ? read_value<NetworkGameType>(address) : NetworkGameType{};
+    return address != nullptr ? read_unaligned<NetworkGameType>(address) : NetworkGameType{};
 }
 
 bool network_game_current_game_is_team() noexcept {
     const std::byte *address = current_game_type_address();
-    return address != nullptr && read_value<std::uint8_t>(address + 4) != 0;
+    return address != nullptr && read_unaligned<std::uint8_t>(address + 4) != 0;
 }
 
 bool network_game_is_server() noexcept {

@@ -5,17 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include <vornelt/memory/signature.hpp>
+
+#include "core/unaligned_read.hpp"
 
 namespace Vornelt::Engine {
 
 /// The 32-bit little-endian value at `address`, as an address.
 inline std::byte *read_address(const std::byte *address) noexcept {
-    std::uint32_t value;
-    std::memcpy(&value, address, sizeof(value));
-    return reinterpret_cast<std::byte *>(static_cast<std::uintptr_t>(value));
+    return reinterpret_cast<std::byte *>(static_cast<std::uintptr_t>(read_unaligned<std::uint32_t>(address)));
 }
 
 /// The stored address of a signature: the operand at its location; null for an absent signature.

@@ -15,6 +15,10 @@ inline bool install_once(bool &installed) noexcept {
     return true;
 }
 
+/// The location of the signature `name`; throws std::runtime_error `missing_error` when the game lacks
+/// it. An installer runs once, so each of its signatures is looked up once.
+std::byte *signature_site(const char *name, const char *missing_error);
+
 /// The destination of the 5-byte relative call (E8) or jump (E9) at `site`: the game's call of a
 /// routine, or the jump with which another mod has already patched the site. Any other instruction
 /// throws std::runtime_error, since its bytes lead nowhere that could be hooked.

@@ -47,11 +47,7 @@ void hook_render_stage(const RenderHook &hook, std::byte *place) {
 
 /// The signature's site, looked up at every call.
 std::byte *render_site(const RenderHook &hook) {
-    const Memory::Signature *site = Memory::get_signature(hook.signature);
-    if(site == nullptr) {
-        throw std::runtime_error(hook.missing_signature_error);
-    }
-    return site->data();
+    return signature_site(hook.signature, hook.missing_signature_error);
 }
 
 /// The installer of a stage hooked at the game's call of its drawing, at start-up.

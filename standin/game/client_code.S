@@ -405,37 +405,86 @@ _game_render_post_carnage_report:
 // The HUD: the hold-for-action message and bitmap drawing.
 // ---------------------------------------------------------------------------------------------
 // The message "Hold <button> to ...": prints the text before the button's name, draws the name,
-// prints the text after it. EAX holds the position at each call; the stack top holds the text.
+// prints the text after it, each piece at the message's position in its own colour; printing a piece
+// moves the position on past it. At each call the stack top holds the piece's text, 0x24 above it lie
+// the position's two halves (y, then x), EAX holds their address, ECX the piece's colour (kept at
+// 0x3C, 0x44 and 0x4C above the stack top) and, for the button's name, EDX the button record (kept
+// at 0x84).
+.set hold_message_left_text, 0
+.set hold_message_button_text, 4
+.set hold_message_right_text, 8
+.set hold_message_position, 12
+.set hold_message_left_color, 16
+.set hold_message_button_color, 20
+.set hold_message_right_color, 24
+.set hold_message_button, 28
+.set hold_frame_position, 0x20          // in the frame below the pushed text
+.set hold_frame_left_color, 0x38
+.set hold_frame_button_color, 0x40
+.set hold_frame_right_color, 0x48
+.set hold_frame_button, 0x80
+
 .globl _game_hud_draw_hold_for_action_message
-_game_hud_draw_hold_for_action_message:     // cdecl (left text, button name, right text)
-    sub esp, 0x90                       // the position at 0x10, the colour, the button record
+_game_hud_draw_hold_for_action_message:     // cdecl (the message)
     push esi
-    lea esi, [esp + 0x14]               // the position
-    push dword ptr [esp + 0x98]         // the text before the name
-    {load} mov eax, esi
+    sub esp, 0x90
+    mov esi, dword ptr [esp + 0x98]     // the message
+    mov eax, dword ptr [esi + hold_message_position]
+    mov dword ptr [esp + hold_frame_position], eax
+    mov eax, dword ptr [esi + hold_message_left_color]
+    mov dword ptr [esp + hold_frame_left_color], eax
+    mov eax, dword ptr [esi + hold_message_button_color]
+    mov dword ptr [esp + hold_frame_button_color], eax
+    mov eax, dword ptr [esi + hold_message_right_color]
+    mov dword ptr [esp + hold_frame_right_color], eax
+    mov eax, dword ptr [esi + hold_message_button]
+    mov dword ptr [esp + hold_frame_button], eax
+    mov eax, dword ptr [esi + hold_message_button + 4]
+    mov dword ptr [esp + hold_frame_button + 4], eax
+    mov eax, dword ptr [esi + hold_message_button + 8]
+    mov dword ptr [esp + hold_frame_button + 8], eax
+
+    lea eax, [esp + hold_frame_position]        // 8D 44 24 20
+    mov ecx, dword ptr [esp + hold_frame_left_color]    // 8B 4C 24 38
+    push dword ptr [esi + hold_message_left_text]       // FF 36
     signature_location hold_for_action_message_left_quote_print
     call game_hud_print_text            // E8
     add esp, 4                          // 83 C4 04
-    push dword ptr [esp + 0x9C]         // the button's name
-    {load} mov eax, esi
+    lea eax, [esp + hold_frame_position]        // 8D 44 24 20
+    mov ecx, dword ptr [esp + hold_frame_button_color]  // 8B 4C 24 40
+    lea edx, [esp + hold_frame_button]          // 8D 94 24 80 00 00 00
+    push dword ptr [esi + hold_message_button_text]     // FF 76 04
     signature_location hold_for_weapon_hud_button_name_draw
     call game_hud_draw_button_name      // E8
     add esp, 4                          // 83 C4 04
-    push dword ptr [esp + 0xA0]         // the text after the name
-    {load} mov eax, esi
+    lea eax, [esp + hold_frame_position]        // 8D 44 24 20
+    mov ecx, dword ptr [esp + hold_frame_right_color]   // 8B 4C 24 48
+    push dword ptr [esi + hold_message_right_text]      // FF 76 08
     signature_location hold_for_action_message_right_quote_print
     call game_hud_print_text            // E8
     add esp, 4                          // 83 C4 04
-    pop esi
-    add esp, 0x90
-    ret
+    add esp, 0x90                       // 81 C4 90 00 00 00
+    pop esi                             // 5E
+    ret                                 // C3
 
-// Prints a HUD text: EAX = its position; stack: the text (the caller removes it).
+// Prints a HUD text: EAX = its position, ECX = its colour; stack: the text (the caller removes it).
 game_hud_print_text:
+    push eax
+    push ecx
+    push dword ptr [esp + 0xC]
+    call _standin_hud_print_text
+    add esp, 12
     ret
 
-// Draws a button's name: EAX = its position; stack: the name (the caller removes it).
+// Draws a button's name: EAX = its position, ECX = its colour, EDX = the button; stack: the name (the
+// caller removes it).
 game_hud_draw_button_name:
+    push edx
+    push eax
+    push ecx
+    push dword ptr [esp + 0x10]
+    call _standin_hud_draw_button_name
+    add esp, 16
     ret
 
 // The HUD globals of the loaded map: EAX, or null.
@@ -622,13 +671,15 @@ _game_camera_update:
     push esi
     signature_location camera_data_read
     call game_camera_read_data          // E8
+game_camera_update_resume:              // where another mod's patch of the call returns
     add esp, 4                          // 83 C4 04
     fld dword ptr [esi + 0x38]          // D9 46 38: the field of view
     fstp st(0)
     pop esi
     ret
 
-// Reads the camera data: cdecl (the camera data). The camera event's hook lies 9 bytes in.
+// Reads the camera data: cdecl (the camera data), then the game uses it for the frame. The camera
+// event's hook lies 9 bytes in.
 game_camera_read_data:
     push ebx                            // 53
     push esi                            // 56
@@ -638,10 +689,26 @@ game_camera_read_data:
     hook_location camera_read_routine
     mov eax, dword ptr [game_camera_mode]   // A1
     mov dword ptr [edi + 0x5C], eax
+    push edi
+    call _standin_record_camera_read
+    add esp, 4
     pop edi
     pop esi
     pop ebx
     ret
+
+// Another mod's patch of the camera's data read (--premod camera_data_read), entered by its jump at the
+// site with the camera data on the stack: the mod's work, then 9 bytes in its own call of the game's
+// routine.
+mod_note premod_camera_data_read_before, "premod camera_data_read: before the game's camera read"
+mod_code
+.globl premod_camera_data_read_patch
+premod_camera_data_read_patch:
+    call premod_camera_data_read_before
+    .fill 9 - (. - premod_camera_data_read_patch), 1, 0x90
+    call game_camera_read_data          // 9 bytes in
+    jmp game_camera_update_resume
+.text
 
 // ---------------------------------------------------------------------------------------------
 // Bitmaps.

@@ -1,5 +1,5 @@
-// The game's C++ side: console output into the transcript, ticks, and the helpers that its assembly
-// calls.
+// The game's C++ side: console output into the transcript, ticks, frames, the camera read, and the
+// helpers that its assembly calls.
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -21,6 +21,15 @@ extern "C" void standin_console_vprint(const Standin::GameColor *color, const ch
 
 extern "C" void standin_record_tick(std::uint32_t tick) {
     Standin::transcript_printf("game tick %u", tick);
+}
+
+extern "C" void standin_record_frame(std::uint32_t frame, std::uint32_t frame_time_ms) {
+    Standin::transcript_printf("game frame %u: %u ms", frame, frame_time_ms);
+}
+
+extern "C" void standin_record_camera_read(const float *camera_data) {
+    Standin::transcript_printf("camera read: position (%.2f, %.2f, %.2f), field of view %.2f", camera_data[0],
+                               camera_data[1], camera_data[2], camera_data[14]);
 }
 
 extern "C" void standin_request_quit() {

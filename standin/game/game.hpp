@@ -39,6 +39,8 @@ void game_play_bik_video(const char *path); // client only
 // Called from the game's assembly.
 void standin_console_vprint(const Standin::GameColor *color, const char *format, va_list arguments);
 void standin_record_tick(std::uint32_t tick);
+void standin_record_frame(std::uint32_t frame, std::uint32_t frame_time_ms);
+void standin_record_camera_read(const float *camera_data);
 void standin_request_quit();
 void standin_button_name(std::uint32_t device, std::uint32_t button, wchar_t *name, std::uint32_t size);
 void standin_play_video(const char *path, std::uint32_t width, std::uint32_t height);

@@ -5,6 +5,23 @@
 .intel_syntax noprefix
 #include "game_asm.inc"
 
+// premod_around_routine SITE, ROUTINE, RESUME, "what": another mod's patch premod_SITE_patch of the game's
+// call of ROUTINE at SITE: its note before the routine, the routine called as the site called it, and
+// 0x17 bytes in its note after it; then back to RESUME, behind the site.
+.macro premod_around_routine site, routine, resume, what
+mod_note premod_\site\()_before, "premod \site: before \what"
+mod_note premod_\site\()_after, "premod \site: after \what"
+mod_code
+.globl premod_\site\()_patch
+premod_\site\()_patch:
+    call premod_\site\()_before
+    call \routine
+    .fill 0x17 - (. - premod_\site\()_patch), 1, 0x90
+    call premod_\site\()_after       // 0x17 bytes in
+    jmp \resume
+.text
+.endm
+
 // ---------------------------------------------------------------------------------------------
 // Data of the game
 // ---------------------------------------------------------------------------------------------
@@ -99,17 +116,7 @@ game_tick:
 
 // Another mod's patch of the tick call (--premod on_tick), entered by its jump at the site: the mod's
 // work around the game's tick routine. 0x17 bytes in lies its work after the tick.
-mod_note premod_on_tick_before, "premod on_tick: before the game's tick"
-mod_note premod_on_tick_after, "premod on_tick: after the game's tick"
-mod_code
-.globl premod_on_tick_patch
-premod_on_tick_patch:
-    call premod_on_tick_before
-    call game_tick                      // the game's tick routine, as the site called it
-    .fill 0x17 - (. - premod_on_tick_patch), 1, 0x90
-    call premod_on_tick_after           // 0x17 bytes in
-    jmp game_main_loop_tick_resume
-.text
+premod_around_routine on_tick, game_tick, game_main_loop_tick_resume, "the game's tick"
 
 // ---------------------------------------------------------------------------------------------
 // The main loop's frame: calls the frame routine with two stack arguments (the frame time in
@@ -123,6 +130,7 @@ _game_main_loop_frame:                  // cdecl (frame time)
     push esi
     signature_location on_frame
     call game_frame                     // E8: the call that the frame event hooks
+game_main_loop_frame_resume:            // where another mod's patch of the call returns
     add esp, 8                          // 83 C4 08
     add dword ptr [game_frame_time], esi    // 01 35
     pop esi
@@ -142,13 +150,23 @@ game_frame:                             // cdecl (frame time, frame kind)
     cdq                                 // 99
     hook_location on_frame_routine      // 0x17 bytes in
     mov dword ptr [game_frame_count], edi   // 89 3D
+    push esi
+    push edi
+    call _standin_record_frame
+    add esp, 8
 #ifdef STANDIN_CLIENT
+    call _game_camera_update
     call _game_rasterizer_frame
 #endif
     pop edi
     pop esi
     pop ebx
     ret
+
+// Another mod's patch of the frame call (--premod on_frame), entered by its jump at the site with the
+// frame's arguments on the stack: the mod's work around the game's frame routine. 0x17 bytes in lies
+// its work after the frame.
+premod_around_routine on_frame, game_frame, game_main_loop_frame_resume, "the game's frame"
 
 // ---------------------------------------------------------------------------------------------
 // The game's set-up, before it loads its libraries: its folder and the version it announces.

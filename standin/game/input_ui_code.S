@@ -32,42 +32,87 @@ multiplayer_pause_menu_path:    .asciz "ui\\shell\\multiplayer_game\\pause_menu\
 .text
 // ---------------------------------------------------------------------------------------------
 // Input: each button that the game reads is compared with its binding before its action is set.
-// EDX = the button code; the action value is in a register of its own at each comparison.
+// EDX = the button code; the action value is in a register of its own at each comparison, and EAX
+// holds the device's bindings across it: the game reads them again once it has acted.
 // ---------------------------------------------------------------------------------------------
+// INPUT_DONE device: records the input (the action value the game acted on and its bindings).
+.macro INPUT_DONE device, action
+    push eax
+    push \action
+    push edx
+    push \device
+    call _standin_record_input
+    add esp, 16
+.endm
+
 .globl _game_input_keyboard_key
 _game_input_keyboard_key:
     push esi
-    movzx esi, word ptr [edx * 2 + _game_keyboard_bindings]
+    mov eax, offset _game_keyboard_bindings
+    movzx esi, word ptr [eax + edx * 2]
     signature_location keyboard_input
     cmp esi, unbound                    // 81 FE FF 7F 00 00
     je 1f                               // 74
     mov byte ptr [esi + _game_controls], 1      // C6 86 .. 01
 1:
+    INPUT_DONE 1, esi
     pop esi
     ret
 
 .globl _game_input_mouse_button
 _game_input_mouse_button:
     push ebp
-    movzx ebp, word ptr [edx * 2 + _game_mouse_bindings]
+    mov eax, offset _game_mouse_bindings
+    movzx ebp, word ptr [eax + edx * 2]
     signature_location mouse_input
     cmp ebp, unbound                    // 81 FD FF 7F 00 00
     je 1f                               // 74
     mov byte ptr [ebp + _game_controls], 1      // C6 85 .. 01
 1:
+    INPUT_DONE 2, ebp
     pop ebp
     ret
 
 .globl _game_input_gamepad_button
 _game_input_gamepad_button:
     push ebp
-    movzx ebp, word ptr [edx * 2 + _game_gamepad_bindings]
+    mov eax, offset _game_gamepad_bindings
+    movzx ebp, word ptr [eax + edx * 2]
     signature_location gamepad_input
     cmp ebp, unbound                    // 81 FD FF 7F 00 00
     je 1f                               // 74
     inc byte ptr [ebp + _game_controls] // FE 85
 1:
+    INPUT_DONE 3, ebp
     pop ebp
+    ret
+
+// An input of a device: cdecl (device, button), the button below its device's binding count. The
+// game's input paths take the button in EDX.
+.globl _game_input_press
+_game_input_press:
+    push ebx
+    push esi
+    push edi
+    push ebp
+    mov edx, dword ptr [esp + 0x18]     // the button
+    mov eax, dword ptr [esp + 0x14]     // the device
+    cmp eax, 1
+    jne 1f
+    call _game_input_keyboard_key
+    jmp 3f
+1:
+    cmp eax, 2
+    jne 2f
+    call _game_input_mouse_button
+    jmp 3f
+2:
+    call _game_input_gamepad_button
+3:
+    pop ebp
+    pop edi
+    pop esi
+    pop ebx
     ret
 
 // Whether a key is down: EDX = the key code -> EAX.

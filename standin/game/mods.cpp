@@ -10,11 +10,17 @@
 // The sites, as the game's code marks them, and the mods' code.
 extern "C" {
 extern char on_tick_site asm("signature.on_tick");
+extern char on_frame_site asm("signature.on_frame");
 extern char console_command_site asm("signature.execute_console_command_function_call");
 extern char tab_completion_site asm("signature.console_tab_completion_function_call");
 extern char zelk_loader_site asm("signature.execute_console_command_zelk_loader_hook");
 extern char map_load_path_site asm("signature.map_load_path");
 extern char premod_on_tick_patch asm("premod_on_tick_patch");
+extern char premod_on_frame_patch asm("premod_on_frame_patch");
+#ifdef STANDIN_CLIENT
+extern char camera_data_read_site asm("signature.camera_data_read");
+extern char premod_camera_data_read_patch asm("premod_camera_data_read_patch");
+#endif
 extern char premod_console_command_patch asm("premod_console_command_patch");
 extern char premod_tab_completion_patch asm("premod_tab_completion_patch");
 extern char premod_map_load_path_patch asm("premod_map_load_path_patch");
@@ -33,6 +39,10 @@ struct Premod {
 
 const Premod premods[] = {
     {"on_tick", &on_tick_site, &premod_on_tick_patch},
+    {"on_frame", &on_frame_site, &premod_on_frame_patch},
+#ifdef STANDIN_CLIENT
+    {"camera_data_read", &camera_data_read_site, &premod_camera_data_read_patch},
+#endif
     {"execute_console_command_function_call", &console_command_site, &premod_console_command_patch},
     {"console_tab_completion_function_call", &tab_completion_site, &premod_tab_completion_patch},
     {"map_load_path", &map_load_path_site, &premod_map_load_path_patch},

@@ -52,6 +52,9 @@ extern std::byte game_camera_directors[0x60 * 4];
 #ifdef STANDIN_CLIENT
 extern std::uint8_t game_time_state[4];
 #endif
+// The game's damage routine (object_code.S): the damage record, the object and four more words.
+void game_apply_damage(const std::byte *record, std::uint32_t object, std::uint32_t word_3, std::uint32_t word_4,
+                       std::uint32_t word_5, std::uint32_t word_6);
 
 // The tables' elements, which object_code.S points the headers at.
 Standin::ObjectElement game_object_elements[Standin::object_capacity];
@@ -290,6 +293,18 @@ std::uint32_t game_spawn_remote_player(const std::string &name) {
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path) {
     std::uint32_t handle = game_tag_handle(tag_class, path.c_str());
     return handle != no_handle ? std::optional(handle) : std::nullopt;
+}
+
+void game_damage_object(std::uint32_t object, std::uint32_t damage_effect, float multiplier,
+                        std::uint32_t causer_object) {
+    std::array<std::byte, 80> record{};
+    const std::byte *causer = object_of(causer_object);
+    put(record.data(), 0x00, damage_effect);
+    put(record.data(), 0x08, causer != nullptr ? get<std::uint32_t>(causer, Object::player) : no_handle);
+    put(record.data(), 0x0C, causer_object);
+    put(record.data(), 0x40, 1.0F);
+    put(record.data(), 0x44, multiplier);
+    game_apply_damage(record.data(), object, no_handle, no_handle, no_handle, 0);
 }
 
 void game_move_camera(float x, float y, float z) {

@@ -27,6 +27,12 @@ std::uint32_t game_spawn_remote_player(const std::string &name);
 /// The handle of the loaded map's tag of that class and path, found by the game's tag lookup.
 std::optional<std::uint32_t> game_find_tag(std::uint32_t tag_class, const std::string &path);
 
+/// The game damages an object with a damage effect tag, as its shots and explosions do: its damage
+/// routine gets a record of the effect, the multiplier, the causing object (no_handle for none) and the
+/// player controlling that object.
+void game_damage_object(std::uint32_t object, std::uint32_t damage_effect, float multiplier,
+                        std::uint32_t causer_object);
+
 /// Moves the camera to a position; its orientation and field of view stay.
 void game_move_camera(float x, float y, float z);
 

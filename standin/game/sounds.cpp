@@ -15,6 +15,9 @@
 
 extern "C" {
 extern std::uint8_t game_sound_globals[0xB80]; // the master volume at 0xB78
+// The game's sound playing (client_code.S): the sound tag, a 12-byte record and five more words.
+void game_play_sound(std::uint32_t sound, const std::uint8_t *record, std::uint32_t word_3, std::uint32_t word_4,
+                     std::uint32_t word_5, std::uint32_t word_6, std::uint32_t word_7);
 }
 
 namespace Standin {
@@ -57,6 +60,14 @@ void load_samples(std::uint8_t *permutation) {
 
 void game_release_sound_samples() {
     loaded_samples.clear();
+}
+
+void game_play_sound(std::uint32_t sound) {
+    // A sound of its own at full gain: kind 0, then 1.0 twice.
+    std::uint8_t record[12] = {};
+    put(record, 4, 1.0F);
+    put(record, 8, 1.0F);
+    ::game_play_sound(sound, record, 0xFFFFFFFF, 0, 0, 0, 0);
 }
 
 void game_set_master_volume(std::uint8_t volume) {
@@ -115,6 +126,10 @@ void standin_sound_play(std::uint32_t sound, const std::uint8_t *permutation, co
 namespace Standin {
 
 void game_release_sound_samples() {}
+
+void game_play_sound(std::uint32_t) {
+    transcript_line("sound: the dedicated server plays no sound");
+}
 
 void game_set_master_volume(std::uint8_t) {}
 

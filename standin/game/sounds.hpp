@@ -9,6 +9,10 @@ namespace Standin {
 /// Forgets the samples read for the map before (its sounds are gone with it).
 void game_release_sound_samples();
 
+/// The game plays a sound tag of the loaded map through its own sound playing, as its objects and
+/// effects do; the dedicated server records that it plays no sound.
+void game_play_sound(std::uint32_t sound);
+
 /// Sets the master volume, as the game's sound settings do.
 void game_set_master_volume(std::uint8_t volume);
 

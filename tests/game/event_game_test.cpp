@@ -36,6 +36,11 @@ protected:
         start_framework_in_game();
         log_at_start_up = game_log();
         chat_toggle_at_start_up = has_chat_toggle();
+        for(const auto &command : commands) {
+            if(command->category == "debug" && command->name.ends_with("_event")) {
+                toggles_at_start_up.push_back(command->name);
+            }
+        }
         const auto recorder = EventHandler<TickEvent>::add_listener_const(
             [](const TickEvent &event) {
                 first_ticks.push_back({event.time, event.args.delta_time_ms, event.args.tick_count});
@@ -63,6 +68,7 @@ protected:
     static constexpr DWORD tick_sleep_ms = 40;
     static inline std::string log_at_start_up;
     static inline bool chat_toggle_at_start_up = false;
+    static inline std::vector<std::string> toggles_at_start_up;
     static inline std::vector<TickSeen> first_ticks;
 };
 
@@ -93,16 +99,29 @@ TEST_F(EventGame, TicksComeInPairsAroundTheGamesTick) {
 }
 
 TEST_F(EventGame, SetUpRunsTheInstallersInOrderAndTheDeferredOnesOnTheFirstTick) {
-    // The events that this build does not hook yet report themselves as their installers run.
-    const char *at_start_up[] = {
-        "HUD hold-for-action message", "game input", "sound playback", "frame", "camera", "object damage"};
-    std::size_t position = 0;
-    for(const char *event : at_start_up) {
-        const std::string line = std::string(event) + " event: not available";
-        position = log_at_start_up.find(line, position);
-        ASSERT_NE(position, std::string::npos) << "missing or out of order: " << line << "\n" << log_at_start_up;
-    }
-    EXPECT_LT(position, log_at_start_up.find("initialized successfully!"));
+    // Every event is hooked, none reports itself missing; the installers register their debug toggles as
+    // they run, so the toggles stand in the command registry in the installers' order.
+    EXPECT_EQ(log_at_start_up.find("event: not available"), std::string::npos) << log_at_start_up;
+    const std::vector<std::string> client_toggles = {"debug_tick_event",
+                                                     "debug_game_input_event",
+                                                     "debug_map_file_load_event",
+                                                     "debug_sound_playback_event",
+                                                     "debug_map_file_data_read_event",
+                                                     "debug_console_command_event",
+                                                     "debug_camera_event",
+                                                     "debug_server_connect_event",
+                                                     "debug_object_damage_event",
+                                                     "debug_rcon_message_event",
+                                                     "debug_map_load_event",
+                                                     "debug_hud_element_bitmap_render_event",
+                                                     "debug_widget_background_render_event"};
+    const std::vector<std::string> server_toggles = {"debug_tick_event",
+                                                     "debug_map_file_load_event",
+                                                     "debug_map_file_data_read_event",
+                                                     "debug_console_command_event",
+                                                     "debug_object_damage_event",
+                                                     "debug_map_load_event"};
+    EXPECT_EQ(toggles_at_start_up, get_vornelt_side() == 0 ? client_toggles : server_toggles);
     // The chat message event is installed by the deferred installer, on the first tick.
     EXPECT_FALSE(chat_toggle_at_start_up);
     EXPECT_TRUE(has_chat_toggle());

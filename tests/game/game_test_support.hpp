@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <vornelt/event/event.hpp>
+#include <vornelt/side.hpp>
 
 #include "core/initialize.hpp"
 #include "game/game.hpp"
@@ -26,6 +27,11 @@
 namespace VorneltTest {
 
 inline const std::filesystem::path game_directory = VORNELT_TEST_GAME_DIRECTORY;
+
+/// Whether the framework started in the game client (rather than the dedicated server).
+inline bool on_client() {
+    return Vornelt::get_vornelt_side() == 0;
+}
 
 /// Whether the test's game is the client build (the other is the dedicated server).
 #ifdef STANDIN_CLIENT

@@ -32,17 +32,6 @@ constexpr bool client = game_is_client;
 const std::string icons = "ui\\hud\\bitmaps\\hud_msg_icons";
 const std::string pcm_sound = "sound\\test\\pcm_mono_22050";
 
-/// A permutation of a pitch range of a loaded sound, read by the offsets of the sound tag: the pitch
-/// ranges at 0x98 (72 bytes each), their permutations at 0x3C (124 bytes each).
-std::byte *permutation_of(const std::string &sound, std::uint32_t pitch_range, std::uint32_t index) {
-    auto *root = static_cast<std::byte *>(loaded_tag(TAG_CLASS_SOUND, "sound\\test\\" + sound).data);
-    std::byte *ranges;
-    std::memcpy(&ranges, root + 0x9C, sizeof(ranges));
-    std::byte *permutations;
-    std::memcpy(&permutations, ranges + 72 * pitch_range + 0x40, sizeof(permutations));
-    return permutations + 124 * index;
-}
-
 /// The duration of a permutation, or the error it raises.
 std::string duration_of(std::byte *permutation) {
     try {

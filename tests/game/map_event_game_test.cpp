@@ -31,10 +31,6 @@ using namespace Vornelt;
 using namespace Vornelt::Event;
 using namespace VorneltTest;
 
-bool on_client() {
-    return get_vornelt_side() == 0;
-}
-
 std::string time_text(EventTime time) {
     return event_time_to_string(time);
 }

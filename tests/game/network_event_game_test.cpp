@@ -31,10 +31,6 @@ using namespace Vornelt;
 using namespace Vornelt::Event;
 using namespace VorneltTest;
 
-bool on_client() {
-    return get_vornelt_side() == 0;
-}
-
 /// The commands of the framework with that full name: 0 or 1.
 const Command *framework_command(const std::string &full_name) {
     for(const auto &command : commands) {

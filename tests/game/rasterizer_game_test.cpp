@@ -151,10 +151,12 @@ TEST_F(Rasterizer, TheGamesRenderersRunWhenCalled) {
               (std::vector<std::string>{"renderer called: user interface, value 5", "renderer called: hud",
                                         "renderer called: post-carnage report"}));
     EXPECT_EQ(render_ui_function_address, static_cast<void *>(Memory::get_signature("render_ui_function")->data()));
-    // The game's own frame calls them too, and records nothing of that.
+    // The game's own frame calls them too, and records none of those calls (only the frame and its camera).
     Standin::pump_window_messages();
     game_main_loop_frame(16);
-    EXPECT_TRUE(new_transcript_lines().empty());
+    for(const std::string &line : new_transcript_lines()) {
+        EXPECT_EQ(line.rfind("renderer called", 0), std::string::npos) << line;
+    }
 }
 
 #else

@@ -120,7 +120,6 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
     std::string text = log();
     EXPECT_EQ(text.find("a line of the previous run"), std::string::npos) << "the log file is not truncated";
     const char *in_order[] = {"loading client...",
-                              "HUD hold-for-action message event: not available",
                               "echo message command: not available",
                               "gamepad pause button: not available",
                               "HUD button prompts: not available",

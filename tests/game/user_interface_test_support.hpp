@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include <vornelt/engine/tag.hpp>
@@ -28,6 +32,17 @@ inline Vornelt::Engine::Tag &loaded_tag(Vornelt::Engine::TagClassInt tag_class, 
         throw std::runtime_error("the map has no tag " + path);
     }
     return *tag;
+}
+
+/// A permutation of a pitch range of a loaded sound of "sound\\test\\", read by the offsets of the sound
+/// tag: the pitch ranges at 0x98 (72 bytes each), their permutations at 0x3C (124 bytes each).
+inline std::byte *permutation_of(const std::string &sound, std::uint32_t pitch_range, std::uint32_t index) {
+    auto *root = static_cast<std::byte *>(loaded_tag(Vornelt::Engine::TAG_CLASS_SOUND, "sound\\test\\" + sound).data);
+    std::byte *ranges;
+    std::memcpy(&ranges, root + 0x9C, sizeof(ranges));
+    std::byte *permutations;
+    std::memcpy(&permutations, ranges + 72 * pitch_range + 0x40, sizeof(permutations));
+    return permutations + 124 * index;
 }
 
 } // namespace VorneltTest

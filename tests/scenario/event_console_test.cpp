@@ -190,9 +190,9 @@ TEST_P(EventsAndConsole, OtherModsPatchesAtTheSitesAreHookedAtTheirDistances) {
 }
 
 TEST_P(EventsAndConsole, AnUnknownPremodSiteIsABadCommandLine) {
-    auto run = run_standin({.side = GetParam(), .arguments = {L"--premod", L"on_frame"}});
+    auto run = run_standin({.side = GetParam(), .arguments = {L"--premod", L"no_such_site"}});
     EXPECT_EQ(run.exit_code, 2);
-    EXPECT_TRUE(run.transcript_has("cannot apply premod on_frame: no such site")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("cannot apply premod no_such_site: no such site")) << run.transcript;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, EventsAndConsole, testing::ValuesIn(both_sides),

@@ -2,9 +2,12 @@
 // records under dispatch that `cancel` may reach.
 #include "plugins/lua/lua_event_dispatch.hpp"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
 
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/lua_event.hpp>
@@ -15,6 +18,7 @@
 #include "plugins/lua/lua_error.hpp"
 #include "plugins/lua/lua_event_subscription.hpp"
 #include "plugins/plugin_call.hpp"
+#include "plugins/plugin_list.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -28,6 +32,27 @@ struct DispatchFrame {
 };
 
 thread_local const DispatchFrame *innermost_dispatch = nullptr;
+
+/// For each event of the list, the priorities at which a Lua listener was ever subscribed (bit 1 <<
+/// priority). Set on the main thread, read also by the map loading worker's dispatches.
+std::array<std::atomic<std::uint8_t>, 32> subscribed_priorities{};
+
+/// The event's place in the event list; the list's length when it is none of them.
+std::size_t event_index(const char *name) noexcept {
+    std::size_t index = 0;
+    while(index < lua_event_count && std::strcmp(lua_events[index]->name, name) != 0) {
+        index++;
+    }
+    return index;
+}
+
+std::size_t event_index(const LuaEvent &event) noexcept {
+    std::size_t index = 0;
+    while(index < lua_event_count && lua_events[index] != &event) {
+        index++;
+    }
+    return index;
+}
 
 class RecordUnderDispatch {
 public:
@@ -91,6 +116,39 @@ TimeText time_text(Event::EventTime time) noexcept {
 
 } // namespace
 
+void note_lua_listener_subscribed(const char *name, Event::EventPriority priority) noexcept {
+    const std::size_t index = event_index(name);
+    if(index < subscribed_priorities.size() && priority >= 0 && priority < 8) {
+        subscribed_priorities[index].fetch_or(static_cast<std::uint8_t>(1U << priority), std::memory_order_relaxed);
+    }
+}
+
+bool lua_listener_ever_subscribed(const LuaEvent &event, Event::EventPriority priority) noexcept {
+    const std::size_t index = event_index(event);
+    if(index >= subscribed_priorities.size() || priority < 0 || priority >= 8) {
+        return true; // nothing is known of it: its passes run
+    }
+    return (subscribed_priorities[index].load(std::memory_order_relaxed) & (1U << priority)) != 0;
+}
+
+bool has_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority) {
+    const int top = lua_gettop(state);
+    bool found = false;
+    if(lua_push_registry_table(state) && lua_getfield(state, -1, "events") == LUA_TTABLE &&
+       lua_getfield(state, -1, name) == LUA_TTABLE) {
+        const int type = lua_getfield(state, -1, priority_text(priority).text);
+        if(type == LUA_TTABLE) {
+            lua_pushnil(state);
+            found = lua_next(state, -2) != 0;
+        }
+        else {
+            found = type != LUA_TNIL; // the pass reports what stands there
+        }
+    }
+    lua_settop(state, top);
+    return found;
+}
+
 void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index) {
     event_index = lua_absindex(state, event_index);
     const int top = lua_gettop(state);
@@ -111,15 +169,14 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
     }
     const int listeners = lua_gettop(state);
 
-    // The functions are collected first: removing or adding listeners of this priority while they run
-    // changes the next pass, not this one.
-    lua_newtable(state);
-    const int sequence = lua_gettop(state);
-    lua_Integer count = 0;
+    // The functions are collected first, on the stack: removing or adding listeners of this priority
+    // while they run changes the next pass, not this one.
+    const int first_function = lua_gettop(state) + 1;
     lua_pushnil(state);
     while(lua_next(state, listeners) != 0) {
         if(lua_type(state, -1) == LUA_TFUNCTION) {
-            lua_rawseti(state, sequence, ++count);
+            luaL_checkstack(state, 2, "too many event listeners");
+            lua_insert(state, -2); // kept below the key, which the traversal goes on from
         }
         else {
             log_line(logger.error, "Invalid event listener in events.{}: expected function, got {}.", name,
@@ -127,8 +184,9 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
             lua_pop(state, 1);
         }
     }
-    for(lua_Integer i = 1; i <= count; i++) {
-        lua_rawgeti(state, sequence, i);
+    const int last_function = lua_gettop(state);
+    for(int function = first_function; function <= last_function; function++) {
+        lua_pushvalue(state, function);
         lua_pushvalue(state, event_index);
         if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
             log_listener_error(state, name);
@@ -190,8 +248,9 @@ void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction 
     try {
         RecordUnderDispatch under_dispatch(record, event);
         PluginCallScope plugin_call;
-        for(LuaPlugin *plugin : get_lua_plugins()) {
-            lua_State *state = plugin->state();
+        for(std::size_t index = 0; index < plugins.size(); index++) {
+            auto *plugin = dynamic_cast<LuaPlugin *>(plugins[index].get());
+            lua_State *state = plugin != nullptr ? plugin->state() : nullptr;
             if(state == nullptr) {
                 continue;
             }

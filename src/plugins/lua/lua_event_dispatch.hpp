@@ -47,9 +47,23 @@ struct LuaEventPass {
     void (*push_arguments)(lua_State *, const T &);
 };
 
+/// Notes that a Lua listener of the event `name` was subscribed at `priority`, in some plugin's state.
+void note_lua_listener_subscribed(const char *name, Event::EventPriority priority) noexcept;
+
+/// Whether a Lua listener of `event` was ever subscribed at `priority`, in any state of the process:
+/// until one is, the passes of that priority touch no state.
+bool lua_listener_ever_subscribed(const LuaEvent &event, Event::EventPriority priority) noexcept;
+
+/// Whether the pass of `name` at `priority` has anything to do in the state: a listener, or an entry of
+/// that priority that is no table, which the pass reports. Must run inside a protected call. [-0, +0, m]
+bool has_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority);
+
 template <typename T>
 int run_lua_event_pass(lua_State *state) {
     const auto &pass = *static_cast<const LuaEventPass<T> *>(lua_touserdata(state, 1));
+    if(!has_lua_listeners(state, pass.event->name, pass.priority)) {
+        return 0; // a table that no listener would see is not built
+    }
     push_event_table(state, pass.record, pass.record->cancelled, pass.record->time, *pass.event);
     pass.push_arguments(state, *pass.record);
     lua_setfield(state, -2, "args");
@@ -62,6 +76,9 @@ int run_lua_event_pass(lua_State *state) {
 template <typename T>
 void dispatch_lua_event(T &record, Event::EventPriority priority, const LuaEvent &event,
                         void (*push_arguments)(lua_State *, const T &)) noexcept {
+    if(!lua_listener_ever_subscribed(event, priority)) {
+        return;
+    }
     LuaEventPass<T> pass{&record, &event, priority, push_arguments};
     dispatch_to_lua_plugins(&record, event, run_lua_event_pass<T>, &pass);
 }

@@ -16,6 +16,7 @@
 
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
+#include "plugins/lua/lua_event_dispatch.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -150,6 +151,7 @@ int add_lua_event_listener(lua_State *state, const char *name, Event::EventPrior
     }
     // The counter moves only once nothing can fail any more but memory.
     const std::uint32_t id = ++last_listener_id;
+    note_lua_listener_subscribed(name, priority);
     lua_pushfstring(state, "%I", static_cast<lua_Integer>(id));
     lua_pushvalue(state, 1);
     lua_settable(state, -3);
