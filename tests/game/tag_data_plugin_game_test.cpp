@@ -17,7 +17,7 @@
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "engine/tag_definitions/tag_definitions.hpp"
-#include "game_test_support.hpp"
+#include "tag_lua_cases.hpp"
 #include "tag_reference.hpp"
 
 namespace {
@@ -94,14 +94,7 @@ void push_tag_table(lua_State *state, const Tag &tag, const char *path) {
     lua_createtable(state, 0, 2);
     lua_pushstring(state, path);
     lua_setfield(state, -2, "path");
-    lua_createtable(state, 0, 3);
-    lua_pushlightuserdata(state, tag.data);
-    lua_setfield(state, -2, "_tag_data");
-    lua_pushinteger(state, static_cast<std::uint32_t>(tag.primary_class));
-    lua_setfield(state, -2, "_tag_class");
-    lua_pushinteger(state, tag.handle.handle);
-    lua_setfield(state, -2, "_tag_handle");
-    Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
+    push_tag_data(state, tag);
     lua_setfield(state, -2, "data");
 }
 

@@ -44,6 +44,19 @@ inline Vornelt::Engine::Tag &map_tag(const char *path, const char (&code)[5]) {
     return *tag;
 }
 
+/// A tag's "data" as the Lua API makes it, pushed: the descriptor {_tag_data, _tag_class, _tag_handle}
+/// replaced by the class dispatch with the root proxy of the tag's class.
+inline void push_tag_data(lua_State *state, const Vornelt::Engine::Tag &tag) {
+    lua_createtable(state, 0, 3);
+    lua_pushlightuserdata(state, tag.data);
+    lua_setfield(state, -2, "_tag_data");
+    lua_pushinteger(state, static_cast<std::uint32_t>(tag.primary_class));
+    lua_setfield(state, -2, "_tag_class");
+    lua_pushinteger(state, tag.handle.handle);
+    lua_setfield(state, -2, "_tag_handle");
+    Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
+}
+
 class TagLuaCases : public testing::Test {
 protected:
     /// Loads one of the maps of the tag binding tests; the framework starts in the game with the first.
@@ -71,17 +84,7 @@ protected:
         }
     }
 
-    /// The tag's "data" as the Lua API makes it: the descriptor replaced by the class dispatch.
-    void push_tag_data(const Vornelt::Engine::Tag &tag) {
-        lua_createtable(state, 0, 3);
-        lua_pushlightuserdata(state, tag.data);
-        lua_setfield(state, -2, "_tag_data");
-        lua_pushinteger(state, static_cast<std::uint32_t>(tag.primary_class));
-        lua_setfield(state, -2, "_tag_class");
-        lua_pushinteger(state, tag.handle.handle);
-        lua_setfield(state, -2, "_tag_handle");
-        Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
-    }
+    void push_tag_data(const Vornelt::Engine::Tag &tag) { VorneltTest::push_tag_data(state, tag); }
 
     /// What a chunk gives: its result as tostring writes it, or "error: " and the message.
     std::string outcome(const std::string &chunk) {
