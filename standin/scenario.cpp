@@ -23,6 +23,7 @@
 #include "game/objects.hpp"
 #include "game/renderer.hpp"
 #include "game/sounds.hpp"
+#include "game/tags.hpp"
 #include "game/widgets.hpp"
 #include "transcript.hpp"
 
@@ -483,6 +484,8 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              return true;
          }},
+        {"read_tag_data", // read_tag_data PATH: the game reads a bitmap tag's pixels or a sound tag's samples
+         [](const ScenarioLine &line) { return game_read_tag_data(line.argument.c_str()); }},
 #ifdef STANDIN_CLIENT
         {"video",
          [](const ScenarioLine &line) {

@@ -158,15 +158,19 @@ bool class_may_have_root(std::uint32_t tag_class) noexcept {
     return std::binary_search(classes_with_roots.begin(), classes_with_roots.end(), tag_class);
 }
 
-bool tag_data_breaks_a_rule(const TagDataView &view) {
+bool tag_data_breaks_a_rule(const TagDataView &view, const std::byte *tag_array_elsewhere) {
     auto array_address = view.read<std::uint32_t>(std::uint64_t{view.address()} + header_tag_array);
     auto scenario_handle = view.read<std::uint32_t>(std::uint64_t{view.address()} + header_scenario_handle);
     auto count = view.read<std::uint32_t>(std::uint64_t{view.address()} + header_tag_count);
     if(!array_address || !scenario_handle || !count) {
         return true;
     }
-    // Every entry is read unless a rule breaks first, so an array that leaves the tag data breaks one.
+    // Every entry is read unless a rule breaks first, so an array that leaves the tag data (and is not
+    // known to lie elsewhere) breaks one.
     const std::byte *tags = view.bytes(*array_address, std::uint64_t{*count} * tag_size);
+    if(tags == nullptr) {
+        tags = tag_array_elsewhere;
+    }
     if(tags == nullptr) {
         return true;
     }

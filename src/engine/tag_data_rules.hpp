@@ -30,7 +30,9 @@ inline constexpr std::uint32_t structure_bsp_tag_index = 0x1C;
 bool class_may_have_root(std::uint32_t tag_class) noexcept;
 
 /// True when the tag data breaks any rule that `map_is_protected` names. Its cost grows linearly with
-/// the tag count. Throws std::bad_alloc when it cannot keep the paths seen.
-bool tag_data_breaks_a_rule(const TagDataView &tag_data);
+/// the tag count. The tag array is read from the tag data, or from `tag_array_elsewhere` when the
+/// header's tag array does not lie in the tag data (the game follows its header wherever it points; tag
+/// importing gives it a tag array of its own). Throws std::bad_alloc when it cannot keep the paths seen.
+bool tag_data_breaks_a_rule(const TagDataView &tag_data, const std::byte *tag_array_elsewhere = nullptr);
 
 } // namespace Vornelt::Engine

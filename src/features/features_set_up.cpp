@@ -30,9 +30,6 @@ void set_up_extended_limits() {
 void set_up_sound_subtitles() {
     not_available("sound subtitles");
 }
-void set_up_tag_data_importing() {
-    not_available("tag data importing");
-}
 void set_up_loading_screen() {
     not_available("loading screen");
 }

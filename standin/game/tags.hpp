@@ -1,7 +1,9 @@
 // The loaded map's tags as the game's C++ side reads them: an entry of the tag array by handle, a tag's
 // root structure by handle and class, its path, the game's lookup by class and path, and the blocks and
-// dependencies of a tag structure. Every address comes from the map's tag data and is checked against
-// the tag data region before it is followed.
+// dependencies of a tag structure, and the reads of a tag's bitmap and sound data from the map file.
+// Every address comes from the map's tag data and is checked before it is followed: it lies in the tag
+// data region, or in other memory that the game can read (the game follows its tag data header
+// wherever it points, and a mod may give it a tag array and tag data of its own).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +34,8 @@ struct GameTag {
 };
 static_assert(sizeof(GameTag) == 32);
 
-/// Whether `size` bytes from `address` on lie inside the tag data region.
+/// Whether `size` bytes from `address` on lie inside the tag data region, or in other memory that the
+/// game can read.
 bool inside_tag_data(const void *address, std::size_t size);
 
 /// The entry of the tag of a handle: null unless its index is below the tag count and the entry holds
@@ -71,5 +74,11 @@ GameTagBlock game_tag_block(const std::uint8_t *structure, std::size_t offset, s
 
 /// The handle of the tag dependency at `offset` of a structure (class, path, path length, handle).
 std::uint32_t game_tag_dependency(const std::uint8_t *structure, std::size_t offset);
+
+/// What the scenario command `read_tag_data PATH` does: the game reads the pixel data of every bitmap of
+/// the bitmap tag of the path, or the samples of every permutation of the sound tag of the path, from
+/// the loaded map's file through its map data reads, and records each read's bytes. False when the map
+/// has no bitmap or sound tag of the path.
+bool game_read_tag_data(const char *path);
 
 } // namespace Standin

@@ -297,10 +297,11 @@ TEST_F(MapEventGame, TheDebugLinesOfTheMapEvents) {
                        std::to_string(number(&no_position)) + ", size: 9, overlapped: 0");
     expected.push_back("dispatch_map_file_load_event_before: map_path or map_name is null");
     expected.push_back("dispatch_map_file_load_event_before: map_path or map_name is null");
+    // The events' own lines (tag data importing, which hooks the same map loading, writes others).
     std::vector<std::string> seen;
     for(const std::string &line : lines_of(log)) {
         const auto at = line.find("DEBUG [Vornelt] ");
-        if(at != std::string::npos) {
+        if(at != std::string::npos && (line.compare(at + 16, 4, "Map ") == 0 || line.compare(at + 16, 9, "dispatch_") == 0)) {
             seen.push_back(line.substr(at + 16));
         }
     }

@@ -124,8 +124,18 @@ TEST_F(MapGame, LoadsAMapWrittenFromADescription) {
 
     const auto tag_data = read_tag_data(map_file("beavercreek"));
     ASSERT_EQ(header.tag_data_size, tag_data.size());
-    EXPECT_EQ(std::memcmp(get_tag_data_address(), tag_data.data(), tag_data.size()), 0) << "at 0x40440000";
     const TagDataHeader &tag_header = *get_tag_data_address();
+#ifdef STANDIN_CLIENT
+    // On the client, tag importing points the game at a tag array of its own: a copy of the map's.
+    const std::size_t array_word = sizeof(tag_header.tag_array);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const std::byte *>(get_tag_data_address()) + array_word,
+                          tag_data.data() + array_word, tag_data.size() - array_word),
+              0)
+        << "at 0x40440000";
+    EXPECT_EQ(std::memcmp(tag_header.tag_array, tag_data.data() + sizeof(TagDataHeader), 8 * sizeof(Tag)), 0);
+#else
+    EXPECT_EQ(std::memcmp(get_tag_data_address(), tag_data.data(), tag_data.size()), 0) << "at 0x40440000";
+#endif
     EXPECT_EQ(tag_header.tag_count, 8U);
     EXPECT_EQ(tag_header.scenario_tag_handle, tags()[0].handle);
     EXPECT_EQ(tag_header.model_part_count, 3U);

@@ -72,6 +72,11 @@ protected:
             << R"({"commands": {"console_debug": "1"}})";
         std::ofstream(game_directory / "vornelt" / "vornelt.log") << "a line of the previous run\n";
         Standin::open_transcript((game_directory / "transcript.txt").c_str());
+        // The game's image as the framework found it, before start-up hooked any of its places.
+        const auto *image = reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr));
+        const auto *headers = reinterpret_cast<const IMAGE_NT_HEADERS *>(
+            image + reinterpret_cast<const IMAGE_DOS_HEADER *>(image)->e_lfanew);
+        image_before_start_up.assign(image, image + headers->OptionalHeader.SizeOfImage);
         initialize();
         echo_was_muted_after_start_up = logger.mute_ingame();
         search_with_a_missing_shared_row();
@@ -84,7 +89,8 @@ protected:
         first_ticks_fail = false;
     }
 
-    /// The real shared table with "halo_path" made unfindable, searched in this game's own image.
+    /// The real shared table with "halo_path" made unfindable, searched in this game's own image as
+    /// start-up found it (start-up hooks places whose rows then no longer match).
     static void search_with_a_missing_shared_row() {
         auto shared = Memory::shared_signature_table();
         std::vector<Memory::SignatureDefinition> broken(shared.begin(), shared.end());
@@ -92,9 +98,9 @@ protected:
         static const std::int16_t never[] = {0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1, 0xF1};
         broken[2].pattern = never;
         broken[2].length = std::size(never);
-        side_with_a_missing_row = Memory::search_signature_tables(
-            registry_with_a_missing_row, reinterpret_cast<const std::byte *>(GetModuleHandleA(nullptr)), broken,
-            Memory::client_signature_table(), Memory::server_signature_table());
+        side_with_a_missing_row =
+            Memory::search_signature_tables(registry_with_a_missing_row, image_before_start_up.data(), broken,
+                                            Memory::client_signature_table(), Memory::server_signature_table());
     }
 
     static inline Memory::SignatureRegistry registry_with_a_missing_row;
@@ -113,6 +119,7 @@ protected:
     static std::string transcript() { return read_text_file(game_directory / "transcript.txt"); }
 
     static inline bool echo_was_muted_after_start_up = false;
+    static inline std::vector<std::byte> image_before_start_up;
 };
 
 TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
@@ -126,7 +133,6 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
                               "map data read warden: not available",
                               "extended limits: not available",
                               "sound subtitles: not available",
-                              "tag data importing: not available",
                               "loading screen: not available",
                               "map textures preloading: not available",
                               "Initializing plugins...",

@@ -27,8 +27,9 @@ local vornelt = require "mods.vornelt"
 console_out("ordinary: module " .. type(vornelt) .. " " .. vornelt.version)
 
 function on_map_file_load(map)
-  local ok, problem = pcall(vornelt.import_tag_data, "other_map", "weapons\\gun", "weapon")
+  local ok, problem = pcall(vornelt.import_tag_data, "armory", "weapons\\gun\\gun", "weapon")
   console_out("ordinary: import inside " .. map .. ": " .. tostring(ok) .. " " .. tostring(problem))
+  pcall(vornelt.import_tag_data, "other_map", "weapons\\gun", "weapon")
 end
 vornelt.set_callback("map file load", "on_map_file_load")
 
@@ -107,11 +108,12 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
     const auto run = run_standin({.script = "tick 1\n"
                                             "console map_loads_raise beavercreek\n"
                                             "map beavercreek\n"
+                                            "read_tag_data weapons\\gun\\bitmaps\\gun\n"
                                             "console sibling_probe_map\n"
                                             "tick 8\n"
                                             "quit\n",
                                   .arguments = {L"--drovane"},
-                                  .maps = {"beavercreek"},
+                                  .maps = {"beavercreek", "armory"},
                                   .game_directory = game,
                                   .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
@@ -132,10 +134,12 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
               }))
         << run.transcript;
     EXPECT_EQ(console_texts(run, "companion: "), std::vector<std::string>{"companion: true"}) << run.transcript;
-    // The import was asked for inside the callback; tag data importing itself is not in this build.
-    EXPECT_NE(run.log().find("Failed to import tag weapons\\gun from map other_map: tag data importing is not "
-                             "available"),
-              std::string::npos)
+    // The imports were asked for inside the callback: the game then loaded the map with the armory's gun,
+    // whose bitmap it reads from the armory's file; the maps folders hold no other_map.
+    EXPECT_TRUE(run.transcript_has("tag data read weapons\\gun\\bitmaps\\gun bitmap 0: 16 bytes at "))
+        << run.transcript;
+    EXPECT_TRUE(run.transcript_has(": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF")) << run.transcript;
+    EXPECT_NE(run.log().find("Failed to import tag weapons\\gun from map other_map: Map not found"), std::string::npos)
         << run.log();
     EXPECT_NE(run.log().find("Populating drovane table on Lua plugin Sibling Probe..."), std::string::npos) << run.log();
 

@@ -35,7 +35,7 @@ TEST(Startup, ClientLogsItsStartInAFreshLogFile) {
     auto run = run_standin({.side = Side::client, .game_directory = directory, .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
     std::string log = run.log();
-    EXPECT_TRUE(in_order(log, {"loading client...", "tag data importing: not available", "initialized successfully!"}))
+    EXPECT_TRUE(in_order(log, {"loading client...", "sound subtitles: not available", "initialized successfully!"}))
         << log;
     EXPECT_EQ(log.find("previous run"), std::string::npos);
 }

@@ -10,6 +10,9 @@ Without an output folder a sound file gets its counts printed; with one, each pa
                                                  static_asserts of their layout
     engine/tag_definitions/tag_walks.cpp         rebasing, dependency resolution and deep copy as straight
                                                  code per class
+    engine/tag_definitions/tag_validation_walks.cpp
+                                                 the validating walk over a tag's tree read from a map file,
+                                                 per class
     include/vornelt/plugins/lua_tag_bindings.hpp the exported Lua tag bindings
     plugins/lua/tag_bindings/...                 the Lua accessors, pushers, enumeration conversions and
                                                  class dispatch, the list of their exported names and the
@@ -20,7 +23,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from generated_file import write_if_changed  # noqa: E402
-from tag_definitions import check, counts, cpp_structures, cpp_walkers, lua_bindings, model  # noqa: E402
+from tag_definitions import (check, counts, cpp_structures, cpp_validation, cpp_walkers, lua_bindings,  # noqa: E402
+                             model)
 
 SOURCE_NAME = "src/engine/tag_definitions/tag_definitions.json"
 
@@ -32,6 +36,7 @@ def one_file(path, generate):
 # Each pass gives its files as (path under the output folder, text).
 PASSES = [one_file("engine/tag_definitions/tag_definitions.hpp", cpp_structures.generate),
           one_file("engine/tag_definitions/tag_walks.cpp", cpp_walkers.generate),
+          one_file("engine/tag_definitions/tag_validation_walks.cpp", cpp_validation.generate),
           lua_bindings.generate]
 
 

@@ -6,10 +6,14 @@
     mapwriter bulk --output DIR [--stamp FILE] TAG_COUNT...      large valid maps, bulk_<count>.map
     mapwriter random --output DIR [--stamp FILE] --seed N --count N
                                                                  random maps, random_<index>.map
-    mapwriter every_class --output DIR [--stamp FILE] --seed N --per-class N
+    mapwriter every_class --output DIR [--stamp FILE] --seed N --per-class N [--importable]
                                                                  random tags of every class laid out
                                                                  from the tag definitions,
-                                                                 every_class_<per class>.map
+                                                                 every_class_<per class>.map (only the
+                                                                 classes that can be imported into
+                                                                 another map: every_class_importable_...)
+    mapwriter chain --output DIR [--stamp FILE] --length N       a cycle of N tags, each depending on
+                                                                 the next, chain_<length>.map
 
 Each map is written to DIR/<name>.map; the stamp file, written last, lists the maps written.
 """
@@ -18,7 +22,7 @@ import sys
 from pathlib import Path
 
 from .description import DescriptionError, load_descriptions, parse_map
-from .generate import bulk_map, every_class_map, random_maps
+from .generate import bulk_map, chain_map, every_class_map, random_maps
 from .map_file import build_map
 
 
@@ -39,7 +43,7 @@ def _write(descriptions, output, stamp):
 def main(arguments=None):
     parser = argparse.ArgumentParser(prog="mapwriter", description="Writes the game's map files.")
     commands = parser.add_subparsers(dest="command", required=True)
-    for name in ("write", "bulk", "random", "every_class"):
+    for name in ("write", "bulk", "random", "every_class", "chain"):
         command = commands.add_parser(name)
         command.add_argument("--output", type=Path, required=True)
         command.add_argument("--stamp")
@@ -51,9 +55,12 @@ def main(arguments=None):
         elif name == "random":
             command.add_argument("--seed", type=int, required=True)
             command.add_argument("--count", type=int, required=True)
-        else:
+        elif name == "every_class":
             command.add_argument("--seed", type=int, required=True)
             command.add_argument("--per-class", type=int, required=True)
+            command.add_argument("--importable", action="store_true")
+        else:
+            command.add_argument("--length", type=int, required=True)
     options = parser.parse_args(arguments)
     try:
         if options.command == "write":
@@ -62,8 +69,10 @@ def main(arguments=None):
             descriptions = [parse_map(bulk_map(count)) for count in options.tag_counts]
         elif options.command == "random":
             descriptions = [parse_map(item) for item in random_maps(options.seed, options.count)]
+        elif options.command == "every_class":
+            descriptions = [parse_map(every_class_map(options.seed, options.per_class, importable=options.importable))]
         else:
-            descriptions = [parse_map(every_class_map(options.seed, options.per_class))]
+            descriptions = [parse_map(chain_map(options.length))]
         _write(descriptions, options.output, options.stamp)
     except DescriptionError as error:
         print(f"mapwriter: {error}", file=sys.stderr)

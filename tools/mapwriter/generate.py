@@ -81,21 +81,36 @@ def random_maps(seed, count):
     return [random_map(rng, f"random_{index:03d}") for index in range(count)]
 
 
-def every_class_map(seed, per_class, name=None):
+# The classes whose tags cannot be imported into another map.
+NOT_IMPORTABLE_CLASSES = {"matg", "hudg", "metr", "sbsp", "scnr"}
+
+
+def every_class_map(seed, per_class, name=None, importable=False):
     """A map of `per_class` tags of each class of the tag definitions, each tree filled with random
     bytes and random members that the tag walkers visit: every structure with blocks has at least one
     block with elements, at every level; dependencies and handles refer to tags of the map or to none,
-    and data blobs have bytes in memory or not, are external or not, and have a file offset or not."""
+    and data blobs have bytes in memory or not, are external or not, and have a file offset or not.
+    An importable map leaves out the classes whose tags cannot be imported into another map."""
     rng = random.Random(seed)
     d = tag_values.definitions()
+    classes = [c for c in d.classes if not (importable and c.code in NOT_IMPORTABLE_CLASSES)]
     tags = []
     for round_ in range(per_class):
-        for tag_class in d.classes:
+        for tag_class in classes:
             tags.append({"class": tag_class.code, "path": f"walks\\{_path_word(tag_class.code)}\\{round_:04d}",
                          "root_structure": tag_class.root})
     for tag in tags:
         tag["values"] = _random_values(d, d.structure[tag.pop("root_structure")], rng, len(tags), 0)
-    return {"name": name or f"every_class_{per_class}", "scenario": "none", "tags": tags}
+    default_name = f"every_class_{'importable_' if importable else ''}{per_class}"
+    return {"name": name or default_name, "scenario": "none", "tags": tags}
+
+
+def chain_map(length, name=None):
+    """A map of `length` tag collections, each of which refers to the next, and the last to the first:
+    one cycle of dependencies through every tag."""
+    tags = [{"class": "tagc", "path": f"chain\\{index:06d}", "values": {"tags": [{"reference": (index + 1) % length}]}}
+            for index in range(length)]
+    return {"name": name or f"chain_{length}", "scenario": "none", "tags": tags}
 
 
 def _path_word(code):

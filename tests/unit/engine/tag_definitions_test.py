@@ -54,7 +54,8 @@ class CommittedFile(unittest.TestCase):
         code, _, errors, files = run(DEFINITIONS, generate=True)
         self.assertEqual(code, 0, errors)
         bindings = "plugins/lua/tag_bindings/"
-        self.assertEqual(files, ["engine/tag_definitions/tag_definitions.hpp", "engine/tag_definitions/tag_walks.cpp",
+        self.assertEqual(files, ["engine/tag_definitions/tag_definitions.hpp", "engine/tag_definitions/tag_validation_walks.cpp",
+                                 "engine/tag_definitions/tag_walks.cpp",
                                  "include/vornelt/plugins/lua_tag_bindings.hpp",
                                  bindings + "lua_tag_binding_cases.cpp", bindings + "lua_tag_binding_exports.txt",
                                  bindings + "lua_tag_binding_tables.hpp"] +

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -16,8 +19,10 @@
 #include <vornelt/plugins/drovane.hpp>
 
 #include "engine/console_sink.hpp"
-#include "lua_test_support.hpp"
 #include "engine/vehicle_seat.hpp"
+#include "features/tag_data_importing_state.hpp"
+#include "lua_test_support.hpp"
+#include "map_files.hpp"
 
 namespace {
 
@@ -322,20 +327,40 @@ TEST_F(DrovaneModule, EveryFunctionChecksItsArguments) {
 }
 
 TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
+    // The maps folder of the working directory holds a secondary map.
+    const auto directory = VorneltTest::fresh_test_directory("maps");
+    VorneltTest::install_maps(directory, {"armory"});
+    const auto working_directory = std::filesystem::current_path();
+    std::filesystem::current_path(directory);
     DrovaneScript script("script.lua");
     script.require_module();
     EXPECT_EQ(script.run("function on_load(map)"
-                         "  inside = {pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'weapon')}"
-                         "  unknown = {pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'gun')}"
+                         "  inside = {pcall(vornelt.import_tag_data, 'armory', 'weapons\\\\gun\\\\gun', 'weapon')}"
+                         "  missing = {pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'weapon')}"
+                         "  outside = {pcall(vornelt.import_tag_data, 'maps\\\\armory', 'weapons\\\\gun', 'weapon')}"
+                         "  unknown = {pcall(vornelt.import_tag_data, 'armory', 'weapons\\\\gun', 'gun')}"
                          " end vornelt.set_callback('map file load', 'on_load')"),
               "");
+    auto &pending = Vornelt::Features::importing_state().pending_secondary_maps;
+    pending.clear();
     const auto lines = lines_during([] { raise_map_load("bloodgulch"); });
-    EXPECT_EQ(script.run("return inside[1], unknown[1], unknown[2]"),
-              "true|false|invalid tag class in vornelt import_tag_data function");
-    // Tag data importing is not part of this build: the request reaches it and fails as it reports.
-    EXPECT_EQ(lines, Strings{"ERROR [Vornelt] Failed to import tag weapons\\gun from map other: "
-                             "tag data importing is not available"});
-    expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'other', 'weapons\\\\gun', 'weapon')"),
+    std::filesystem::current_path(working_directory);
+    EXPECT_EQ(script.run("return inside[1], missing[1], outside[1], unknown[1], unknown[2]"),
+              "true|true|true|false|invalid tag class in vornelt import_tag_data function");
+    // The request is the real one: the map is read and the tag waits for the map's tag data step. A map
+    // that cannot be found, or a name that is not a plain file name, is logged.
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0]->name, "armory");
+    EXPECT_EQ(pending[0]->requested_tags,
+              (std::vector<std::pair<std::string, Vornelt::Engine::TagClassInt>>{
+                  {"weapons\\gun\\gun", Vornelt::Engine::TAG_CLASS_WEAPON}}));
+    pending.clear();
+    Strings errors;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(errors),
+                 [](const std::string &line) { return line.starts_with("ERROR"); });
+    EXPECT_EQ(errors, (Strings{"ERROR [Vornelt] Failed to import tag weapons\\gun from map other: Map not found",
+                               "ERROR [Vornelt] Failed to import tag weapons\\gun from map maps\\armory: Map not found"}));
+    expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'armory', 'weapons\\\\gun', 'weapon')"),
                      "vornelt import_tag_data function is not allowed in this context");
 }
 

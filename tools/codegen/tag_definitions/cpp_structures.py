@@ -15,6 +15,10 @@ FIXED_TYPES = {"TagDependency": "TagDependency", "TagDataOffset": "TagDataOffset
                "angle_bounds": "Bounds<float>", "int16_bounds": "Bounds<std::int16_t>"}
 
 
+# Names that Windows' headers define as macros: the header keeps them aside while it declares its own.
+WINDOWS_MACROS = ("OPTIONAL",)
+
+
 def enumerator_name(enumeration, value):
     """An enumeration value's C++ name: its Lua text in capitals."""
     return (snake_name(enumeration) + "_" + value).upper()
@@ -87,6 +91,14 @@ def generate(definitions, source_name):
     for name, size in definitions.value_types.items():
         out.append(f"static_assert(sizeof(Engine::{name}) == {size});")
     out.append("")
+    names = {bit_name(bit) for f in definitions.flag_sets for bit in f.bits}
+    names |= {enumerator_name(e.name, value) for e in definitions.enumerations for value in e.values}
+    macros = [name for name in WINDOWS_MACROS if name in names]
+    for name in macros:
+        out.append(f'#pragma push_macro("{name}")')
+        out.append(f"#undef {name}")
+    if macros:
+        out.append("")
     for e in definitions.enumerations:
         out.append(f"enum class {e.name} : std::uint16_t {{")
         for number, value in enumerate(e.values):
@@ -127,6 +139,10 @@ def generate(definitions, source_name):
     out.extend(asserts)
     out.append("#pragma GCC diagnostic pop")
     out.append("")
+    for name in macros:
+        out.append(f'#pragma pop_macro("{name}")')
+    if macros:
+        out.append("")
     out.append("} // namespace Vornelt::Engine::TagDefinitions")
     if macros:
         out.append("")

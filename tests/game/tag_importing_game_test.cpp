@@ -1,0 +1,550 @@
+// Tag importing inside a stand-in game client whose settings turn the loading screen off, so that the
+// map load event comes from the game's own map loading: requests made by a map load listener (as a
+// plugin makes them), the tags of other map files in the loaded map's tag array, their model data in
+// the game's model data buffer and their sound and bitmap data served from the other files; maps broken
+// in one way each; copies, restores and reference rewrites of the loaded map's tags.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <vornelt/engine/tag.hpp>
+#include <vornelt/events.hpp>
+#include <vornelt/features/tag_data_importing.hpp>
+
+#include "engine/tag_definitions/tag_definitions.hpp"
+#include "features/tag_data_importing.hpp"
+#include "features/tag_data_importing_state.hpp"
+#include "game/tags.hpp"
+#include "game_test_support.hpp"
+#include "runtime_error_of.hpp"
+
+namespace {
+
+using namespace Vornelt;
+using namespace Vornelt::Engine::TagDefinitions;
+using namespace VorneltTest;
+using Engine::ResourceHandle;
+using Engine::Tag;
+namespace fs = std::filesystem;
+
+const std::vector<std::string> maps = {
+    "importing_base", "importing_base_full", "importing_empty", "armory", "depot", "armory_globals", "armory_huge_file",
+    "armory_huge_model", "armory_block_outside", "armory_compressed"};
+
+/// What a plugin's map load listener asks for at the next map load's "before".
+std::function<void()> requests;
+
+/// Loads a map as the game does; `make` makes the requests of a plugin's map load listener.
+bool load_map(const char *name, std::function<void()> make = {}) {
+    requests = std::move(make);
+    const bool loaded = Standin::game_start_map(name);
+    requests = {};
+    return loaded;
+}
+
+std::vector<std::byte> file_tag_data(const std::string &map) {
+    return read_tag_data(map_file(map));
+}
+
+const std::byte *game_tag_data() {
+    return reinterpret_cast<const std::byte *>(Engine::get_tag_data_address());
+}
+
+Tag &tag_of(const char *path, Engine::TagClassInt tag_class) {
+    Tag *tag = Engine::get_tag(path, tag_class);
+    if(tag == nullptr) {
+        throw std::runtime_error(std::string("no tag ") + path);
+    }
+    return *tag;
+}
+
+template <typename S>
+S &root(const Tag &tag) {
+    return *reinterpret_cast<S *>(tag.data);
+}
+
+bool in_region(const void *address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    return at >= 0x40440000 && at < 0x40440000 + Engine::tag_data_region_size;
+}
+
+/// What a text that only grows gained since the last call for it.
+template <std::string (*read)()>
+std::string gained() {
+    static std::size_t seen = 0;
+    const std::string text = read();
+    const std::string lines = text.substr(std::min(seen, text.size()));
+    seen = text.size();
+    return lines;
+}
+
+std::string new_transcript() {
+    return gained<game_transcript>();
+}
+
+std::string new_log() {
+    return gained<game_log>();
+}
+
+std::uint32_t file_size(const std::string &map) {
+    return static_cast<std::uint32_t>(fs::file_size(map_file(map)));
+}
+
+const std::string file_name_of_armory = "armory";
+
+class TagImportingGame : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Once for the process, for this suite and those derived from it.
+        static bool started = [] {
+            start_framework_in_game_with_maps(maps, R"({"loading_screen": {"enable": false}})");
+            return true;
+        }();
+        static ScopedListener<Event::MapLoadEvent> plugin([](Event::MapLoadEvent &event) {
+            if(event.time == Event::EVENT_TIME_BEFORE && requests) {
+                requests();
+            }
+        });
+        (void)started;
+    }
+};
+
+TEST_F(TagImportingGame, OperationsBeforeAnyMapHasLoadedAreRefused) {
+    const std::string no_map = "No loaded map cache: no map has been loaded since the framework started";
+    EXPECT_EQ(runtime_error_of([] { Features::clone_tag({0xE1740000}, "copy"); }), no_map);
+    EXPECT_EQ(runtime_error_of([] { Features::reload_tag_data({0xE1740000}); }), no_map);
+    EXPECT_EQ(Features::get_tag_copy({0xE1740000}, "copy"), nullptr);
+    EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+    new_transcript();
+    enter_console_line("vornelt_imported_tag_data_info");
+    EXPECT_NE(new_transcript().find(": No tag data imported from secondary maps"), std::string::npos);
+}
+
+TEST_F(TagImportingGame, AMapLoadWithoutRequestsGivesTheGameACopyOfItsTagArray) {
+    new_log();
+    ASSERT_TRUE(load_map("importing_base"));
+    const std::string log = new_log();
+    std::size_t at = 0;
+    for(const char *line : {"Preparing to load map ", "Reading tag data from loaded map...", "Initializing virtual tag data...",
+                            "Importing tag data from other maps...", "Updating tag data header...",
+                            "Allocating model data buffer for secondary maps..."}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    const auto file = file_tag_data("importing_base");
+    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+    EXPECT_FALSE(in_region(header.tag_array));
+    EXPECT_EQ(header.tag_count, 8u);
+    EXPECT_EQ(std::memcmp(header.tag_array, file.data() + 40, 8 * sizeof(Tag)), 0);
+    EXPECT_EQ(std::memcmp(game_tag_data() + 4, file.data() + 4, file.size() - 4), 0) << "the rest as the game read it";
+    EXPECT_EQ(tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle.index(), 2u);
+    // The game's own reads go on as ever.
+    ASSERT_TRUE(Standin::game_read_tag_data("ui\\shell\\cursor"));
+    EXPECT_NE(new_transcript().find(": 16 bytes at "), std::string::npos);
+    EXPECT_EQ(std::memcmp(Standin::game_model_data_buffer(), "\x01\x02\x03\x04", 4), 0);
+}
+
+TEST_F(TagImportingGame, AMapWithoutTagsLoadsWithImports) {
+    new_log();
+    ASSERT_TRUE(load_map("importing_empty", [] {
+        Features::import_tag_from_map(file_name_of_armory, "sound\\gun\\fire", Engine::TAG_CLASS_SOUND);
+    }));
+    EXPECT_EQ(new_log().find("ERROR"), std::string::npos);
+    ASSERT_EQ(Engine::get_tag_data_address()->tag_count, 1u);
+    // Without a last tag of the loaded map, the first imported tag gets the first handle.
+    EXPECT_EQ(tag_of("sound\\gun\\fire", Engine::TAG_CLASS_SOUND).handle.handle, 0xE1740000u);
+}
+
+class Imported : public TagImportingGame {
+protected:
+    void SetUp() override {
+        const fs::path depot = game_directory / "maps" / "depot.map";
+        ASSERT_TRUE(load_map("importing_base", [depot] {
+            Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+            Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+            Features::import_tags_from_map(depot);
+            Features::import_tags_from_map(depot);
+            Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\chain_a", Engine::TAG_CLASS_NONE);
+        }));
+    }
+};
+
+TEST_F(Imported, TheTagsOfOtherMapsAreFoundByPathAndClassWithTheirDependencies) {
+    {
+        std::lock_guard lock(Features::state_mutex());
+        const auto &state = Features::importing_state();
+        ASSERT_EQ(state.secondary_maps.size(), 2u);
+        EXPECT_EQ(state.secondary_maps[0]->requested_tags.size(), 2u) << "a request asked for twice is one request";
+    }
+    // The armory's weapon with its model, bitmap and sound, its chain of two; the depot's five tags
+    // (its globals cannot be imported).
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u + 4u + 2u + 4u);
+    const Tag &gun = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    const Tag &gun_model = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_GBXMODEL);
+    const Tag &gun_bitmap = tag_of("weapons\\gun\\bitmaps\\gun", Engine::TAG_CLASS_BITMAP);
+    const Tag &fire = tag_of("sound\\gun\\fire", Engine::TAG_CLASS_SOUND);
+    EXPECT_GE(gun.handle.index(), 8u);
+    EXPECT_EQ(root<Weapon>(gun).model.tag_handle, gun_model.handle);
+    EXPECT_EQ(root<Weapon>(gun).predicted_resources.elements[0].tag, gun_bitmap.handle);
+    EXPECT_EQ(root<Weapon>(gun).predicted_resources.elements[1].tag, fire.handle);
+    EXPECT_EQ(root<Sound>(fire).pitch_ranges.elements[0].permutations.elements[0].sound_tag_handle_0, fire.handle);
+    const Tag &rifle = tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_WEAPON);
+    EXPECT_EQ(root<Weapon>(rifle).model.tag_handle, tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL).handle);
+    EXPECT_EQ(Engine::get_tag("globals\\globals", Engine::TAG_CLASS_GLOBALS), nullptr);
+    const Tag &chain_a = tag_of("weapons\\gun\\chain_a", Engine::TAG_CLASS_TAG_COLLECTION);
+    const Tag &chain_b = tag_of("weapons\\gun\\chain_b", Engine::TAG_CLASS_TAG_COLLECTION);
+    EXPECT_EQ(root<TagCollection>(chain_a).tags.elements[0].reference.tag_handle, chain_b.handle);
+    EXPECT_EQ(root<TagCollection>(chain_b).tags.elements[0].reference.tag_handle, chain_a.handle);
+
+    EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), &gun);
+    EXPECT_EQ(Features::get_imported_tag("depot", "weapons\\rifle\\rifle", Engine::TAG_CLASS_WEAPON), &rifle);
+    EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_NONE), nullptr);
+    EXPECT_EQ(Features::get_imported_tag("depot", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+
+    // The model offsets follow the model data: the loaded map's 32 bytes, the armory's 16, the depot's.
+    const auto &gun_part = root<Gbxmodel>(gun_model).geometries.elements[0].parts.elements[0];
+    EXPECT_EQ(gun_part.triangle_offset, 4u + 32 + 16 - 32);
+    EXPECT_EQ(gun_part.vertex_offset, 0u + 32);
+    const auto &rifle_part =
+        root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL)).geometries.elements[0].parts.elements[0];
+    EXPECT_EQ(rifle_part.triangle_offset, 2u + 48 + 24 - 32);
+    EXPECT_EQ(rifle_part.vertex_offset, 10u + 48);
+}
+
+TEST_F(Imported, TheModelDataOfTheSecondaryMapsFollowsTheLoadedMapsInTheGamesBuffer) {
+    const auto *model = static_cast<const unsigned char *>(Standin::game_model_data_buffer());
+    const std::vector<unsigned char> expected = {
+        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
+        0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20,
+        0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0,
+        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7};
+    EXPECT_EQ(std::vector<unsigned char>(model, model + expected.size()), expected);
+    // The game's allocation of its buffer grows by exactly the secondary maps' model data.
+    std::uint32_t size = 32;
+    on_model_data_buffer_alloc(&size);
+    EXPECT_EQ(size, 32u + 16u + 24u);
+}
+
+TEST_F(Imported, ReadsPastTheLoadedMapAreServedFromTheirFileByteForByte) {
+    new_transcript();
+    for(const char *path : {"weapons\\gun\\bitmaps\\gun", "sound\\gun\\fire", "weapons\\rifle\\bitmaps\\rifle",
+                            "sound\\rifle\\fire", "ui\\shell\\cursor"}) {
+        EXPECT_TRUE(Standin::game_read_tag_data(path)) << path;
+    }
+    const std::string transcript = new_transcript();
+    for(const char *bytes : {"bitmap 0: 16 bytes at ", ": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF\n",
+                             "samples 0.0: 12 bytes at ", ": E0E1E2E3E4E5E6E7E8E9EAEB\n", "samples 0.1: 8 bytes at ",
+                             ": F0F1F2F3F4F5F6F7\n", ": 9091929394959697\n", ": 8081828384858687888990\n",
+                             ": B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\n"}) {
+        EXPECT_NE(transcript.find(bytes), std::string::npos) << bytes << "\n" << transcript;
+    }
+    // The gun's pixels lie at the armory's offset of them plus the loaded map's file size.
+    const Tag &gun_bitmap = tag_of("weapons\\gun\\bitmaps\\gun", Engine::TAG_CLASS_BITMAP);
+    const std::uint32_t offset = root<Bitmap>(gun_bitmap).bitmap_data.elements[0].pixel_data_offset;
+    EXPECT_GT(offset, file_size("importing_base"));
+
+    // A read at the loaded map's end is the game's; one byte further is the first secondary map's byte 1.
+    const std::uint32_t base = file_size("importing_base");
+    char bytes[16] = {};
+    EXPECT_FALSE(Standin::game_read_loaded_map(bytes, base, 1)) << "the loaded map's file ends there";
+    ASSERT_TRUE(Standin::game_read_loaded_map(bytes, base + 1, 4));
+    EXPECT_EQ(std::string(bytes, 4), std::string("\x61\x65\x68\x61", 4)) << "the armory's header from byte 1";
+    // A read that the file cannot fully give is filled with zeros, with a warning.
+    const std::uint32_t armory = file_size("armory");
+    std::memset(bytes, 0x55, sizeof(bytes));
+    new_log();
+    ASSERT_TRUE(Standin::game_read_loaded_map(bytes, base + armory - 4, 16));
+    EXPECT_EQ(std::string(bytes, 16), std::string("\xF4\xF5\xF6\xF7") + std::string(12, '\0'));
+    EXPECT_NE(new_log().find("WARN [Vornelt] Map armory gave 4 of the 16 bytes at offset " +
+                             std::to_string(armory - 4) + ": the rest is zero-filled"),
+              std::string::npos);
+    // Past every map: logged with the total, and left to the game.
+    const std::uint32_t total = base + armory + file_size("depot");
+    EXPECT_FALSE(Standin::game_read_loaded_map(bytes, total + 1, 4));
+    EXPECT_NE(new_log().find("WARN [Vornelt] File offset " + std::to_string(total + 1) +
+                             " is out of bounds! Map file size: " + std::to_string(total)),
+              std::string::npos);
+    // No file is held open between reads.
+    const fs::path file = game_directory / "maps" / "armory.map";
+    fs::rename(file, file.string() + ".moved");
+    fs::rename(file.string() + ".moved", file);
+}
+
+TEST_F(Imported, AReadWithoutAnOverlappedRecordIsLeftToTheGame) {
+    char buffer[8] = "untouch";
+    Event::MapFileDataReadEvent read(Event::EVENT_TIME_BEFORE, {INVALID_HANDLE_VALUE, buffer, sizeof(buffer), nullptr});
+    Event::EventHandler<Event::MapFileDataReadEvent>::dispatch(read);
+    EXPECT_EQ(read.args.size, sizeof(buffer));
+    EXPECT_STREQ(buffer, "untouch");
+}
+
+TEST_F(Imported, TheInfoCommandSumsUpTheImport) {
+    new_transcript();
+    enter_console_line("vornelt_imported_tag_data_info");
+    const std::string transcript = new_transcript();
+    std::lock_guard lock(Features::state_mutex()); // for the sizes to compare with
+    const auto &state = Features::importing_state();
+    const double cached = (state.secondary_maps[0]->tag_data_size() + state.secondary_maps[1]->tag_data_size()) / 1048576.0;
+    char sizes[128];
+    std::snprintf(sizes, sizeof(sizes), "Imported tag data size: %.2fMiB / 64.00MiB", state.virtual_tag_data->data_size / 1048576.0);
+    char cached_line[64];
+    std::snprintf(cached_line, sizeof(cached_line), "Cached tag data size: %.2f MiB", cached);
+    for(const std::string &line : {std::string("Imported tag data summary"), std::string("Maps loaded: 2 (armory, depot)"),
+                                  std::string("Tags imported: 10"), std::string(sizes), std::string(cached_line)}) {
+        EXPECT_NE(transcript.find("console a=1.00 r=1.00 g=1.00 b=1.00: " + line + "\n"), std::string::npos)
+            << line << "\n" << transcript;
+    }
+}
+
+TEST_F(TagImportingGame, ARequestOutsideAMapLoadIsDroppedAtTheNext) {
+    Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    ASSERT_TRUE(load_map("importing_base"));
+    EXPECT_EQ(Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
+}
+
+TEST_F(TagImportingGame, ARequestOfTheLoadedMapsOwnNameDoesNothing) {
+    ASSERT_TRUE(load_map("importing_base"));
+    new_log();
+    // At the next load's "before" the kept map is the last one loaded: its bare name is no request.
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(std::string("importing_base"), "ui\\shell\\cursor", Engine::TAG_CLASS_BITMAP);
+    }));
+    const std::string log = new_log();
+    EXPECT_EQ(log.find("Creating map cache"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
+}
+
+// -- maps broken in one way each -----------------------------------------------------------------------
+
+struct Refusal {
+    const char *loaded;
+    std::function<void()> request;
+    std::string error;
+};
+
+TEST_F(TagImportingGame, AFailedImportLeavesTheGamesTagDataAsTheGameReadIt) {
+    const auto import_tag = [](const char *map, const char *path) {
+        return [=] { Features::import_tag_from_map(std::string(map), path, Engine::TAG_CLASS_WEAPON); };
+    };
+    const fs::path own_file = fs::path("maps") / ".." / "maps" / "importing_base.map";
+    const Refusal refusals[] = {
+        {"importing_base", import_tag("armory_globals", "weapons\\gun\\globals_user"),
+         "map armory_globals: Unsupported tag class matg"},
+        {"importing_base", import_tag("armory_globals", "weapons\\gun\\boom_user"),
+         "map armory_globals: Tag effects\\gun\\boom of class spheroid cannot be copied"},
+        {"importing_base", import_tag("armory_huge_file", "weapons\\gun\\gun"),
+         "map armory_huge_file: its file offsets would pass 4 GiB"},
+        {"importing_base_full", import_tag("armory", "weapons\\gun\\gun"),
+         "map armory: The tag array would pass 65535 tags"},
+        {"importing_base",
+         [own_file] { Features::import_tag_from_map(own_file, "ui\\shell\\cursor", Engine::TAG_CLASS_BITMAP); },
+         "map importing_base: it is the map being loaded"},
+    };
+    for(const Refusal &refusal : refusals) {
+        SCOPED_TRACE(refusal.error);
+        new_log();
+        ASSERT_TRUE(load_map(refusal.loaded, refusal.request));
+        EXPECT_NE(new_log().find(std::string("ERROR [Vornelt] Failed to import tag data into map ") + refusal.loaded +
+                                 ": " + refusal.error + "; nothing was imported"),
+                  std::string::npos);
+        const auto file = file_tag_data(refusal.loaded);
+        EXPECT_EQ(std::memcmp(game_tag_data(), file.data(), file.size()), 0) << "the game's tag data as it read it";
+        EXPECT_EQ(Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+        EXPECT_EQ(std::memcmp(Standin::game_model_data_buffer(), "\x01\x02\x03\x04", 4), 0);
+        // Nothing is served for a map that was not imported.
+        char bytes[4];
+        EXPECT_FALSE(Standin::game_read_loaded_map(bytes, file_size(refusal.loaded) + 1, 4));
+    }
+}
+
+TEST_F(TagImportingGame, AMapThatCannotBeReadIsRefusedWhenItIsAskedFor) {
+    std::string compressed;
+    new_log();
+    ASSERT_TRUE(load_map("importing_base", [&compressed] {
+        Features::import_tag_from_map(std::string("armory_block_outside"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        Features::import_tag_from_map(std::string("armory_huge_model"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        compressed = runtime_error_of([] { Features::import_tags_from_map(fs::path("maps") / "armory_compressed.map"); });
+    }));
+    EXPECT_EQ(compressed, "Map file is compressed");
+    const std::string log = new_log();
+    EXPECT_NE(log.find("ERROR [Vornelt] Failed to import tag weapons\\gun\\gun from map armory_block_outside: Invalid "
+                       "tag data: tag weapons\\gun\\gun: its block at 0x"),
+              std::string::npos)
+        << log;
+    // A model data size that the file cannot hold would make the game's own allocation fail.
+    EXPECT_NE(log.find("ERROR [Vornelt] Failed to import tag weapons\\gun\\gun from map armory_huge_model: Map file's "
+                       "model data of 4294967040 bytes at offset 6976 lies past the end of the file"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
+    const auto file = file_tag_data("importing_base");
+    EXPECT_EQ(std::memcmp(Engine::get_tag_data_address()->tag_array, file.data() + 40, 8 * sizeof(Tag)), 0);
+}
+
+// -- copies, restores and reference rewrites -----------------------------------------------------------
+
+TEST_F(Imported, ACopyOfALoadedTagHasItsOwnDataAsTheMapHadIt) {
+    Tag &pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON);
+    const ResourceHandle origin = pistol.handle;
+    const float radius = root<Weapon>(pistol).bounding_radius;
+    root<Weapon>(pistol).bounding_radius = 7.0F; // a change in memory is no part of the copy
+    const ResourceHandle red = Features::clone_tag(origin, "red");
+    const Tag &copy = *Engine::get_tag(red);
+    EXPECT_STREQ(copy.path, "weapons\\pistol\\pistol\\red");
+    EXPECT_EQ(&tag_of("weapons\\pistol\\pistol\\red", Engine::TAG_CLASS_WEAPON), &copy) << "the game finds it";
+    EXPECT_FALSE(in_region(copy.data));
+    EXPECT_EQ(root<Weapon>(copy).bounding_radius, radius);
+    const Tag &origin_tag = *Engine::get_tag(origin);
+    EXPECT_EQ(root<Weapon>(copy).model.tag_handle, root<Weapon>(origin_tag).model.tag_handle);
+    EXPECT_EQ(root<Weapon>(copy).model.path, root<Weapon>(origin_tag).model.path) << "paths are not copied";
+    EXPECT_NE(root<Weapon>(copy).predicted_resources.elements, root<Weapon>(origin_tag).predicted_resources.elements);
+    EXPECT_EQ(std::memcmp(root<Weapon>(copy).predicted_resources.elements,
+                          root<Weapon>(origin_tag).predicted_resources.elements, 2 * sizeof(PredictedResource)),
+              0);
+    EXPECT_EQ(Features::get_tag_copy(origin, "red"), Engine::get_tag(red));
+    EXPECT_EQ(Features::get_tag_copy(origin, "blue"), nullptr);
+
+    // A copy of a copy is a copy of the origin.
+    const ResourceHandle blue = Features::clone_tag(red, "blue");
+    EXPECT_STREQ(Engine::get_tag(blue)->path, "weapons\\pistol\\pistol\\blue");
+    EXPECT_EQ(Features::get_tag_copy(origin, "blue"), Engine::get_tag(blue));
+    std::lock_guard lock(Features::state_mutex());
+    EXPECT_EQ(Features::importing_state().loaded_map_cache->tag_copies.at(origin.handle),
+              (std::vector<ResourceHandle>{red, blue}));
+}
+
+TEST_F(Imported, ACopyOfASoundOwnsItsPermutations) {
+    const Tag &click = tag_of("sound\\sfx\\ui\\click", Engine::TAG_CLASS_SOUND);
+    const ResourceHandle origin = click.handle;
+    const ResourceHandle copy = Features::clone_tag(origin, "copy");
+    for(const Tag *sound : {Engine::get_tag(copy), Engine::get_tag(origin)}) {
+        const auto &permutations = root<Sound>(*sound).pitch_ranges.elements[0].permutations;
+        ASSERT_EQ(permutations.count, 2u);
+        EXPECT_EQ(permutations.elements[0].sound_tag_handle_0, sound->handle);
+        EXPECT_EQ(permutations.elements[1].sound_tag_handle_0, sound->handle);
+    }
+    // Restored from its origin, a copy still owns its permutations.
+    Features::reload_tag_data(copy);
+    EXPECT_EQ(root<Sound>(*Engine::get_tag(copy)).pitch_ranges.elements[0].permutations.elements[1].sound_tag_handle_0,
+              copy);
+}
+
+TEST_F(Imported, ACopyOfAnImportedTagIsRecordedWithItsMap) {
+    const ResourceHandle gun = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON).handle;
+    const ResourceHandle gold = Features::clone_tag(gun, "gold");
+    EXPECT_STREQ(Engine::get_tag(gold)->path, "weapons\\gun\\gun\\gold");
+    EXPECT_EQ(root<Weapon>(*Engine::get_tag(gold)).model.tag_handle,
+              tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_GBXMODEL).handle);
+    EXPECT_EQ(Features::get_tag_copy(gun, "gold"), Engine::get_tag(gold));
+    std::lock_guard lock(Features::state_mutex());
+    EXPECT_EQ(Features::importing_state().secondary_maps[0]->tag_copies.at(gun.handle),
+              std::vector<ResourceHandle>{gold});
+}
+
+TEST_F(Imported, TagsThatCannotBeCopiedOrRestoredAreRefused) {
+    const ResourceHandle indexed = tag_of("ui\\shell\\indexed", Engine::TAG_CLASS_BITMAP).handle;
+    EXPECT_EQ(runtime_error_of([&] { Features::clone_tag(indexed, "copy"); }),
+              "Cannot clone the indexed tag ui\\shell\\indexed: its data lies in the game's resource files");
+    EXPECT_EQ(runtime_error_of([&] { Features::reload_tag_data(indexed); }),
+              "Cannot reload the indexed tag ui\\shell\\indexed: its data lies in the game's resource files");
+    EXPECT_EQ(runtime_error_of([] { Features::clone_tag({ResourceHandle::none}, "copy"); }), "Tag not found");
+    EXPECT_EQ(runtime_error_of([] { Features::reload_tag_data({0xE1741000}); }), "Tag not found");
+    const std::uint32_t count = Engine::get_tag_data_address()->tag_count;
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, count) << "nothing was appended";
+}
+
+TEST_F(Imported, AReloadRestoresALoadedTagInPlaceAsTheMapFileHadIt) {
+    Tag &pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON);
+    Tag &cursor = tag_of("ui\\shell\\cursor", Engine::TAG_CLASS_BITMAP);
+    std::byte *data = pistol.data;
+    auto &weapon = root<Weapon>(pistol);
+    weapon.bounding_radius = 9.0F;
+    weapon.predicted_resources.elements[1].tag = {0x12345678};
+    // Every reference to the cursor becomes one to the gun's bitmap, but the cursor's own.
+    const ResourceHandle gun_bitmap = tag_of("weapons\\gun\\bitmaps\\gun", Engine::TAG_CLASS_BITMAP).handle;
+    Features::replace_tag_references(cursor.handle, gun_bitmap);
+    EXPECT_EQ(weapon.predicted_resources.elements[0].tag, gun_bitmap);
+    EXPECT_EQ(root<Bitmap>(cursor).bitmap_data.elements[0].bitmap_tag_handle, cursor.handle);
+
+    Features::reload_tag_data(pistol.handle);
+    EXPECT_EQ(pistol.data, data) << "its data address stays";
+    // Its pieces are back where the map file put them, byte for byte.
+    const auto file = file_tag_data("importing_base");
+    const auto offset_of = [](const void *address) { return reinterpret_cast<std::uintptr_t>(address) - 0x40440000; };
+    EXPECT_EQ(std::memcmp(data, file.data() + offset_of(data), sizeof(Weapon)), 0);
+    const auto *resources = weapon.predicted_resources.elements;
+    EXPECT_EQ(std::memcmp(resources, file.data() + offset_of(resources), 2 * sizeof(PredictedResource)), 0);
+    EXPECT_EQ(weapon.predicted_resources.elements[0].tag, cursor.handle);
+}
+
+TEST_F(Imported, ReferencesAreRewrittenOnlyInTagDataThatTheGameAndTheImportHold) {
+    Tag &pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON);
+    const ResourceHandle model = root<Weapon>(pistol).model.tag_handle;
+    const ResourceHandle gun_model = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_GBXMODEL).handle;
+    // A plugin pointed a tag at data of its own, outside every region of tag data: it is not walked.
+    std::vector<std::byte> elsewhere(sizeof(Weapon));
+    std::memcpy(elsewhere.data(), pistol.data, sizeof(Weapon));
+    reinterpret_cast<Weapon *>(elsewhere.data())->predicted_resources.count = 0;
+    Tag &strings = tag_of("ui\\shell\\strings", Engine::TAG_CLASS_UNICODE_STRING_LIST);
+    std::byte *strings_data = strings.data;
+    const Engine::TagClassInt strings_class = strings.primary_class;
+    strings.data = elsewhere.data();
+    strings.primary_class = Engine::TAG_CLASS_WEAPON;
+    Features::replace_tag_references(model, gun_model);
+    EXPECT_EQ(reinterpret_cast<Weapon *>(elsewhere.data())->model.tag_handle, model);
+    EXPECT_EQ(root<Weapon>(pistol).model.tag_handle, gun_model);
+    strings.data = strings_data;
+    strings.primary_class = strings_class;
+}
+
+TEST_F(Imported, AReloadOfACopyOrOfAnImportedTagRestoresItsOrigin) {
+    const ResourceHandle pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle;
+    const ResourceHandle copy = Features::clone_tag(pistol, "green");
+    std::byte *data = Engine::get_tag(copy)->data;
+    root<Weapon>(*Engine::get_tag(copy)).bounding_radius = 3.0F;
+    Features::reload_tag_data(copy);
+    EXPECT_EQ(Engine::get_tag(copy)->data, data);
+    EXPECT_EQ(root<Weapon>(*Engine::get_tag(copy)).bounding_radius, 0.25F);
+    EXPECT_STREQ(Engine::get_tag(copy)->path, "weapons\\pistol\\pistol\\green");
+
+    Tag &gun = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    const ResourceHandle model = root<Weapon>(gun).model.tag_handle;
+    root<Weapon>(gun).model.tag_handle = pistol;
+    root<Weapon>(gun).bounding_radius = 1.0F;
+    Features::reload_tag_data(gun.handle);
+    EXPECT_EQ(root<Weapon>(gun).model.tag_handle, model) << "as the import left it";
+    EXPECT_EQ(root<Weapon>(gun).bounding_radius, 0.5F);
+}
+
+TEST_F(TagImportingGame, TheMapLoadsOnAWorkerThreadWhileTheMainThreadAsksForImportedTags) {
+    std::atomic<bool> done = false;
+    std::thread worker([&done] {
+        load_map("importing_base", [] {
+            Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        });
+        done = true;
+    });
+    std::size_t lookups = 0;
+    while(!done) {
+        Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        lookups++;
+    }
+    worker.join();
+    EXPECT_GT(lookups, 0u);
+    EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON),
+              Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON));
+    EXPECT_NE(Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+}
+
+} // namespace
