@@ -1,5 +1,6 @@
 #include <vornelt/engine/core.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -18,8 +19,16 @@ namespace {
 
 std::atomic<ConsoleSink> console_sink = nullptr;
 
+// The game prints a line into a console line of its own, 255 characters and a zero: a longer text, from
+// a plugin or a script, would overrun it, so the game gets no more than that.
+constexpr std::size_t console_line_length = 255;
+
 void print_in_game_console(const std::string &text, const ColorARGB &color) noexcept {
-    console_print_asm(&color, text.c_str());
+    char line[console_line_length + 1];
+    const std::size_t length = std::min(std::strlen(text.c_str()), console_line_length);
+    std::memcpy(line, text.c_str(), length);
+    line[length] = '\0';
+    console_print_asm(&color, line);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "game_test_support.hpp"
+#include "lua_plugin_in_game.hpp"
 
 namespace {
 
@@ -69,6 +70,22 @@ TEST_F(DemoMapGame, TheLoadedMapIsNamedByTheDemoHeader) {
     EXPECT_FALSE(Standin::game_start_map("demo_bad_marks"));
     EXPECT_NE(game_transcript().find("map demo_bad_marks refused: bad header marks"), std::string::npos);
     EXPECT_STREQ(get_map_name(), "demo_retail_engine");
+}
+
+TEST_F(DemoMapGame, ALuaPluginReadsTheDemoLayout) {
+    ASSERT_TRUE(Standin::game_start_map("demo_bloodgulch"));
+    const MapHeaderDemo &header = get_demo_map_header();
+    lua_State *state = load_lua_plugin_in_game("Demo").state();
+    EXPECT_EQ(run_lua(state, "local h = Engine.map.getCurrentMapHeader() return Engine.core.getEngineEdition(), "
+                             "h.engineType, h.name, h.fileSize, h.tagDataOffset, h.tagDataSize, h.build, h.gameType, "
+                             "h.crc32"),
+              "demo|demo|demo_bloodgulch|" + std::to_string(read_text_file(map_file("demo_bloodgulch")).size()) + "|" +
+                  std::to_string(header.tag_data_offset) + "|" + std::to_string(header.tag_data_size) + "|" +
+                  header.build + "|" + (header.game_type == MAP_MULTIPLAYER ? "multiplayer" : "single_player") +
+                  "|" + std::to_string(header.crc32));
+    EXPECT_NE(header.tag_data_offset, get_map_header().tag_data_offset) << "the two layouts differ";
+    EXPECT_EQ(run_lua(state, "return table.concat(Engine.map.getMapList(), ',')"), "demo_bloodgulch,demo_retail_engine")
+        << "entries of eight bytes";
 }
 
 } // namespace

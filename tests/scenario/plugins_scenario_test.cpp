@@ -189,8 +189,11 @@ TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
 
     EXPECT_EQ(read_text_file(directory / "probe.txt"), "main chunk: false Unknown plugin.\nPluginInit: true Probe\n");
     const std::string plugins = utf8(directory / "vornelt" / "plugins");
-    // None of the tables of Vornelt and Engine exist yet, on either side.
-    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={command,event,logger}\nEngine={}\npath=" + plugins +
+    // The client's Engine has the renderer and the user interface; the client-only tables of Vornelt are
+    // not built yet.
+    const std::string engine = GetParam() == Side::client ? "core,gameState,map,netgame,renderer,tag,userInterface"
+                                                          : "core,gameState,map,netgame,tag";
+    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={command,event,logger}\nEngine={" + engine + "}\npath=" + plugins +
                                                             "\\lua_Tables\\?.lua\ncpath=" + plugins + "\\?.dll;" +
                                                             plugins + "\\lua_Tables\\?.dll\n");
 }
@@ -216,7 +219,8 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Reloadable initialized successfully."), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Tables initialized successfully."), std::string::npos) << log;
     EXPECT_EQ(read_text_file(directory / "tables.txt"),
-              "Vornelt={command,event,logger}\nEngine={}\npath=" + utf8(plugins) +
+              "Vornelt={command,event,logger}\nEngine={core,gameState,map,netgame,renderer,tag,userInterface}\npath=" +
+                  utf8(plugins) +
                   "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" + utf8(plugins) + "\\lua_Tables\\?.dll\n");
     // `require` opens the files of these paths by their wide names: a module's file name is given to it.
     EXPECT_EQ(read_text_file(directory / "modules.txt"),

@@ -11,7 +11,8 @@
 
 namespace Vornelt::Engine {
 
-/// Prints one line in the game console in `color`. The text is printed as it is, never read as a format.
+/// Prints one line in the game console in `color`: the text up to its first zero, at most its first 255
+/// characters (the game's console line). The text is printed as it is, never read as a format.
 VORNELT_API void console_print(std::string text, ColorARGB color);
 
 /// Formats printf-style and prints the result (at most its first 255 characters) with `console_print`.

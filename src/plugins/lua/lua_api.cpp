@@ -106,4 +106,11 @@ void check_argument_count(lua_State *state, std::initializer_list<int> counts, c
     lua_error(state);
 }
 
+void check_argument_count_at_least(lua_State *state, int minimum, const char *message) {
+    if(lua_gettop(state) < minimum) {
+        lua_pushstring(state, message);
+        lua_error(state);
+    }
+}
+
 } // namespace Vornelt::Plugins

@@ -51,4 +51,8 @@ void set_engine_user_interface_functions(lua_State *state);
 /// Fills package.preload with the modules that the framework offers. [-0, +0, m]
 void lua_set_preloaded_libraries(lua_State *state);
 
+/// check_argument_count (<vornelt/plugins/lua_plugin.hpp>) for the functions that take `minimum` arguments
+/// or more. [-0, +0, v]
+void check_argument_count_at_least(lua_State *state, int minimum, const char *message);
+
 } // namespace Vornelt::Plugins

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include <lua.hpp>
@@ -54,6 +55,30 @@ int raise_exceptions_as_lua_errors(lua_State *state, Body &&body) noexcept {
     }
     // The exception object is gone now; only the message on the Lua stack is left.
     return lua_error(state);
+}
+
+/// Runs `call` and returns what it returns, a value without a destructor (a pointer, a number, a plain
+/// record), so that the caller may push it or raise its own errors afterwards. When it throws, the
+/// exception becomes a Lua error as with raise_exceptions_as_lua_errors.
+/// Typical use: `const Engine::Tag *tag = call_engine(state, [&] { return Engine::get_tag(std::string(path)); });`
+template <typename Call>
+std::invoke_result_t<Call> call_engine(lua_State *state, Call &&call) noexcept {
+    using Result = std::invoke_result_t<Call>;
+    if constexpr(std::is_void_v<Result>) {
+        raise_exceptions_as_lua_errors(state, [&] {
+            std::forward<Call>(call)();
+            return 0;
+        });
+    }
+    else {
+        static_assert(std::is_trivially_destructible_v<Result>, "a Lua error may follow: no destructor may be left");
+        Result result{};
+        raise_exceptions_as_lua_errors(state, [&] {
+            result = std::forward<Call>(call)();
+            return 0;
+        });
+        return result;
+    }
 }
 
 } // namespace Vornelt::Plugins

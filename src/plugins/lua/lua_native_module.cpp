@@ -120,15 +120,25 @@ std::uint16_t object_type(const Engine::BaseObject *object) noexcept {
     return type;
 }
 
-enum class SeatChoice { found, no_unit, no_vehicle, not_a_vehicle, no_vehicle_tag, bad_seat_index };
+bool is_unit(const Engine::BaseObject *object) noexcept {
+    const std::uint16_t type = object_type(object);
+    return type == Engine::OBJECT_TYPE_BIPED || type == Engine::OBJECT_TYPE_VEHICLE;
+}
+
+enum class SeatChoice { found, no_unit, not_a_unit, no_vehicle, not_a_vehicle, no_vehicle_tag, bad_seat_index };
 
 // Finds the seat that the unit is to take; C++ only, so the caller raises its errors afterwards.
 SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehicle, lua_Integer seat,
                        Engine::SeatLabel &label) noexcept {
     try {
         const Engine::ObjectTable &objects = Engine::get_object_table();
-        if(objects.get_object(unit) == nullptr) {
+        const Engine::BaseObject *unit_object = objects.get_object(unit);
+        if(unit_object == nullptr) {
             return SeatChoice::no_unit;
+        }
+        // The game's unit scripting reads a unit's record: anything else it would misread.
+        if(!is_unit(unit_object)) {
+            return SeatChoice::not_a_unit;
         }
         const Engine::BaseObject *object = objects.get_object(vehicle);
         if(object == nullptr) {
@@ -172,6 +182,8 @@ int unit_enter_vehicle(lua_State *state) {
         break;
     case SeatChoice::no_unit:
         raise_lua_error(state, "%s", "invalid unit handle in vornelt unit_enter_vehicle");
+    case SeatChoice::not_a_unit:
+        raise_lua_error(state, "%s", "invalid object type in vornelt unit_enter_vehicle, expected unit");
     case SeatChoice::no_vehicle:
         raise_lua_error(state, "%s", "invalid vehicle handle in vornelt unit_enter_vehicle");
     case SeatChoice::not_a_vehicle:
@@ -191,6 +203,13 @@ int unit_enter_vehicle(lua_State *state) {
 int unit_exit_vehicle(lua_State *state) {
     check_argument_count(state, 1, "invalid number of arguments in vornelt unit_exit_vehicle");
     const Engine::ResourceHandle unit = check_handle(state, 1);
+    const Engine::BaseObject *object = Engine::get_object_table().get_object(unit);
+    if(object == nullptr) {
+        raise_lua_error(state, "%s", "invalid unit handle in vornelt unit_exit_vehicle");
+    }
+    if(!is_unit(object)) {
+        raise_lua_error(state, "%s", "invalid object type in vornelt unit_exit_vehicle, expected unit");
+    }
     return raise_exceptions_as_lua_errors(state, [&] {
         Engine::unit_scripting_exit_vehicle(unit);
         return 0;

@@ -367,12 +367,15 @@ TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
 TEST_F(DrovaneModule, UnitsEnterAndLeaveVehiclesThroughTheGame) {
     DrovaneScript script("script.lua");
     script.require_module();
-    // No game runs here: its object table is empty, so no handle names an object, and leaving a vehicle
-    // finds no game function to call.
+    // No game runs here: its object table is empty, so no handle names an object, and nothing reaches
+    // the game's functions (leaving a vehicle would find none to call).
     expect_lua_error(script.run("return pcall(vornelt.unit_enter_vehicle, 0x10001, 0x20002, 0)"),
                      "invalid unit handle in vornelt unit_enter_vehicle");
-    const auto lines = lines_during([&] { EXPECT_EQ(script.run("return pcall(vornelt.unit_exit_vehicle, 0x10001)"), "true"); });
-    EXPECT_EQ(lines, Strings{"WARN [Vornelt] Could not find signature \"unit_exit_vehicle_function\""});
+    const auto lines = lines_during([&] {
+        expect_lua_error(script.run("return pcall(vornelt.unit_exit_vehicle, 0x10001)"),
+                         "invalid unit handle in vornelt unit_exit_vehicle");
+    });
+    EXPECT_EQ(lines, Strings{});
 }
 
 // Empties the clipboard as another program would.

@@ -2,6 +2,7 @@
 // preamble that every native function of their tables opens with.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,42 @@ TEST_F(LuaApi, EachSideGetsItsTablesOverTheStandardLibraries) {
         LuaPlugin &plugin = listed(std::string(metadata_script) + "seen = {type(Vornelt), type(Engine)}\n");
         EXPECT_EQ(run_lua(plugin.state(), "return seen[1], seen[2]"), "table|table")
             << "the globals exist while the main chunk runs";
-        // Of the tables of Vornelt, those of both sides exist so far; none of Engine's.
+        // Of the tables of Vornelt, those of both sides exist so far.
         EXPECT_EQ(run_lua(plugin.state(), "local keys = {} for key in pairs(Vornelt) do keys[#keys + 1] = key end "
-                                          "table.sort(keys) return table.concat(keys, ','), next(Engine)"),
-                  "command,event,logger|nil");
+                                          "table.sort(keys) return table.concat(keys, ',')"),
+                  "command,event,logger");
+        // Engine's tables, each of native functions without upvalues; the renderer and the user interface
+        // only on the client.
+        const char *list_engine = R"(
+            local tables = {}
+            for name, functions in pairs(Engine) do
+                local names = {}
+                for key, value in pairs(functions) do
+                    local native = debug.getinfo(value, 'S').what == 'C' and debug.getupvalue(value, 1) == nil
+                    names[#names + 1] = key .. (native and '' or '(not native)')
+                end
+                table.sort(names)
+                tables[#tables + 1] = name .. ': ' .. table.concat(names, ' ')
+            end
+            table.sort(tables)
+            return table.concat(tables, '; ')
+        )";
+        std::string expected =
+            "core: consolePrint getEngineEdition getTickCount; "
+            "gameState: createObject deleteObject getCameraData getCameraType getObject getPlayer "
+            "getPlayerByRconHandle unitEnterVehicle; "
+            "map: getCurrentMapHeader getMapList; "
+            "netgame: currentGameIsTeam getServerGametype getServerType; ";
+        if(side == Vornelt::side_client) {
+            expected += "renderer: getResolution; ";
+        }
+        expected += "tag: getTag getTagDataHeader";
+        if(side == Vornelt::side_client) {
+            expected += "; userInterface: closeWidget drawHudMessageSprite findWidget findWidgets focusWidget "
+                        "getBitmapSpriteResolution getHudGlobals getSoundPermutationSamplesDuration openPauseMenu "
+                        "openWidget playSound reloadWidget replaceWidget";
+        }
+        EXPECT_EQ(run_lua(plugin.state(), list_engine), expected);
         EXPECT_EQ(run_lua(plugin.state(), "return type(string), type(table), type(math), type(io), type(os), "
                                           "type(coroutine), type(utf8), type(debug), type(package)"),
                   "table|table|table|table|table|table|table|table|table");
@@ -98,6 +131,78 @@ TEST_F(LuaApi, TheCallingPluginIsTheOneWhoseStateIsExactlyTheCallers) {
     EXPECT_EQ(run_lua(state, "return pcall(probe, {}, {})"),
               "false|Invalid number of arguments in function test.probe.");
     EXPECT_EQ(run_lua(state, "return select(2, pcall(probe, {})):match('bad argument') ~= nil"), "true");
+}
+
+TEST_F(LuaApi, EveryEngineFunctionFindsItsPluginThenCountsItsArguments) {
+    // From a state that is no listed plugin's, every function refuses before it looks at its arguments.
+    auto unlisted = std::make_unique<LuaPlugin>(write_plugin_file("unlisted.lua", metadata_script));
+    EXPECT_EQ(run_lua(unlisted->state(), R"(
+        local refused, total = 0, 0
+        for _, functions in pairs(Engine) do
+            for _, f in pairs(functions) do
+                total = total + 1
+                local ok, error = pcall(f, 1, 2)
+                refused = refused + ((not ok and error == 'Unknown plugin.') and 1 or 0)
+            end
+        end
+        return refused, total)"),
+              "32|32");
+
+    // A wrong count raises the function's own text, even where the arguments given would not be valid.
+    LuaPlugin &plugin = listed(metadata_script);
+    struct Case {
+        const char *call;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"core.consolePrint", "Invalid number of arguments in function engine.console.printf."},
+        {"core.getTickCount, 1", "Invalid number of arguments in function engine.get_tick_count."},
+        {"core.getEngineEdition, {}", "Invalid number of arguments in function engine.get_engine_edition."},
+        {"map.getCurrentMapHeader, 1", "Invalid number of arguments in function engine.get_current_map_header."},
+        {"map.getMapList, 1", "Invalid number of arguments in function engine.get_map_list."},
+        {"tag.getTagDataHeader, 1", "Invalid number of arguments in function engine.get_tag_data_header."},
+        {"tag.getTag", "Invalid number of arguments in function engine.get_tag_entry."},
+        {"tag.getTag, 'a', 'biped', 3", "Invalid number of arguments in function engine.get_tag_entry."},
+        {"netgame.getServerType, 1", "Invalid number of arguments in function engine.get_server_type."},
+        {"netgame.getServerGametype, 1", "Invalid number of arguments in function engine.get_server_gametype."},
+        {"netgame.currentGameIsTeam, 1", "Invalid number of arguments in function engine.current_game_is_team."},
+        {"renderer.getResolution, 1", "Invalid number of arguments in function engine.get_resolution."},
+        {"gameState.getObject", "Invalid number of arguments in function engine.get_object."},
+        {"gameState.getObject, 1, 'biped', 3", "Invalid number of arguments in function engine.get_object."},
+        {"gameState.createObject, 1, nil", "Invalid number of arguments in function engine.create_object."},
+        {"gameState.createObject, 1, nil, {x = 0, y = 0, z = 0}, 0",
+         "Invalid number of arguments in function engine.create_object."},
+        {"gameState.deleteObject", "Invalid number of arguments in function engine.delete_object."},
+        {"gameState.deleteObject, 1, 2", "Invalid number of arguments in function engine.delete_object."},
+        {"gameState.unitEnterVehicle, 1, 2", "invalid number of arguments in vornelt unit_enter_vehicle"},
+        {"gameState.getPlayer, 1, 2", "invalid number of arguments in vornelt get_player"},
+        {"gameState.getPlayerByRconHandle", "invalid number of arguments in vornelt get_player_by_rcon_handle"},
+        {"gameState.getCameraType, 1", "Invalid number of arguments in function engine.get_camera_type."},
+        {"gameState.getCameraData, 1", "Invalid number of arguments in function engine.get_camera_data."},
+        {"userInterface.findWidget", "Invalid number of arguments in function engine.find_widget."},
+        {"userInterface.findWidgets, 1, 2, 3", "Invalid number of arguments in function engine.find_widgets."},
+        {"userInterface.openWidget", "Invalid number of arguments in function engine.open_widget."},
+        {"userInterface.closeWidget, 1", "Invalid number of arguments in function engine.close_widget."},
+        {"userInterface.replaceWidget, {}", "Invalid number of arguments in function engine.replace_widget."},
+        {"userInterface.reloadWidget", "Invalid number of arguments in function engine.reload_widget."},
+        {"userInterface.focusWidget, {}, {}", "Invalid number of arguments in function engine.focus_widget."},
+        {"userInterface.openPauseMenu, 1", "Invalid number of arguments in function engine.open_pause_menu."},
+        {"userInterface.getHudGlobals, 1", "Invalid number of arguments in function engine.get_hud_globals."},
+        {"userInterface.getBitmapSpriteResolution, {}, 0",
+         "Invalid number of arguments in function engine.get_bitmap_sprite_resolution."},
+        {"userInterface.drawHudMessageSprite, {}, 0, 0",
+         "Invalid number of arguments in function engine.draw_hud_message_sprite."},
+        {"userInterface.drawHudMessageSprite, {}, 0, 0, 1, 2, 3",
+         "Invalid number of arguments in function engine.draw_hud_message_sprite."},
+        {"userInterface.playSound", "Invalid number of arguments in function engine.play_sound."},
+        {"userInterface.getSoundPermutationSamplesDuration",
+         "Invalid number of arguments in function engine.get_sound_permutation_samples_duration."},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(run_lua(plugin.state(), std::string("return pcall(Engine.") + c.call + ")"),
+                  std::string("false|") + c.error);
+    }
 }
 
 TEST_F(LuaApi, AFunctionsTableIsAddedToTheTableOnTop) {
