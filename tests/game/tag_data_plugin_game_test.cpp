@@ -1,7 +1,7 @@
 // Lua plugins in the stand-in game read and change loaded tags through their root proxies, and the game's
 // tag data shows the changes: one walks a weapon through nested structures, blocks and flags and into the
 // weapon's bases; another reads every key of a tag of each class and writes one key of each kind that Lua
-// may set. A tag reaches a plugin as the Lua API hands it over: a tag table whose "data" is the root proxy
+// may set. The plugins find the tags with Engine.tag.getTag, whose tag table's "data" is the root proxy
 // that the class dispatch gives.
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "engine/tag_definitions/tag_definitions.hpp"
-#include "tag_lua_cases.hpp"
+#include "game_test_support.hpp"
 #include "tag_reference.hpp"
 
 namespace {
@@ -35,8 +35,8 @@ function PluginInit()
 end
 
 -- The weapon's tag table: what the plugin sees of it, line by line, and then its changes.
-function WalkWeapon(tag)
-    local weapon = tag.data
+function WalkWeapon()
+    local weapon = Engine.tag.getTag("weapons\\rifle\\rifle", "weapon").data
     local seen = {}
     local function see(text) seen[#seen + 1] = text end
     see("label " .. weapon.label:match("^[^%z]*"))
@@ -71,10 +71,10 @@ function PluginInit()
     return true
 end
 
--- Reads every key of the tag's root proxy and makes the writes ({key = ..., value = ...}); gives how many
--- keys it read.
-function VisitTag(tag, keys, writes)
-    local data = tag.data
+-- Reads every key of the root proxy of the tag of the handle and makes the writes ({key = ..., value =
+-- ...}); gives how many keys it read.
+function VisitTag(handle, keys, writes)
+    local data = Engine.tag.getTag(handle).data
     local read = 0
     for _, key in ipairs(keys) do
         local value = data[key]
@@ -88,15 +88,6 @@ function VisitTag(tag, keys, writes)
     return read
 end
 )lua";
-
-/// The Lua API's tag table of a tag, pushed: its path and its "data", the root proxy of its class.
-void push_tag_table(lua_State *state, const Tag &tag, const char *path) {
-    lua_createtable(state, 0, 2);
-    lua_pushstring(state, path);
-    lua_setfield(state, -2, "path");
-    push_tag_data(state, tag);
-    lua_setfield(state, -2, "data");
-}
 
 lua_State *plugin_state(const std::string &name) {
     for(auto *plugin : Vornelt::Plugins::get_lua_plugins()) {
@@ -127,8 +118,7 @@ TEST_F(TagDataPlugin, WalksAWeaponAndChangesTheGamesTagData) {
     Tag *tag = get_tag("weapons\\rifle\\rifle", 0x77656170);
     ASSERT_NE(tag, nullptr);
     lua_getglobal(state, "WalkWeapon");
-    push_tag_table(state, *tag, "weapons\\rifle\\rifle");
-    ASSERT_EQ(lua_pcall(state, 1, 1, 0), LUA_OK) << lua_tostring(state, -1);
+    ASSERT_EQ(lua_pcall(state, 0, 1, 0), LUA_OK) << lua_tostring(state, -1);
     EXPECT_STREQ(lua_tostring(state, -1), "label rifle\n"
                                           "zoom levels 2, magnification 1.5 to 8.0\n"
                                           "secondary trigger weapon_secondary_trigger_mode_slaved_to_primary\n"
@@ -267,7 +257,7 @@ TEST_F(TagDataPlugin, ReadsEveryKeyAndWritesEveryKindOfATagOfEachClass) {
         const ReferenceStructure &structure = definitions.structure(tag_class.root);
 
         lua_getglobal(state, "VisitTag");
-        push_tag_table(state, *tag, path.c_str());
+        lua_pushinteger(state, tag->handle.handle);
         lua_createtable(state, static_cast<int>(structure.members.size()), 0);
         for(std::size_t i = 0; i < structure.members.size(); i++) {
             lua_pushstring(state, structure.members[i].key.c_str());
