@@ -10,13 +10,14 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/signature.hpp>
 #include <vornelt/module.hpp>
+#include <vornelt/output/subtitles.hpp>
+#include <vornelt/output/text.hpp>
 
 #include "core/commands_set_up.hpp"
 #include "core/side.hpp"
 #include "engine/game_console.hpp"
 #include "event/event_set_up.hpp"
 #include "features/features.hpp"
-#include "output/output_set_up.hpp"
 #include "plugins/plugin_manager.hpp"
 
 namespace Vornelt {

@@ -27,12 +27,6 @@ static_assert(std::is_sorted(tag_class_names.begin(), tag_class_names.end(),
               "the class list is kept in the order of the codes");
 static_assert(tag_class_names.size() == 83);
 
-/// The game's whole tag data region, for bounded reads.
-TagDataView tag_data_region() noexcept {
-    return TagDataView(reinterpret_cast<const std::byte *>(tag_data_address),
-                       static_cast<std::uint32_t>(tag_data_address), tag_data_region_size);
-}
-
 } // namespace
 
 TagDataHeader *get_tag_data_address() noexcept {
@@ -56,7 +50,7 @@ Tag *get_tag(std::string path, std::uint32_t tag_class) noexcept {
 }
 
 std::optional<std::string_view> tag_path(const Tag &tag) noexcept {
-    return tag_data_region().text(reinterpret_cast<std::uintptr_t>(tag.path));
+    return game_tag_data().text(reinterpret_cast<std::uintptr_t>(tag.path));
 }
 
 std::string_view tag_class_name(TagClassInt tag_class) noexcept {

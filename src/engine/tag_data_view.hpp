@@ -43,6 +43,14 @@ public:
         return value;
     }
 
+    /// The structure of type T at an address, when all of its bytes lie inside the view; for a view of
+    /// the game's own memory (`game_tag_data`), where the data lies at its address.
+    template <typename T>
+    T *structure(std::uint64_t address) const noexcept {
+        return contains(address, sizeof(T)) ? reinterpret_cast<T *>(const_cast<std::byte *>(bytes(address, sizeof(T))))
+                                            : nullptr;
+    }
+
     /// The zero-terminated text at an address, when it starts and ends inside the view.
     std::optional<std::string_view> text(std::uint64_t address) const noexcept {
         const std::byte *at = bytes(address, 1);
@@ -63,5 +71,12 @@ private:
     std::uint32_t address_;
     std::uint32_t size_;
 };
+
+/// The game's tag data region, at 0x40440000 in every edition, for bounded reads of the loaded map.
+inline TagDataView game_tag_data() noexcept {
+    constexpr std::uint32_t address = 0x40440000;
+    constexpr std::uint32_t size = 0x1700000;
+    return TagDataView(reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(address)), address, size);
+}
 
 } // namespace Vornelt::Engine

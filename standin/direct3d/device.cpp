@@ -147,7 +147,7 @@ ScreenQuad quad_of(int left, int top, int width, int height) {
     return {{{x0, y0, 0, 1, 0, 0}, {x1, y0, 0, 1, 1, 0}, {x1, y1, 0, 1, 1, 1}, {x0, y1, 0, 1, 0, 1}}};
 }
 
-void draw_flat_quad(IDirect3DDevice9 *device, const ScreenQuad &quad, D3DCOLOR color) {
+void draw_flat_quad(IDirect3DDevice9 *device, const ScreenQuad &quad, D3DCOLOR color, bool blend) {
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     device->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
@@ -155,7 +155,9 @@ void draw_flat_quad(IDirect3DDevice9 *device, const ScreenQuad &quad, D3DCOLOR c
     device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetRenderState(D3DRS_LIGHTING, FALSE);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend ? TRUE : FALSE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     device->SetRenderState(D3DRS_FOGENABLE, FALSE);
     device->SetRenderState(D3DRS_TEXTUREFACTOR, color);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

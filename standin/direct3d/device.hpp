@@ -65,8 +65,9 @@ static_assert(sizeof(ScreenQuad) == 96);
 /// The quad that covers the pixels of the rectangle exactly.
 ScreenQuad quad_of(int left, int top, int width, int height);
 
-/// Fills `quad` in `color` (0xAARRGGBB), setting every state that this takes.
-void draw_flat_quad(IDirect3DDevice9 *device, const ScreenQuad &quad, D3DCOLOR color);
+/// Fills `quad` in `color` (0xAARRGGBB), setting every state that this takes; with `blend` the colour's
+/// alpha blends it over what lies below.
+void draw_flat_quad(IDirect3DDevice9 *device, const ScreenQuad &quad, D3DCOLOR color, bool blend = false);
 
 /// A window with a HAL device of its own (multithreaded, hardware vertex processing, the floating
 /// point unit left alone), for tests that draw outside a stand-in game. Throws Error when Direct3D

@@ -606,13 +606,19 @@ _game_master_volume:
 // Text and video.
 // ---------------------------------------------------------------------------------------------
 // Draws a narrow text: ECX = its rectangle (top, left, bottom, right), EAX = 0; stack: 0, 0, the
-// text (the caller removes them).
+// text (the caller removes them). The text is drawn in the current font data's font, justification
+// and colour.
 .globl _game_draw_8_bit_text
 _game_draw_8_bit_text:
     signature_location draw_8_bit_text
     push esi                            // 56
     mov esi, dword ptr [esp + 0x10]     // 8B 74 24 10: the text
     movsx edx, word ptr [ecx + 2]       // 0F BF 51 02: the left side
+    push 0                              // 6A 00: 8-bit characters
+    push esi                            // 56
+    push ecx                            // 51
+    call _standin_draw_text             // E8
+    add esp, 12                         // 83 C4 0C
     pop esi
     ret
 
@@ -623,6 +629,11 @@ _game_draw_16_bit_text:
     push edi                            // 57
     mov edi, dword ptr [esp + 0x10]     // 8B 7C 24 10: the text
     movsx edx, word ptr [ecx + 6]       // 0F BF 51 06: the right side
+    push 1                              // 6A 01: 16-bit characters
+    push edi                            // 57
+    push ecx                            // 51
+    call _standin_draw_text             // E8
+    add esp, 12                         // 83 C4 0C
     pop edi
     ret
 
@@ -637,6 +648,23 @@ _game_text_set_up:
     {load} mov eax, edx                     // 8B C2
     mov dword ptr [_game_text_font_data + 0xC], ecx // the colour's alpha
     add esp, 0x10
+    ret
+
+// The renderer's text-drawing state at its start: no font yet, tab stop k (1 to 17) at 60 × k, no
+// offset of a text's first line. cdecl ().
+.globl _game_set_up_text
+_game_set_up_text:
+    mov eax, -1
+    {load} xor edx, edx
+    call _game_text_set_up
+    mov ecx, 1
+1:
+    imul eax, ecx, 60
+    mov word ptr [_game_text_font_data + 0x1C + ecx * 2], ax
+    inc ecx
+    cmp ecx, 17
+    jbe 1b
+    mov word ptr [_game_text_font_data + 0x42], 0
     ret
 
 // Plays a video: cdecl (its path), at the game's video resolution of 640 x 480. The player

@@ -234,9 +234,20 @@ extern "C" void standin_map_load_done() {
 namespace Standin {
 
 bool game_reserve_tag_data() {
+    MEMORY_BASIC_INFORMATION region;
+    if(VirtualQuery(reinterpret_cast<void *>(tag_data_address), &region, sizeof(region)) == sizeof(region) &&
+       region.State == MEM_COMMIT && region.AllocationBase == reinterpret_cast<void *>(tag_data_address) &&
+       region.RegionSize >= tag_data_region_size) {
+        return true; // reserved already
+    }
     return VirtualAlloc(reinterpret_cast<void *>(tag_data_address), tag_data_region_size, MEM_RESERVE | MEM_COMMIT,
                         PAGE_READWRITE) != nullptr;
 }
+
+// The game has its tag data region from its start, before a map is loaded (empty then: no tags), in
+// every program that is this game: the stand-in itself and the game and plugin tests. Their own
+// start asks for it again and stops when the address was taken.
+[[maybe_unused]] const bool tag_data_region_at_start = game_reserve_tag_data();
 
 void game_find_maps() {
     Edition edition = running_edition();

@@ -10,7 +10,8 @@ namespace Standin {
 inline constexpr std::uintptr_t tag_data_address = 0x40440000;
 inline constexpr std::uint32_t tag_data_region_size = 0x1700000;
 
-/// Reserves and commits the tag data region at its fixed address; false when the address is taken.
+/// Reserves and commits the tag data region at its fixed address (true when it is already); false when
+/// the address is taken.
 bool game_reserve_tag_data();
 
 /// Fills the game's map list from the map files in the maps folder of the current directory whose

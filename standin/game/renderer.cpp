@@ -35,6 +35,7 @@ extern void *game_widget_globals[8]; // the root widget first
 HRESULT game_rasterizer_create_device();
 HRESULT game_rasterizer_reset();
 std::uint8_t game_set_resolution(std::uint32_t width, std::uint32_t height);
+void game_set_up_text();
 }
 
 namespace Standin {
@@ -87,6 +88,29 @@ void draw_for_game(const char *what, Work &&work) noexcept {
     }
 }
 
+/// Waits (a few seconds at most) until the device has done the work queued on it. Under Wine a process
+/// that ends while its device is still at work (say, on the textures of a font just made) is killed.
+void finish_device_work() noexcept {
+    if(game_d3d9_device == nullptr) {
+        return;
+    }
+    IDirect3DQuery9 *query = nullptr;
+    if(FAILED(game_d3d9_device->CreateQuery(D3DQUERYTYPE_EVENT, &query)) || query == nullptr) {
+        return;
+    }
+    query->Issue(D3DISSUE_END);
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while(query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && GetTickCount64() < deadline) {
+        Sleep(1);
+    }
+    query->Release();
+}
+
+/// The game finishes its device's work before it ends, as its renderer's shut-down does.
+struct DeviceWorkFinishedAtExit {
+    ~DeviceWorkFinishedAtExit() { finish_device_work(); }
+} device_work_finished_at_exit;
+
 } // namespace
 
 bool start_renderer() {
@@ -111,6 +135,7 @@ bool start_renderer() {
         game_d3d9_device->GetCreationParameters(&creation);
         const SIZE size = Direct3D::back_buffer_size(game_d3d9_device);
         game_set_resolution(static_cast<std::uint32_t>(size.cx), static_cast<std::uint32_t>(size.cy));
+        game_set_up_text();
         transcript_printf("direct3d device created: back buffer %ldx%ld, behaviour flags 0x%08lX", size.cx, size.cy,
                           creation.BehaviorFlags);
         return true;

@@ -49,21 +49,24 @@ inline void start_framework_in_game() {
 }
 
 /// Starts the game as the stand-in's own start does, with the named maps in its maps folder and the game
-/// directory as its current directory: its tag data region and its map list, then the framework, whose
-/// main settings file holds `settings` when it is not empty. `prepare` runs in the emptied game directory
-/// before the game starts (to put plugins in place, say).
+/// directory (or a folder of its own) as its current directory: its tag data region and its map list,
+/// then the framework, whose main settings file holds `settings` when it is not empty. `prepare` runs
+/// once the maps are in place, before the game starts (to put plugins, the sibling mod's settings or
+/// fonts in place, say).
 inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {},
-                                              const std::function<void()> &prepare = {}) {
+                                              const std::function<void()> &prepare = {},
+                                              const std::filesystem::path &working_directory = game_directory) {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
     if(!settings.empty()) {
         write_framework_file(game_directory, "config/settings.json", std::string(settings));
     }
-    install_maps(game_directory, maps);
+    std::filesystem::create_directories(working_directory);
+    install_maps(working_directory, maps);
     if(prepare) {
         prepare();
     }
-    if(!SetCurrentDirectoryW(game_directory.c_str()) || !Standin::game_reserve_tag_data()) {
+    if(!SetCurrentDirectoryW(working_directory.c_str()) || !Standin::game_reserve_tag_data()) {
         throw std::runtime_error("the game could not start");
     }
     Standin::open_transcript((game_directory / "transcript.txt").c_str());

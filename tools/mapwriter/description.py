@@ -20,7 +20,8 @@ A description file holds one map (an object) or a set of maps ({"maps": [...]}).
 A TAG: {"class": "bipd", "parents": ["unit", "obje"], "path": "characters\\cyborg\\cyborg",
 "root": STRUCTURE or null (no root: address 0xFFFFFFFF), "indexed": 0, "handle": EXPR}. In place of
 "root", "values" lays the root out from the tag definitions: the values of its members by Lua key,
-blocks as lists of their elements' values (tag_values.py tells the forms). A class code
+blocks as lists of their elements' values (tag_values.py tells the forms); a "font" tag may have
+"font" in place of both: its characters from the writer's pixel font (fonts.py). A class code
 is one to four characters, padded with spaces. A "scnr" tag may list its structure BSPs:
 "structure_bsps": [path or tag index, ...] writes the 32-byte entries of the scenario's block at 0x5A4.
 
@@ -334,7 +335,13 @@ def _check_fields(structure, where):
 
 def parse_tag(item, where, tags=()):
     """A tag of a map; `tags` are the map's tag objects, which the values of a tag may refer to."""
-    _keys(item, {"class", "parents", "path", "root", "values", "indexed", "handle", "structure_bsps"}, where)
+    _keys(item, {"class", "parents", "path", "root", "values", "indexed", "handle", "structure_bsps", "font"}, where)
+    if "font" in item:
+        if item.get("class") != "font" or "root" in item or "values" in item:
+            raise DescriptionError(f"{where}: font describes a font tag that has no root or values")
+        from .fonts import font_values
+        item = dict(item, values=font_values(item["font"], where + ".font"))
+        del item["font"]
     if "values" in item:
         if "root" in item:
             raise DescriptionError(f"{where}: a tag has a root or values, not both")

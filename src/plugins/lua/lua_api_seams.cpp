@@ -5,9 +5,6 @@
 
 namespace Vornelt::Plugins {
 
-// Vornelt.output (client): on-screen text and sprites.
-void lua_set_output_table(lua_State *) {}
-
 // Vornelt.features (client): tag importing and the other features.
 void lua_set_features_table(lua_State *) {}
 

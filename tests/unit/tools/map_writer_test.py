@@ -140,6 +140,57 @@ class Layout(unittest.TestCase):
             self.assertEqual(MapFile(data, demo=True).tag(0)["path"], "a")
 
 
+class FontTags(unittest.TestCase):
+    """A font tag as the game's text routine and the framework's measuring read it."""
+
+    def setUp(self):
+        self.map = MapFile(write({"name": "f", "tags": [
+            {"class": "font", "path": "ui\\small", "font": {"characters": "A \u00e9\u53e3", "scale": 2,
+                                                              "widths": {"\u53e3": 15}, "descending": 3}},
+            {"class": "bitm", "path": "after", "root": {"size": 4, "fields": [{"at": 0, "u32": "0x11223344"}]}}]}))
+        self.root = self.map.tag(0)["root"]
+
+    def character(self, index):
+        at = self.map.u32(self.root, 0x80) + 20 * index
+        values = struct.unpack_from("<HhhhhhHxxi", self.map.tag_data, at - H)
+        return dict(zip(["code", "width", "bitmap_width", "bitmap_height", "origin_x", "origin_y", "index",
+                         "pixels"], values))
+
+    def test_heights_characters_and_pixels_where_the_game_reads_them(self):
+        m = self.map
+        self.assertEqual(struct.unpack_from("<hhh", m.tag_data, self.root - H + 4), (16, 3, 0))
+        self.assertEqual(m.u32(self.root, 0x7C), 4)
+        a, space, e, wide = (self.character(index) for index in range(4))
+        self.assertEqual(a, {"code": 0x41, "width": 11, "bitmap_width": 10, "bitmap_height": 14, "origin_x": 0,
+                             "origin_y": 14, "index": 0, "pixels": 0})
+        self.assertEqual((space["code"], space["width"], space["bitmap_width"], space["bitmap_height"]),
+                         (0x20, 11, 0, 0), "a blank glyph has no pixels")
+        self.assertEqual((e["code"], e["pixels"]), (0xE9, 140))
+        self.assertEqual((wide["code"], wide["width"], wide["pixels"]), (0x53E3, 15, 280))
+        size, external, offset, pixels = struct.unpack_from("<IIII", m.tag_data, self.root - H + 0x88)
+        self.assertEqual((size, external, offset), (420, 0, 0))
+        glyph_a = m.tag_data[pixels - H:pixels - H + 140]
+        self.assertEqual(list(glyph_a[0:10]), [0, 0, 255, 255, 255, 255, 255, 255, 0, 0], ".###. doubled")
+        self.assertEqual(glyph_a[10:20], glyph_a[0:10], "each row twice")
+        self.assertEqual(m.u32(m.tag(1)["root"]), 0x11223344, "the next tag lies after the pixels")
+        self.assertGreaterEqual(m.tag(1)["root"], pixels + size)
+
+    def test_fonts_that_cannot_be_written(self):
+        cases = [
+            ({"class": "bitm", "path": "x", "font": {}}, "a font tag that has no root or values"),
+            ({"class": "font", "path": "x", "font": {}, "root": {"size": 4}}, "a font tag that has no root or values"),
+            ({"class": "font", "path": "x", "font": {"characters": "\u00c0"}}, "no glyph for"),
+            ({"class": "font", "path": "x", "font": {"characters": "aa"}}, "each character once"),
+            ({"class": "font", "path": "x", "font": {"characters": "a", "widths": {"b": 1}}}, "characters of the font"),
+            ({"class": "font", "path": "x", "font": {"scale": 0}}, "a scale of 1 to 16"),
+        ]
+        for tag, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(DescriptionError) as caught:
+                    write({"name": "m", "tags": [tag]})
+                self.assertIn(message, str(caught.exception))
+
+
 class Patches(unittest.TestCase):
     def test_patches_land_where_they_name_and_come_last(self):
         base = {"name": "p", "tags": [{"class": "scnr", "path": "x"}, {"class": "bitm", "path": "y"}]}
