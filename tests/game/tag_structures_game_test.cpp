@@ -1289,7 +1289,9 @@ TEST_F(TagStructures, TransparentGenericShaders) {
         {"a stage colour is changed in place", "local c = stage.color1; c.blue = 0.5; return fails(function() stage.color1 "
                                                "= {} end) .. ' ' .. bytes(stage, 0x38, 4)",
          "Invalid operation 0000003F"},
-        {"stages and maps lie their size apart", "return #generic.stages .. ' ' .. #generic.maps", "1 1"},
+        {"maps and stages lie their sizes apart", "local m, t = generic.maps, generic.stages; return (address(m[1]) - "
+                                                  "address(m[0])) .. ' ' .. (address(t[1]) - address(t[0]))",
+         "100 112"},
         {"a stage has no base", "return stage.power", "error: Unknown field power"},
     });
 }
