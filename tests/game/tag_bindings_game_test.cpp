@@ -11,12 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-#include <vornelt/engine/tag.hpp>
-#include <vornelt/plugins/lua_tag_bindings.hpp>
-
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "tag_binding_cases.hpp"
-#include "tag_lua_cases.hpp"
+#include "tag_binding_game_support.hpp"
 
 namespace {
 
@@ -35,10 +32,17 @@ const MapTag map_tags[] = {
     {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},
 };
 
-class TagBindingsGame : public TagLuaCases {
+class TagBindingsGame : public TagBindingGameTest {
 protected:
     static void SetUpTestSuite() { load_map("tag_bindings"); }
-    void SetUp() override { hand_over(map_tags); }
+
+    void SetUp() override {
+        for(const MapTag &t : map_tags) {
+            put_tag(t);
+        }
+    }
+
+    void push_tag_data(const Tag &tag) { VorneltTest::push_tag_data(state, tag); }
 };
 
 TEST_F(TagBindingsGame, KeysAreMatchedWholeByTheirText) {

@@ -4,14 +4,7 @@
 // alike, the bases a key falls through to) as tables of Lua cases over the tags of one map.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstring>
-#include <vector>
-
-#include <vornelt/plugins/lua_tag_bindings.hpp>
-
-#include "engine/tag_definitions/tag_definitions.hpp"
-#include "tag_lua_cases.hpp"
+#include "tag_binding_game_support.hpp"
 
 namespace {
 
@@ -79,13 +72,18 @@ const MapTag structure_tags[] = {
     {"globals", "globals\\globals", "matg"},
 };
 
-class TagStructures : public TagLuaCases {
+class TagStructures : public TagBindingGameTest {
 protected:
     static void SetUpTestSuite() { load_map("tag_structures"); }
     void SetUp() override {
-        hand_over(structure_tags);
-        // The reason of an argument error of the Lua library (the text in its parentheses), or the message.
-        lua.run("function bad_argument(f) local m = fails(f); return m:match('^bad argument.-%((.*)%)$') or m end");
+        for(const MapTag &t : structure_tags) {
+            put_tag(t);
+        }
+        // fails(f): the message of the error that f raises, or "no error"; bad_argument(f): the reason of an
+        // argument error of the Lua library (the text in its parentheses), or the message.
+        lua.run("function fails(f) local ok, e = pcall(f); if ok then return 'no error' end; return "
+                "message(tostring(e)) end\n"
+                "function bad_argument(f) local m = fails(f); return m:match('^bad argument.-%((.*)%)$') or m end");
     }
 };
 
@@ -379,10 +377,7 @@ TEST_F(TagStructures, UserInterfaceWidgets) {
 
 TEST_F(TagStructures, ScenarioScripts) {
     // No field leads to a script node: a DLL plugin pushes one, as the test does here.
-    alignas(4) static std::uint8_t node_bytes[20] = {};
-    Vornelt::Plugins::lua_push_meta_engine_scenario_script_node(
-        state, *reinterpret_cast<Vornelt::Engine::TagDefinitions::ScenarioScriptNode *>(node_bytes));
-    lua_setglobal(state, "node");
+    put_record("node", "ScenarioScriptNode");
     lua.run("script = scenario.scripts[0]; global = scenario.globals[0]");
     expect_cases({
         {"an unsigned expression index", "poke(script, 0x24, 'FFFFFFFF'); return script.rootExpressionIndex",
