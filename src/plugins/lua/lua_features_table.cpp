@@ -69,19 +69,15 @@ void push_tag_or_nil(lua_State *state, const Tag *tag) {
     }
 }
 
-// importTagFromMap(map, tagPath, className)
-int import_tag_from_map(lua_State *state) {
-    LuaPlugin &plugin = get_calling_lua_plugin(state);
-    check_argument_count(state, {3}, "Invalid number of arguments in vornelt function features.import_tag_from_map.");
-    const std::string_view map = text_argument(state, 1);
-    const std::string_view tag_path = text_argument(state, 2);
-    const std::string_view class_name = text_argument(state, 3);
+/// Records a request for the map text with `record` when the map is there to be imported from; raises
+/// "Map not found." otherwise, and a runtime error of the request as its message. [-0, +0, v]
+template <typename Record>
+int record_request(lua_State *state, const LuaPlugin &plugin, std::string_view map, Record &&record) {
     bool found = true;
     raise_exceptions_as_lua_errors(state, [&] {
         found = map_of_request_exists(plugin, map);
         if(found) {
-            plugin.add_tag_import(std::string(map), std::string(tag_path),
-                                  Engine::tag_class_from_string(std::string(class_name)));
+            record();
         }
         return 0;
     });
@@ -91,23 +87,25 @@ int import_tag_from_map(lua_State *state) {
     return 0;
 }
 
+// importTagFromMap(map, tagPath, className)
+int import_tag_from_map(lua_State *state) {
+    LuaPlugin &plugin = get_calling_lua_plugin(state);
+    check_argument_count(state, {3}, "Invalid number of arguments in vornelt function features.import_tag_from_map.");
+    const std::string_view map = text_argument(state, 1);
+    const std::string_view tag_path = text_argument(state, 2);
+    const std::string_view class_name = text_argument(state, 3);
+    return record_request(state, plugin, map, [&] {
+        plugin.add_tag_import(std::string(map), std::string(tag_path),
+                              Engine::tag_class_from_string(std::string(class_name)));
+    });
+}
+
 // importTagsFromMap(map)
 int import_tags_from_map(lua_State *state) {
     LuaPlugin &plugin = get_calling_lua_plugin(state);
     check_argument_count(state, {1}, "Invalid number of arguments in vornelt function features.import_tags_from_map.");
     const std::string_view map = text_argument(state, 1);
-    bool found = true;
-    raise_exceptions_as_lua_errors(state, [&] {
-        found = map_of_request_exists(plugin, map);
-        if(found) {
-            plugin.import_all_tags(std::string(map));
-        }
-        return 0;
-    });
-    if(!found) {
-        raise_lua_error(state, "%s", "Map not found.");
-    }
-    return 0;
+    return record_request(state, plugin, map, [&] { plugin.import_all_tags(std::string(map)); });
 }
 
 // clearTagImports(...)
