@@ -41,11 +41,16 @@ TEST_P(ExamplePlugins, TheDemoRunsBothPlugins) {
     EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Console Guard initialized successfully.")) << log;
     EXPECT_TRUE(has_line(log, "DEBUG [Vornelt] Plugin Greeter initialized successfully.")) << log;
 
-    // Greeter: its log in its data directory, its console command with arguments, its tick listener.
+    // Greeter: its log in its data directory, its console commands with arguments, its tick listener, and a
+    // weapon tag of the map read through its tag data and changed there.
     const std::string greeter = read_text_file(plugins / "lua_Greeter" / "greeter.log");
     for(const char *line :
         {"INFO [Greeter] Greeter initialised", "INFO [Greeter] Greeter loaded", "INFO [Greeter] Hello, world! (1/2)",
-         "INFO [Greeter] Hello, world! (2/2)", "INFO [Greeter] 30 ticks so far (game tick 30)"}) {
+         "INFO [Greeter] Hello, world! (2/2)", "INFO [Greeter] 30 ticks so far (game tick 30)",
+         "INFO [Greeter] weapons\\pistol\\pistol: \"pistol\", 1 zoom levels from 1.0x to 2.0x, 1 magazine(s), secondary "
+         "trigger weapon_secondary_trigger_mode_normal",
+         "INFO [Greeter] weapons\\pistol\\pistol: \"pistol\", 2 zoom levels from 1.0x to 2.0x, 1 magazine(s), secondary "
+         "trigger weapon_secondary_trigger_mode_normal"}) {
         EXPECT_TRUE(has_line(greeter, line)) << line << "\n" << greeter;
     }
     // Console Guard: the lines it refuses never reach the game's interpreter.

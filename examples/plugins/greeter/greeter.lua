@@ -1,7 +1,9 @@
 -- Greeter: an example Lua plugin.
 --
 -- It keeps a log of its own in its data directory (plugins/lua_Greeter/greeter.log), counts the game's
--- ticks, and offers the console command "greeter_greet <name> [times]".
+-- ticks, and offers the console commands "greeter_greet <name> [times]" and
+-- "greeter_weapon <tag path> [zoom levels]", which reads a weapon tag of the loaded map, and can change it,
+-- through its tag data.
 
 -- The plugin's description. The framework reads it right after running this file: the name prefixes
 -- the plugin's console commands and names its data directory, and targetApi must have the major
@@ -44,6 +46,32 @@ local function greet(arguments)
     return true
 end
 
+-- greeter_weapon <tag path> [zoom levels]: the path with "/" or "\\" (the console takes "\" as an escape).
+-- The tag's data is a proxy of its root structure: indexing it reads the game's tag data, assigning to it
+-- writes there, at once. A weapon has its own keys and those of the item and the object it extends.
+local function weapon(arguments)
+    local path = arguments[1]:gsub("/", "\\")
+    local tag = Engine.tag.getTag(path, "weapon")
+    if tag == nil then
+        log:warning("weapon: no weapon tag {} in this map", path)
+        return false
+    end
+    local data = tag.data
+    if arguments[2] ~= nil then
+        local levels = math.tointeger(tonumber(arguments[2]))
+        if levels == nil then
+            log:warning("weapon: zoom levels are a whole number, not {}", arguments[2])
+            return false
+        end
+        data.zoomLevels = levels
+    end
+    local zoom = data.zoomMagnificationRange
+    log:info("{}: \"{}\", {} zoom levels from {}x to {}x, {} magazine(s), secondary trigger {}", tag.path,
+        data.label:match("^[^%z]*"), data.zoomLevels, zoom[1], zoom[2], #data.magazines,
+        data.secondaryTriggerMode)
+    return true
+end
+
 -- Start-up (and every reload): the framework's functions work from here on, not in the file's main
 -- chunk. Return true for success.
 function PluginInit()
@@ -54,6 +82,8 @@ function PluginInit()
     tick_handle = Vornelt.event.tick.subscribe(on_tick, "default")
     Vornelt.command.registerCommand("greet", "greeter", "Greets someone in the Greeter's log.",
         "<name: string> [times: number]", false, 1, 2, true, true, greet)
+    Vornelt.command.registerCommand("weapon", "greeter", "Shows a weapon tag of the loaded map, and sets its zoom levels.",
+        "<tag path: string> [zoom levels: number]", false, 1, 2, true, true, weapon)
     return true
 end
 
