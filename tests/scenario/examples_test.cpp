@@ -94,7 +94,8 @@ TEST_P(ExamplePlugins, TheDemoRunsBothPlugins) {
     EXPECT_TRUE(run.transcript_has("[Greeter] Hello, world! (1/2)")) << run.transcript;
 
     // Greeter's request brought the rifle of arsenal into the map; its bitmap is read from arsenal's file.
-    EXPECT_TRUE(has_line(greeter, "INFO [Greeter] bloodgulch has the plasma rifle of arsenal as its tag 17"))
+    EXPECT_TRUE(
+        has_line(greeter, "INFO [Greeter] bloodgulch has weapons\\plasma rifle\\plasma rifle of arsenal as its tag 17"))
         << greeter;
     for(const char *line :
         {"Maps loaded: 1 (arsenal)", "Tags imported: 3",

@@ -47,7 +47,7 @@ local function on_map_load(event)
     end
     local rifle = Vornelt.features.getImportedTag(rifle_map, rifle_path, "weapon")
     if rifle ~= nil then
-        log:info("{} has the plasma rifle of {} as its tag {}", event.args.mapName, rifle_map, rifle.handle.index)
+        log:info("{} has {} of {} as its tag {}", event.args.mapName, rifle.path, rifle_map, rifle.handle.index)
     else
         log:warning("{} has no plasma rifle of {}", event.args.mapName, rifle_map)
     end
