@@ -36,7 +36,7 @@ bool has_line(const std::string &text, const std::string &line) {
 
 class ExamplePlugins : public testing::TestWithParam<bool> {};
 
-TEST_P(ExamplePlugins, TheDemoRunsBothPlugins) {
+TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
     const auto game = fresh_test_directory(GetParam() ? "_kit" : "_build");
     const auto plugins = game / "vornelt" / "plugins";
     fs::create_directories(plugins);
