@@ -313,6 +313,8 @@ TEST_F(ClientFeatures, MapDataReadsIntoABufferPassTheWarden) {
 /// and release before it are registered); then sets up the raised limit. Exits with 0 when the reader's
 /// code stayed as it was and the error was logged once.
 [[noreturn]] void set_up_without_the_first_parameter_read() {
+    // Death tests run before every other test, so nothing has made the game directory yet on a first run.
+    std::filesystem::create_directories(game_directory);
     const std::filesystem::path log_file = game_directory / "limits.log";
     logger.set_file_impl(get_vornelt_module(), log_file, false);
     auto shared = Memory::shared_signature_table();
