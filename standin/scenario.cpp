@@ -18,6 +18,7 @@
 #include "game/hold_message.hpp"
 #include "game/input.hpp"
 #include "game/maps.hpp"
+#include "game/model_regions.hpp"
 #include "game/network.hpp"
 #include "game/network_receive.hpp"
 #include "game/objects.hpp"
@@ -321,11 +322,17 @@ const std::map<std::string, Command, std::less<>> &commands() {
              return words.size() == 2 && parse_input(words, device, button) &&
                     game_press_input(device, button);
          }},
-        {"hold_message", // hold_message DEVICE BUTTON
+        {"hold_message", // hold_message DEVICE BUTTON, or hold_message gamepad axis AXIS +|-
          [](const ScenarioLine &line) {
              const auto words = words_of(line.argument);
              InputDevice device{};
              std::uint32_t button = 0;
+             unsigned long axis = 0;
+             if(words.size() == 4 && words[0] == "gamepad" && words[1] == "axis" && parse_number(words[2], 0xFFFF, axis) &&
+                (words[3] == "+" || words[3] == "-")) {
+                 show_hold_for_action_message_axis(static_cast<std::uint16_t>(axis), words[3] == "+");
+                 return true;
+             }
              if(words.size() != 2 || !parse_input(words, device, button)) {
                  return false;
              }
@@ -394,6 +401,21 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              network_receive_chat(static_cast<std::uint8_t>(slot), 0,
                                   slot_end < text.size() ? text.substr(slot_end + 1) : std::string_view());
+             return true;
+         }},
+        {"receive_chat_type", // receive_chat_type TYPE SLOT TEXT: a chat message of a chat type
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             unsigned long type = 0;
+             unsigned long slot = 0;
+             if(words.size() < 2 || !parse_number(words[0], 0xFF, type) || !parse_number(words[1], 0xFF, slot)) {
+                 return false;
+             }
+             // The text is the rest of the line after the slot, as it stands.
+             const std::string_view text = line.argument;
+             const auto text_start = static_cast<std::size_t>(words[1].data() + words[1].size() - text.data());
+             network_receive_chat(static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(type),
+                                  text_start < text.size() ? text.substr(text_start + 1) : std::string_view());
              return true;
          }},
         {"receive_rcon", // receive_rcon TEXT: an rcon message from the server
@@ -468,6 +490,16 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              game_play_sound(*sound);
              return true;
+         }},
+        {"out_of_memory", // the game's buffers for sound samples and bitmap pixels cannot be allocated from now on
+         [](const ScenarioLine &line) {
+             game_run_out_of_memory();
+             return line.argument.empty();
+         }},
+        {"region_permutations", // the game reads the permutations of the regions of a model
+         [](const ScenarioLine &line) {
+             game_read_model_region_permutations();
+             return line.argument.empty();
          }},
         {"objects",
          [](const ScenarioLine &line) {

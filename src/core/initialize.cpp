@@ -36,15 +36,27 @@ void open_log_file() {
     }
 }
 
-void set_up_client_features() {
-    Features::set_up_gamepad_pause_button();
-    Features::set_up_hud_button_prompts();
-    Features::set_up_map_data_read_warden();
-    Features::set_up_extended_limits();
-    Features::set_up_sound_subtitles();
-    Features::set_up_tag_data_importing();
-    Features::set_up_loading_screen();
-    Features::set_up_map_textures_preloading();
+struct FeatureSetUp {
+    const char *name;
+    void (*set_up)();
+};
+
+// The echo command on both sides, then the client's features, in this order.
+constexpr FeatureSetUp echo_message_command{"echo message command", Features::set_up_echo_message_command};
+constexpr FeatureSetUp client_features[] = {
+    {"gamepad pause button", Features::set_up_gamepad_pause_button},
+    {"HUD button prompts", Features::set_up_hud_button_prompts},
+    {"map data read warden", Features::set_up_map_data_read_warden},
+    {"extended limits", Features::set_up_extended_limits},
+    {"sound subtitles", Features::set_up_sound_subtitles},
+    {"tag data importing", Features::set_up_tag_data_importing},
+    {"loading screen", Features::set_up_loading_screen},
+    {"map textures preloading", Features::set_up_map_textures_preloading},
+};
+
+void set_up_feature(const FeatureSetUp &feature) {
+    logger.debug.logger_stream_print_formatted("Setting up {}...", feature.name);
+    feature.set_up();
 }
 
 void register_console_debug_command() {
@@ -70,9 +82,11 @@ void set_up_framework() {
     Engine::connect_game_console();
 
     Event::set_up_events();
-    Features::set_up_echo_message_command();
+    set_up_feature(echo_message_command);
     if(get_vornelt_side() == side_client) {
-        set_up_client_features();
+        for(const FeatureSetUp &feature : client_features) {
+            set_up_feature(feature);
+        }
     }
 
     Plugins::set_up_plugins();

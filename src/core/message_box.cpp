@@ -8,7 +8,7 @@ namespace Vornelt {
 
 namespace {
 
-HWND message_box_owner() noexcept {
+HWND game_window() noexcept {
     try {
         return Engine::get_window_globals()->window;
     }
@@ -20,7 +20,15 @@ HWND message_box_owner() noexcept {
 } // namespace
 
 void show_message_box_raw(unsigned type, const char *text) noexcept {
-    MessageBoxA(message_box_owner(), text != nullptr ? text : "", "Vornelt", type);
+    HWND owner = game_window();
+    // A box owned by a window of another thread waits for that thread to answer its messages, and that
+    // thread may be waiting for this one (the game's main thread for its map loading worker). Such a box
+    // has no owner, and stays above the game's window instead.
+    if(owner != nullptr && GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) {
+        owner = nullptr;
+        type |= MB_TOPMOST;
+    }
+    MessageBoxA(owner, text != nullptr ? text : "", "Vornelt", type);
 }
 
 template <typename T>

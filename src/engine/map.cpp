@@ -12,6 +12,7 @@
 
 #include "engine/signature_access.hpp"
 #include "engine/tag_data_rules.hpp"
+#include "engine/tag_data_spaces.hpp"
 
 namespace Vornelt::Engine {
 
@@ -77,15 +78,11 @@ const char *get_map_name() {
 }
 
 bool map_is_protected() noexcept {
-    auto *region = reinterpret_cast<const std::byte *>(get_tag_data_address());
     const TagDataHeader &header = *get_tag_data_address();
     const auto *tag_array = reinterpret_cast<const std::byte *>(header.tag_array);
     const bool readable = memory_is_readable(tag_array, std::uint64_t{header.tag_count} * sizeof(Tag));
     try {
-        return tag_data_breaks_a_rule(
-            TagDataView(region, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(region)),
-                        tag_data_region_size),
-            readable ? tag_array : nullptr);
+        return tag_data_breaks_a_rule(tag_data_region(), readable ? tag_array : nullptr);
     }
     catch(const std::bad_alloc &) {
         // Tag data that cannot be checked is not taken for a consistent map.

@@ -4,13 +4,11 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data_spaces.hpp"
 
 namespace Vornelt::Engine {
 
 namespace {
-
-constexpr std::uintptr_t tag_data_address = 0x40440000;
 
 struct TagClassName {
     TagClassInt code;
@@ -29,7 +27,7 @@ static_assert(tag_class_names.size() == 83);
 } // namespace
 
 TagDataHeader *get_tag_data_address() noexcept {
-    return reinterpret_cast<TagDataHeader *>(tag_data_address);
+    return reinterpret_cast<TagDataHeader *>(static_cast<std::uintptr_t>(tag_data_region_address));
 }
 
 Tag *get_tag(std::uint32_t index) noexcept {
@@ -45,7 +43,7 @@ Tag *get_tag(ResourceHandle handle) noexcept {
 }
 
 std::optional<std::string_view> tag_path(const Tag &tag) noexcept {
-    return game_tag_data().text(reinterpret_cast<std::uintptr_t>(tag.path));
+    return loaded_tag_data().text(reinterpret_cast<std::uintptr_t>(tag.path));
 }
 
 std::string_view tag_class_name(TagClassInt tag_class) noexcept {

@@ -1,7 +1,8 @@
 // Bounded reads of tag data: a view of a tag data image at its absolute address. Every read names the
 // absolute address it reads from and succeeds only when all of its bytes lie inside the view, so data
 // from an untrusted map never leads a reader outside it. No Windows headers: the view works on the
-// game's region as well as on a copy of a map file's tag data.
+// game's region as well as on a copy of a map file's tag data. The loaded map's tag data as a whole
+// (the region and the imported tag data) is read through `loaded_tag_data` (tag_data_spaces.hpp).
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,13 @@ public:
     constexpr TagDataView(const std::byte *data, std::uint32_t address, std::uint32_t size) noexcept
         : data_(data), address_(address), size_(size) {}
 
+    /// The `size` bytes at `data`, addressed where they lie in the game's 32-bit process: its own memory,
+    /// or a block of ours that its tag data reaches.
+    static TagDataView in_memory(const std::byte *data, std::uint32_t size) noexcept {
+        return TagDataView(data, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(data)), size);
+    }
+
+    constexpr const std::byte *data() const noexcept { return data_; }
     constexpr std::uint32_t address() const noexcept { return address_; }
     constexpr std::uint32_t size() const noexcept { return size_; }
 
@@ -44,7 +52,7 @@ public:
     }
 
     /// The structure of type T at an address, when all of its bytes lie inside the view; for a view of
-    /// the game's own memory (`game_tag_data`), where the data lies at its address.
+    /// memory where the data lies at its address (`in_memory`).
     template <typename T>
     T *structure(std::uint64_t address) const noexcept {
         return contains(address, sizeof(T)) ? reinterpret_cast<T *>(const_cast<std::byte *>(bytes(address, sizeof(T))))
@@ -71,12 +79,5 @@ private:
     std::uint32_t address_;
     std::uint32_t size_;
 };
-
-/// The game's tag data region, at 0x40440000 in every edition, for bounded reads of the loaded map.
-inline TagDataView game_tag_data() noexcept {
-    constexpr std::uint32_t address = 0x40440000;
-    constexpr std::uint32_t size = 0x1700000;
-    return TagDataView(reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(address)), address, size);
-}
 
 } // namespace Vornelt::Engine

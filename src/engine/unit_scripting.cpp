@@ -9,7 +9,7 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/game_state_calls.hpp"
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data_spaces.hpp"
 #include "engine/vehicle_seat.hpp"
 
 namespace Vornelt::Engine {
@@ -34,10 +34,7 @@ std::uint32_t vehicle_tag_root(ResourceHandle vehicle) {
 
 /// The seat's label; a seat that does not lie in the tag data makes the tag no vehicle tag.
 bool read_seat_label(std::uint32_t root, std::int64_t seat, SeatLabel &label) {
-    const auto address = reinterpret_cast<std::uintptr_t>(get_tag_data_address());
-    const TagDataView tag_data(reinterpret_cast<const std::byte *>(address), static_cast<std::uint32_t>(address),
-                               tag_data_region_size);
-    switch(find_vehicle_seat_label(root, seat, tag_data, label)) {
+    switch(find_vehicle_seat_label(root, seat, loaded_tag_data(), label)) {
         case SeatLookup::found:
             return true;
         case SeatLookup::bad_index:

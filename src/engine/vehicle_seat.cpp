@@ -14,7 +14,7 @@ constexpr std::size_t seat_label_size = 32;
 
 } // namespace
 
-SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const TagDataView &tag_data,
+SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const TagDataSpaces &tag_data,
                                    SeatLabel &label) noexcept {
     const auto count = tag_data.read<std::uint32_t>(std::uint64_t{root} + seat_count_offset);
     const auto seats = tag_data.read<std::uint32_t>(std::uint64_t{root} + seats_address_offset);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data_spaces.hpp"
 
 namespace Vornelt::Engine {
 
@@ -22,7 +22,7 @@ using SeatLabel = char[33];
 /// characters at +4, up to the first zero), which is copied into `label` when found.
 // TODO(tag definitions): read the seats through the generated Vehicle tag structures once the tag
 // definitions give them.
-SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const TagDataView &tag_data,
+SeatLookup find_vehicle_seat_label(std::uint32_t root, std::int64_t index, const TagDataSpaces &tag_data,
                                    SeatLabel &label) noexcept;
 
 } // namespace Vornelt::Engine

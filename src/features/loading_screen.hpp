@@ -34,4 +34,8 @@ void install_device_creation_override(const Memory::Signature &set_video_mode);
 /// which the override calls to draw each frame.
 void install_map_loading_override(const Memory::Signature &load_map_function, void (*render_function)());
 
+/// Whether the calling thread is a map loading worker, on which the game's loading and the map load
+/// event's listeners run while the main thread draws the loading screen.
+bool on_map_loading_worker() noexcept;
+
 } // namespace Vornelt::Features

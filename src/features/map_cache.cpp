@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
@@ -64,7 +65,8 @@ void VirtualTagData::FreeBlock::operator()(std::byte *block) const noexcept {
 }
 
 VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count)
-    : tags(loaded_tags, loaded_tags + count), data(static_cast<std::byte *>(std::calloc(data_capacity, 1))) {
+    : tags(loaded_tags, loaded_tags + count),
+      data(static_cast<std::byte *>(std::calloc(data_capacity, 1)), FreeBlock{}) {
     if(data == nullptr) {
         throw std::bad_alloc();
     }
@@ -73,6 +75,10 @@ VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count)
         next_handle = {static_cast<std::uint32_t>(static_cast<std::uint16_t>(last.id() + 1)) << 16 |
                        static_cast<std::uint16_t>(last.index() + 1)};
     }
+}
+
+VirtualTagData::~VirtualTagData() {
+    Engine::withdraw_imported_tag_data(data.get());
 }
 
 std::byte *VirtualTagData::append(const std::byte *source, std::uint32_t size) {
@@ -125,6 +131,10 @@ void VirtualTagData::roll_back(const Mark &mark) noexcept {
 
 // -- map cache -------------------------------------------------------------------------------------------
 
+MapCache::~MapCache() {
+    Engine::withdraw_imported_tag_data(tag_data.get());
+}
+
 void MapCache::read_header() {
     const std::uint32_t read =
         read_file_bytes(file_path, 0, reinterpret_cast<std::byte *>(&header), sizeof(header));
@@ -160,31 +170,22 @@ std::byte *MapCache::translate_address(const void *address, std::uint64_t size) 
         return const_cast<std::byte *>(static_cast<const std::byte *>(address));
     }
     const auto at = reinterpret_cast<std::uintptr_t>(address);
-    if(at < tag_data_address || at - tag_data_address > tag_data_size() ||
-       size > tag_data_size() - (at - tag_data_address)) {
+    const std::byte *place = as_the_file_addresses_it().bytes(at, size);
+    if(place == nullptr) {
         throw std::runtime_error(fmt::format("{} bytes at 0x{:08X} do not lie in the tag data of map {}", size, at, name));
     }
-    return tag_data.get() + (at - tag_data_address);
+    return const_cast<std::byte *>(place);
 }
 
 std::optional<std::string_view> MapCache::text_at(const void *address) const noexcept {
-    const std::byte *at = nullptr;
-    try {
-        at = translate_address(address);
-    }
-    catch(const std::exception &) {
-        return std::nullopt;
-    }
-    if(at == nullptr) {
-        return std::nullopt;
-    }
-    const auto room = static_cast<std::size_t>(tag_data.get() + tag_data_size() - at);
-    const void *end = std::memchr(at, 0, room);
-    if(end == nullptr) {
-        return std::nullopt;
-    }
-    return std::string_view(reinterpret_cast<const char *>(at),
-                            static_cast<std::size_t>(static_cast<const std::byte *>(end) - at));
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const std::uint64_t file_address =
+        holds(address) ? tag_data_address + (static_cast<const std::byte *>(address) - tag_data.get()) : at;
+    return as_the_file_addresses_it().text(file_address);
+}
+
+Engine::TagDataView MapCache::as_the_file_addresses_it() const noexcept {
+    return {tag_data.get(), static_cast<std::uint32_t>(tag_data_address), tag_data_size()};
 }
 
 Tag *MapCache::entry_with_handle(ResourceHandle handle) const noexcept {

@@ -24,6 +24,8 @@
 #include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 
+#include "engine/tag_data_view.hpp"
+
 namespace Vornelt::Features {
 
 /// The tags that importing appends to the loaded map's own: one preallocated block of data that only
@@ -40,8 +42,9 @@ public:
     struct FreeBlock {
         void operator()(std::byte *block) const noexcept;
     };
-    /// `data_capacity` bytes, zero-filled; the first `data_size` are in use.
-    std::unique_ptr<std::byte[], FreeBlock> data;
+    /// `data_capacity` bytes, zero-filled; the first `data_size` are in use. Shared with the loaded map's
+    /// tag data spaces, which may keep it a little longer.
+    std::shared_ptr<std::byte[]> data;
     std::uint32_t data_size = 0;
     /// The handle of the next appended tag.
     Engine::ResourceHandle next_handle{0xE1740000};
@@ -50,6 +53,9 @@ public:
     VirtualTagData(const Engine::Tag *loaded_tags, std::uint32_t count);
     VirtualTagData(const VirtualTagData &) = delete;
     VirtualTagData &operator=(const VirtualTagData &) = delete;
+    /// Withdraws the data from the loaded map's tag data spaces, when the game was shown it, before the
+    /// block is freed.
+    ~VirtualTagData();
 
     /// Copies bytes to the end of the data and returns where they lie there. Throws std::runtime_error
     /// "Tag data buffer overflow" (and copies nothing) when they do not fit.
@@ -85,8 +91,8 @@ public:
     std::filesystem::path file_path;
     Engine::MapHeader header{};
     /// The map's tag data, `header.tag_data_size` bytes, which begins with the tag data header and the
-    /// tag array.
-    std::unique_ptr<std::byte[]> tag_data;
+    /// tag array. Shared with the loaded map's tag data spaces, which may keep it a little longer.
+    std::shared_ptr<std::byte[]> tag_data;
     Engine::TagDataHeader *tag_data_header = nullptr;
     Engine::Tag *tag_array = nullptr;
     /// For a tag of this map (by its handle in the loaded map), the handles of the copies that
@@ -95,7 +101,9 @@ public:
 
     MapCache(const MapCache &) = delete;
     MapCache &operator=(const MapCache &) = delete;
-    virtual ~MapCache() = default;
+    /// Withdraws the tag data from the loaded map's tag data spaces, when it was registered there, before
+    /// it is freed.
+    virtual ~MapCache();
 
     /// The loaded map's cache: the header of `file_path` and a copy of the tag data that the game read
     /// to `game_tag_data`. Throws when the file cannot be read or its tag data does not fit the tag
@@ -134,6 +142,8 @@ protected:
     void read_header();
     /// Takes `size` bytes of tag data and points the header and array at them.
     void adopt_tag_data(std::unique_ptr<std::byte[]> data);
+    /// `tag_data` at the addresses that the map file gives it.
+    Engine::TagDataView as_the_file_addresses_it() const noexcept;
     /// The path of an entry for messages: its text, or its index when it has none.
     std::string describe(std::uint32_t tag_index) const;
 };

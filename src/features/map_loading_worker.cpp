@@ -44,6 +44,8 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<bool> map_load_thread_done_flag{false};
 
+thread_local bool map_loading_worker_thread = false;
+
 void (*loading_screen_render_function)() = nullptr;
 
 /// The game's map loading function: the map's name in EAX, its result in EAX.
@@ -190,6 +192,10 @@ void install_device_creation_override(const Memory::Signature &set_video_mode) {
     set_video_mode_return = set_video_mode.data() + 5;
 }
 
+bool on_map_loading_worker() noexcept {
+    return map_loading_worker_thread;
+}
+
 void install_map_loading_override(const Memory::Signature &load_map_function, void (*render_function)()) {
     loading_screen_render_function = render_function;
     Memory::override_function(load_map_function.data(), std::function<void()>(load_map_override_asm),
@@ -204,7 +210,10 @@ std::uint32_t load_map_override(const char *map_name) noexcept {
     using namespace Features;
     std::thread worker;
     try {
-        worker = std::thread(load_map_worker, map_name);
+        worker = std::thread([map_name] {
+            map_loading_worker_thread = true;
+            load_map_worker(map_name);
+        });
     }
     catch(...) {
         log_failure("Could not start the map loading thread; the map loads on the game's own",

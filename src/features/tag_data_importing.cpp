@@ -23,6 +23,7 @@
 #include <vornelt/memory/signature.hpp>
 
 #include "core/text_encoding.hpp"
+#include "engine/tag_data_spaces.hpp"
 #include "features/features.hpp"
 #include "features/map_file_reading.hpp"
 #include "features/tag_data_importing_state.hpp"
@@ -58,11 +59,8 @@ void without_escaping_errors(const char *what, Work &&work) noexcept {
 
 /// Fails when the game's own tag array does not lie in its tag data region.
 void check_game_tag_array(const TagDataHeader &header) {
-    const auto array = reinterpret_cast<std::uintptr_t>(header.tag_array);
-    const auto region = reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address());
-    const std::uint64_t size = std::uint64_t{header.tag_count} * sizeof(Engine::Tag);
-    if(array < region || array - region > Engine::tag_data_region_size ||
-       size > Engine::tag_data_region_size - (array - region)) {
+    if(!Engine::tag_data_region().contains(reinterpret_cast<std::uintptr_t>(header.tag_array),
+                                           std::uint64_t{header.tag_count} * sizeof(Engine::Tag))) {
         throw std::runtime_error(fmt::format("the game's tag array of {} tags does not lie in its tag data",
                                              header.tag_count));
     }
@@ -87,6 +85,7 @@ void import_tag_data(TagDataImportingState &state) {
     logger.debug.logger_stream_print_line("Reading tag data from loaded map...");
     auto *game_tag_data = reinterpret_cast<std::byte *>(Engine::get_tag_data_address());
     // Whatever happens now, the state of the previous map is gone: the game has read this map over it.
+    Engine::register_imported_tag_data({});
     state.loaded_map_cache.reset();
     state.virtual_tag_data.reset();
     state.secondary_maps.clear();
@@ -124,7 +123,7 @@ void import_tag_data(TagDataImportingState &state) {
     state.secondary_maps = maps;
 
     logger.debug.logger_stream_print_line("Updating tag data header...");
-    point_game_at_virtual_tags(virtual_tag_data);
+    point_game_at_virtual_tags(state);
 }
 
 /// The name of the file behind a handle, or nothing.

@@ -1,11 +1,13 @@
 #include "features/tag_data_importing_state.hpp"
 
-#include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include <vornelt/engine/tag.hpp>
+
+#include "engine/tag_data_spaces.hpp"
 
 namespace Vornelt::Features {
 
@@ -47,19 +49,9 @@ std::optional<std::string_view> known_text(const TagDataImportingState &state, c
     if(text == nullptr) {
         return std::nullopt;
     }
-    Engine::Tag probe{};
-    probe.path = const_cast<char *>(text);
-    if(auto in_region = Engine::tag_path(probe)) {
-        return in_region;
-    }
-    if(const VirtualTagData *virtual_tag_data = state.virtual_tag_data.get();
-       virtual_tag_data != nullptr && virtual_tag_data->holds(text)) {
-        const auto room = static_cast<std::size_t>(virtual_tag_data->data.get() + virtual_tag_data->data_size -
-                                                   reinterpret_cast<const std::byte *>(text));
-        if(const void *end = std::memchr(text, 0, room)) {
-            return std::string_view(text, static_cast<std::size_t>(static_cast<const char *>(end) - text));
-        }
-        return std::nullopt;
+    const Engine::TagDataSpaces loaded = Engine::loaded_tag_data();
+    if(loaded.contains(reinterpret_cast<std::uintptr_t>(text), 1)) {
+        return loaded.text(reinterpret_cast<std::uintptr_t>(text));
     }
     if(state.loaded_map_cache && state.loaded_map_cache->holds(text)) {
         return state.loaded_map_cache->text_at(text);
@@ -73,12 +65,7 @@ std::optional<std::string_view> known_text(const TagDataImportingState &state, c
 }
 
 bool in_known_data(const TagDataImportingState &state, const void *address, std::uint64_t size) noexcept {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    const auto region = reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address());
-    if(at >= region && at - region <= Engine::tag_data_region_size && size <= Engine::tag_data_region_size - (at - region)) {
-        return true;
-    }
-    if(state.virtual_tag_data && state.virtual_tag_data->holds(address, size)) {
+    if(Engine::loaded_tag_data().contains(reinterpret_cast<std::uintptr_t>(address), size)) {
         return true;
     }
     if(state.loaded_map_cache && state.loaded_map_cache->holds(address, size)) {
@@ -92,13 +79,27 @@ bool in_known_data(const TagDataImportingState &state, const void *address, std:
     return false;
 }
 
-void point_game_at_virtual_tags(VirtualTagData &virtual_tag_data) noexcept {
+void point_game_at_virtual_tags(TagDataImportingState &state) noexcept {
+    VirtualTagData &virtual_tag_data = *state.virtual_tag_data;
     try {
         virtual_tag_data.tags.shrink_to_fit();
     }
     catch(...) {
         // No memory for a smaller array: the larger one serves as well.
     }
+    // The spaces first, so that a reader that follows the header to an imported tag finds what it reads.
+    std::vector<Engine::ImportedTagDataBlock> spaces;
+    try {
+        spaces.reserve(1 + state.secondary_maps.size());
+        spaces.push_back({virtual_tag_data.data, virtual_tag_data.data_size});
+        for(const auto &map : state.secondary_maps) {
+            spaces.push_back({map->tag_data, map->tag_data_size()});
+        }
+    }
+    catch(const std::bad_alloc &) {
+        spaces.clear(); // imported tags then read as missing
+    }
+    Engine::register_imported_tag_data(std::move(spaces));
     Engine::TagDataHeader *header = Engine::get_tag_data_address();
     header->tag_array = virtual_tag_data.tags.data();
     header->tag_count = static_cast<std::uint32_t>(virtual_tag_data.tags.size());

@@ -47,15 +47,17 @@ std::uint32_t loaded_tag_count(const TagDataImportingState &state) noexcept;
 ImportBases import_bases(const TagDataImportingState &state,
                          const std::vector<std::shared_ptr<SecondaryMapCache>> &maps, std::size_t position);
 
-/// The zero-terminated text at an address of the game's tag data region, of the virtual tag data or
+/// The zero-terminated text at an address of the loaded map's tag data (`Engine::loaded_tag_data`) or
 /// of a cache, when it ends there; nothing for an address elsewhere.
 std::optional<std::string_view> known_text(const TagDataImportingState &state, const char *text) noexcept;
 
-/// Whether `size` bytes at an address lie in the game's tag data region, the virtual tag data or a
-/// cache's tag data.
+/// Whether `size` bytes at an address lie in the loaded map's tag data or in a cache's tag data.
 bool in_known_data(const TagDataImportingState &state, const void *address, std::uint64_t size = 1) noexcept;
 
-/// Points the game's tag data header at the virtual tag array (shrunk to its size first).
-void point_game_at_virtual_tags(VirtualTagData &virtual_tag_data) noexcept;
+/// Points the game's tag data header at the virtual tag array (shrunk to its size first), and registers
+/// the virtual tag data's bytes in use and the tag data of the secondary maps (which the imported tags'
+/// dependencies point into) as the loaded map's tag data. Called again after every change of the
+/// virtual tag data that the game is to see.
+void point_game_at_virtual_tags(TagDataImportingState &state) noexcept;
 
 } // namespace Vornelt::Features

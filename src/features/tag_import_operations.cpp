@@ -324,10 +324,10 @@ ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
     }
     catch(...) {
         virtual_tag_data.roll_back(mark);
-        point_game_at_virtual_tags(virtual_tag_data);
+        point_game_at_virtual_tags(state);
         throw;
     }
-    point_game_at_virtual_tags(virtual_tag_data);
+    point_game_at_virtual_tags(state);
     return copy_handle;
 }
 

@@ -2,7 +2,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::FontTags {
@@ -16,16 +16,16 @@ std::uint64_t address_of(const void *pointer) noexcept {
     return reinterpret_cast<std::uintptr_t>(pointer);
 }
 
-/// The root structure of the tag of a handle, when the map has that tag and the root lies in tag data.
+/// The root structure of a tag, when the map has the tag and the root lies in its tag data.
 template <typename T>
 T *root_of(const Engine::Tag *tag) noexcept {
-    return tag != nullptr ? Engine::game_tag_data().structure<T>(address_of(tag->data)) : nullptr;
+    return tag != nullptr ? Engine::loaded_tag_data().structure<T>(address_of(tag->data)) : nullptr;
 }
 
 /// Element 0 of a block, when it lies in tag data.
 template <typename T>
 T *first_element(const Engine::TagReflexive<T> &block) noexcept {
-    return block.count != 0 ? Engine::game_tag_data().structure<T>(address_of(block.elements)) : nullptr;
+    return block.count != 0 ? Engine::loaded_tag_data().structure<T>(address_of(block.elements)) : nullptr;
 }
 
 GlobalsInterfaceBitmaps *interface_bitmaps() noexcept {
@@ -56,8 +56,8 @@ std::optional<std::int16_t> Font::character_width(std::uint16_t code) const noex
 std::optional<Font> font(ResourceHandle handle) noexcept {
     const auto *font = root_of<Engine::TagDefinitions::Font>(Engine::get_tag(handle));
     if(font == nullptr || (font->characters.count != 0 &&
-                           !Engine::game_tag_data().contains(address_of(font->characters.elements),
-                                                             std::uint64_t{font->characters.count} * sizeof(FontCharacter)))) {
+                           !Engine::loaded_tag_data().contains(address_of(font->characters.elements),
+                                                               std::uint64_t{font->characters.count} * sizeof(FontCharacter)))) {
         return std::nullopt;
     }
     return Font{font};

@@ -1,7 +1,7 @@
 // What on-screen text reads of the loaded map's tags: font tags (heights and character widths), and
 // the handles of the generic fonts in the globals tag and its HUD globals. Every structure is found
-// inside the tag data region before it is read, so a map with a broken font never leads a reader
-// outside its tag data.
+// inside the loaded map's tag data (its region, or the tag data that tag importing brought in) before
+// it is read, so a map with a broken font never leads a reader outside its tag data.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "hold_message.hpp"
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
@@ -43,18 +44,32 @@ void print_piece(const char *what, const wchar_t *text, std::uint32_t color, std
 
 extern "C" void game_hud_draw_hold_for_action_message(const HoldMessage *message);
 
-void show_hold_for_action_message(std::uint16_t device, std::uint16_t button) {
+namespace {
+
+void show_message(const wchar_t *name, const HoldMessageButton &button) {
 #ifdef STANDIN_CLIENT
-    wchar_t name[70];
-    standin_button_name(device, button, name, 70);
-    const HoldMessage message{L"Hold ",    name,       L" to pick up", {hold_message_y, hold_message_x},
-                              0xFFE0E0E0U, 0xFFFFC000U, 0xFFE0E0E0U, {device, 0, 0, button, 1, 0}};
+    const HoldMessage message{L"Hold ",    name,        L" to pick up", {hold_message_y, hold_message_x},
+                              0xFFE0E0E0U, 0xFFFFC000U, 0xFFE0E0E0U,    button};
     game_hud_draw_hold_for_action_message(&message);
 #else
-    (void)device;
+    (void)name;
     (void)button;
     transcript_line("hold-for-action message: the dedicated server has no HUD");
 #endif
+}
+
+} // namespace
+
+void show_hold_for_action_message(std::uint16_t device, std::uint16_t button) {
+    wchar_t name[70];
+    standin_button_name(device, button, name, 70);
+    show_message(name, {device, 0, 0, button, 1, 0});
+}
+
+void show_hold_for_action_message_axis(std::uint16_t axis, bool positive) {
+    wchar_t name[70];
+    std::swprintf(name, 70, L"Gamepad axis %u%lc", axis, positive ? L'+' : L'-');
+    show_message(name, {3, 0, 1, axis, static_cast<std::uint16_t>(positive ? 1 : 0), 0});
 }
 
 } // namespace Standin

@@ -28,6 +28,9 @@ inline constexpr std::int16_t hud_character_width = 6;
 /// piece the game prints. Client only; the dedicated server records that it has no HUD.
 void show_hold_for_action_message(std::uint16_t device, std::uint16_t button);
 
+/// The same for a gamepad axis pushed in a direction: "Hold Gamepad axis N+ to pick up" (or N-).
+void show_hold_for_action_message_axis(std::uint16_t axis, bool positive);
+
 } // namespace Standin
 
 extern "C" {

@@ -48,6 +48,12 @@ std::string read_pixel_data(const std::uint8_t *bitmap, IDirect3DTexture9 *textu
     if(size == 0) {
         return "";
     }
+    if(game_out_of_memory()) {
+        transcript_line("bitmap pixel data: no memory for its buffer");
+        return game_read_loaded_map(nullptr, get<std::uint32_t>(bitmap, bitmap_pixel_data_offset), size)
+                   ? ""
+                   : ", its pixel data could not be read";
+    }
     std::vector<std::uint8_t> pixels(size);
     if(!game_read_loaded_map(pixels.data(), get<std::uint32_t>(bitmap, bitmap_pixel_data_offset), size)) {
         return ", its pixel data could not be read";

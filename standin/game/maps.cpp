@@ -116,6 +116,10 @@ std::optional<MapFileFacts> read_header(const std::uint8_t *header, Edition edit
 // How long each read of map file data takes, in milliseconds.
 std::atomic<std::uint32_t> map_read_delay_ms{0};
 
+// Set once the game can no longer allocate the buffers of its sound and bitmap reads (the loading
+// worker reads bitmaps while the main thread runs the scenario).
+std::atomic<bool> out_of_map_data_memory{false};
+
 // The header of the loaded map, kept while another map's header is read over it.
 std::array<std::uint8_t, map_header_size> header_before_load;
 
@@ -350,6 +354,14 @@ void game_set_map_read_delay(std::uint32_t milliseconds) {
 
 bool game_read_loaded_map(void *buffer, std::uint32_t file_offset, std::uint32_t size) {
     return game_read_map_data(buffer, file_offset, size) != 0;
+}
+
+void game_run_out_of_memory() {
+    out_of_map_data_memory = true;
+}
+
+bool game_out_of_memory() {
+    return out_of_map_data_memory;
 }
 
 const void *game_model_data_buffer() {

@@ -33,6 +33,14 @@ void game_set_map_read_delay(std::uint32_t milliseconds);
 /// bitmaps); true when all of them were read.
 bool game_read_loaded_map(void *buffer, std::uint32_t file_offset, std::uint32_t size);
 
+/// From now on the game cannot allocate the buffers into which it reads the samples of its sounds and
+/// the pixels of its bitmaps. Like the real game, it still reads them, into a null buffer (where it
+/// would crash).
+void game_run_out_of_memory();
+
+/// Whether the game has run out of memory for the buffers of its map data reads.
+bool game_out_of_memory();
+
 /// The model data buffer of the loaded map (client), or null.
 const void *game_model_data_buffer();
 

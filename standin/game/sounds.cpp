@@ -46,9 +46,16 @@ void load_samples(std::uint8_t *permutation) {
         return;
     }
     const std::uint32_t size = get<std::uint32_t>(permutation, permutation_samples_size);
+    const std::uint32_t file_offset = get<std::uint32_t>(permutation, permutation_samples_file_offset);
+    if(game_out_of_memory()) {
+        transcript_line("sound samples: no memory for their buffer");
+        if(!game_read_loaded_map(nullptr, file_offset, size)) {
+            transcript_line("sound samples not read from the map");
+        }
+        return;
+    }
     std::vector<std::uint8_t> samples(size);
-    if(size == 0 ||
-       !game_read_loaded_map(samples.data(), get<std::uint32_t>(permutation, permutation_samples_file_offset), size)) {
+    if(size == 0 || !game_read_loaded_map(samples.data(), file_offset, size)) {
         transcript_line("sound samples not read from the map");
         return;
     }

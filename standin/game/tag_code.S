@@ -59,9 +59,18 @@ _game_find_tag_handle:
 
 // ---------------------------------------------------------------------------------------------
 // The model's region permutation read: EAX = region index (16 bits); stack: the model's region
-// block (12-byte regions of permutation count, permutations, flags); the caller removes it.
-// AL = 1 when the region has permutations. Keeps 0x4C bytes of locals.
+// block (12-byte regions of flags, permutation count and permutations); the caller removes it.
+// AL = 1 when the region has permutations. Keeps 0x4C bytes of locals. It notes the region and the
+// count that it read and its stack pointer once its frame is set up (_game_region_permutation_read).
 // ---------------------------------------------------------------------------------------------
+.data
+.balign 4
+.globl _game_region_permutation_read
+_game_region_permutation_read:
+    .long 0                             // the region read
+    .long 0                             // its permutation count
+    .long 0                             // the stack pointer with the frame set up
+.text
 .globl _game_read_region_permutation
 _game_read_region_permutation:
     signature_location read_region_permutation_function_reserve_local_vars_space
@@ -79,6 +88,9 @@ _game_read_region_permutation:
     mov ecx, dword ptr [esp + 0x60]     // 8B 4C 24 60: the region block again
     inc eax                             // 40
     mov esi, dword ptr [ecx + eax * 4]  // 8B 34 81: its permutation count
+    mov dword ptr [_game_region_permutation_read], edi
+    mov dword ptr [_game_region_permutation_read + 4], esi
+    mov dword ptr [_game_region_permutation_read + 8], esp
     mov dword ptr [esp + 0x14], edi     // the region, kept
     test esi, esi
     setnz byte ptr [esp + 0x13]         // the result
@@ -90,3 +102,25 @@ _game_read_region_permutation:
     pop ebx                             // 5B
     add esp, 0x4C                       // 83 C4 4C
     ret                                 // C3
+
+// The read as C++ calls it: cdecl (region block, region index) -> EAX = the reader's AL; the size of
+// the reader's locals into _game_region_permutation_locals: the distance from the stack pointer at its
+// call to its stack pointer with the frame set up, less its return address and four saved registers.
+.globl _game_read_region_permutations
+_game_read_region_permutations:
+    mov eax, dword ptr [esp + 8]
+    push dword ptr [esp + 4]
+    call _game_read_region_permutation
+    lea ecx, [esp - 4 - 16]             // the stack pointer at the call, less the return address and the saved registers
+    sub ecx, dword ptr [_game_region_permutation_read + 8]
+    mov dword ptr [_game_region_permutation_locals], ecx
+    add esp, 4
+    movzx eax, al
+    ret
+
+.data
+.balign 4
+.globl _game_region_permutation_locals
+_game_region_permutation_locals:
+    .long 0
+.text

@@ -34,6 +34,10 @@
 extern "C" {
 extern std::uint8_t on_frame_site[] asm("signature.on_frame");
 extern std::uint8_t keyboard_input_site[] asm("signature.keyboard_input");
+
+// The HUD button prompts feature, which rewrites the hold-for-action message's pieces, is left out
+// (see CMakeLists.txt): these tests see the event as the game raises it.
+void __wrap__ZN7Vornelt8Features25set_up_hud_button_promptsEv() {}
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vornelt/engine/rasterizer.hpp>
@@ -89,6 +90,10 @@ TEST_F(Rasterizer, TheWindowIsTheGamesAndOwnsMessageBoxes) {
     show_message_box_raw(MB_OK, "owned");
     EXPECT_EQ(new_transcript_lines(),
               std::vector<std::string>{"messagebox owner=window caption=\"Vornelt\" flags=0x0 text=\"owned\""});
+    // From another thread the box has no owner, whose thread it would wait for, and stays on top.
+    std::thread([] { show_message_box_raw(MB_ICONERROR, "from a worker"); }).join();
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"messagebox owner=none caption=\"Vornelt\" "
+                                                               "flags=0x40010 text=\"from a worker\""});
 }
 
 TEST_F(Rasterizer, TheResolutionIsTheGames) {

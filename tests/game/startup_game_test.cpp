@@ -31,12 +31,18 @@
 extern "C" char apply_damage_location asm("signature.apply_damage_function");
 
 // The linker sends start-up's calls of the on-screen text set-up and of the chat message event's installer
-// here (see CMakeLists.txt): on this game's first ticks they fail.
+// here (see CMakeLists.txt): on this game's first ticks they fail. The subtitles' set-ups are counted.
 namespace {
 bool first_ticks_fail = false;
 int text_hook_set_ups = 0;
+int subtitles_set_ups = 0;
 int chat_event_installs = 0;
 } // namespace
+extern "C" void __real__ZN7Vornelt16set_up_subtitlesEv();
+extern "C" void __wrap__ZN7Vornelt16set_up_subtitlesEv() {
+    ++subtitles_set_ups;
+    __real__ZN7Vornelt16set_up_subtitlesEv();
+}
 extern "C" void __real__ZN7Vornelt16set_up_text_hookEv();
 extern "C" void __wrap__ZN7Vornelt16set_up_text_hookEv() {
     ++text_hook_set_ups;
@@ -127,12 +133,15 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
     std::string text = log();
     EXPECT_EQ(text.find("a line of the previous run"), std::string::npos) << "the log file is not truncated";
     const char *in_order[] = {"loading client...",
-                              "echo message command: not available",
-                              "gamepad pause button: not available",
-                              "HUD button prompts: not available",
-                              "map data read warden: not available",
-                              "extended limits: not available",
-                              "sound subtitles: not available",
+                              "Setting up echo message command...",
+                              "Setting up gamepad pause button...",
+                              "Setting up HUD button prompts...",
+                              "Setting up map data read warden...",
+                              "Setting up extended limits...",
+                              "Setting up sound subtitles...",
+                              "Setting up tag data importing...",
+                              "Setting up loading screen...",
+                              "Setting up map textures preloading...",
                               "Initializing plugins...",
                               "initialized successfully!"};
     std::size_t position = 0;
@@ -142,6 +151,7 @@ TEST_F(StartupGame, StartsAsTheClientAndLogsItsStepsInOrder) {
         position = found;
     }
     EXPECT_EQ(text.find("[Vornelt] \r\n"), std::string::npos) << "the empty line reached the file";
+    EXPECT_EQ(text.find("not available"), std::string::npos) << text;
 }
 
 TEST_F(StartupGame, SavedConsoleEchoIsNotReplayed) {
@@ -223,7 +233,7 @@ TEST_F(StartupGame, ConsolePrintReachesTheGameConsoleInItsColour) {
 TEST_F(StartupGame, AFirstTickSetUpThatThrowsIsReportedOnceAndNotTriedAgain) {
     EXPECT_EQ(text_hook_set_ups, 1);
     EXPECT_EQ(logged("ERROR [Vornelt] A listener of the tick event failed: text hook refused"), 1U) << log();
-    EXPECT_EQ(logged("DEBUG [Vornelt] subtitles: not available"), 0U) << "the set-ups after it did not run";
+    EXPECT_EQ(subtitles_set_ups, 0) << "the set-ups after it did not run";
 }
 
 TEST_F(StartupGame, AFirstTickInstallerThatThrowsIsReportedAndItsEventStaysOff) {

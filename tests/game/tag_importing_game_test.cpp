@@ -2,15 +2,18 @@
 // map load event comes from the game's own map loading: requests made by a map load listener (as a
 // plugin makes them), the tags of other map files in the loaded map's tag array, their model data in
 // the game's model data buffer and their sound and bitmap data served from the other files; maps broken
-// in one way each; copies, restores and reference rewrites of the loaded map's tags.
+// in one way each; copies, restores and reference rewrites of the loaded map's tags; the imported tags
+// read through every bounded reader of the loaded map's tag data.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,12 +21,17 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
+#include <vornelt/output/fonts.hpp>
+#include <vornelt/output/text.hpp>
 
+#include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
+#include "engine/vehicle_seat.hpp"
 #include "features/tag_data_importing.hpp"
 #include "features/tag_data_importing_state.hpp"
 #include "game/tags.hpp"
 #include "game_test_support.hpp"
+#include "lua_plugin_in_game.hpp"
 #include "runtime_error_of.hpp"
 
 namespace {
@@ -37,7 +45,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> maps = {
     "importing_base", "importing_base_full", "importing_empty", "armory", "depot", "armory_globals", "armory_huge_file",
-    "armory_huge_model", "armory_block_outside", "armory_compressed"};
+    "armory_huge_model", "armory_block_outside", "armory_compressed", "lettering"};
 
 /// What a plugin's map load listener asks for at the next map load's "before".
 std::function<void()> requests;
@@ -545,6 +553,136 @@ TEST_F(TagImportingGame, TheMapLoadsOnAWorkerThreadWhileTheMainThreadAsksForImpo
     EXPECT_EQ(Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON),
               Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON));
     EXPECT_NE(Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+}
+
+// -- imported tags in every reader of the loaded map's tag data -----------------------------------------
+
+/// Runs Lua code in a plugin loaded once for the process: its results as text, "|" between them.
+std::string lua(const std::string &code) {
+    static Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("ImportedTags");
+    return run_lua(plugin.state(), code);
+}
+
+std::string lua_handle(const Tag &tag) {
+    return std::to_string(tag.handle.handle);
+}
+
+TEST_F(Imported, AnImportedTagsPathsAreReadWhereTheImportPutThem) {
+    const Tag &gun = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    ASSERT_FALSE(in_region(gun.path));
+    ASSERT_FALSE(in_region(root<Weapon>(gun).model.path));
+    EXPECT_EQ(Engine::tag_path(gun), "weapons\\gun\\gun");
+    EXPECT_EQ(lua("local tag = Engine.tag.getTag(" + lua_handle(gun) + ") return tag.path, tag.data.model.path"),
+              "weapons\\gun\\gun|weapons\\gun\\gun");
+    EXPECT_EQ(lua(R"(return Engine.tag.getTag("sound\\gun\\fire", "sound").path)"), "sound\\gun\\fire");
+    // The loaded map's own tags read as before.
+    EXPECT_EQ(lua(R"(local tag = Engine.tag.getTag("weapons\\pistol\\pistol", "weapon")
+                     return tag.path, tag.data.model.path)"),
+              "weapons\\pistol\\pistol|weapons\\pistol\\pistol");
+}
+
+TEST_F(Imported, APathThatRunsPastTheEndOfTheImportedTagDataIsRefused) {
+    // (A copy grows the tag array: only handles are kept across it.)
+    const ResourceHandle gun = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON).handle;
+    Tag &copy = *Engine::get_tag(Features::clone_tag(gun, "tail"));
+    // A copy's path is the last thing appended: its terminating zero is the last byte in use, and the
+    // bytes after it are zeros of the block that no reader may take for the path's end.
+    char *end = copy.path + std::strlen(copy.path);
+    {
+        std::lock_guard lock(Features::state_mutex());
+        const auto &virtual_tag_data = *Features::importing_state().virtual_tag_data;
+        ASSERT_EQ(reinterpret_cast<std::byte *>(end + 1), virtual_tag_data.data.get() + virtual_tag_data.data_size);
+    }
+    EXPECT_EQ(Engine::tag_path(copy), "weapons\\gun\\gun\\tail");
+    *end = '!';
+    EXPECT_EQ(Engine::tag_path(copy), std::nullopt);
+    EXPECT_EQ(lua("return Engine.tag.getTag(" + lua_handle(copy) + ").path"), "");
+    EXPECT_EQ(Features::get_tag_copy(gun, "tail"), nullptr) << "its path is no path";
+    *end = '\0';
+    EXPECT_EQ(Features::get_tag_copy(gun, "tail"), &copy);
+
+    // A dependency's path is read at its size: the whole size must lie in the imported tag data.
+    Engine::TagDependency &model = root<Weapon>(copy).model;
+    model.path = copy.path;
+    const auto length = static_cast<std::uint32_t>(end - copy.path);
+    const std::string read_model_path = "return Engine.tag.getTag(" + lua_handle(copy) + ").data.model.path";
+    for(const auto &[size, path] : {std::pair<std::uint32_t, const char *>{length + 1, "weapons\\gun\\gun\\tail"},
+                                    {length + 2, ""}}) {
+        model.path_size = size;
+        EXPECT_EQ(lua(read_model_path), path) << size;
+    }
+}
+
+TEST_F(TagImportingGame, AnImportedFontAndAnImportedVehicleReadLikeTheLoadedMapsOwn) {
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(std::string("lettering"), "ui\\imported", Engine::TAG_CLASS_FONT);
+        Features::import_tag_from_map(std::string("lettering"), "vehicles\\imported\\hog", Engine::TAG_CLASS_VEHICLE);
+    }));
+    const Tag &font = tag_of("ui\\imported", Engine::TAG_CLASS_FONT);
+    ASSERT_FALSE(in_region(font.data));
+    EXPECT_EQ(get_text_pixel_length("ABCA", font.handle), 4 + 6 + 8 + 4);
+    EXPECT_EQ(get_font_pixel_height(font.handle), 9 + 3);
+
+    // The seats by which scripting and plugins seat units in the vehicle.
+    const Tag &vehicle = tag_of("vehicles\\imported\\hog", Engine::TAG_CLASS_VEHICLE);
+    ASSERT_FALSE(in_region(vehicle.data));
+    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vehicle.data));
+    Engine::SeatLabel label = {};
+    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 1, Engine::loaded_tag_data(), label), Engine::SeatLookup::found);
+    EXPECT_STREQ(label, "I-gunner");
+    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 2, Engine::loaded_tag_data(), label), Engine::SeatLookup::bad_index);
+    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 0, Engine::tag_data_region(), label),
+              Engine::SeatLookup::bad_tag_data)
+        << "the region alone does not hold it";
+}
+
+TEST_F(TagImportingGame, TheImportedTagDataIsTagDataOfTheLoadedMapUntilTheNextMapLoad) {
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    }));
+    std::uintptr_t block = 0;
+    std::uint32_t size = 0;
+    std::uintptr_t armory = 0;
+    std::uint32_t armory_size = 0;
+    std::uint32_t armory_tags = 0;
+    {
+        std::lock_guard lock(Features::state_mutex());
+        const auto &virtual_tag_data = *Features::importing_state().virtual_tag_data;
+        block = reinterpret_cast<std::uintptr_t>(virtual_tag_data.data.get());
+        size = virtual_tag_data.data_size;
+        const Features::MapCache &map = *Features::importing_state().secondary_maps.at(0);
+        armory = reinterpret_cast<std::uintptr_t>(map.tag_data.get());
+        armory_size = map.tag_data_size();
+        armory_tags = map.tag_count();
+    }
+    ASSERT_GT(size, 0u);
+    EXPECT_TRUE(Engine::loaded_tag_data().contains(armory, armory_size)) << "the kept tag data of the armory";
+    EXPECT_TRUE(Engine::loaded_tag_data().contains(block, size));
+    EXPECT_FALSE(Engine::loaded_tag_data().contains(block, size + 1)) << "only the bytes in use";
+    EXPECT_FALSE(Engine::loaded_tag_data().contains(block - 1, 2));
+    const Tag &gun = tag_of("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    const auto gun_path = reinterpret_cast<std::uintptr_t>(gun.path);
+    ASSERT_TRUE(Engine::loaded_tag_data().contains(gun_path, 1));
+
+    // Spaces that a reader holds across the next map load. That map's import fails: its virtual tag
+    // data is never shown to the game, and the blocks before it are gone from the spaces, though the
+    // spaces held keep them readable.
+    std::optional<Engine::TagDataSpaces> held = Engine::loaded_tag_data();
+    ASSERT_TRUE(load_map("importing_base_full", [] {
+        Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    }));
+    EXPECT_FALSE(Engine::loaded_tag_data().contains(block, 0));
+    EXPECT_FALSE(Engine::loaded_tag_data().contains(armory, 0)) << "nor the armory's tag data";
+    {
+        std::lock_guard lock(Features::state_mutex());
+        const auto *data = Features::importing_state().virtual_tag_data->data.get();
+        EXPECT_FALSE(Engine::loaded_tag_data().contains(reinterpret_cast<std::uintptr_t>(data), 0));
+    }
+    EXPECT_EQ(held->text(gun_path), "weapons\\gun\\gun");
+    EXPECT_EQ(held->read<std::uint32_t>(armory + offsetof(Engine::TagDataHeader, tag_count)), armory_tags)
+        << "the armory's tag data header";
+    held.reset();
+    EXPECT_TRUE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address, Engine::tag_data_region_size));
 }
 
 } // namespace

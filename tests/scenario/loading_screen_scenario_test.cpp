@@ -13,6 +13,7 @@
 #include "game/screen_layout.hpp"
 #include "image/png.hpp"
 #include "map_files.hpp"
+#include "screenshots.hpp"
 #include "standin_runner.hpp"
 
 using namespace VorneltTest;
@@ -21,32 +22,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint32_t world = Standin::Screen::world_color & 0xFFFFFF;
-constexpr std::uint32_t game_loading_background = 0x101820;
-
-int channel(std::uint32_t rgb, int shift) {
-    return static_cast<int>((rgb >> shift) & 0xFF);
-}
 
 /// Whether every pixel of a grid over the picture is the colour.
 bool all_pixels_are(const Standin::Png::Image &image, std::uint32_t rgb) {
     for(unsigned y = 10; y < image.height; y += 40) {
         for(unsigned x = 10; x < image.width; x += 40) {
             if(image.pixel(x, y) != rgb) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-/// Whether a grid of pixels shows the framework's screen: the picture tinted blue (red ≤ green ≤ blue in
-/// every pixel), the world and the game's own background nowhere.
-bool shows_the_framework_screen(const Standin::Png::Image &image) {
-    for(unsigned y = 10; y < image.height; y += 20) {
-        for(unsigned x = 10; x < image.width; x += 20) {
-            const std::uint32_t pixel = image.pixel(x, y);
-            if(pixel == world || pixel == game_loading_background || channel(pixel, 16) > channel(pixel, 8) + 1 ||
-               channel(pixel, 8) > channel(pixel, 0) + 1) {
                 return false;
             }
         }
@@ -102,8 +83,8 @@ TEST_P(LoadingScreenScenario, AScreenshotDuringASlowLoad) {
     const auto loading_screen = Standin::Png::read_file(game / "a_loading_screen.png");
     if(c.loading_screen) {
         EXPECT_LT(shot, loaded) << "taken while the map loaded";
-        EXPECT_TRUE(shows_the_framework_screen(during));
-        EXPECT_TRUE(shows_the_framework_screen(loading_screen)) << "in place of the game's own";
+        EXPECT_TRUE(shows_the_framework_loading_screen(during));
+        EXPECT_TRUE(shows_the_framework_loading_screen(loading_screen)) << "in place of the game's own";
         // The screen was drawn while the map loaded, then twice by the game's frames.
         const auto frames = run.transcript_lines_with("loading screen frames: ");
         ASSERT_EQ(frames.size(), 1U);

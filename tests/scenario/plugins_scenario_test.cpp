@@ -191,7 +191,7 @@ TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
     const std::string plugins = utf8(directory / "vornelt" / "plugins");
     // The client's Engine has the renderer and the user interface, its Vornelt the output table.
     const bool client = GetParam() == Side::client;
-    const std::string vornelt_tables = client ? "command,event,logger,output" : "command,event,logger";
+    const std::string vornelt_tables = client ? "command,event,features,logger,output" : "command,event,logger";
     const std::string engine = client ? "core,gameState,map,netgame,renderer,tag,userInterface"
                                       : "core,gameState,map,netgame,tag";
     EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={" + vornelt_tables + "}\nEngine={" + engine + "}\npath=" + plugins +
@@ -220,7 +220,7 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Reloadable initialized successfully."), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Tables initialized successfully."), std::string::npos) << log;
     EXPECT_EQ(read_text_file(directory / "tables.txt"),
-              "Vornelt={command,event,logger,output}\nEngine={core,gameState,map,netgame,renderer,tag,userInterface}\npath=" +
+              "Vornelt={command,event,features,logger,output}\nEngine={core,gameState,map,netgame,renderer,tag,userInterface}\npath=" +
                   utf8(plugins) +
                   "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" + utf8(plugins) + "\\lua_Tables\\?.dll\n");
     // `require` opens the files of these paths by their wide names: a module's file name is given to it.

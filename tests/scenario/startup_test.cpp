@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "standin_runner.hpp"
 
@@ -15,9 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool in_order(const std::string &text, std::initializer_list<const char *> lines) {
+bool in_order(const std::string &text, const std::vector<std::string> &lines) {
     std::size_t position = 0;
-    for(const char *line : lines) {
+    for(const std::string &line : lines) {
         position = text.find(line, position);
         if(position == std::string::npos) {
             return false;
@@ -25,6 +26,12 @@ bool in_order(const std::string &text, std::initializer_list<const char *> lines
     }
     return true;
 }
+
+// The client's features, in the order in which start-up sets them up.
+const std::vector<std::string> client_features = {"gamepad pause button", "HUD button prompts",
+                                                  "map data read warden", "extended limits",
+                                                  "sound subtitles",      "tag data importing",
+                                                  "loading screen",       "map textures preloading"};
 
 } // namespace
 
@@ -35,18 +42,26 @@ TEST(Startup, ClientLogsItsStartInAFreshLogFile) {
     auto run = run_standin({.side = Side::client, .game_directory = directory, .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
     std::string log = run.log();
-    EXPECT_TRUE(in_order(log, {"loading client...", "sound subtitles: not available", "initialized successfully!"}))
-        << log;
+    std::vector<std::string> steps = {"loading client...", "Setting up echo message command..."};
+    for(const std::string &feature : client_features) {
+        steps.push_back("Setting up " + feature + "...");
+    }
+    steps.push_back("initialized successfully!");
+    EXPECT_TRUE(in_order(log, steps)) << log;
+    EXPECT_EQ(log.find("not available"), std::string::npos) << log;
     EXPECT_EQ(log.find("previous run"), std::string::npos);
 }
 
 TEST(Startup, DedicatedServerPrintsItsLinesAndSetsUpNoClientFeature) {
     auto run = run_standin({.side = Side::server});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
-    EXPECT_TRUE(in_order(run.standard_output, {"loading dedicated server...", "echo message command: not available",
+    EXPECT_TRUE(in_order(run.standard_output, {"loading dedicated server...", "Setting up echo message command...",
                                                "initialized successfully!"}))
         << run.standard_output;
-    EXPECT_EQ(run.log().find("gamepad pause button"), std::string::npos) << run.log();
+    for(const std::string &feature : client_features) {
+        EXPECT_EQ(run.log().find(feature), std::string::npos) << run.log();
+    }
+    EXPECT_EQ(run.log().find("not available"), std::string::npos) << run.log();
     EXPECT_NE(run.log().find("initialized successfully!"), std::string::npos);
 }
 

@@ -3,15 +3,13 @@
 // framework's export), the README's screenshot of them, and a font file that GDI refuses.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "game/screen_layout.hpp"
 #include "image/png.hpp"
+#include "screenshots.hpp"
 #include "standin_runner.hpp"
 
 namespace {
@@ -24,34 +22,7 @@ void write_file(const fs::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-Standin::Png::Image read_png(const fs::path &path) {
-    const std::string bytes = read_text_file(path);
-    return Standin::Png::decode(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
 constexpr const char *font_override_on = "[font_override]\nenabled=true\n";
-
-/// The pixels of a colour in a rectangle, and where they lie.
-struct Found {
-    int count = 0;
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-};
-template <typename Test>
-Found pixels(const Standin::Png::Image &image, int left, int top, int right, int bottom, Test &&test) {
-    Found found;
-    for(int y = top; y < bottom; y++) {
-        for(int x = left; x < right; x++) {
-            if(test(image.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)))) {
-                found.count++;
-                found.left = std::min(found.left, x);
-                found.top = std::min(found.top, y);
-                found.right = std::max(found.right, x);
-                found.bottom = std::max(found.bottom, y);
-            }
-        }
-    }
-    return found;
-}
 
 const fs::path readme_screenshot = fs::path(VORNELT_SOURCE_DIRECTORY) / "docs" / "images" / "text-over-a-frame.png";
 
@@ -78,7 +49,7 @@ TEST(TextInTheClient, ADllPluginsSpriteAndTextsAreDrawnOverTheFrame) {
         << run.transcript;
     EXPECT_EQ(run.transcript_lines_with("text drawn: \"text over a stand-in frame\"").size(), 1U) << run.transcript;
 
-    const Standin::Png::Image screen = read_png(directory / "text.png");
+    const Standin::Png::Image screen = Standin::Png::read_file(directory / "text.png");
     const std::uint32_t world = Standin::Screen::world_color & 0xFFFFFF;
     auto title_color = [](std::uint32_t pixel) { return pixel == 0xFFCC33; };
     const Found title = pixels(screen, 0, 0, 640, 400, title_color);
@@ -101,14 +72,7 @@ TEST(TextInTheClient, ADllPluginsSpriteAndTextsAreDrawnOverTheFrame) {
     EXPECT_GE(sprite.top, 60);
 
     // The README shows this screenshot: the test keeps it as it is drawn.
-    if(std::getenv("VORNELT_UPDATE_SCREENSHOTS") != nullptr) {
-        fs::create_directories(readme_screenshot.parent_path());
-        fs::remove(readme_screenshot);
-        fs::copy_file(directory / "text.png", readme_screenshot);
-    }
-    ASSERT_TRUE(fs::exists(readme_screenshot)) << readme_screenshot;
-    const Standin::Png::Image kept = read_png(readme_screenshot);
-    EXPECT_TRUE(kept.width == screen.width && kept.height == screen.height && kept.rgb == screen.rgb)
+    EXPECT_TRUE(keeps_readme_screenshot(directory / "text.png", readme_screenshot))
         << "docs/images/text-over-a-frame.png is not what the stand-in draws now: run the test with "
            "VORNELT_UPDATE_SCREENSHOTS=1 to keep the new one";
 }
@@ -149,13 +113,13 @@ TEST(TextInTheClient, ALuaPluginsSubtitleIsShownAndGoneOnTime) {
                                    "justification 2, colour 1.00 1.00 1.00 1.00"))
         << run.transcript;
     auto white = [](std::uint32_t pixel) { return pixel == 0xFFFFFF; };
-    const Found shown = pixels(read_png(directory / "shown.png"), 0, 380, 640, 440, white);
+    const Found shown = pixels(Standin::Png::read_file(directory / "shown.png"), 0, 380, 640, 440, white);
     EXPECT_GT(shown.count, 100);
     EXPECT_GE(shown.left, 263);
     EXPECT_LT(shown.right, 263 + 114);
     EXPECT_GE(shown.top, 405);
     EXPECT_LT(shown.bottom, 415);
-    EXPECT_EQ(pixels(read_png(directory / "gone.png"), 0, 380, 640, 440, white).count, 0);
+    EXPECT_EQ(pixels(Standin::Png::read_file(directory / "gone.png"), 0, 380, 640, 440, white).count, 0);
 }
 
 } // namespace

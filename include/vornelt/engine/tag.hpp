@@ -98,8 +98,9 @@ VORNELT_API Tag *get_tag(std::uint32_t index) noexcept;
 /// The tag of a path and class, found by the game's own tag lookup; null when the game finds none.
 VORNELT_API Tag *get_tag(std::string path, std::uint32_t tag_class) noexcept;
 
-/// A tag's path, read no further than the end of the tag data region; nullopt when the path's address
-/// lies outside the region or the path has no terminating zero inside it.
+/// A tag's path, read no further than the end of the tag data that holds it (the game's region, or the
+/// tag data that tag importing brought into the loaded map); nullopt when the path does not start and end
+/// with its terminating zero inside one of them.
 VORNELT_API std::optional<std::string_view> tag_path(const Tag &tag) noexcept;
 
 /// The name of a tag class ("bipd" gives "biped"); "none" for a code that is no class of the game.

@@ -151,12 +151,8 @@ SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehic
         if(tag == nullptr) {
             return SeatChoice::no_vehicle_tag;
         }
-        const auto tag_data_address = reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address());
-        const Engine::TagDataView tag_data(reinterpret_cast<const std::byte *>(tag_data_address),
-                                           static_cast<std::uint32_t>(tag_data_address),
-                                           Engine::tag_data_region_size);
         const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-        switch(Engine::find_vehicle_seat_label(root, seat, tag_data, label)) {
+        switch(Engine::find_vehicle_seat_label(root, seat, Engine::loaded_tag_data(), label)) {
         case Engine::SeatLookup::found:
             return SeatChoice::found;
         case Engine::SeatLookup::bad_index:

@@ -51,10 +51,10 @@ TEST_F(LuaApi, EachSideGetsItsTablesOverTheStandardLibraries) {
         LuaPlugin &plugin = listed(std::string(metadata_script) + "seen = {type(Vornelt), type(Engine)}\n");
         EXPECT_EQ(run_lua(plugin.state(), "return seen[1], seen[2]"), "table|table")
             << "the globals exist while the main chunk runs";
-        // Of the tables of Vornelt, those of both sides and the client's output exist so far.
+        // The tables of Vornelt: those of both sides, and the client's output and features.
         EXPECT_EQ(run_lua(plugin.state(), "local keys = {} for key in pairs(Vornelt) do keys[#keys + 1] = key end "
                                           "table.sort(keys) return table.concat(keys, ',')"),
-                  side == Vornelt::side_client ? "command,event,logger,output" : "command,event,logger");
+                  side == Vornelt::side_client ? "command,event,features,logger,output" : "command,event,logger");
         // Engine's tables, each of native functions without upvalues; the renderer and the user interface
         // only on the client.
         const char *list_engine = R"(

@@ -1,15 +1,14 @@
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
 
+#include "engine/tag_data_spaces.hpp"
+
 namespace Vornelt::Plugins::EngineAccessors {
 
 namespace {
 
-/// Whether [address, address + size) lies inside the game's tag data.
+/// Whether [address, address + size) lies inside the loaded map's tag data.
 bool inside_tag_data(const char *address, std::uint32_t size) noexcept {
-    const auto start = reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address());
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    return at >= start && at - start <= Engine::tag_data_region_size &&
-           size <= Engine::tag_data_region_size - (at - start);
+    return Engine::loaded_tag_data().contains(reinterpret_cast<std::uintptr_t>(address), size);
 }
 
 bool is_string_or_number(lua_State *state, int index) {

@@ -1,0 +1,100 @@
+#include "engine/tag_data_spaces.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+namespace Vornelt::Engine {
+
+namespace {
+
+/// The registered blocks and their views. The spaces that readers get share it whole (their list of
+/// views points into it), so a block lives at least as long as any spaces that name it.
+struct Registration {
+    std::vector<ImportedTagDataBlock> blocks;
+    std::vector<TagDataView> views;
+};
+
+struct Registry {
+    std::mutex mutex;
+    /// Replaced whole, never changed, so that a reader's spaces stay as they were; guarded by `mutex`.
+    std::shared_ptr<const Registration> registration;
+};
+
+/// Never freed: the importing state, which withdraws its blocks when it ends, may end after any static.
+Registry &registry() {
+    static auto *registry = new Registry;
+    return *registry;
+}
+
+/// The registration of `blocks`, or none for an empty list and when no memory is left for it (then
+/// imported tags read as missing, which is safe).
+std::shared_ptr<const Registration> registration_of(std::vector<ImportedTagDataBlock> blocks) noexcept {
+    if(blocks.empty()) {
+        return nullptr;
+    }
+    try {
+        auto registration = std::make_shared<Registration>();
+        registration->views.reserve(blocks.size());
+        for(const ImportedTagDataBlock &block : blocks) {
+            registration->views.push_back(TagDataView::in_memory(block.block.get(), block.size));
+        }
+        registration->blocks = std::move(blocks);
+        return registration;
+    }
+    catch(const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
+/// Puts `registration` in place of the one before, which is let go of after the lock: the last owner of
+/// a block frees it there, and nothing is freed while readers wait for the lock.
+void replace_registration(Registry &registry, std::shared_ptr<const Registration> registration) noexcept {
+    std::lock_guard lock(registry.mutex);
+    registry.registration.swap(registration);
+}
+
+} // namespace
+
+TagDataSpaces loaded_tag_data() noexcept {
+    Registry &imported = registry();
+    std::lock_guard lock(imported.mutex);
+    if(!imported.registration) {
+        return TagDataSpaces(tag_data_region());
+    }
+    // The list of views, sharing the ownership of the whole registration.
+    return TagDataSpaces(tag_data_region(), std::shared_ptr<const std::vector<TagDataView>>(
+                                                imported.registration, &imported.registration->views));
+}
+
+void register_imported_tag_data(std::vector<ImportedTagDataBlock> blocks) noexcept {
+    replace_registration(registry(), registration_of(std::move(blocks)));
+}
+
+void withdraw_imported_tag_data(const std::byte *block) noexcept {
+    const auto begins_at_block = [block](const ImportedTagDataBlock &registered) {
+        return registered.block.get() == block;
+    };
+    Registry &imported = registry();
+    // Worked out under the lock, so that no registration made meanwhile is lost; let go of after it.
+    std::shared_ptr<const Registration> before;
+    {
+        std::lock_guard lock(imported.mutex);
+        const Registration *current = imported.registration.get();
+        if(current == nullptr || std::none_of(current->blocks.begin(), current->blocks.end(), begins_at_block)) {
+            return;
+        }
+        std::vector<ImportedTagDataBlock> rest;
+        try {
+            std::remove_copy_if(current->blocks.begin(), current->blocks.end(), std::back_inserter(rest),
+                                begins_at_block);
+        }
+        catch(const std::bad_alloc &) {
+            rest.clear(); // the block must go in any case, and the others with it
+        }
+        before = std::exchange(imported.registration, registration_of(std::move(rest)));
+    }
+}
+
+} // namespace Vornelt::Engine

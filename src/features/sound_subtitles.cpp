@@ -1,0 +1,90 @@
+// Sound subtitles: every sound that the game plays and whose permutation carries subtitle text in its
+// tag data is shown as a subtitle for as long as the sound lasts.
+#include "features/features.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <vornelt/engine/sound.hpp>
+#include <vornelt/event/sound_playback.hpp>
+#include <vornelt/logger.hpp>
+#include <vornelt/output/subtitles.hpp>
+
+#include "engine/tag_definitions/tag_definitions.hpp"
+
+namespace Vornelt::Features {
+
+namespace {
+
+using Engine::TagDefinitions::SoundPermutation;
+
+// Subtitles of sounds are white.
+constexpr Engine::ColorARGB subtitle_color{1.0F, 1.0F, 1.0F, 1.0F};
+
+/// The permutation's subtitle text: UTF-16 characters up to the first zero, at most as many as its
+/// data holds; empty when it has none.
+std::wstring subtitle_text(const SoundPermutation &permutation) {
+    const Engine::TagDataOffset &data = permutation.subtitle_data;
+    if(data.size == 0 || data.pointer == nullptr) {
+        return {};
+    }
+    const std::size_t most = data.size / sizeof(wchar_t);
+    const auto *bytes = static_cast<const std::byte *>(data.pointer);
+    std::wstring text;
+    for(std::size_t i = 0; i < most; i++) {
+        // The data has no alignment of its own.
+        wchar_t character;
+        std::memcpy(&character, bytes + i * sizeof(character), sizeof(character));
+        if(character == L'\0') {
+            break;
+        }
+        text += character;
+    }
+    return text;
+}
+
+std::string_view permutation_name(const SoundPermutation &permutation) {
+    return {permutation.name.string, strnlen(permutation.name.string, sizeof(permutation.name.string))};
+}
+
+void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
+    // A cancelled sound is not played and raises no "after".
+    if(event.time != Event::EVENT_TIME_AFTER || event.cancelled || event.args.permutation == nullptr) {
+        return;
+    }
+    SoundPermutation &permutation = *event.args.permutation;
+    const Engine::TagDataOffset &subtitle = permutation.subtitle_data;
+    if(subtitle.size == 0 || subtitle.pointer == nullptr) {
+        return;
+    }
+    std::wstring text = subtitle_text(permutation);
+    if(permutation.samples_pointer == 0) {
+        logger.debug.logger_stream_print_formatted("Null samples pointer for sound {}", permutation_name(permutation));
+        return;
+    }
+    std::chrono::milliseconds duration;
+    try {
+        duration = Engine::get_sound_permutation_samples_duration(&permutation);
+    }
+    catch(const std::runtime_error &error) {
+        // Without its length the subtitle could not go away with the sound: it is not shown.
+        logger.warning.logger_stream_print_formatted("Could not show the subtitle of sound {}: {}",
+                                                     permutation_name(permutation), error.what());
+        return;
+    }
+    add_subtitle(std::move(text), subtitle_color, duration);
+}
+
+} // namespace
+
+void set_up_sound_subtitles() {
+    Event::EventHandler<Event::SoundPlaybackEvent>::add_listener_const(on_sound_playback_subtitle,
+                                                                       Event::EVENT_PRIORITY_DEFAULT);
+}
+
+} // namespace Vornelt::Features
