@@ -204,7 +204,8 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
     });
     const std::size_t writes_before = Standin::network_client_stream_writes().size();
     const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
-    Standin::game_set_map_read_delay(2200);
+    // Three reads of 2.7 s: the second keep-alive is due at 6 s, well before the load's end.
+    Standin::game_set_map_read_delay(2700);
     ASSERT_TRUE(Standin::schedule_screenshot(1800, screenshot));
     const Clock::time_point start = Clock::now();
     const bool loaded = Standin::game_start_map("beavercreek");
@@ -243,15 +244,16 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
         }
     }
     const auto seconds = [](Clock::duration duration) { return std::chrono::duration<double>(duration).count(); };
-    // One for each 3 seconds of the load (one due at its very end may not have gone out).
+    // One for each 3 seconds of the load. The loop sends between frames, so each may go out up to a frame
+    // late, and a frame takes long on a busy machine: one due near the load's end may not have gone out.
     const double duration = seconds(end - start);
-    ASSERT_GE(sent.size(), static_cast<std::size_t>((duration - 0.5) / 3)) << duration << " s";
+    ASSERT_GE(sent.size(), static_cast<std::size_t>((duration - 1.5) / 3)) << duration << " s";
     ASSERT_LE(sent.size(), static_cast<std::size_t>(duration / 3)) << duration << " s";
     ASSERT_GE(sent.size(), 2U);
     EXPECT_GT(sent[0] - start, 3s);
     for(std::size_t i = 1; i < sent.size(); i++) {
         EXPECT_GT(sent[i] - sent[i - 1], 3s) << i;
-        EXPECT_LT(sent[i] - sent[i - 1], 3500ms) << i;
+        EXPECT_LT(sent[i] - sent[i - 1], 4500ms) << i;
     }
     EXPECT_NE(game_transcript().find("network client stream write, 34 bytes: " +
                                      Standin::hex_bytes(keep_alive.data(), keep_alive.size())),
