@@ -1,6 +1,5 @@
 #include <vornelt/ini.hpp>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -89,30 +88,15 @@ void Ini::load_from_stream(std::istream &stream) {
         end_with_error_box("INI file could not be opened.\n\nMake sure it exists and you have permission to it.",
                            exit_unreadable);
     }
-    std::string section;
-    std::size_t line_number = 0;
-    for(std::string raw; std::getline(stream, raw);) {
-        line_number++;
-        IniGrammar::Line line = IniGrammar::parse_line(IniGrammar::line_content(raw));
-        switch(line.kind) {
-        case IniGrammar::LineKind::ignored:
-            break;
-        case IniGrammar::LineKind::section:
-            section = line.section;
-            break;
-        case IniGrammar::LineKind::error: {
-            char text[1024];
-            std::snprintf(text, sizeof(text), "INI file error (line #%zu):\n\n%s\n\nThis line could not be parsed.\n",
-                          line_number, raw.c_str());
-            end_with_error_box(text, exit_bad_content);
-        }
-        case IniGrammar::LineKind::entry: {
-            std::string key = IniGrammar::full_key(section, line.key);
-            std::string value = ansi_value(key, line.value);
-            set_value({std::move(key), std::move(value)});
-            break;
-        }
-        }
+    auto bad_line = IniGrammar::read_entries(stream, [this](std::string key, std::string_view value) {
+        std::string converted = ansi_value(key, value);
+        set_value({std::move(key), std::move(converted)});
+    });
+    if(bad_line) {
+        char text[1024];
+        std::snprintf(text, sizeof(text), "INI file error (line #%zu):\n\n%s\n\nThis line could not be parsed.\n",
+                      bad_line->number, bad_line->text.c_str());
+        end_with_error_box(text, exit_bad_content);
     }
 }
 
@@ -139,8 +123,7 @@ std::optional<bool> Ini::get_value_bool(const char *key) const {
     if(value == nullptr) {
         return std::nullopt;
     }
-    std::string_view text(value);
-    return text == "1" || text == "true";
+    return IniGrammar::read_bool(value);
 }
 
 std::optional<double> Ini::get_value_float(const char *key) const {
@@ -148,10 +131,8 @@ std::optional<double> Ini::get_value_float(const char *key) const {
     if(value == nullptr) {
         return std::nullopt;
     }
-    char *end = nullptr;
-    errno = 0;
-    double number = std::strtod(value, &end);
-    if(end == value || errno == ERANGE) {
+    auto number = IniGrammar::read_real(value);
+    if(!number) {
         end_with_bad_number("%s (=> %s) is not a valid real number", key, value);
     }
     return number;
@@ -162,10 +143,8 @@ std::optional<long> Ini::get_value_long(const char *key) const {
     if(value == nullptr) {
         return std::nullopt;
     }
-    char *end = nullptr;
-    errno = 0;
-    long number = std::strtol(value, &end, 10);
-    if(end == value || errno == ERANGE) {
+    auto number = IniGrammar::read_long(value);
+    if(!number) {
         end_with_bad_number("%s (=> %s) is not a valid integer or is out of range (%li - %li)", key, value,
                             static_cast<long>(LONG_MIN), static_cast<long>(LONG_MAX));
     }
@@ -177,10 +156,8 @@ std::optional<std::uint64_t> Ini::get_value_size(const char *key) const {
     if(value == nullptr) {
         return std::nullopt;
     }
-    char *end = nullptr;
-    errno = 0;
-    unsigned long long number = std::strtoull(value, &end, 10);
-    if(end == value || errno == ERANGE) {
+    auto number = IniGrammar::read_size(value);
+    if(!number) {
         end_with_bad_number("%s (=> %s) is not a valid integer or is out of range (0 - %llu)", key, value,
                             static_cast<unsigned long long>(ULLONG_MAX));
     }

@@ -1,6 +1,11 @@
-// The grammar of the sibling mod's ini lines, on raw bytes.
+// The grammar of the sibling mod's ini lines and the typed reads of their values, on raw bytes. No
+// Windows headers: the conversions of values and the error boxes belong to the reader (ini.cpp).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +33,30 @@ Line parse_line(std::string_view content) noexcept;
 
 /// The key of an entry: "section.key" inside a section, the key itself outside one.
 std::string full_key(std::string_view section, std::string_view key);
+
+/// A line that cannot be parsed: its number (the first line is 1) and its whole text as read.
+struct BadLine {
+    std::size_t number;
+    std::string text;
+};
+
+/// Reads a text line by line (lines end at LF) to its end, starting outside any section, and hands each
+/// entry to `entry` with its full key and its value's bytes. Stops at the first line that cannot be
+/// parsed and returns it.
+std::optional<BadLine> read_entries(std::istream &stream,
+                                    const std::function<void(std::string key, std::string_view value)> &entry);
+
+/// True for exactly "1" or "true".
+bool read_bool(std::string_view value) noexcept;
+
+// The numbers as the C library reads them from the start of the text (leading blanks, a sign, trailing
+// text ignored); nothing when no number starts the text or it is out of range.
+
+/// strtod.
+std::optional<double> read_real(const char *value) noexcept;
+/// strtol in base 10.
+std::optional<long> read_long(const char *value) noexcept;
+/// strtoull in base 10 (a minus sign negates, modulo 2^64).
+std::optional<std::uint64_t> read_size(const char *value) noexcept;
 
 } // namespace Vornelt::Config::IniGrammar

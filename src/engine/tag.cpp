@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "engine/tag_data_spaces.hpp"
-#include "engine/tag_lookup.hpp"
 
 namespace Vornelt::Engine {
 
@@ -41,10 +40,6 @@ Tag *get_tag(std::uint32_t index) noexcept {
 
 Tag *get_tag(ResourceHandle handle) noexcept {
     return handle.is_none() ? nullptr : get_tag(std::uint32_t{handle.index()});
-}
-
-Tag *get_tag(std::string path, std::uint32_t tag_class) noexcept {
-    return get_tag(ResourceHandle{get_tag_handle(path.c_str(), tag_class)});
 }
 
 std::optional<std::string_view> tag_path(const Tag &tag) noexcept {

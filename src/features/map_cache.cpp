@@ -1,3 +1,5 @@
+// The map caches: a map file's tag data read, checked as a whole and imported from. No Windows headers:
+// the names from the system and the log lines are map_cache_files.cpp's and map_cache_log.cpp's.
 #include "features/map_cache.hpp"
 
 #include <algorithm>
@@ -9,14 +11,11 @@
 
 #include <fmt/format.h>
 
-#include <vornelt/features/map_paths.hpp>
-#include <vornelt/logger.hpp>
-
-#include "core/text_encoding.hpp"
 #include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
+#include "features/map_cache_log.hpp"
 #include "features/map_file_reading.hpp"
 
 namespace Vornelt::Features {
@@ -39,11 +38,6 @@ constexpr std::uint32_t sound_promotion_handle = 0x7C;
 constexpr std::array unsupported_classes = {Engine::TAG_CLASS_GLOBALS, Engine::TAG_CLASS_HUD_GLOBALS,
                                             Engine::TAG_CLASS_METER, Engine::TAG_CLASS_SCENARIO_STRUCTURE_BSP,
                                             Engine::TAG_CLASS_SCENARIO};
-
-std::string narrow_stem(const std::filesystem::path &path) {
-    bool complete = true;
-    return TextEncoding::encode(path.stem().wstring(), TextEncoding::ansi_code_page, '?', complete);
-}
 
 std::uint32_t address_word(const void *address) noexcept {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address));
@@ -137,27 +131,6 @@ void VirtualTagData::roll_back(const Mark &mark) noexcept {
 
 // -- map cache -------------------------------------------------------------------------------------------
 
-std::unique_ptr<MapCache> MapCache::of_loaded_map(const std::filesystem::path &file_path,
-                                                  const std::byte *game_tag_data) {
-    std::unique_ptr<MapCache> cache(new MapCache);
-    cache->file_path = file_path;
-    cache->name = narrow_stem(file_path);
-    std::error_code error;
-    if(!std::filesystem::exists(file_path, error)) {
-        throw std::runtime_error("Map file does not exist");
-    }
-    cache->read_header();
-    const std::uint32_t size = cache->header.tag_data_size;
-    if(size > Engine::tag_data_region_size) {
-        throw std::runtime_error(fmt::format("The loaded map's {} bytes of tag data do not fit the tag data region",
-                                             size));
-    }
-    auto data = std::make_unique_for_overwrite<std::byte[]>(size);
-    std::memcpy(data.get(), game_tag_data, size);
-    cache->adopt_tag_data(std::move(data));
-    return cache;
-}
-
 MapCache::~MapCache() {
     Engine::withdraw_imported_tag_data(tag_data.get());
 }
@@ -250,19 +223,9 @@ std::string MapCache::describe(std::uint32_t tag_index) const {
 
 // -- secondary map cache ---------------------------------------------------------------------------------
 
-SecondaryMapCache::SecondaryMapCache(const std::string &map_name) {
-    name = map_name;
-    file_path = path_for_map_local(map_name.c_str());
-    read_tag_data();
-}
-
-SecondaryMapCache::SecondaryMapCache(const std::filesystem::path &map_file) {
-    name = narrow_stem(map_file);
-    file_path = map_file;
-    std::error_code error;
-    if(!std::filesystem::exists(map_file, error)) {
-        throw std::runtime_error("Map file does not exist");
-    }
+SecondaryMapCache::SecondaryMapCache(std::string map_name, std::filesystem::path map_file) {
+    name = std::move(map_name);
+    file_path = std::move(map_file);
     read_tag_data();
 }
 
@@ -423,7 +386,7 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
         if(fatal) {
             throw std::runtime_error(text);
         }
-        logger.warning.logger_stream_print_formatted("{}: it is not imported from map {}", text, cache_.name);
+        log_map_cache_warning(fmt::format("{}: it is not imported from map {}", text, cache_.name));
         return {ResourceHandle::none};
     }
     if(const std::uint32_t loaded = cache_.loaded_handle_of_index_[entry.handle.index()];
@@ -459,7 +422,7 @@ ResourceHandle SecondaryMapCache::Import::resolve(ResourceHandle handle) {
     if(const std::optional<std::uint32_t> index = cache_.index_of_handle(handle)) {
         return reserve(*index, true);
     }
-    logger.debug.logger_stream_print_formatted("Cannot resolve tag {} in map {}", handle.handle, cache_.name);
+    log_map_cache_debug(fmt::format("Cannot resolve tag {} in map {}", handle.handle, cache_.name));
     return handle;
 }
 
@@ -546,8 +509,8 @@ void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const Im
                 import.reserve(index, false);
             }
             if(!found) {
-                logger.warning.logger_stream_print_formatted("Tag {} of class {} not found in map {}", path,
-                                                             Engine::tag_class_to_string(tag_class), name);
+                log_map_cache_warning(fmt::format("Tag {} of class {} not found in map {}", path,
+                                                  Engine::tag_class_to_string(tag_class), name));
             }
         }
     }

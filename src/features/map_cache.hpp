@@ -179,6 +179,8 @@ public:
     explicit SecondaryMapCache(const std::string &map_name);
     /// Reads a map file; throws std::runtime_error "Map file does not exist" when there is none.
     explicit SecondaryMapCache(const std::filesystem::path &map_file);
+    /// Reads a map file under a name (what the other constructors come to once they have found both).
+    SecondaryMapCache(std::string map_name, std::filesystem::path map_file);
 
     /// Imports the requested tags, or all of them, into the virtual tag data.
     void load_tag_data(VirtualTagData &virtual_tag_data, const ImportBases &bases);

@@ -125,12 +125,10 @@ std::uint8_t Hook::copy_instructions(const std::byte *position, std::uint8_t &le
     while(length < jump_size) {
         const std::byte *code = position + length;
         const DecodedInstruction instruction = decode_instruction(code);
-        if(instruction.relative) {
-            cave_.write_relative(static_cast<std::uint8_t>(code[0]), relative_target(code));
-        }
-        else {
-            cave_.write({code, instruction.length});
-        }
+        std::byte moved[longest_instruction];
+        relocate_instruction(code, instruction, reinterpret_cast<std::uintptr_t>(code),
+                             reinterpret_cast<std::uintptr_t>(cave_.data() + cave_.size()), moved);
+        cave_.write({moved, instruction.length});
         displaced_bytes_.insert(displaced_bytes_.end(), code, code + instruction.length);
         length = static_cast<std::uint8_t>(length + instruction.length);
     }

@@ -103,7 +103,7 @@ constexpr InstructionForm accepted_forms[] = {
 
 constexpr bool forms_are_sound() {
     for(const InstructionForm &entry : accepted_forms) {
-        if(entry.opening_size == 0 || entry.opening_size > entry.length || entry.length > 7) {
+        if(entry.opening_size == 0 || entry.opening_size > entry.length || entry.length > longest_instruction) {
             return false;
         }
         if(entry.relative && entry.length != 5) {
@@ -129,21 +129,32 @@ constexpr Refusal refusals[] = {
     {0xFF, "Unsupported call instruction."},
 };
 
-const InstructionForm *match_form(const std::byte *code) noexcept {
+/// The form that opens `code`: its opening bytes are read one by one while they match, and a form that
+/// `code` does not hold whole does not match.
+const InstructionForm *match_form(std::span<const std::byte> code, bool &cut_off) noexcept {
+    cut_off = false;
     for(const InstructionForm &entry : accepted_forms) {
         std::uint8_t index = 0;
-        while(index < entry.opening_size) {
+        while(index < entry.opening_size && index < code.size()) {
             const ByteMatch match = entry.opening[index];
             if((static_cast<std::uint8_t>(code[index]) & match.mask) != match.value) {
                 break;
             }
             ++index;
         }
-        if(index == entry.opening_size) {
+        if(index == entry.opening_size && entry.length <= code.size()) {
             return &entry;
+        }
+        if(index == entry.opening_size || index == code.size()) {
+            cut_off = true; // every byte there matches the form, but it needs more
         }
     }
     return nullptr;
+}
+
+/// The game's code: every instruction there is whole, so the longest form may be assumed to fit.
+std::span<const std::byte> game_code(const std::byte *code) noexcept {
+    return {code, longest_instruction};
 }
 
 [[noreturn]] void refuse(const std::byte *code) {
@@ -159,14 +170,38 @@ const InstructionForm *match_form(const std::byte *code) noexcept {
     throw std::runtime_error(message);
 }
 
+/// The length of the whole instructions from offset 0 of the code that cover at least `minimum` bytes;
+/// `code_at(offset)` gives the code from an offset that the instructions before it reach.
+template <typename CodeAt>
+std::uint32_t covered_length(CodeAt code_at, std::uint32_t minimum) noexcept {
+    std::uint32_t length = 0;
+    while(length < minimum) {
+        bool cut_off = false;
+        const InstructionForm *entry = match_form(code_at(length), cut_off);
+        if(entry == nullptr) {
+            break;
+        }
+        length += entry->length;
+    }
+    return length;
+}
+
 } // namespace
 
-DecodedInstruction decode_instruction(const std::byte *code) {
-    const InstructionForm *entry = match_form(code);
+DecodedInstruction decode_instruction(std::span<const std::byte> code) {
+    bool cut_off = false;
+    const InstructionForm *entry = match_form(code, cut_off);
     if(entry == nullptr) {
-        refuse(code);
+        if(cut_off) {
+            throw std::runtime_error("Unable to build cave: the instruction is cut off");
+        }
+        refuse(code.data());
     }
     return {entry->length, entry->relative, entry->reads_flags};
+}
+
+DecodedInstruction decode_instruction(const std::byte *code) {
+    return decode_instruction(game_code(code));
 }
 
 const std::byte *relative_target(const std::byte *code) noexcept {
@@ -176,16 +211,26 @@ const std::byte *relative_target(const std::byte *code) noexcept {
     return reinterpret_cast<const std::byte *>(end + static_cast<std::uintptr_t>(static_cast<std::int32_t>(operand)));
 }
 
-std::uint32_t decodable_length(const std::byte *code, std::uint32_t minimum) noexcept {
-    std::uint32_t length = 0;
-    while(length < minimum) {
-        const InstructionForm *entry = match_form(code + length);
-        if(entry == nullptr) {
-            break;
-        }
-        length += entry->length;
+void relocate_instruction(const std::byte *code, DecodedInstruction instruction, std::uintptr_t from,
+                          std::uintptr_t to, std::byte *out) noexcept {
+    std::memcpy(out, code, instruction.length);
+    if(!instruction.relative) {
+        return;
     }
-    return length;
+    // The operand counts from the end of the instruction, at either place.
+    std::uint32_t operand = 0;
+    std::memcpy(&operand, code + 1, sizeof(operand));
+    const auto target = static_cast<std::uint32_t>(from) + 5 + operand;
+    operand = target - (static_cast<std::uint32_t>(to) + 5);
+    std::memcpy(out + 1, &operand, sizeof(operand));
+}
+
+std::uint32_t decodable_length(std::span<const std::byte> code, std::uint32_t minimum) noexcept {
+    return covered_length([code](std::uint32_t offset) { return code.subspan(offset); }, minimum);
+}
+
+std::uint32_t decodable_length(const std::byte *code, std::uint32_t minimum) noexcept {
+    return covered_length([code](std::uint32_t offset) { return game_code(code + offset); }, minimum);
 }
 
 } // namespace Vornelt::Memory

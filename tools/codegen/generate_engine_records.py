@@ -153,14 +153,17 @@ class Generator:
             out.append(f"static_assert(offsetof({name}, {member.name}) == {member.offset:#x});")
         for inner in self.nested(record):
             out += self.checks(inner)
+        bits = []
         for member in (member for member in record.members if member.bits):
             holder = name if record.flags else f"decltype({name}::{member.name})"
             unsigned = CPP_SCALARS[member.type.base]
             for bit in member.bits:
                 ones = (1 << (bit.last - bit.first + 1)) - 1
                 mask = ones << bit.first
-                out.append(f"static_assert(std::bit_cast<{unsigned}>([] {{ {holder} bits{{}}; bits.{bit.name} = "
-                           f"{ones:#x}; return bits; }}()) == {mask:#x}U);")
+                bits.append(f"static_assert(std::bit_cast<{unsigned}>([] {{ {holder} bits{{}}; bits.{bit.name} = "
+                            f"{ones:#x}; return bits; }}()) == {mask:#x}U);")
+        if bits:
+            out += ["#if VORNELT_CONSTANT_BIT_FIELD_CASTS", *bits, "#endif"]
         return out
 
     def enum(self, enum):
@@ -182,6 +185,14 @@ class Generator:
             "",
             "#include <vornelt/api.hpp>",
             "#include <vornelt/engine/resource_handle.hpp>",
+            "",
+            "// GCC, which builds the product, checks every bit of the bit-field records; the clang of the native",
+            "// fuzzing build cannot cast them in a constant expression before its version 15.",
+            "#if defined(__clang__) && __clang_major__ < 15",
+            "#define VORNELT_CONSTANT_BIT_FIELD_CASTS 0",
+            "#else",
+            "#define VORNELT_CONSTANT_BIT_FIELD_CASTS 1",
+            "#endif",
             "",
         ]
         ordered = self.order()

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -176,4 +178,58 @@ TEST(InstructionDecoder, ARelativeTargetCountsFromTheEndOfTheInstruction) {
     EXPECT_EQ(relative_target(code.data()), code.data());
     code = code_of({0xE9, 0x10, 0x00, 0x00, 0x00});
     EXPECT_EQ(relative_target(code.data()), code.data() + 0x15);
+}
+
+TEST(InstructionDecoder, CodeOfAGivenLengthHoldsWholeInstructionsOnly) {
+    // Each form cut one byte short is refused as cut off, reading nothing past the code; whole, it decodes.
+    for(const Form &form : accepted_forms) {
+        std::vector<std::byte> code = code_of(form.opening);
+        code.resize(form.length);
+        EXPECT_EQ(decode_instruction(std::span<const std::byte>(code)).length, form.length) << hex(form.opening);
+        code.pop_back();
+        try {
+            decode_instruction(std::span<const std::byte>(code));
+            ADD_FAILURE() << hex(form.opening) << " cut off is accepted";
+        }
+        catch(const std::runtime_error &error) {
+            EXPECT_STREQ(error.what(), "Unable to build cave: the instruction is cut off") << hex(form.opening);
+        }
+    }
+    const std::vector<std::byte> refused = code_of({0xC3});
+    EXPECT_THROW(decode_instruction(std::span<const std::byte>(refused).first(1)), std::runtime_error);
+    EXPECT_EQ(refusal_of(refused).substr(0, 46), "Unable to build cave: unsupported instruction.");
+
+    // The displaced length stops before an instruction that the code does not hold whole.
+    const std::vector<std::byte> code = code_of({0x8B, 0xC9, 0x83, 0xC4, 0x10, 0xE8, 0x01});
+    EXPECT_EQ(decodable_length(std::span<const std::byte>(code).first(7), 8), 5U);
+    EXPECT_EQ(decodable_length(std::span<const std::byte>(code).first(10), 8), 10U);
+    EXPECT_EQ(decodable_length(std::span<const std::byte>(code).first(0), 5), 0U);
+}
+
+TEST(InstructionDecoder, ARelocatedCallOrJumpReachesTheSameTarget) {
+    const struct {
+        std::vector<std::uint8_t> code;
+        std::uint32_t from;
+        std::uint32_t to;
+        std::vector<std::uint8_t> moved;
+    } cases[] = {
+        // call +0x10 at 0x401000 reaches 0x401015; from 0x10000000 that is 0x401015 - 0x10000005.
+        {{0xE8, 0x10, 0x00, 0x00, 0x00}, 0x401000, 0x10000000, {0xE8, 0x10, 0x10, 0x40, 0xF0}},
+        // jmp -5 at 0x401000 reaches itself; moved 0x20 bytes back it jumps forward by 0x1B.
+        {{0xE9, 0xFB, 0xFF, 0xFF, 0xFF}, 0x401000, 0x400FE0, {0xE9, 0x1B, 0x00, 0x00, 0x00}},
+        // The target wraps around the top of the address space.
+        {{0xE8, 0x00, 0x00, 0x00, 0x80}, 0x90000000, 0x00001000, {0xE8, 0x00, 0xF0, 0xFF, 0x0F}},
+        // Anything else keeps its bytes.
+        {{0x8B, 0x0D, 0x44, 0x33, 0x22, 0x11}, 0x401000, 0x10000000, {0x8B, 0x0D, 0x44, 0x33, 0x22, 0x11}},
+    };
+    for(const auto &c : cases) {
+        std::vector<std::byte> code(c.code.size());
+        std::memcpy(code.data(), c.code.data(), code.size());
+        const DecodedInstruction instruction = decode_instruction(std::span<const std::byte>(code));
+        std::vector<std::byte> moved(instruction.length);
+        relocate_instruction(code.data(), instruction, c.from, c.to, moved.data());
+        std::vector<std::uint8_t> bytes(moved.size());
+        std::memcpy(bytes.data(), moved.data(), moved.size());
+        EXPECT_EQ(bytes, c.moved) << hex(c.code);
+    }
 }

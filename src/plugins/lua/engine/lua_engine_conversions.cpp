@@ -1,11 +1,9 @@
-// The shared Lua forms of engine values: handles, tags, resolutions and matrices to Lua, colours and
-// points from Lua.
+// The shared Lua forms of engine values: handles, resolutions and matrices to Lua, colours and points
+// from Lua (the tag table is lua_engine_tag_table.cpp's: it needs the tag bindings).
 #include <vornelt/plugins/lua_engine_conversions.hpp>
 
 #include <cstdint>
 #include <string_view>
-
-#include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
 #include "plugins/lua/lua_error.hpp"
@@ -86,12 +84,6 @@ Integer low_bits(const InputValue &value) {
 
 void set_integer(lua_State *state, const char *key, lua_Integer value) {
     lua_pushinteger(state, value);
-    lua_setfield(state, -2, key);
-}
-
-void set_class(lua_State *state, const char *key, Engine::TagClassInt tag_class) {
-    const std::string_view name = Engine::tag_class_name(tag_class);
-    lua_pushlstring(state, name.data(), name.size());
     lua_setfield(state, -2, key);
 }
 
@@ -178,34 +170,6 @@ void lua_push_engine_resource_handle(lua_State *state, const Engine::ResourceHan
     set_integer(state, "handle", handle->handle);
     set_integer(state, "id", handle->id());
     set_integer(state, "index", handle->index());
-}
-
-void lua_push_engine_tag(lua_State *state, const Engine::Tag *tag) {
-    lua_createtable(state, 0, 8);
-    set_class(state, "primaryClass", tag->primary_class);
-    set_class(state, "secondaryClass", tag->secondary_class);
-    set_class(state, "tertiaryClass", tag->tertiary_class);
-    lua_push_engine_resource_handle(state, &tag->handle);
-    lua_setfield(state, -2, "handle");
-    const std::string_view path = Engine::tag_path(*tag).value_or("");
-    lua_pushlstring(state, path.data(), path.size());
-    lua_setfield(state, -2, "path");
-    const auto data_address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-    set_integer(state, "dataAddress", data_address);
-    lua_pushboolean(state, tag->indexed != 0);
-    lua_setfield(state, -2, "indexed");
-    if(data_address == 0 || data_address == 0xFFFFFFFF) {
-        lua_pushnil(state);
-    }
-    else {
-        lua_createtable(state, 0, 3);
-        lua_pushlightuserdata(state, tag->data);
-        lua_setfield(state, -2, "_tag_data");
-        set_integer(state, "_tag_class", static_cast<std::uint32_t>(tag->primary_class));
-        set_integer(state, "_tag_handle", tag->handle.handle);
-        lua_engine_attach_tag_data_metatable(state);
-    }
-    lua_setfield(state, -2, "data");
 }
 
 } // namespace Vornelt::Plugins

@@ -1,0 +1,176 @@
+// The Ogg Vorbis decoder and the measurement of Ogg Vorbis data over any bytes. What decodes is whole
+// frames of 24-bit samples in the format of its first stream; and data of one logical stream only, which
+// vorbisfile reads from start to end without a hole, decodes to vorbisfile's samples.
+//
+// The input: one byte of options, then the data. With option bit 0 every page that the data holds whole
+// gets its right checksum first, so that the fuzzer reaches the decoding of the pages' packets; with bit
+// 1 as well, the samples are compared with vorbisfile's.
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <vornelt/output/sound_decoding.hpp>
+
+#include "fuzz_check.hpp"
+#include "output/pcm_samples.hpp"
+
+namespace {
+
+using Gantrel::SoundReader;
+
+void set_page_checksums(std::vector<std::byte> &data) {
+    auto *bytes = reinterpret_cast<unsigned char *>(data.data());
+    for(std::size_t at = 0; at + 27 <= data.size();) {
+        if(std::memcmp(bytes + at, "OggS", 4) != 0) {
+            at++;
+            continue;
+        }
+        const std::size_t segments = bytes[at + 26];
+        const std::size_t header = 27 + segments;
+        if(at + header > data.size()) {
+            break;
+        }
+        std::size_t body = 0;
+        for(std::size_t segment = 0; segment < segments; segment++) {
+            body += bytes[at + 27 + segment];
+        }
+        if(at + header + body > data.size()) {
+            at++;
+            continue;
+        }
+        ogg_page page{bytes + at, static_cast<long>(header), bytes + at + header, static_cast<long>(body)};
+        ogg_page_checksum_set(&page);
+        at += header + body;
+    }
+}
+
+/// Whether the data is one logical stream and nothing else: whole pages one after the other from the
+/// start, of one serial number, numbered in order, the first beginning the stream and only the last
+/// ending it. (Decoders may treat other data each in their own way: vorbisfile, for one, plays again a
+/// page that comes back after the end of its stream.)
+bool one_stream_only(const std::vector<std::byte> &data) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    std::uint32_t serial = 0, sequence = 0;
+    bool ended = false;
+    for(std::size_t at = 0, page = 0; at < data.size(); page++) {
+        if(ended || data.size() - at < 27 || std::memcmp(bytes + at, "OggS", 4) != 0) {
+            return false;
+        }
+        const std::size_t segments = bytes[at + 26];
+        std::size_t length = 27 + segments;
+        for(std::size_t segment = 0; segment < segments && at + 27 + segment < data.size(); segment++) {
+            length += bytes[at + 27 + segment];
+        }
+        if(length > data.size() - at) {
+            return false;
+        }
+        std::uint32_t page_serial, page_sequence;
+        std::memcpy(&page_serial, bytes + at + 14, 4);
+        std::memcpy(&page_sequence, bytes + at + 18, 4);
+        const unsigned flags = bytes[at + 5];
+        if((page == 0) != ((flags & 2) != 0) || (page != 0 && (page_serial != serial || page_sequence != sequence + 1))) {
+            return false;
+        }
+        serial = page_serial;
+        sequence = page_sequence;
+        ended = (flags & 4) != 0;
+        at += length;
+    }
+    return ended;
+}
+
+/// What vorbisfile decodes of the data as 24-bit samples, when it reads one stream from start to end
+/// without a hole or an error, and as many frames as it measures. (Where the granule positions
+/// contradict the packets, vorbisfile may measure one length and decode another: a stream whose first
+/// audio page claims more frames than its packets hold is measured with the packets' frames but decoded
+/// as if it had begun before them.)
+std::optional<std::vector<std::byte>> vorbisfile_samples(const std::vector<std::byte> &data, unsigned &channels) {
+    SoundReader::OggVorbisContainer container{data.data(), static_cast<std::uint32_t>(data.size()), 0};
+    ov_callbacks callbacks{&SoundReader::OggVorbisContainer::ov_read, &SoundReader::OggVorbisContainer::ov_seek,
+                           nullptr, &SoundReader::OggVorbisContainer::ov_tell};
+    OggVorbis_File file;
+    if(ov_open_callbacks(&container, &file, nullptr, 0, callbacks) < 0) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::byte>> samples;
+    const vorbis_info *info = ov_info(&file, -1);
+    if(ov_streams(&file) == 1 && info != nullptr && info->channels > 0) {
+        channels = static_cast<unsigned>(info->channels);
+        samples.emplace();
+        for(;;) {
+            float **pcm = nullptr;
+            int section = 0;
+            const long frames = ov_read_float(&file, &pcm, 1024, &section);
+            if(frames == 0) {
+                break;
+            }
+            if(frames < 0 || samples->size() > (8u << 20)) {
+                samples.reset();
+                break;
+            }
+            for(long frame = 0; frame < frames; frame++) {
+                for(unsigned channel = 0; channel < channels; channel++) {
+                    std::byte sample[3];
+                    Gantrel::Pcm::store_little_endian(Gantrel::Pcm::float_to_int(pcm[channel][frame], 1 << 23), sample, 3);
+                    samples->insert(samples->end(), sample, sample + 3);
+                }
+            }
+        }
+    }
+    if(samples && samples->size() != static_cast<std::size_t>(ov_pcm_total(&file, -1)) * channels * 3) {
+        samples.reset();
+    }
+    ov_clear(&file);
+    return samples;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *input, std::size_t size) {
+    if(size == 0) {
+        return 0;
+    }
+    std::vector<std::byte> data(reinterpret_cast<const std::byte *>(input) + 1,
+                                reinterpret_cast<const std::byte *>(input) + size);
+    if((input[0] & 1) != 0) {
+        set_page_checksums(data);
+    }
+    const auto data_size = static_cast<unsigned>(data.size());
+
+    std::optional<Gantrel::DecodedSound> sound;
+    try {
+        sound = SoundReader::sound_from_ogg(data.data(), data_size);
+    }
+    catch(const std::runtime_error &) {
+    }
+    if(sound) {
+        FUZZ_CHECK(sound->channel_count >= 1 && sound->sample_rate >= 1 && sound->bits_per_sample == 24 &&
+                       sound->pcm.size() % (3 * sound->channel_count) == 0,
+                   "%zu bytes of whole frames of %u channels", sound->pcm.size(), sound->channel_count);
+    }
+
+    std::optional<std::uint32_t> count;
+    try {
+        count = SoundReader::ogg_vorbis_sample_count(data.data(), data_size);
+        const long double duration = SoundReader::ogg_vorbis_samples_duration(data.data(), data_size);
+        FUZZ_CHECK(duration >= 0, "a duration is not negative");
+    }
+    catch(const std::runtime_error &) {
+    }
+
+    unsigned channels = 0;
+    if(sound && (input[0] & 3) == 3 && one_stream_only(data)) {
+        if(auto expected = vorbisfile_samples(data, channels)) {
+            FUZZ_CHECK(channels == sound->channel_count && *expected == sound->pcm,
+                       "%zu bytes of samples, vorbisfile decodes %zu", sound->pcm.size(), expected->size());
+        }
+    }
+    return 0;
+}
