@@ -357,7 +357,7 @@ public:
 
 private:
     /// A tag on the walk's stack: its entries of `dependencies_` from `first` to `end` are the tags that
-    /// its tree refers to, of which those before `next` have been imported.
+    /// its tree refers to, in order, of which the walk has gone into those before `next`.
     struct Visit {
         std::uint32_t index;
         std::size_t position;
@@ -374,7 +374,10 @@ private:
     void finish_tree(const Visit &visit);
     /// What a handle in a tree of this map becomes in the loaded map.
     ResourceHandle resolved(ResourceHandle handle, const Tag &entry) const;
+    /// A file offset of this map moved behind the files before it; one past the end of this map's file
+    /// becomes that end.
     std::uint32_t moved_file_offset(std::uint32_t offset, const Tag &entry) const;
+    /// Moves the pixel data offsets of a bitmap and the model data offsets of a model.
     void move_file_offsets(Tag &entry) const;
 
     SecondaryMapCache &cache_;
