@@ -243,10 +243,11 @@ void SecondaryMapCache::read_tag_data() {
     }
     const std::uint32_t offset = header.tag_data_offset;
     const std::uint32_t size = header.tag_data_size;
-    const std::optional<std::uint64_t> file_size = file_size_of(file_path);
-    if(!file_size || std::uint64_t{offset} + size > *file_size) {
+    const std::optional<std::uint64_t> real_size = file_size_of(file_path);
+    if(!real_size || std::uint64_t{offset} + size > *real_size) {
         invalid_tag_data(fmt::format("{} bytes at offset {} lie past the end of the file", size, offset));
     }
+    file_size = *real_size;
     if(size > Engine::tag_data_region_size) {
         invalid_tag_data(fmt::format("{} bytes do not fit the tag data region", size));
     }
@@ -259,7 +260,7 @@ void SecondaryMapCache::read_tag_data() {
     adopt_tag_data(std::move(data));
     // The model data is read from the file into the game's model data buffer.
     const std::uint64_t model_end = std::uint64_t{tag_data_header->model_data_file_offset} + tag_data_header->model_data_size;
-    if(model_end > *file_size) {
+    if(model_end > file_size) {
         throw std::runtime_error(fmt::format("Map file's model data of {} bytes at offset {} lies past the end of the file",
                                              tag_data_header->model_data_size, tag_data_header->model_data_file_offset));
     }
@@ -341,35 +342,66 @@ bool SecondaryMapCache::tree_is_rebased(const Tag &entry) const noexcept {
     return index < rebased_.size() && rebased_[index];
 }
 
-/// One import of tags of a secondary map: the tags that it reaches are given their entries (and their
-/// handles) at once, and their trees are worked through one after the other from a queue, so that no
-/// chain or cycle of dependencies can grow the stack.
+/// One import of tags of a secondary map, in the order of a depth-first walk: a tag gets its entry (and
+/// its handle) when the walk first meets it, then each tag that it depends on is imported in the order
+/// in which its tree refers to them, each with what it depends on, before its own tree is finished. The
+/// walk keeps its own stack, so that no chain or cycle of dependencies can grow the call stack.
 class SecondaryMapCache::Import {
 public:
     Import(SecondaryMapCache &cache, VirtualTagData &virtual_tag_data, const ImportBases &bases)
         : cache_(cache), virtual_(virtual_tag_data), bases_(bases) {}
 
-    /// The handle of the tag in the loaded map, given now; its tree is queued.
-    ResourceHandle reserve(std::uint32_t index, bool fatal);
-
-    void work_through_queue() {
-        while(!queue_.empty()) {
-            const auto [index, position] = queue_.back();
-            queue_.pop_back();
-            import_tree(index, position);
-        }
-    }
+    /// Imports the tag at `index` of this map's tag array with everything it depends on, and returns its
+    /// handle in the loaded map (the handle of none for a tag that is not imported, when not `fatal`).
+    ResourceHandle import_tag(std::uint32_t index, bool fatal);
 
 private:
-    void import_tree(std::uint32_t index, std::size_t position);
-    ResourceHandle resolve(ResourceHandle handle);
+    /// A tag on the walk's stack: its entries of `dependencies_` from `first` to `end` are the tags that
+    /// its tree refers to, in order, of which the walk has gone into those before `next`.
+    struct Visit {
+        std::uint32_t index;
+        std::size_t position;
+        std::size_t first;
+        std::size_t next;
+        std::size_t end;
+    };
+
+    /// The handle of the tag in the loaded map, given now; a tag with a tree is put on the stack.
+    ResourceHandle reserve(std::uint32_t index, bool fatal);
+    /// Moves the tree of a tag into the cache's tag data and notes the tags it refers to.
+    void begin_tree(std::uint32_t index, std::size_t position);
+    /// Gives the tree of a tag whose dependencies are all imported their handles, and copies it.
+    void finish_tree(const Visit &visit);
+    /// What a handle in a tree of this map becomes in the loaded map.
+    ResourceHandle resolved(ResourceHandle handle, const Tag &entry) const;
+    /// A file offset of this map moved behind the files before it; one past the end of this map's file
+    /// becomes that end.
+    std::uint32_t moved_file_offset(std::uint32_t offset, const Tag &entry) const;
+    /// Moves the pixel data offsets of a bitmap and the model data offsets of a model.
     void move_file_offsets(Tag &entry) const;
 
     SecondaryMapCache &cache_;
     VirtualTagData &virtual_;
     const ImportBases &bases_;
-    std::vector<std::pair<std::uint32_t, std::size_t>> queue_;
+    std::vector<Visit> stack_;
+    std::vector<std::uint32_t> dependencies_;
 };
+
+ResourceHandle SecondaryMapCache::Import::import_tag(std::uint32_t index, bool fatal) {
+    const ResourceHandle handle = reserve(index, fatal);
+    while(!stack_.empty()) {
+        Visit &visit = stack_.back();
+        if(visit.next < visit.end) {
+            // May put the dependency on the stack, which moves `visit`.
+            reserve(dependencies_[visit.next++], true);
+            continue;
+        }
+        finish_tree(visit);
+        dependencies_.resize(visit.first);
+        stack_.pop_back();
+    }
+    return handle;
+}
 
 ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fatal) {
     Tag &entry = cache_.tag_array[index];
@@ -413,49 +445,87 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
     cache_.imported_tags[entry.handle.index()] = {entry.handle, copy.handle, index};
     cache_.loaded_handle_of_index_[entry.handle.index()] = copy.handle.handle;
     if(kind == TagData::tree || kind == TagData::sound_index) {
-        queue_.emplace_back(index, virtual_.tags.size() - 1);
+        begin_tree(index, virtual_.tags.size() - 1);
     }
     return copy.handle;
 }
 
-ResourceHandle SecondaryMapCache::Import::resolve(ResourceHandle handle) {
-    if(const std::optional<std::uint32_t> index = cache_.index_of_handle(handle)) {
-        return reserve(*index, true);
-    }
-    log_map_cache_debug(fmt::format("Cannot resolve tag {} in map {}", handle.handle, cache_.name));
-    return handle;
-}
-
-void SecondaryMapCache::Import::import_tree(std::uint32_t index, std::size_t position) {
+void SecondaryMapCache::Import::begin_tree(std::uint32_t index, std::size_t position) {
     Tag &entry = cache_.tag_array[index];
+    const std::size_t first = dependencies_.size();
+    auto note = [this](ResourceHandle handle) {
+        if(const std::optional<std::uint32_t> dependency = cache_.index_of_handle(handle)) {
+            dependencies_.push_back(*dependency);
+        }
+        return handle;
+    };
     if(cache_.tag_kinds_[index] == TagData::sound_index) {
         // Its data stays in the game's resource files; only its promotion sound is of this map.
         std::uint32_t promotion;
         std::memcpy(&promotion, entry.data + sound_promotion_handle, sizeof(promotion));
         if(promotion != ResourceHandle::none) {
-            promotion = resolve({promotion}).handle;
+            note({promotion});
+        }
+    }
+    else {
+        entry.rebase_data_offsets(cache_.tag_data.get(),
+                                  std::function<unsigned int(unsigned int)>([this, &entry](unsigned int offset) {
+                                      return moved_file_offset(offset, entry);
+                                  }));
+        cache_.rebased_[index] = true;
+        entry.resolve_dependencies(note);
+    }
+    stack_.push_back({index, position, first, first, dependencies_.size()});
+}
+
+void SecondaryMapCache::Import::finish_tree(const Visit &visit) {
+    Tag &entry = cache_.tag_array[visit.index];
+    if(cache_.tag_kinds_[visit.index] == TagData::sound_index) {
+        std::uint32_t promotion;
+        std::memcpy(&promotion, entry.data + sound_promotion_handle, sizeof(promotion));
+        if(promotion != ResourceHandle::none) {
+            promotion = resolved({promotion}, entry).handle;
             std::memcpy(entry.data + sound_promotion_handle, &promotion, sizeof(promotion));
         }
         return;
     }
-    const std::uint32_t file_base = bases_.file_base;
-    entry.rebase_data_offsets(cache_.tag_data.get(),
-                              std::function<unsigned int(unsigned int)>(
-                                  [file_base](unsigned int offset) { return offset + file_base; }));
-    cache_.rebased_[index] = true;
-    entry.resolve_dependencies([this](ResourceHandle handle) { return resolve(handle); });
+    entry.resolve_dependencies([this, &entry](ResourceHandle handle) { return resolved(handle, entry); });
     move_file_offsets(entry);
     std::byte *root = entry.copy_data([this](std::byte *source, unsigned int size) {
         return virtual_.append(cache_.translate_address(source, size), size);
     });
-    virtual_.tags[position].data = root;
+    virtual_.tags[visit.position].data = root;
+}
+
+ResourceHandle SecondaryMapCache::Import::resolved(ResourceHandle handle, const Tag &entry) const {
+    if(const std::optional<std::uint32_t> index = cache_.index_of_handle(handle)) {
+        // Imported when the walk met it, before this tree is finished.
+        return {cache_.loaded_handle_of_index_[cache_.tag_array[*index].handle.index()]};
+    }
+    // The loaded map's tag of that index would be an unrelated one: the reference names no tag.
+    log_map_cache_warning(fmt::format("Tag {} of map {} refers to tag {}, which the map does not hold: the "
+                                      "reference now names no tag",
+                                      cache_.text_at(entry.path).value_or(""), cache_.name, handle.handle));
+    return {ResourceHandle::none};
+}
+
+std::uint32_t SecondaryMapCache::Import::moved_file_offset(std::uint32_t offset, const Tag &entry) const {
+    if(offset > cache_.file_size) {
+        // Past the end of its own file: it reads as the end of this file (zeros), never as the next one's.
+        log_map_cache_warning(fmt::format("Tag {} of map {}: its data at offset {} lies past the end of the file "
+                                          "({} bytes) and reads as zeros",
+                                          cache_.text_at(entry.path).value_or(""), cache_.name, offset,
+                                          cache_.file_size));
+        offset = static_cast<std::uint32_t>(cache_.file_size);
+    }
+    return offset + bases_.file_base;
 }
 
 void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
     using namespace Engine::TagDefinitions;
     if(entry.primary_class == Engine::TAG_CLASS_BITMAP) {
         for(BitmapData &bitmap : elements_of(reinterpret_cast<Bitmap *>(entry.data)->bitmap_data)) {
-            bitmap.pixel_data_offset += bases_.file_base;
+            bitmap.pixel_data_offset = moved_file_offset(bitmap.pixel_data_offset, entry);
         }
     }
     else if(entry.primary_class == Engine::TAG_CLASS_GBXMODEL) {
@@ -477,10 +547,7 @@ ResourceHandle SecondaryMapCache::load_tag(VirtualTagData &virtual_tag_data, con
     if(entry < tag_array || index >= tag_count()) {
         throw std::invalid_argument("not an entry of this map's tag array");
     }
-    Import import(*this, virtual_tag_data, bases);
-    const ResourceHandle handle = import.reserve(static_cast<std::uint32_t>(index), fatal);
-    import.work_through_queue();
-    return handle;
+    return Import(*this, virtual_tag_data, bases).import_tag(static_cast<std::uint32_t>(index), fatal);
 }
 
 void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const ImportBases &bases) {
@@ -488,7 +555,7 @@ void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const Im
     Import import(*this, virtual_tag_data, bases);
     if(import_all) {
         for(std::uint32_t index = 0; index < tag_count(); index++) {
-            import.reserve(index, false);
+            import.import_tag(index, false);
         }
     }
     else {
@@ -506,7 +573,7 @@ void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const Im
                     found = false;
                     break;
                 }
-                import.reserve(index, false);
+                import.import_tag(index, false);
             }
             if(!found) {
                 log_map_cache_warning(fmt::format("Tag {} of class {} not found in map {}", path,
@@ -514,7 +581,6 @@ void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const Im
             }
         }
     }
-    import.work_through_queue();
 }
 
 } // namespace Vornelt::Features

@@ -89,7 +89,12 @@ public:
     /// The map's name: the stem of its file's name, or the name that a secondary map was asked for by.
     std::string name;
     std::filesystem::path file_path;
+    /// The file's header, in the common layout (a loaded map of the demo edition has its fields moved
+    /// here from the demo's layout).
     Engine::MapHeader header{};
+    /// The size of the file when it was read. The offsets of its sound and bitmap data are mapped by it,
+    /// never by the size that the header claims: a read maps to one file's own bytes.
+    std::uint64_t file_size = 0;
     /// The map's tag data, `header.tag_data_size` bytes, which begins with the tag data header and the
     /// tag array. Shared with the loaded map's tag data spaces, which may keep it a little longer.
     std::shared_ptr<std::byte[]> tag_data;
@@ -105,11 +110,12 @@ public:
     /// it is freed.
     virtual ~MapCache();
 
-    /// The loaded map's cache: the header of `file_path` and a copy of the tag data that the game read
-    /// to `game_tag_data`. Throws when the file cannot be read or its tag data does not fit the tag
-    /// data region, or its tag array does not fit its tag data.
+    /// The loaded map's cache: the header of `file_path`, in the layout of the running game's `edition`,
+    /// and a copy of the tag data that the game read to `game_tag_data`. Throws when the file cannot be
+    /// read or its tag data does not fit the tag data region, or its tag array does not fit its tag data.
     static std::unique_ptr<MapCache> of_loaded_map(const std::filesystem::path &file_path,
-                                                   const std::byte *game_tag_data);
+                                                   const std::byte *game_tag_data,
+                                                   Engine::EngineEdition edition = Engine::ENGINE_TYPE_CUSTOM_EDITION);
 
     std::uint32_t tag_data_size() const noexcept { return header.tag_data_size; }
     std::uint32_t tag_count() const noexcept { return tag_data_header->tag_count; }

@@ -66,18 +66,19 @@ void check_game_tag_array(const TagDataHeader &header) {
     }
 }
 
-/// Before anything is imported: refuses the map being loaded (the same file, whatever its path says) and
-/// a map whose file or model data offsets would pass 4 GiB behind those before it.
-void check_secondary_maps(const TagDataImportingState &state,
-                          const std::vector<std::shared_ptr<SecondaryMapCache>> &maps) {
-    for(std::size_t position = 0; position < maps.size(); position++) {
-        const SecondaryMapCache &map = *maps[position];
+/// The maps asked for at this load but the map being loaded (the same file, whatever its path says): a
+/// request of it does nothing, the others go on.
+std::vector<std::shared_ptr<SecondaryMapCache>> maps_to_import(const TagDataImportingState &state) {
+    std::vector<std::shared_ptr<SecondaryMapCache>> maps;
+    for(const auto &map : state.pending_secondary_maps) {
         std::error_code error;
-        if(std::filesystem::equivalent(map.file_path, state.loaded_map_file_path, error)) {
-            throw std::runtime_error(fmt::format("map {}: it is the map being loaded", map.name));
+        if(std::filesystem::equivalent(map->file_path, state.loaded_map_file_path, error)) {
+            logger.debug.logger_stream_print_formatted("Skipping map {}: it is the map being loaded", map->name);
+            continue;
         }
-        import_bases(state, maps, position);
+        maps.push_back(map);
     }
+    return maps;
 }
 
 /// The tag data step, with the state locked.
@@ -90,7 +91,8 @@ void import_tag_data(TagDataImportingState &state) {
     state.virtual_tag_data.reset();
     state.secondary_maps.clear();
     state.model_data_added = 0;
-    state.loaded_map_cache = MapCache::of_loaded_map(state.loaded_map_file_path, game_tag_data);
+    state.loaded_map_cache =
+        MapCache::of_loaded_map(state.loaded_map_file_path, game_tag_data, Engine::get_engine_edition());
 
     logger.info.logger_stream_print_line("Initializing virtual tag data...");
     TagDataHeader &header = *Engine::get_tag_data_address();
@@ -100,9 +102,12 @@ void import_tag_data(TagDataImportingState &state) {
     const VirtualTagData::Mark loaded_tags_only = virtual_tag_data.mark();
 
     logger.info.logger_stream_print_line("Importing tag data from other maps...");
-    const auto maps = state.pending_secondary_maps;
+    const auto maps = maps_to_import(state);
     try {
-        check_secondary_maps(state, maps);
+        // Before anything is imported: no map's file or model data offsets may pass 4 GiB.
+        for(std::size_t position = 0; position < maps.size(); position++) {
+            import_bases(state, maps, position);
+        }
         for(std::size_t position = 0; position < maps.size(); position++) {
             try {
                 maps[position]->load_tag_data(virtual_tag_data, import_bases(state, maps, position));
@@ -147,12 +152,14 @@ void read_or_zero_fill(const std::filesystem::path &file, const std::string &map
     }
 }
 
-/// Serves a read that lies past the loaded map's file; false when no secondary map holds its offset.
+/// Serves a read that lies past the loaded map's file; false when no secondary map holds its offset. The
+/// files follow one another by their real sizes, and a read is served from the one file that holds its
+/// offset: what lies past that file's end is zero-filled, never taken from the next.
 bool serve_secondary_read(const TagDataImportingState &state, Event::MapFileDataReadEventArgs &args,
                           std::uint32_t offset) {
-    std::uint64_t base = state.loaded_map_cache->header.file_size;
+    std::uint64_t base = state.loaded_map_cache->file_size;
     for(const auto &map : state.secondary_maps) {
-        const std::uint32_t size = map->header.file_size;
+        const std::uint64_t size = map->file_size;
         if(offset <= base + size) {
             read_or_zero_fill(map->file_path, map->name, offset - base, static_cast<std::byte *>(args.output_buffer),
                               args.size);
@@ -227,7 +234,7 @@ void on_read_map_file_data(Event::MapFileDataReadEvent &event) noexcept {
             return;
         }
         const std::uint32_t offset = args.overlapped->Offset;
-        if(offset > state.loaded_map_cache->header.file_size && serve_secondary_read(state, args, offset)) {
+        if(offset > state.loaded_map_cache->file_size && serve_secondary_read(state, args, offset)) {
             return;
         }
         const TagDataHeader &header = *Engine::get_tag_data_address();

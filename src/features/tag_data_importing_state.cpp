@@ -28,14 +28,14 @@ std::uint32_t loaded_tag_count(const TagDataImportingState &state) noexcept {
 ImportBases import_bases(const TagDataImportingState &state,
                          const std::vector<std::shared_ptr<SecondaryMapCache>> &maps, std::size_t position) {
     const MapCache &loaded = *state.loaded_map_cache;
-    std::uint64_t file_base = loaded.header.file_size;
+    std::uint64_t file_base = loaded.file_size;
     std::uint64_t model_base = loaded.tag_data_header->model_data_size;
     for(std::size_t index = 0; index < position; index++) {
-        file_base += maps[index]->header.file_size;
+        file_base += maps[index]->file_size;
         model_base += maps[index]->tag_data_header->model_data_size;
     }
     const SecondaryMapCache &map = *maps[position];
-    if(file_base + map.header.file_size > 0xFFFFFFFFU) {
+    if(file_base + map.file_size > 0xFFFFFFFFU) {
         throw std::runtime_error(fmt::format("map {}: its file offsets would pass 4 GiB", map.name));
     }
     if(model_base + map.tag_data_header->model_data_size > 0xFFFFFFFFU) {

@@ -211,17 +211,15 @@ void add_requested_tag(SecondaryMapCache &cache, const std::string &tag_path, En
     }
 }
 
-/// Asks for a tag of a map: nothing when the map, taken as a path, is the kept map's stem; added to the
-/// request of the pending map that `is_that_map` picks; otherwise the map is read by `read_map` and joins
-/// the pending maps with the tag.
+/// Asks for a tag of a map: added to the request of the pending map that `is_that_map` picks; otherwise
+/// the map is read by `read_map` and joins the pending maps with the tag. (A request of the map being
+/// loaded is skipped when the tags are imported: at the map load's "before" the kept path still names the
+/// map loaded last, which may well be asked for.)
 template <typename IsThatMap, typename ReadMap>
-void request_tag(const std::filesystem::path &map_as_path, const IsThatMap &is_that_map, const ReadMap &read_map,
-                 const std::string &tag_path, Engine::TagClassInt tag_class) {
+void request_tag(const IsThatMap &is_that_map, const ReadMap &read_map, const std::string &tag_path,
+                 Engine::TagClassInt tag_class) {
     std::lock_guard lock(state_mutex());
     TagDataImportingState &state = importing_state();
-    if(map_as_path == state.loaded_map_file_path.stem()) {
-        return;
-    }
     for(const auto &cache : state.pending_secondary_maps) {
         if(is_that_map(*cache)) {
             add_requested_tag(*cache, tag_path, tag_class);
@@ -238,9 +236,6 @@ void request_tag(const std::filesystem::path &map_as_path, const IsThatMap &is_t
 void import_tags_from_map(const std::filesystem::path &map_file) {
     std::lock_guard lock(state_mutex());
     TagDataImportingState &state = importing_state();
-    if(map_file == state.loaded_map_file_path.stem()) {
-        return;
-    }
     for(const auto &cache : state.pending_secondary_maps) {
         if(cache->file_path == map_file) {
             return;
@@ -265,7 +260,7 @@ void import_tag_from_map(const std::filesystem::path &map_file, const std::strin
     log_request_failure(tag_path, map, [&] {
         map = stem_text(map_file);
         request_tag(
-            map_file, [&](const SecondaryMapCache &cache) { return cache.file_path == map_file; },
+            [&](const SecondaryMapCache &cache) { return cache.file_path == map_file; },
             [&] {
                 logger.debug.logger_stream_print_formatted("Creating map cache for {}", map);
                 return std::make_shared<SecondaryMapCache>(map_file);
@@ -278,7 +273,6 @@ void import_tag_from_map(const std::string &map_name, const std::string &tag_pat
                          Engine::TagClassInt tag_class) noexcept {
     log_request_failure(tag_path, map_name, [&] {
         request_tag(
-            TextEncoding::path_from(map_name, TextEncoding::ansi_code_page),
             [&](const SecondaryMapCache &cache) { return cache.name == map_name; },
             [&] {
                 logger.debug.logger_stream_print_formatted("Creating map cache for {}", map_name);

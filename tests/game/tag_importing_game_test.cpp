@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
@@ -44,8 +46,9 @@ using Engine::Tag;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> maps = {
-    "importing_base", "importing_base_full", "importing_empty", "armory", "depot", "armory_globals", "armory_huge_file",
-    "armory_huge_model", "armory_block_outside", "armory_compressed", "lettering"};
+    "importing_base", "importing_base_full", "importing_empty", "importing_base_short_header",
+    "importing_base_scattered", "armory", "depot", "armory_globals", "armory_short_header", "armory_huge_model",
+    "armory_block_outside", "armory_compressed", "far_data", "lettering"};
 
 /// What a plugin's map load listener asks for at the next map load's "before".
 std::function<void()> requests;
@@ -295,6 +298,60 @@ TEST_F(Imported, AReadWithoutAnOverlappedRecordIsLeftToTheGame) {
     EXPECT_STREQ(buffer, "untouch");
 }
 
+/// The bytes that the transcript shows for the last read of `what` ("ui\\shell\\cursor bitmap 0"), in hex.
+std::string bytes_read(const std::string &transcript, const std::string &what) {
+    const std::string start = "tag data read " + what + ": ";
+    const std::size_t at = transcript.rfind(start);
+    if(at == std::string::npos) {
+        return "(no read)";
+    }
+    const std::size_t end = transcript.find('\n', at);
+    const std::size_t hex = transcript.rfind(": ", end) + 2;
+    return transcript.substr(hex, end - hex);
+}
+
+TEST_F(TagImportingGame, ReadsFollowTheRealSizesOfTheFilesAndNeverTakeANeighboursBytes) {
+    new_log();
+    // The headers of the loaded map and of the first secondary map say 0x900 bytes; the far map's bitmap
+    // and sound lie past the end of its file, before the depot's bytes.
+    ASSERT_TRUE(load_map("importing_base_short_header", [] {
+        Features::import_tag_from_map(std::string("armory_short_header"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        Features::import_tag_from_map(std::string("far_data"), "bitmaps\\far\\far", Engine::TAG_CLASS_BITMAP);
+        Features::import_tag_from_map(std::string("far_data"), "sound\\far\\far", Engine::TAG_CLASS_SOUND);
+        Features::import_tags_from_map(game_directory / "maps" / "depot.map");
+    }));
+    ASSERT_EQ(Engine::get_tag_data_address()->tag_count, 8u + 4u + 2u + 4u);
+    new_transcript();
+    for(const char *path : {"ui\\shell\\cursor", "weapons\\gun\\bitmaps\\gun", "sound\\gun\\fire",
+                            "weapons\\rifle\\bitmaps\\rifle", "sound\\rifle\\fire", "bitmaps\\far\\far",
+                            "sound\\far\\far"}) {
+        ASSERT_TRUE(Standin::game_read_tag_data(path)) << path;
+    }
+    const std::string transcript = new_transcript();
+    const std::pair<const char *, const char *> reads[] = {
+        {"ui\\shell\\cursor bitmap 0", "B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"},
+        {"weapons\\gun\\bitmaps\\gun bitmap 0", "A0A1A2A3A4A5A6A7A8A9AAABACADAEAF"},
+        {"sound\\gun\\fire samples 0.0", "E0E1E2E3E4E5E6E7E8E9EAEB"},
+        {"weapons\\rifle\\bitmaps\\rifle bitmap 0", "9091929394959697"},
+        {"sound\\rifle\\fire samples 0.0", "8081828384858687888990"},
+        {"bitmaps\\far\\far bitmap 0", "0000000000000000"},
+        {"sound\\far\\far samples 0.0", "00000000"}};
+    for(const auto &[what, bytes] : reads) {
+        EXPECT_EQ(bytes_read(transcript, what), bytes) << what << "\n" << transcript;
+    }
+    const std::string log = new_log();
+    const std::uint32_t far_size = file_size("far_data");
+    EXPECT_NE(log.find(fmt::format("WARN [Vornelt] Tag bitmaps\\far\\far of map far_data: its data at offset {} lies "
+                                   "past the end of the file ({} bytes) and reads as zeros",
+                                   far_size + 8, far_size)),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(fmt::format("WARN [Vornelt] Map far_data gave 0 of the 8 bytes at offset {}: the rest is zero-filled",
+                                   far_size)),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(Imported, TheInfoCommandSumsUpTheImport) {
     new_transcript();
     enter_console_line("vornelt_imported_tag_data_info");
@@ -320,17 +377,40 @@ TEST_F(TagImportingGame, ARequestOutsideAMapLoadIsDroppedAtTheNext) {
     EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
 }
 
-TEST_F(TagImportingGame, ARequestOfTheLoadedMapsOwnNameDoesNothing) {
+TEST_F(TagImportingGame, ARequestOfTheMapLoadedLastIsCarriedOut) {
+    // At the next load's "before" the kept map file is still the armory's.
+    ASSERT_TRUE(load_map("armory"));
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    }));
+    EXPECT_NE(Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u + 4u);
+}
+
+TEST_F(TagImportingGame, ARequestOfTheMapBeingLoadedIsSkippedAndTheOthersGoOn) {
     ASSERT_TRUE(load_map("importing_base"));
     new_log();
-    // At the next load's "before" the kept map is the last one loaded: its bare name is no request.
-    ASSERT_TRUE(load_map("importing_base", [] {
+    const fs::path own_file = fs::path("maps") / ".." / "maps" / "importing_base.map";
+    ASSERT_TRUE(load_map("importing_base", [own_file] {
         Features::import_tag_from_map(std::string("importing_base"), "ui\\shell\\cursor", Engine::TAG_CLASS_BITMAP);
+        Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        Features::import_tag_from_map(own_file, "ui\\shell\\strings", Engine::TAG_CLASS_NONE);
     }));
     const std::string log = new_log();
-    EXPECT_EQ(log.find("Creating map cache"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
+    // The map of the name and the same file by another path: two requests, each skipped.
+    std::size_t skipped = 0;
+    for(std::size_t at = 0; (at = log.find("DEBUG [Vornelt] Skipping map importing_base: it is the map being loaded", at)) !=
+                            std::string::npos;
+        at++) {
+        skipped++;
+    }
+    EXPECT_EQ(skipped, 2u) << log;
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u + 4u) << "the loaded map's own tags once, the gun's";
+    EXPECT_NE(Engine::get_tag("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), nullptr);
+    std::lock_guard lock(Features::state_mutex());
+    ASSERT_EQ(Features::importing_state().secondary_maps.size(), 1u);
+    EXPECT_EQ(Features::importing_state().secondary_maps[0]->name, "armory");
 }
 
 // -- maps broken in one way each -----------------------------------------------------------------------
@@ -345,20 +425,20 @@ TEST_F(TagImportingGame, AFailedImportLeavesTheGamesTagDataAsTheGameReadIt) {
     const auto import_tag = [](const char *map, const char *path) {
         return [=] { Features::import_tag_from_map(std::string(map), path, Engine::TAG_CLASS_WEAPON); };
     };
-    const fs::path own_file = fs::path("maps") / ".." / "maps" / "importing_base.map";
     const Refusal refusals[] = {
         {"importing_base", import_tag("armory_globals", "weapons\\gun\\globals_user"),
          "map armory_globals: Unsupported tag class matg"},
         {"importing_base", import_tag("armory_globals", "weapons\\gun\\boom_user"),
          "map armory_globals: Tag effects\\gun\\boom of class spheroid cannot be copied"},
-        {"importing_base", import_tag("armory_huge_file", "weapons\\gun\\gun"),
-         "map armory_huge_file: its file offsets would pass 4 GiB"},
+        {"importing_base", import_tag("armory_huge", "weapons\\gun\\gun"),
+         "map armory_huge: its file offsets would pass 4 GiB"},
         {"importing_base_full", import_tag("armory", "weapons\\gun\\gun"),
          "map armory: The tag array would pass 65535 tags"},
-        {"importing_base",
-         [own_file] { Features::import_tag_from_map(own_file, "ui\\shell\\cursor", Engine::TAG_CLASS_BITMAP); },
-         "map importing_base: it is the map being loaded"},
     };
+    // A copy of the armory that is almost 4 GiB long (its end a hole of the file system).
+    const fs::path huge = game_directory / "maps" / "armory_huge.map";
+    fs::copy_file(game_directory / "maps" / "armory.map", huge, fs::copy_options::overwrite_existing);
+    fs::resize_file(huge, 0xFFFFF000);
     for(const Refusal &refusal : refusals) {
         SCOPED_TRACE(refusal.error);
         new_log();
@@ -374,6 +454,7 @@ TEST_F(TagImportingGame, AFailedImportLeavesTheGamesTagDataAsTheGameReadIt) {
         char bytes[4];
         EXPECT_FALSE(Standin::game_read_loaded_map(bytes, file_size(refusal.loaded) + 1, 4));
     }
+    fs::remove(huge);
 }
 
 TEST_F(TagImportingGame, AMapThatCannotBeReadIsRefusedWhenItIsAskedFor) {
@@ -401,6 +482,34 @@ TEST_F(TagImportingGame, AMapThatCannotBeReadIsRefusedWhenItIsAskedFor) {
 }
 
 // -- copies, restores and reference rewrites -----------------------------------------------------------
+
+TEST_F(TagImportingGame, AFailedImportOrCopyLeavesNothingOfItBehind) {
+    // The user of the globals is appended before its globals are found to be no tag to import.
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(std::string("armory_globals"), "weapons\\gun\\globals_user",
+                                      Engine::TAG_CLASS_WEAPON);
+    }));
+    {
+        std::lock_guard lock(Features::state_mutex());
+        const auto &virtual_tag_data = *Features::importing_state().virtual_tag_data;
+        EXPECT_EQ(virtual_tag_data.tags.size(), 8u);
+        EXPECT_EQ(virtual_tag_data.data_size, 0u);
+    }
+    // A copy made now follows the loaded map's tags, and brings nothing of the failed import to the game.
+    const ResourceHandle copy = Features::clone_tag(tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle, "after");
+    EXPECT_EQ(copy.index(), 8u);
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 9u);
+    EXPECT_EQ(Engine::get_tag("weapons\\gun\\globals_user", Engine::TAG_CLASS_WEAPON), nullptr);
+
+    // A copy that the tag array has no room for takes nothing of the data.
+    ASSERT_TRUE(load_map("importing_base_full"));
+    const ResourceHandle pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle;
+    EXPECT_EQ(runtime_error_of([pistol] { Features::clone_tag(pistol, "full"); }), "The tag array would pass 65535 tags");
+    EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
+    std::lock_guard lock(Features::state_mutex());
+    EXPECT_EQ(Features::importing_state().virtual_tag_data->data_size, 0u);
+    EXPECT_EQ(Features::importing_state().virtual_tag_data->tags.size(), 8u);
+}
 
 TEST_F(Imported, ACopyOfALoadedTagHasItsOwnDataAsTheMapHadIt) {
     Tag &pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON);
@@ -494,6 +603,46 @@ TEST_F(Imported, AReloadRestoresALoadedTagInPlaceAsTheMapFileHadIt) {
     const auto *resources = weapon.predicted_resources.elements;
     EXPECT_EQ(std::memcmp(resources, file.data() + offset_of(resources), 2 * sizeof(PredictedResource)), 0);
     EXPECT_EQ(weapon.predicted_resources.elements[0].tag, cursor.handle);
+}
+
+TEST_F(TagImportingGame, AReloadPutsALoadedTagsPiecesBackWhereTheMapFilePutThem) {
+    // The pistol's predicted resources lie at the end of the tag data, away from its root structure.
+    ASSERT_TRUE(load_map("importing_base_scattered"));
+    Tag &pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON);
+    auto &weapon = root<Weapon>(pistol);
+    const PredictedResource *resources = weapon.predicted_resources.elements;
+    const auto file = file_tag_data("importing_base_scattered");
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(resources), 0x40440000 + file.size() - 16);
+    weapon.bounding_radius = 9.0F;
+    weapon.predicted_resources.elements[1].tag = {0x12345678};
+    Features::reload_tag_data(pistol.handle);
+    EXPECT_EQ(weapon.predicted_resources.elements, resources) << "the block stays where it is";
+    EXPECT_EQ(weapon.predicted_resources.elements[1].tag, tag_of("sound\\sfx\\ui\\click", Engine::TAG_CLASS_SOUND).handle);
+    EXPECT_EQ(std::memcmp(game_tag_data() + 4, file.data() + 4, file.size() - 4), 0)
+        << "the tag data as the map file has it, and nothing else written";
+}
+
+TEST_F(TagImportingGame, AnIndexedSoundIsCopiedAndRestored) {
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(file_name_of_armory, "sound\\gun\\resource", Engine::TAG_CLASS_SOUND);
+    }));
+    const Tag &resource = tag_of("sound\\gun\\resource", Engine::TAG_CLASS_SOUND);
+    ASSERT_NE(resource.indexed, 0u);
+    const ResourceHandle origin = resource.handle;
+    const ResourceHandle promotion = tag_of("sound\\gun\\fire", Engine::TAG_CLASS_SOUND).handle;
+    ASSERT_EQ(root<Sound>(resource).promotion_sound.tag_handle, promotion);
+
+    const ResourceHandle copy = Features::clone_tag(origin, "copy");
+    Tag &copied = *Engine::get_tag(copy);
+    EXPECT_STREQ(copied.path, "sound\\gun\\resource\\copy");
+    EXPECT_NE(copied.data, Engine::get_tag(origin)->data) << "data of its own";
+    EXPECT_EQ(root<Sound>(copied).promotion_sound.tag_handle, promotion);
+    root<Sound>(copied).promotion_sound.tag_handle = {0x12345678};
+    Features::reload_tag_data(copy);
+    EXPECT_EQ(root<Sound>(*Engine::get_tag(copy)).promotion_sound.tag_handle, promotion);
+    // The imported sound's data is its own source: restoring it leaves it as it is.
+    EXPECT_EQ(runtime_error_of([origin] { Features::reload_tag_data(origin); }), "(nothing thrown)");
+    EXPECT_EQ(root<Sound>(*Engine::get_tag(origin)).promotion_sound.tag_handle, promotion);
 }
 
 TEST_F(Imported, ReferencesAreRewrittenOnlyInTagDataThatTheGameAndTheImportHold) {

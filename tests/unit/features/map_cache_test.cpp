@@ -178,6 +178,7 @@ TEST(MapCache, OfTheLoadedMapCopiesTheGamesTagDataAndRefusesWhatDoesNotFit) {
     auto cache = MapCache::of_loaded_map(map_file("importing_base"), base.tag_data.data());
     EXPECT_EQ(cache->name, "importing_base");
     EXPECT_EQ(cache->tag_count(), 8u);
+    EXPECT_EQ(cache->file_size, std::filesystem::file_size(map_file("importing_base")));
     EXPECT_EQ(0, std::memcmp(cache->tag_data.get(), base.tag_data.data(), base.tag_data.size()));
     EXPECT_EQ(VorneltTest::runtime_error_of(
                   [&] { MapCache::of_loaded_map(map_file("importing_base").parent_path() / "gone.map", nullptr); }),
@@ -187,22 +188,80 @@ TEST(MapCache, OfTheLoadedMapCopiesTheGamesTagDataAndRefusesWhatDoesNotFit) {
               "The loaded map's 24117249 bytes of tag data do not fit the tag data region");
 }
 
-TEST(ImportBases, EachSecondaryMapLiesBehindTheLoadedMapAndTheMapsBeforeItWithin4GiB) {
+TEST(MapCache, RefusesATagArrayThatRunsPastTheTagDataByLessThanItsHeader) {
+    // One tag more than the tag data holds after its 40-byte header, though not more than its whole size.
+    LoadedMap base("importing_base");
+    const auto past = static_cast<std::uint32_t>((base.tag_data.size() - 40) / sizeof(Tag) + 1);
+    ASSERT_LE(past * sizeof(Tag), base.tag_data.size());
+    const std::string error = fmt::format("Invalid tag data: the tag array of {} tags lies outside the tag data", past);
+    std::memcpy(base.tag_data.data() + 0xC, &past, sizeof(past));
+    EXPECT_EQ(VorneltTest::runtime_error_of(
+                  [&] { MapCache::of_loaded_map(map_file("importing_base"), base.tag_data.data()); }),
+              error);
+
+    // A secondary map alike, by a copy of the armory with such a tag count.
+    std::string file = VorneltTest::read_text_file(map_file("armory"));
+    std::uint32_t offset;
+    std::uint32_t size;
+    std::memcpy(&offset, file.data() + 0x10, sizeof(offset));
+    std::memcpy(&size, file.data() + 0x14, sizeof(size));
+    const auto armory_past = static_cast<std::uint32_t>((size - 40) / sizeof(Tag) + 1);
+    std::memcpy(file.data() + offset + 0xC, &armory_past, sizeof(armory_past));
+    const auto copy = VorneltTest::fresh_test_directory() / "armory_past.map";
+    std::ofstream(copy, std::ios::binary) << file;
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { SecondaryMapCache cache(copy); }),
+              fmt::format("Invalid tag data: the tag array of {} tags lies outside the tag data", armory_past));
+}
+
+TEST(MapCache, OfTheLoadedMapReadsTheHeaderInTheLayoutOfTheRunningEdition) {
+    const std::string file = VorneltTest::read_text_file(map_file("demo_bloodgulch"));
+    Engine::MapHeaderDemo demo;
+    std::memcpy(&demo, file.data(), sizeof(demo));
+    ASSERT_EQ(demo.engine_type, Engine::CACHE_FILE_DEMO);
+    const std::vector<std::byte> tag_data(reinterpret_cast<const std::byte *>(file.data()) + demo.tag_data_offset,
+                                          reinterpret_cast<const std::byte *>(file.data()) + demo.tag_data_offset +
+                                              demo.tag_data_size);
+    auto cache = MapCache::of_loaded_map(map_file("demo_bloodgulch"), tag_data.data(), Engine::ENGINE_TYPE_DEMO);
+    EXPECT_EQ(cache->tag_data_size(), demo.tag_data_size);
+    EXPECT_EQ(cache->tag_count(), 3u);
+    EXPECT_EQ(cache->header.engine_type, Engine::CACHE_FILE_DEMO);
+    EXPECT_EQ(cache->header.tag_data_offset, demo.tag_data_offset);
+    EXPECT_STREQ(cache->header.name, "demo_bloodgulch");
+    EXPECT_EQ(cache->file_size, file.size());
+    EXPECT_EQ(0, std::memcmp(cache->tag_data.get(), tag_data.data(), tag_data.size()));
+    // Read in the common layout, the demo's header has no tag data.
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { MapCache::of_loaded_map(map_file("demo_bloodgulch"), tag_data.data()); }),
+              "Invalid tag data: 0 bytes cannot hold the tag data header");
+}
+
+TEST(ImportBases, EachSecondaryMapLiesBehindTheLoadedMapAndTheMapsBeforeItByTheirFilesRealSizes) {
     LoadedMap base("importing_base");
     Features::TagDataImportingState state;
     state.loaded_map_cache = MapCache::of_loaded_map(map_file("importing_base"), base.tag_data.data());
-    std::vector<std::shared_ptr<SecondaryMapCache>> maps = {std::make_shared<SecondaryMapCache>(map_file("armory")),
-                                                            std::make_shared<SecondaryMapCache>(map_file("depot"))};
-    const std::uint32_t loaded_file = state.loaded_map_cache->header.file_size;
+    // The first map's header claims a file of almost 4 GiB: its real size counts.
+    std::vector<std::shared_ptr<SecondaryMapCache>> maps = {
+        std::make_shared<SecondaryMapCache>(map_file("armory_huge_file")),
+        std::make_shared<SecondaryMapCache>(map_file("depot"))};
     const ImportBases second = Features::import_bases(state, maps, 1);
-    EXPECT_EQ(second.file_base, loaded_file + maps[0]->header.file_size);
+    EXPECT_EQ(second.file_base,
+              std::filesystem::file_size(map_file("importing_base")) + std::filesystem::file_size(map_file("armory")));
     EXPECT_EQ(second.model_base, 32u + 16u);
     EXPECT_EQ(second.loaded_vertex_size, 32u);
+    // A header that understates its file counts alike.
+    maps[0] = std::make_shared<SecondaryMapCache>(map_file("armory_short_header"));
+    EXPECT_EQ(Features::import_bases(state, maps, 1).file_base, second.file_base);
 
-    maps[1] = std::make_shared<SecondaryMapCache>(map_file("armory_huge_file"));
-    EXPECT_EQ(VorneltTest::runtime_error_of([&] { Features::import_bases(state, maps, 1); }),
-              "map armory_huge_file: its file offsets would pass 4 GiB");
+    // A file that is really almost 4 GiB long (its end a hole of the file system).
+    const auto huge = VorneltTest::fresh_test_directory() / "armory_huge.map";
+    std::filesystem::copy_file(map_file("armory"), huge);
+    std::filesystem::resize_file(huge, 0xFFFFF000);
+    maps[0] = std::make_shared<SecondaryMapCache>(huge);
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { Features::import_bases(state, maps, 0); }),
+              "map armory_huge: its file offsets would pass 4 GiB");
+    maps[0].reset();
+    std::filesystem::remove(huge);
     // The loaded map's model data leaves no room below 4 GiB for the armory's 16 bytes.
+    maps[0] = std::make_shared<SecondaryMapCache>(map_file("armory"));
     reinterpret_cast<Engine::TagDataHeader *>(base.tag_data.data())->model_data_size = 0xFFFFFFF8;
     state.loaded_map_cache = MapCache::of_loaded_map(map_file("importing_base"), base.tag_data.data());
     EXPECT_EQ(VorneltTest::runtime_error_of([&] { Features::import_bases(state, maps, 0); }),
@@ -398,6 +457,86 @@ TEST(ImportOfPaths, TwoTagsThatShareAPathShareItsCopy) {
     const Tag &second = copy_of(virtual_tag_data, map.imported_tags.at(11).loaded);
     EXPECT_EQ(first.path, second.path);
     EXPECT_EQ(path_of(first), "weapons\\gun\\no_data");
+}
+
+TEST(ImportOrder, ATagsDependenciesAreImportedDepthFirstInTheOrderItsTreeRefersToThem) {
+    LoadedMap base("importing_base");
+    VirtualTagData virtual_tag_data(base.tags(), base.count());
+    SecondaryMapCache branches(map_file("branches"));
+    const ResourceHandle weapon =
+        branches.load_tag(virtual_tag_data, bases, &entry_of(branches, "weapons\\branch\\branch", Engine::TAG_CLASS_WEAPON), true);
+    // The weapon's model comes first in its tree, and with it everything the model leads to, before the
+    // sound that the weapon predicts.
+    const std::vector<std::pair<std::string, Engine::TagClassInt>> expected = {
+        {"weapons\\branch\\branch", Engine::TAG_CLASS_WEAPON},
+        {"weapons\\branch\\branch", Engine::TAG_CLASS_GBXMODEL},
+        {"shaders\\branch\\skin", Engine::TAG_CLASS_SHADER_MODEL},
+        {"bitmaps\\branch\\skin", Engine::TAG_CLASS_BITMAP},
+        {"sound\\branch\\shot", Engine::TAG_CLASS_SOUND}};
+    ASSERT_EQ(virtual_tag_data.tags.size(), 8u + expected.size());
+    for(std::size_t index = 0; index < expected.size(); index++) {
+        const Tag &tag = virtual_tag_data.tags[8 + index];
+        EXPECT_EQ(path_of(tag), expected[index].first) << index;
+        EXPECT_EQ(tag.primary_class, expected[index].second) << index;
+        EXPECT_EQ(tag.handle.handle, 0xE17C0008u + 0x10001u * index) << index;
+    }
+    EXPECT_EQ(weapon, virtual_tag_data.tags[8].handle);
+    const Weapon &gun = root<Weapon>(virtual_tag_data.tags[8]);
+    EXPECT_EQ(gun.model.tag_handle, virtual_tag_data.tags[9].handle);
+    EXPECT_EQ(gun.predicted_resources.elements[0].tag, virtual_tag_data.tags[12].handle);
+    const Gbxmodel &model = root<Gbxmodel>(virtual_tag_data.tags[9]);
+    ASSERT_EQ(model.shaders.count, 1u);
+    EXPECT_EQ(model.shaders.elements[0].shader.tag_handle, virtual_tag_data.tags[10].handle);
+    EXPECT_EQ(root<ShaderModel>(virtual_tag_data.tags[10]).base_map.tag_handle, virtual_tag_data.tags[11].handle);
+}
+
+TEST(ImportOfReferences, AHandleThatTheMapDoesNotHoldNamesNoTagWithAWarning) {
+    LogFile log;
+    LoadedMap base("importing_base");
+    VirtualTagData virtual_tag_data(base.tags(), base.count());
+    SecondaryMapCache armory(map_file("armory_dangling"));
+    // The model's handle has the index of the loaded map's pistol model, which the game would take it for.
+    const ResourceHandle gun =
+        armory.load_tag(virtual_tag_data, bases, &entry_of(armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), false);
+    const Weapon &weapon = root<Weapon>(copy_of(virtual_tag_data, gun));
+    EXPECT_EQ(weapon.model.tag_handle.handle, none);
+    EXPECT_STREQ(weapon.model.path, "weapons\\gun\\gun") << "only the handle changes";
+    EXPECT_TRUE(log.has("WARN [Vornelt] Tag weapons\\gun\\gun of map armory_dangling refers to tag 305397763, which "
+                        "the map does not hold: the reference now names no tag"))
+        << log.text();
+    // The rest of the tree is imported as ever: its bitmap and its sound, no model.
+    ASSERT_EQ(virtual_tag_data.tags.size(), 8u + 3u);
+    EXPECT_EQ(weapon.predicted_resources.elements[0].tag, virtual_tag_data.tags[9].handle);
+    EXPECT_EQ(weapon.predicted_resources.elements[1].tag, virtual_tag_data.tags[10].handle);
+
+    // A sound of the resource files whose promotion sound the map does not hold.
+    const ResourceHandle resource = armory.load_tag(
+        virtual_tag_data, bases, &entry_of(armory, "sound\\gun\\resource", Engine::TAG_CLASS_SOUND), false);
+    EXPECT_EQ(root<Sound>(copy_of(virtual_tag_data, resource)).promotion_sound.tag_handle.handle, none);
+    EXPECT_TRUE(log.has("Tag sound\\gun\\resource of map armory_dangling refers to tag 305397765"));
+}
+
+TEST(ImportOfFileOffsets, DataPastTheEndOfItsOwnFileReadsAsTheEndOfThatFile) {
+    LogFile log;
+    LoadedMap base("importing_base");
+    VirtualTagData virtual_tag_data(base.tags(), base.count());
+    SecondaryMapCache far_data(map_file("far_data"));
+    const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(map_file("far_data")));
+    EXPECT_EQ(far_data.file_size, size);
+    const ResourceHandle bitmap =
+        far_data.load_tag(virtual_tag_data, bases, &entry_of(far_data, "bitmaps\\far\\far", Engine::TAG_CLASS_BITMAP), true);
+    const ResourceHandle sound =
+        far_data.load_tag(virtual_tag_data, bases, &entry_of(far_data, "sound\\far\\far", Engine::TAG_CLASS_SOUND), true);
+    // Not the offset of the next map's bytes: the end of this map's file, where a read gets nothing.
+    EXPECT_EQ(root<Bitmap>(copy_of(virtual_tag_data, bitmap)).bitmap_data.elements[0].pixel_data_offset,
+              bases.file_base + size);
+    const auto &permutation = root<Sound>(copy_of(virtual_tag_data, sound)).pitch_ranges.elements[0].permutations.elements[0];
+    EXPECT_EQ(permutation.samples.file_offset, bases.file_base + size);
+    EXPECT_TRUE(log.has(fmt::format("WARN [Vornelt] Tag bitmaps\\far\\far of map far_data: its data at offset {} lies "
+                                    "past the end of the file ({} bytes) and reads as zeros",
+                                    size + 8, size)))
+        << log.text();
+    EXPECT_TRUE(log.has(fmt::format("Tag sound\\far\\far of map far_data: its data at offset {} lies", size + 4)));
 }
 
 TEST(ImportOfChains, ALongCycleOfDependenciesIsImportedWithoutGrowingTheStack) {
