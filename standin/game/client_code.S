@@ -752,7 +752,7 @@ mod_code
 .globl premod_camera_data_read_patch
 premod_camera_data_read_patch:
     call premod_camera_data_read_before
-    .fill 9 - (. - premod_camera_data_read_patch), 1, 0x90
+    mod_padding premod_camera_data_read_patch, 9
     call game_camera_read_data          // 9 bytes in
     jmp game_camera_update_resume
 .text
