@@ -583,8 +583,8 @@ _game_get_next_sound_permutation:
     ret
 
 // Queues a permutation: EDI = the permutation; stack: the sound tag, the record, 0 (the caller
-// removes them). Keeps every register but EBX, EBP and ESI, which it restores, EAX, ECX and EDX
-// included: its callers go on with them.
+// removes them). Gives every register back as it found it, EAX, ECX and EDX included: its callers go on
+// with them.
 .globl _game_enqueue_sound
 _game_enqueue_sound:
     signature_location enqueue_sound_function
