@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <climits>
+#include <string>
+
+#include "core/utf8_text.hpp"
 
 namespace Vornelt::TextEncoding {
 
@@ -56,24 +59,46 @@ std::optional<std::string> encode_with(std::wstring_view text, UINT page, DWORD 
     return narrow;
 }
 
+// The wide text of Windows as the UTF-16 units of the framework's own conversions, and back.
+std::wstring wide_of(std::u16string_view units) {
+    return std::wstring(units.begin(), units.end());
+}
+
+std::u16string units_of(std::wstring_view wide) {
+    return std::u16string(wide.begin(), wide.end());
+}
+
 } // namespace
 
+// UTF-8, also where it is the ANSI code page, is converted by the framework's own decoder and encoder;
+// every other code page by Windows.
+
 std::optional<std::wstring> decode(std::string_view text, unsigned code_page) {
+    if(resolve(code_page) == CP_UTF8) {
+        auto units = decode_utf8(text);
+        return units ? std::optional(wide_of(*units)) : std::nullopt;
+    }
     return decode_with(text, code_page, MB_ERR_INVALID_CHARS);
 }
 
 std::wstring decode_lossy(std::string_view text, unsigned code_page) {
+    if(resolve(code_page) == CP_UTF8) {
+        return wide_of(decode_utf8_lossy(text));
+    }
     return decode_with(text, code_page, 0).value_or(std::wstring());
 }
 
 std::string encode(std::wstring_view text, unsigned code_page, char replacement, bool &complete) {
     UINT page = resolve(code_page);
-    // UTF-8 holds every character; the default-character arguments are not allowed for it.
-    bool unicode = page == CP_UTF8;
+    if(page == CP_UTF8) {
+        // UTF-8 holds every character: only an unpaired surrogate has no form there.
+        auto narrow = encode_utf8(units_of(text));
+        complete = narrow.has_value();
+        return narrow.value_or(std::string());
+    }
     char default_char[2] = {replacement, '\0'};
     BOOL used_default = FALSE;
-    auto narrow = encode_with(text, page, unicode ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS,
-                              unicode ? nullptr : default_char, unicode ? nullptr : &used_default);
+    auto narrow = encode_with(text, page, WC_NO_BEST_FIT_CHARS, default_char, &used_default);
     complete = narrow.has_value() && !used_default;
     return narrow.value_or(std::string());
 }
@@ -83,8 +108,7 @@ std::filesystem::path path_from(std::string_view text, unsigned code_page) {
 }
 
 std::string utf8_from_wide(std::wstring_view text) {
-    // Without WC_ERR_INVALID_CHARS Windows writes U+FFFD for an unpaired surrogate instead of failing.
-    return encode_with(text, CP_UTF8, 0, nullptr, nullptr).value_or(std::string());
+    return encode_utf8_lossy(units_of(text));
 }
 
 std::string utf8_from(const std::filesystem::path &path) {

@@ -1,4 +1,5 @@
-// Text conversions between the code pages of Windows and wide (UTF-16) text, done by Win32 itself.
+// Text conversions between the code pages of Windows and wide (UTF-16) text: UTF-8 by the framework's
+// own conversions (core/utf8_text.hpp), every other code page by Win32.
 #pragma once
 
 #include <filesystem>

@@ -4,13 +4,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/text_encoding.hpp"
+#include "core/utf8_text.hpp"
 
 namespace Vornelt::Engine {
 
 namespace {
 
-bool is_high_surrogate(wchar_t unit) noexcept {
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the game's wide characters are UTF-16 units");
+
+bool is_high_surrogate(char16_t unit) noexcept {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
@@ -18,9 +20,9 @@ bool is_high_surrogate(wchar_t unit) noexcept {
 
 void chat_text_from_utf8(const char *text, ChatText &wide) noexcept {
     wide.fill(L'\0');
-    std::wstring decoded;
+    std::u16string decoded;
     try {
-        decoded = TextEncoding::decode_lossy(text, TextEncoding::utf8_code_page);
+        decoded = TextEncoding::decode_utf8_lossy(text);
     }
     catch(...) {
         return;

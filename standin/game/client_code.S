@@ -551,11 +551,17 @@ _game_play_sound:
     test eax, eax                       // 85 C0
     jz 1f
     {load} mov edi, eax
+    // The game goes on with the permutation in EAX, the record in ECX and the sound in EDX after the
+    // queueing, which keeps them.
+    mov ecx, dword ptr [esp + 0x10]     // the record
+    {load} mov edx, esi
+    carry_registers
     push 0
-    push dword ptr [esp + 0x14]         // the record
-    push esi
+    push ecx
+    push edx
     call _game_enqueue_sound
     add esp, 12
+    check_carried_registers enqueue_sound_function
 1:
     pop esi
     pop edi
@@ -577,7 +583,8 @@ _game_get_next_sound_permutation:
     ret
 
 // Queues a permutation: EDI = the permutation; stack: the sound tag, the record, 0 (the caller
-// removes them).
+// removes them). Gives every register back as it found it, EAX, ECX and EDX included: its callers go on
+// with them.
 .globl _game_enqueue_sound
 _game_enqueue_sound:
     signature_location enqueue_sound_function
@@ -588,11 +595,18 @@ _game_enqueue_sound:
     mov esi, dword ptr [esp + 0x20]     // 8B 74 24 20: the sound tag
     mov dword ptr [esp], edi            // the permutation, in the queue's entry
     mov dword ptr [esp + 4], esi
-    push dword ptr [esp + 0x24]         // the record
+    mov ebx, dword ptr [esp + 0x24]     // the record
+    push eax
+    push ecx
+    push edx
+    push ebx
     push edi
     push esi
     call _standin_sound_play            // the stand-in plays no sound: it records it
     add esp, 12
+    pop edx
+    pop ecx
+    pop eax
     add esp, 0x10
     pop esi
     pop ebp
@@ -738,7 +752,7 @@ mod_code
 .globl premod_camera_data_read_patch
 premod_camera_data_read_patch:
     call premod_camera_data_read_before
-    .fill 9 - (. - premod_camera_data_read_patch), 1, 0x90
+    mod_padding premod_camera_data_read_patch, 9
     call game_camera_read_data          // 9 bytes in
     jmp game_camera_update_resume
 .text

@@ -357,7 +357,7 @@ mod_code
 .globl premod_console_command_patch
 premod_console_command_patch:
     call premod_console_command_before
-    .fill 9 - (. - premod_console_command_patch), 1, 0x90
+    mod_padding premod_console_command_patch, 9
     call _game_execute_console_command  // the interpreter, as the site called it
     jmp game_console_execute_input_resume
 .text
@@ -369,7 +369,7 @@ mod_code
 .globl premod_tab_completion_patch
 premod_tab_completion_patch:
     call premod_tab_completion_before
-    .fill 9 - (. - premod_tab_completion_patch), 1, 0x90
+    mod_padding premod_tab_completion_patch, 9
     call game_console_tab_completion    // the tab completion, as the site called it
     jmp game_console_complete_input_resume
 .text

@@ -16,7 +16,7 @@ mod_code
 premod_\site\()_patch:
     call premod_\site\()_before
     call \routine
-    .fill 0x17 - (. - premod_\site\()_patch), 1, 0x90
+    mod_padding premod_\site\()_patch, 0x17
     call premod_\site\()_after       // 0x17 bytes in
     jmp \resume
 .text

@@ -225,7 +225,7 @@ mod_code
 .globl premod_map_load_path_patch
 premod_map_load_path_patch:
     call premod_map_load_path_before
-    .fill 14 - (. - premod_map_load_path_patch), 1, 0x90
+    mod_padding premod_map_load_path_patch, 14
     call _standin_map_load_begin        // 14 bytes in
     jmp game_load_map_open
 .text

@@ -15,6 +15,7 @@ extern char console_command_site asm("signature.execute_console_command_function
 extern char tab_completion_site asm("signature.console_tab_completion_function_call");
 extern char zelk_loader_site asm("signature.execute_console_command_zelk_loader_hook");
 extern char map_load_path_site asm("signature.map_load_path");
+extern char client_chat_site asm("signature.network_game_client_decode_hud_message_call");
 extern char premod_on_tick_patch asm("premod_on_tick_patch");
 extern char premod_on_frame_patch asm("premod_on_frame_patch");
 #ifdef STANDIN_CLIENT
@@ -24,6 +25,7 @@ extern char premod_camera_data_read_patch asm("premod_camera_data_read_patch");
 extern char premod_console_command_patch asm("premod_console_command_patch");
 extern char premod_tab_completion_patch asm("premod_tab_completion_patch");
 extern char premod_map_load_path_patch asm("premod_map_load_path_patch");
+extern char premod_client_chat_patch asm("premod_client_chat_patch");
 extern char zelk_console_loader asm("zelk_console_loader");
 }
 
@@ -46,6 +48,7 @@ const Premod premods[] = {
     {"execute_console_command_function_call", &console_command_site, &premod_console_command_patch},
     {"console_tab_completion_function_call", &tab_completion_site, &premod_tab_completion_patch},
     {"map_load_path", &map_load_path_site, &premod_map_load_path_patch},
+    {"network_game_client_decode_hud_message_call", &client_chat_site, &premod_client_chat_patch},
 };
 
 /// Writes the 5-byte jump E9 from `site` to `target`.

@@ -7,8 +7,9 @@
 namespace Standin {
 
 /// Applies another mod's jump at the site of the signature row `site`: "on_tick", "on_frame",
-/// "execute_console_command_function_call", "console_tab_completion_function_call", "map_load_path" or,
-/// in the client, "camera_data_read". Records it in the transcript. False for any other name.
+/// "execute_console_command_function_call", "console_tab_completion_function_call", "map_load_path",
+/// "network_game_client_decode_hud_message_call" or, in the client, "camera_data_read". Records it in
+/// the transcript. False for any other name.
 bool apply_premod(const std::string &site);
 
 /// Installs the server extension Zelk's console loader at the site of

@@ -314,6 +314,7 @@ game_network_client_receive_chat:
     lea ecx, [esp + 0xC]                // the record
     signature_location network_game_client_decode_hud_message_call
     call _game_network_decode_message   // E8: the client's chat message decoder
+game_network_client_receive_chat_resume:    // where another mod's patch of the call returns
     test al, al                         // 84 C0
     jz32 1f                             // 0F 84
     mov al, byte ptr [esp + 0x10]       // 8A 44 24 10: the sender's slot
@@ -348,6 +349,19 @@ _game_network_server_receive_chat:
     add esp, 0x90
     ret
 #endif
+
+// Another mod's patch of the client's chat message decoding (--premod
+// network_game_client_decode_hud_message_call), entered by its jump at the site with the game's stack
+// as it was at the call: the game's decoding call that its jump replaced, then the mod's own work with
+// the decoded message (AL, the decoder's success, kept), and back behind the site.
+mod_note premod_client_chat_decoded, "premod network_game_client_decode_hud_message_call: a chat message decoded"
+mod_code
+.globl premod_client_chat_patch
+premod_client_chat_patch:
+    call _game_network_decode_message   // the call that the jump replaced
+    call premod_client_chat_decoded
+    jmp game_network_client_receive_chat_resume
+.text
 
 // Shows a chat line: cdecl (the text, wide), recorded in the transcript.
 game_network_show_chat:

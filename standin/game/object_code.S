@@ -198,8 +198,28 @@ _game_delete_object:
     pop esi
     ret
 
+// The game's code that deals damage: cdecl (the damage record, the damaged object's handle and four
+// more words). It has the record in EAX, the object in ECX and the record's damage effect in EDX when
+// it calls the damage routine, and goes on with them after the call, which keeps them.
+.globl _game_deal_damage
+_game_deal_damage:
+    mov eax, dword ptr [esp + 4]        // the record
+    mov ecx, dword ptr [esp + 8]        // the object
+    mov edx, dword ptr [eax]            // the damage effect
+    carry_registers
+    .rept 4
+    push dword ptr [esp + 0x24]         // the four words after the object, the last first
+    .endr
+    push ecx
+    push eax
+    call _game_apply_damage
+    add esp, 24
+    check_carried_registers apply_damage_function
+    ret
+
 // The damage routine: stack: the damage record, the damaged object's handle and four more words
-// (the caller removes all six). Reserves 0x94 bytes with its first instruction.
+// (the caller removes all six). Reserves 0x94 bytes with its first instruction. Gives its callers
+// EAX as the record, which they have there, and ECX and EDX as they were.
 .globl _game_apply_damage
 _game_apply_damage:
     signature_location apply_damage_function
@@ -210,14 +230,19 @@ _game_apply_damage:
     push edi                            // 57
     mov eax, dword ptr [esp + 0xA8]     // 8B 84 24 A8 00 00 00: the damage record
     mov ebp, dword ptr [esp + 0xAC]     // 8B AC 24 AC 00 00 00: the object
-    push dword ptr [esp + 0xBC]         // the four words after the object, the last first
-    push dword ptr [esp + 0xBC]
-    push dword ptr [esp + 0xBC]
-    push dword ptr [esp + 0xBC]
+    push eax
+    push ecx
+    push edx
+    .rept 4
+    push dword ptr [esp + 0xC8]         // the four words after the object, the last first
+    .endr
     push ebp
     push eax
     call _standin_apply_damage
     add esp, 24
+    pop edx
+    pop ecx
+    pop eax
     pop edi
     pop esi
     pop ebp

@@ -52,9 +52,10 @@ extern std::byte game_camera_directors[0x60 * 4];
 #ifdef STANDIN_CLIENT
 extern std::uint8_t game_time_state[4];
 #endif
-// The game's damage routine (object_code.S): the damage record, the object and four more words.
-void game_apply_damage(const std::byte *record, std::uint32_t object, std::uint32_t word_3, std::uint32_t word_4,
-                       std::uint32_t word_5, std::uint32_t word_6);
+// The game's code that deals damage through its damage routine (object_code.S): the damage record, the
+// object and four more words.
+void game_deal_damage(const std::byte *record, std::uint32_t object, std::uint32_t word_3, std::uint32_t word_4,
+                      std::uint32_t word_5, std::uint32_t word_6);
 
 // The tables' elements, which object_code.S points the headers at.
 Standin::ObjectElement game_object_elements[Standin::object_capacity];
@@ -304,7 +305,7 @@ void game_damage_object(std::uint32_t object, std::uint32_t damage_effect, float
     put(record.data(), 0x0C, causer_object);
     put(record.data(), 0x40, 1.0F);
     put(record.data(), 0x44, multiplier);
-    game_apply_damage(record.data(), object, no_handle, no_handle, no_handle, 0);
+    game_deal_damage(record.data(), object, no_handle, no_handle, no_handle, 0);
 }
 
 void game_move_camera(float x, float y, float z) {

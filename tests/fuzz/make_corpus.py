@@ -104,6 +104,25 @@ def text_corpora():
         corpus.add(text)
 
 
+def unicode_corpora():
+    # UTF-8 texts of the conversions' tests, and the same bytes read as UTF-16 units.
+    tests = ROOT / "tests" / "unit" / "core"
+    corpus = Corpus("utf8_text")
+    for text in literals(tests / "utf8_text_test.cpp") + literals(tests / "code_page_test.cpp"):
+        corpus.add(text)
+    for units in ([0x41, 0xD83D, 0xDE00, 0x42], [0xD800, 0x41], [0xDC00, 0xD800], [0xDBFF, 0xDFFF, 0xFFFF, 0xE9]):
+        corpus.add(b"".join(struct.pack("<H", unit) for unit in units))
+
+    # Chat lines about the 255 characters that the game's chat takes: single bytes, two-byte characters,
+    # a surrogate pair before, at and past the cut, and ill-formed bytes.
+    corpus = Corpus("chat_text")
+    smile = "\U0001F600".encode()
+    for line in (b"hello", b"a" * 300, "\u00e9".encode() * 300, "\u20ac".encode() * 260, smile * 260,
+                 b"b" * 253 + smile, b"c" * 254 + smile, b"d" * 255 + smile, b"e" * 254 + smile[:3],
+                 b"a\xffb", b"\xe1\x80\xe2\xf0\x91\x92\xf1\xbfA", b"\xc0\xaf" * 200, b"before\0after", b""):
+        corpus.add(line)
+
+
 def code_section(executable):
     """The bytes of the first section of a PE file."""
     data = Path(executable).read_bytes()
@@ -239,6 +258,7 @@ def sound_corpora():
 def main(build):
     build = Path(build).resolve()
     text_corpora()
+    unicode_corpora()
     memory_corpora(build)
     map_corpora(build)
     engine_conversion_corpus()

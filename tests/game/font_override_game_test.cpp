@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/output/d3dx_font.hpp>
@@ -70,17 +73,106 @@ struct Creation {
     }
 };
 
-/// The framework's font creations pass through this recorder on their way to D3DX.
+/// A text that a font was asked to draw.
+struct Draw {
+    std::string text;
+    RECT rectangle;
+    DWORD format;
+    D3DCOLOR color;
+
+    friend bool operator==(const Draw &a, const Draw &b) {
+        return a.text == b.text && EqualRect(&a.rectangle, &b.rectangle) && a.format == b.format &&
+               a.color == b.color;
+    }
+    friend std::ostream &operator<<(std::ostream &out, const Draw &d) {
+        char color[16];
+        std::snprintf(color, sizeof(color), "0x%08lX", static_cast<unsigned long>(d.color));
+        return out << '"' << d.text << "\" (" << d.rectangle.left << ", " << d.rectangle.top << ", "
+                   << d.rectangle.right << ", " << d.rectangle.bottom << ") format " << d.format << " colour " << color;
+    }
+};
+std::vector<Draw> draws;
+
+/// A D3DX font that records every text it draws into `draws` and hands every call on to the font it holds.
+/// Like every COM object it is destroyed by its own Release, never through its interface.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class RecordingFont final : public ID3DXFont {
+public:
+    explicit RecordingFont(ID3DXFont *font) : font_(font) {}
+
+    STDMETHOD(QueryInterface)(REFIID riid, void **out) override { return font_->QueryInterface(riid, out); }
+    STDMETHOD_(ULONG, AddRef)() override {
+        font_->AddRef();
+        return ++references_;
+    }
+    STDMETHOD_(ULONG, Release)() override {
+        font_->Release();
+        const ULONG left = --references_;
+        if(left == 0) {
+            delete this;
+        }
+        return left;
+    }
+    STDMETHOD(GetDevice)(IDirect3DDevice9 **device) override { return font_->GetDevice(device); }
+    STDMETHOD(GetDescA)(D3DXFONT_DESCA *desc) override { return font_->GetDescA(desc); }
+    STDMETHOD(GetDescW)(D3DXFONT_DESCW *desc) override { return font_->GetDescW(desc); }
+    STDMETHOD_(WINBOOL, GetTextMetricsA)(TEXTMETRICA *metrics) override { return font_->GetTextMetricsA(metrics); }
+    STDMETHOD_(WINBOOL, GetTextMetricsW)(TEXTMETRICW *metrics) override { return font_->GetTextMetricsW(metrics); }
+    STDMETHOD_(HDC, GetDC)() override { return font_->GetDC(); }
+    STDMETHOD(GetGlyphData)(UINT glyph, IDirect3DTexture9 **texture, RECT *blackbox, POINT *cellinc) override {
+        return font_->GetGlyphData(glyph, texture, blackbox, cellinc);
+    }
+    STDMETHOD(PreloadCharacters)(UINT first, UINT last) override { return font_->PreloadCharacters(first, last); }
+    STDMETHOD(PreloadGlyphs)(UINT first, UINT last) override { return font_->PreloadGlyphs(first, last); }
+    STDMETHOD(PreloadTextA)(const char *text, INT count) override { return font_->PreloadTextA(text, count); }
+    STDMETHOD(PreloadTextW)(const WCHAR *text, INT count) override { return font_->PreloadTextW(text, count); }
+    STDMETHOD_(INT, DrawTextA)(ID3DXSprite *sprite, const char *text, INT count, RECT *rectangle, DWORD format,
+                               D3DCOLOR color) override {
+        if((format & DT_CALCRECT) == 0) {
+            draws.push_back({text, *rectangle, format, color});
+        }
+        return font_->DrawTextA(sprite, text, count, rectangle, format, color);
+    }
+    STDMETHOD_(INT, DrawTextW)(ID3DXSprite *sprite, const WCHAR *text, INT count, RECT *rectangle, DWORD format,
+                               D3DCOLOR color) override {
+        if((format & DT_CALCRECT) == 0) {
+            std::string narrow;
+            for(const WCHAR *at = text; *at != 0; at++) {
+                narrow += *at < 0x80 ? static_cast<char>(*at) : '?';
+            }
+            draws.push_back({narrow, *rectangle, format, color});
+        }
+        return font_->DrawTextW(sprite, text, count, rectangle, format, color);
+    }
+    STDMETHOD(OnLostDevice)() override { return font_->OnLostDevice(); }
+    STDMETHOD(OnResetDevice)() override { return font_->OnResetDevice(); }
+
+private:
+    ~RecordingFont() = default;
+
+    ID3DXFont *font_;
+    ULONG references_ = 1;
+};
+#pragma GCC diagnostic pop
+
+/// The framework's font creations pass through this recorder on their way to D3DX; while
+/// `fonts_record_draws` is set, the fonts made are recording ones.
 std::vector<Creation> creations;
 D3DXCreateFontFunction d3dx_create_font = nullptr;
+bool fonts_record_draws = false;
 
 HRESULT WINAPI record_font_creation(IDirect3DDevice9 *device, INT height, UINT width, UINT weight, UINT mip_levels,
                                     BOOL italic, DWORD character_set, DWORD output_precision, DWORD quality,
                                     DWORD pitch_and_family, LPCSTR face_name, ID3DXFont **font) {
     creations.push_back({height, width, weight, mip_levels, italic, character_set, output_precision, quality,
                          pitch_and_family, face_name});
-    return d3dx_create_font(device, height, width, weight, mip_levels, italic, character_set, output_precision,
-                            quality, pitch_and_family, face_name, font);
+    const HRESULT result = d3dx_create_font(device, height, width, weight, mip_levels, italic, character_set,
+                                            output_precision, quality, pitch_and_family, face_name, font);
+    if(SUCCEEDED(result) && fonts_record_draws) {
+        *font = new RecordingFont(*font);
+    }
+    return result;
 }
 
 /// A creation with the arguments that every override font is made with.
@@ -273,6 +365,36 @@ TEST_F(FontOverrideGame, ACustomOverrideReplacesAFontTagUntilTheOverridesAreClea
     override_custom_font(large, "DejaVu Sans", 20, 400, {0, 0}, {2, 2});
     EXPECT_NE(get_override_font(large), nullptr) << "a tag can be overridden again once cleared";
     clear_custom_font_overrides();
+}
+
+TEST_F(FontOverrideGame, AShadowIsDrawnFirstAtItsOffsetInTheTextsColourDarkenedAndLessOpaque) {
+    ASSERT_EQ(Engine::get_resolution().height, 480) << "canvas units are pixels";
+    // Custom overrides of two font tags: one with a shadow 2 canvas units (at half the scale: 1 pixel) to
+    // the right, one without a shadow.
+    fonts_record_draws = true;
+    override_custom_font(font_tag("ui\\large_ui"), "DejaVu Sans", 20, 400, {0, 0}, {2, 0});
+    override_custom_font(font_tag("ui\\ticker"), "DejaVu Sans", 20, 400, {0, 0}, {0, 0});
+    fonts_record_draws = false;
+    draws.clear();
+    play_frame_drawing([] {
+        apply_text(std::string("white"), 100, 50, 200, 40, white, font_tag("ui\\large_ui"), FONT_ALIGN_LEFT,
+                   TEXT_ANCHOR_TOP_LEFT, true);
+        apply_text(std::wstring(L"mixed"), 100, 150, 200, 40, Engine::ColorARGB{0.5F, 0.2F, 0.6F, 1.0F},
+                   font_tag("ui\\large_ui"), FONT_ALIGN_RIGHT, TEXT_ANCHOR_TOP_LEFT, true);
+        apply_text(std::string("flat"), 100, 250, 200, 40, white, font_tag("ui\\ticker"), FONT_ALIGN_CENTER,
+                   TEXT_ANCHOR_TOP_LEFT, true);
+    });
+    clear_custom_font_overrides();
+    // Each channel times 255, truncated; the shadow's alpha times 0.75 and its colour times 0.15 first: white
+    // gives alpha 191 and 38 for red, green and blue; (0.5, 0.2, 0.6, 1) gives 95, 7, 22, 38 and 127, 51,
+    // 153, 255.
+    EXPECT_EQ(draws, (std::vector<Draw>{
+                         {"white", {101, 50, 301, 90}, DT_LEFT, 0xBF262626},
+                         {"white", {100, 50, 300, 90}, DT_LEFT, 0xFFFFFFFF},
+                         {"mixed", {101, 150, 301, 190}, DT_RIGHT, 0x5F071626},
+                         {"mixed", {100, 150, 300, 190}, DT_RIGHT, 0x7F3399FF},
+                         {"flat", {100, 250, 300, 290}, DT_CENTER, 0xFFFFFFFF},
+                     }));
 }
 
 TEST_F(FontOverrideGame, AResetLetsTheFontsGoAndTheNextEndOfASceneMakesThemForTheNewScreen) {

@@ -587,6 +587,8 @@ TEST_F(GameLoopEvents, DamageIsRaisedAroundTheGamesDamageRoutine) {
         EXPECT_FLOAT_EQ(object->vitals.health, c.health_after);
         const std::string transcript = game_transcript().substr(transcript_before);
         EXPECT_EQ(transcript.find("apply damage:") != std::string::npos, c.change != Change::cancel) << transcript;
+        // The game's code that dealt the damage goes on with the EAX, ECX and EDX it had at the call.
+        EXPECT_EQ(transcript.find("caller of apply_damage_function:"), std::string::npos) << transcript;
         const ObjectDamageEventArgs args{target, damage_effect, c.change == Change::multiplier ? 100.0F : 1.5F, player,
                                          shooter};
         const ObjectDamageEventArgs game_args{target, damage_effect, 1.5F, player, shooter};
@@ -757,7 +759,8 @@ TEST_F(SoundPlaybackEvents, SoundsAreRaisedAroundTheGamesQueueing) {
         std::snprintf(played, sizeof(played), "sound played: %s, permutation at 0x%08X, record 0 1.00 1.00\n",
                       sound_path, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(played_permutation())));
         // The game's caller goes on with its registers as it made the call: had they changed, the game would
-        // have lost the record it hands on, or its way back.
+        // have lost the record it hands on, or its way back, and the caller would have recorded which of
+        // EAX, ECX and EDX came back changed.
         EXPECT_EQ(transcript, cancel ? std::string("listener: sound before\n")
                                      : "listener: sound before\n" + std::string(played) + "listener: sound after\n");
         ASSERT_EQ(seen.size(), cancel ? 1U : 2U);

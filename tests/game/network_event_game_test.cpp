@@ -1,5 +1,6 @@
 // The network events inside a stand-in game (built for each side): the chat messages that arrive, the
-// client's connect to a server, the rcon messages that reach the client.
+// client's connect to a server, the rcon messages that reach the client. A third build runs the client's
+// cases behind another mod's jump at the game's call of its chat message decoder.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "event/rcon_message_event.hpp"
 #include "event/server_connect_event.hpp"
 #include "game/connection.hpp"
+#include "game/mods.hpp"
 #include "game/network.hpp"
 #include "game/network_receive.hpp"
 #include "game_test_support.hpp"
@@ -46,6 +48,20 @@ std::string transcript_since(const std::string &before) {
     return game_transcript().substr(before.size());
 }
 
+#ifdef VORNELT_TEST_BEHIND_ANOTHER_MODS_JUMP
+constexpr bool behind_another_mods_jump = true;
+#else
+constexpr bool behind_another_mods_jump = false;
+#endif
+constexpr const char *chat_decoding_site = "network_game_client_decode_hud_message_call";
+
+/// How often the other mod's patch at the chat decoding call did its work since `before`: once for each
+/// message that reaches the client behind its jump, whatever the framework does with the message.
+std::size_t other_mods_work_since(const std::string &before) {
+    return occurrences(transcript_since(before), "premod " + std::string(chat_decoding_site) +
+                                                     ": a chat message decoded");
+}
+
 /// The framework's log lines without their time stamps.
 std::vector<std::string> log_lines() {
     return log_file_lines(game_directory / "vornelt" / "vornelt.log");
@@ -60,6 +76,10 @@ std::vector<std::string> log_lines_after(std::size_t count) {
 class NetworkEventGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        if(behind_another_mods_jump) {
+            // The other mod patches the game before the framework loads.
+            ASSERT_TRUE(Standin::apply_premod(chat_decoding_site));
+        }
         start_framework_in_game();
         // The chat message event is installed on the first tick: a message before it raises nothing.
         EventHandler<NetworkGameChatMessageEvent>::add_listener_const(
@@ -69,12 +89,14 @@ protected:
         chats_before_the_first_tick = chats_seen;
         shown_before_the_first_tick =
             transcript_since(before).find("chat shown: before the first tick") != std::string::npos;
+        other_mods_work_before_the_first_tick = other_mods_work_since(before);
         game_main_loop_tick();
     }
 
     static inline int chats_seen = 0;
     static inline int chats_before_the_first_tick = -1;
     static inline bool shown_before_the_first_tick = false;
+    static inline std::size_t other_mods_work_before_the_first_tick = 0;
 };
 
 struct ConnectSeen {
@@ -113,6 +135,7 @@ std::vector<std::string> chat_shown_since(const std::string &before) {
 TEST_F(NetworkEventGame, NoChatMessageRaisesTheEventBeforeTheFirstTick) {
     EXPECT_EQ(chats_before_the_first_tick, 0);
     EXPECT_TRUE(shown_before_the_first_tick) << "the game handles it itself";
+    EXPECT_EQ(other_mods_work_before_the_first_tick, behind_another_mods_jump ? 1U : 0U);
 }
 
 TEST_F(NetworkEventGame, AReceivedChatMessageReachesListenersWithTheGamesRecord) {
@@ -188,6 +211,9 @@ TEST_F(NetworkEventGame, AReceivedChatMessageReachesListenersWithTheGamesRecord)
         ASSERT_TRUE(Standin::network_receive_chat(c.slot, c.chat_type, c.text));
         EXPECT_EQ(seen, c.events);
         EXPECT_EQ(chat_shown_since(before), c.shown) << transcript_since(before);
+        // Behind another mod's jump the event replaces the jump's target, the mod's own decoding call, so
+        // the message is decoded once and the mod's work after it still runs.
+        EXPECT_EQ(other_mods_work_since(before), behind_another_mods_jump ? 1U : 0U) << transcript_since(before);
     }
 }
 
@@ -207,6 +233,7 @@ TEST_F(NetworkEventGame, AChatMessageThatTheGameCannotDecodeRaisesNothing) {
     Standin::network_receive(bytes);
     EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(chat_shown_since(before).empty()) << transcript_since(before);
+    EXPECT_EQ(other_mods_work_since(before), behind_another_mods_jump ? 1U : 0U) << transcript_since(before);
     // The game goes on: the next message is decoded, raised and shown.
     Standin::network_receive_chat(3, 0, "next");
     EXPECT_EQ(seen, (std::vector<EventTime>{EVENT_TIME_BEFORE, EVENT_TIME_AFTER}));

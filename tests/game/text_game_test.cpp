@@ -273,6 +273,13 @@ TEST_F(TextGame, ApplyTextCutsATextIntoPiecesAtItsCodesAndTabs) {
          {{"Mid", 103, 50, 303, 90, C}, {"Left", 103, 50, 303, 90, L}, {"Tab", 163, 50, 363, 90, L}}},
         {"a tab, then a new line", std::string("\ta|nb"), 100, 50, 40, R, TEXT_ANCHOR_TOP_LEFT,
          {{"a", 163, 50, 363, 90, L}, {"b", 100, 60, 300, 90, R}}},
+        // "|c", "|l" and "|r" each set the tab column back to 0 on the same line.
+        {"a tab, then a centred part", std::string("\tx|cy"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+         {{"x", 163, 50, 363, 90, L}, {"y", 103, 50, 303, 90, C}}},
+        {"a tab, then a left part", std::string("\tx|ly"), 100, 50, 40, R, TEXT_ANCHOR_TOP_LEFT,
+         {{"x", 163, 50, 363, 90, L}, {"y", 103, 50, 303, 90, L}}},
+        {"a tab, then a right part", std::string("\t\tx|ry"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+         {{"x", 223, 50, 423, 90, L}, {"y", 103, 50, 303, 90, R}}},
         {"eighteen tabs", std::string(18, '\t') + "x", 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
          {{"x", 1123, 50, 1323, 90, L}}},
         {"a wide bar before a letter that is no code", std::wstring(L"a|\u016Eb"), 100, 50, 40, L,
@@ -410,6 +417,21 @@ TEST_F(TextGame, SubtitlesAreWrappedShownStackedFadedAndRemovedOnTime) {
     }
     EXPECT_EQ(std::get<std::string>(wrapped.text), fifteen + "|n" + fifteen.substr(0, 5 * 6 - 1) + "|n");
     EXPECT_EQ(Subtitle(std::string("oneverylongwordwithoutspaces"), white, 1000ms).line_count, 1U);
+
+    // A line is closed at a space once its width has reached the maximum, 512, and not before: thirteen
+    // words of 30 units and their spaces of 6, then a word of 44 (six letters of 6 and two "l" of 4) make
+    // 512; with an "i" of 3 in place of one "l", 511.
+    std::string thirteen;
+    for(int i = 0; i < 13; i++) {
+        thirteen += "abcde ";
+    }
+    EXPECT_EQ(get_text_pixel_length((thirteen + "abcdefll").c_str(), GENERIC_FONT_SMALL), 512);
+    const Subtitle reaching(thirteen + "abcdefll next word", white, 1000ms);
+    EXPECT_EQ(std::get<std::string>(reaching.text), thirteen + "abcdefll|nnext word|n");
+    EXPECT_EQ(reaching.line_count, 2U);
+    const Subtitle below(thirteen + "abcdefli next word", white, 1000ms);
+    EXPECT_EQ(std::get<std::string>(below.text), thirteen + "abcdefli next word|n");
+    EXPECT_EQ(below.line_count, 1U);
     EXPECT_EQ(Subtitle(std::string(""), white, 1000ms).line_count, 0U);
 
     // Two subtitles added together: the first is shown at once and fades in over 120 ms at the bottom of

@@ -146,7 +146,7 @@ VORNELT_API void network_game_client_send_message(const void *data, std::uint32_
 VORNELT_API void network_game_client_send_chat_message(int chat_type, const wchar_t *text) noexcept;
 
 /// The same for UTF-8 text, converted to at most 255 wide characters (a longer text is cut between
-/// characters, never inside one).
+/// characters, never inside one; each maximal subpart of an ill-formed sequence becomes one U+FFFD).
 VORNELT_API void network_game_client_send_chat_message(int chat_type, const char *text) noexcept;
 
 /// Sends an rcon reply: a negative machine means every machine, 0 to 15 one machine, any other number

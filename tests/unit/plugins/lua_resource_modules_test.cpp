@@ -230,6 +230,12 @@ TEST_F(ResourceModules, MipoExtendsStringAndTable) {
          R"("Hi Bob", "3 items!")"},
         {"('a.b'):includes('.'), ('ab'):includes('%'), ('ab'):includes('')", "true, false, true"},
         {"('a+b^[x]'):escapep(), ('\\0'):escapep() == '%\\0'", R"("a%+b%^%[x%]", true)"},
+        // Every character with a meaning in a pattern, and only those, gets its "%"; the result then finds
+        // the text itself.
+        {"('%^$().[]*+-?'):escapep(), ('a-z'):escapep(), ('plain, text_1!'):escapep()",
+         R"("%%%^%$%(%)%.%[%]%*%+%-%?", "a%-z", "plain, text_1!")"},
+        {"string.find('x a-b', ('a-b'):escapep())", "3, 5"},
+        {"string.find('1+1=2?', ('1=2?'):escapep())", "3, 6"},
         {"mipo.table.indexof({}, nil)", "(none)"},
         {"table.indexof({'a', 'b', 'a'}, 'a'), table.indexof({'a', 'b'}, 'b'), (table.indexof({1, 2}, 3))",
          "1, 2, nil"},
