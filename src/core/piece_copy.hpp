@@ -5,23 +5,17 @@
 // otherwise. Large pieces go to memcpy, which is as fast for them.
 #pragma once
 
-#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "core/processor_features.hpp"
+
 namespace Vornelt {
 
 namespace PieceCopy {
-
-inline bool processor_has_sse2() noexcept {
-    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE2) != 0;
-}
-
-inline const bool sse2 = processor_has_sse2();
 
 constexpr std::size_t memcpy_from = 4096;
 
@@ -36,16 +30,16 @@ __attribute__((target("sse2"), noinline)) inline void copy_16_at_a_time(std::byt
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to + last), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + last)));
 }
 
-/// At least 8 bytes, two words at a time, the last two words overlapping what the loop copied. (The loop
-/// must stay a loop: the compiler would otherwise turn it back into a call of memcpy.)
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void copy_words(std::byte *to, const std::byte *from,
-                                                                                     std::size_t size) noexcept {
+/// At least 8 bytes, two words at a time, the last two words overlapping what the loop copied.
+inline void copy_words(std::byte *to, const std::byte *from, std::size_t size) noexcept {
     using Word = std::uint32_t;
     const std::size_t last = size - 2 * sizeof(Word);
     auto copy_two = [&](std::size_t at) {
         Word first, second;
         std::memcpy(&first, from + at, sizeof(Word));
         std::memcpy(&second, from + at + sizeof(Word), sizeof(Word));
+        // The loop must stay a loop: seen as a plain copy, it would become a call of memcpy again.
+        asm("" : "+r"(first));
         std::memcpy(to + at, &first, sizeof(Word));
         std::memcpy(to + at + sizeof(Word), &second, sizeof(Word));
     };
@@ -62,7 +56,7 @@ inline void copy_piece(std::byte *to, const std::byte *from, std::size_t size) n
     if(size >= PieceCopy::memcpy_from) {
         std::memcpy(to, from, size);
     }
-    else if(size >= 16 && PieceCopy::sse2) {
+    else if(size >= 16 && Processor::has_sse2) {
         PieceCopy::copy_16_at_a_time(to, from, size);
     }
     else if(size >= 8) {

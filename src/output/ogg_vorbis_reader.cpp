@@ -1,5 +1,6 @@
 // Ogg Vorbis data in memory: decoded page by page with libogg and libvorbis, and measured with vorbisfile.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -21,7 +22,6 @@ using Container = SoundReader::OggVorbisContainer;
 
 constexpr std::size_t chunk_size = 4096;
 constexpr unsigned output_bits = 24;
-constexpr std::int32_t output_half = 1 << (output_bits - 1);
 
 [[noreturn]] void fail(const char *message) {
     throw std::runtime_error(message);
@@ -119,21 +119,16 @@ public:
         if(vorbis_synthesis(&block_, &packet) == 0) {
             vorbis_synthesis_blockin(&dsp_, &block_);
         }
-        auto channels = static_cast<std::size_t>(info_.channels);
-        int batch = static_cast<int>(chunk_size / channels);
+        auto channels = static_cast<unsigned>(info_.channels);
+        int batch_frames = static_cast<int>(chunk_size / channels);
         float **samples = nullptr;
         int frames = 0;
         while((frames = vorbis_synthesis_pcmout(&dsp_, &samples)) > 0) {
-            int taken = std::min(frames, batch);
-            std::size_t start = pcm.size();
-            pcm.resize(start + static_cast<std::size_t>(taken) * channels * 3);
-            std::byte *out = pcm.data() + start;
-            for(int frame = 0; frame < taken; frame++) {
-                for(std::size_t channel = 0; channel < channels; channel++) {
-                    Pcm::store_little_endian(Pcm::float_to_int(samples[channel][frame], output_half), out, 3);
-                    out += 3;
-                }
-            }
+            int taken = std::min(frames, batch_frames);
+            // Converted where the cache holds them and appended from there, so that the output is
+            // written once.
+            std::byte *end = Pcm::interleave_24_bits(samples, channels, static_cast<std::size_t>(taken), batch_.data());
+            pcm.insert(pcm.end(), batch_.data(), end);
             vorbis_synthesis_read(&dsp_, taken);
         }
     }
@@ -145,6 +140,8 @@ private:
     vorbis_dsp_state dsp_;
     vorbis_block block_;
     bool synthesis_ready_ = false;
+    /// A batch of converted samples, with the byte that the conversion may write past them.
+    std::array<std::byte, chunk_size * 3 + 1> batch_;
 };
 
 /// The PCM bytes that the data will most likely decode to, from the granule position (the frame count)

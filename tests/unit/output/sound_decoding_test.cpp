@@ -21,6 +21,7 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "output/pcm_samples.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -266,6 +267,52 @@ TEST(SoundEncoding, OtherDepthsAreInvalidArguments) {
     }
 }
 
+/// A float sample as a 24-bit integer: a negative sample times 2^23, any other times 2^23 − 1, truncated
+/// toward zero and clamped to −2^23 … 2^23 − 1 (NaN, which the rule leaves open, as silence).
+std::int32_t to_24_bits(float sample) {
+    if(std::isnan(sample)) {
+        return 0;
+    }
+    const double scaled = std::trunc(static_cast<double>(sample) * (sample < 0 ? 8388608.0 : 8388607.0));
+    return static_cast<std::int32_t>(std::clamp(scaled, -8388608.0, 8388607.0));
+}
+
+TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
+    // Samples that the rule clamps, that truncate either way and that are too small for a step, in
+    // batches of every channel count that the decoder converts apart, and odd frame counts.
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -2.0f, 0.5f, -0.5f, 1e-9f, -1e-9f,
+                                 0.999999f, -0.999999f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(), 3.0e-8f, -6.0e-8f};
+    std::mt19937 random(105);
+    std::uniform_real_distribution<float> anywhere(-1.1f, 1.1f);
+    while(values.size() < 301) {
+        values.push_back(anywhere(random));
+    }
+    for(unsigned channel_count : {1u, 2u, 3u}) {
+        for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
+            std::vector<std::vector<float>> channels(channel_count);
+            std::vector<const float *> pointers;
+            std::vector<std::int32_t> expected;
+            for(std::size_t frame = 0; frame < frames; frame++) {
+                for(unsigned channel = 0; channel < channel_count; channel++) {
+                    const float value = values[(frame * channel_count + channel) % values.size()];
+                    channels[channel].push_back(value);
+                    expected.push_back(to_24_bits(value));
+                }
+            }
+            for(const auto &channel : channels) {
+                pointers.push_back(channel.data());
+            }
+            Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
+            std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
+            EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
+            out.pop_back();
+            EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
+        }
+    }
+}
+
 // --- The vorbisfile callbacks ---------------------------------------------------------------------
 
 TEST(OggVorbisContainer, ReadsWholeItemsSeeksInsideTheBlockAndTells) {
@@ -340,8 +387,7 @@ TEST(OggVorbisDecoding, DecodesLikeOggdecAtTwentyFourBits) {
 }
 
 /// What vorbisfile decodes of data in memory (every link in order, through callbacks of this test), with
-/// each float made a 24-bit integer as the decoder must: a negative sample times 2^23, any other times
-/// 2^23 − 1, truncated toward zero and clamped to −2^23 … 2^23 − 1.
+/// each float made a 24-bit integer as the decoder must (to_24_bits).
 struct VorbisfileDecode {
     std::vector<std::int32_t> samples;
     int channels = 0;
@@ -385,9 +431,7 @@ VorbisfileDecode vorbisfile_decode(const Bytes &data) {
     while((frames = ov_read_float(&file, &pcm, 4096, &link)) > 0) {
         for(long frame = 0; frame < frames; frame++) {
             for(int channel = 0; channel < decode.channels; channel++) {
-                const double sample = pcm[channel][frame];
-                const double scaled = std::trunc(sample * (sample < 0 ? 8388608.0 : 8388607.0));
-                decode.samples.push_back(static_cast<std::int32_t>(std::clamp(scaled, -8388608.0, 8388607.0)));
+                decode.samples.push_back(to_24_bits(pcm[channel][frame]));
             }
         }
     }
