@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -25,6 +26,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for(const Run &run : runs) {
             if(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                repetitions_ = run.repetitions;
                 const auto &name = run.run_name;
                 Medians &medians = medians_[name.args.empty() ? name.function_name : name.function_name + "/" + name.args];
                 medians.time = run.GetAdjustedRealTime();
@@ -36,6 +38,9 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+    /// How many repetitions the medians are of.
+    std::int64_t repetitions() const { return repetitions_; }
 
     const Medians *find(const std::string &name) const {
         const auto found = medians_.find(name);
@@ -64,20 +69,30 @@ public:
 
 private:
     std::map<std::string, Medians> medians_;
+    std::int64_t repetitions_ = 0;
 };
 
-/// Runs the benchmarks that the command line selects with the report above, then `summary` with it
-/// under a heading that says how many repetitions the medians are of.
+/// Runs the benchmarks that the command line selects, each `repetitions` times unless the command line
+/// says otherwise, with the report above (only the aggregates shown), then `summary` with it under a
+/// heading that says how many repetitions the medians are of.
 template <typename Summary>
 int run_with_summary(int argc, char **argv, int repetitions, Summary summary) {
-    benchmark::Initialize(&argc, argv);
-    if(benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::vector<std::string> defaults = {"--benchmark_repetitions=" + std::to_string(repetitions),
+                                         "--benchmark_display_aggregates_only=true"};
+    std::vector<char *> arguments(argv, argv + argc);
+    // The defaults come first, so that the same flags given on the command line win.
+    for(auto it = defaults.rbegin(); it != defaults.rend(); ++it) {
+        arguments.insert(arguments.begin() + 1, it->data());
+    }
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+    if(benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;
     }
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\nmedians of %d repetitions:\n", repetitions);
+    std::printf("\nmedians of %lld repetitions:\n", static_cast<long long>(reporter.repetitions()));
     summary(reporter);
     return 0;
 }

@@ -278,11 +278,11 @@ void one_16_byte_wide_pass(benchmark::State &state) {
 } // namespace
 
 constexpr int repetitions = 5;
-BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(one_16_byte_wide_pass)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond);
+BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond);
+BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_16_byte_wide_pass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     const SearchData &search = data(); // checked before anything is timed

@@ -219,16 +219,14 @@ void BM_OutputFirstTouch(benchmark::State &state) {
 } // namespace
 
 constexpr int repetitions = 5;
-BENCHMARK(BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XboxAdpcm)
     ->ArgNames({"channels", "KiB"})
     ->ArgsProduct({{1, 2}, {9, 36, 2048}})
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(repetitions)
-    ->DisplayAggregatesOnly();
-BENCHMARK(BM_OutputAllocation)->Unit(benchmark::kMicrosecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(BM_OutputFirstTouch)->Unit(benchmark::kMicrosecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutputAllocation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutputFirstTouch)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
     return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {

@@ -112,11 +112,11 @@ void virtual_tag_data_creation(benchmark::State &state) {
 } // namespace
 
 constexpr int repetitions = 5;
-BENCHMARK(whole_import)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(cache_construction)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(file_read)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(virtual_tag_data_creation)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(whole_import)->Unit(benchmark::kMillisecond);
+BENCHMARK(cache_construction)->Unit(benchmark::kMillisecond);
+BENCHMARK(file_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(virtual_tag_data_creation)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {

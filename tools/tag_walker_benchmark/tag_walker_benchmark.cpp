@@ -183,13 +183,13 @@ void one_memcpy(benchmark::State &state) {
 } // namespace
 
 constexpr int repetitions = 5;
-BENCHMARK(rebasing)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(resolution)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(deep_copy)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(deep_copy_with_memcpy)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(deep_copy_walk_only)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(memcpy_per_piece)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(rebasing)->Unit(benchmark::kMillisecond);
+BENCHMARK(resolution)->Unit(benchmark::kMillisecond);
+BENCHMARK(deep_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(deep_copy_with_memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(deep_copy_walk_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpy_per_piece)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
