@@ -3,10 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
-#include <cwchar>
 #include <stdexcept>
-
-#include "core/text_encoding.hpp"
 
 namespace Vornelt::Clipboard {
 
@@ -27,18 +24,18 @@ public:
     OpenClipboardScope &operator=(const OpenClipboardScope &) = delete;
 };
 
-// A movable global memory block holding `text` and its terminating zero, as SetClipboardData takes it.
-HGLOBAL global_copy_of(const std::wstring &text) {
-    const std::size_t size = (text.size() + 1) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    void *bytes = block != nullptr ? GlobalLock(block) : nullptr;
+// A movable global memory block holding `text` and a terminating zero, as SetClipboardData takes it.
+HGLOBAL global_copy_of(std::string_view text) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    auto *bytes = block != nullptr ? static_cast<char *>(GlobalLock(block)) : nullptr;
     if(bytes == nullptr) {
         if(block != nullptr) {
             GlobalFree(block);
         }
         throw std::runtime_error("Cannot allocate memory for copying text");
     }
-    std::memcpy(bytes, text.c_str(), size);
+    std::memcpy(bytes, text.data(), text.size());
+    bytes[text.size()] = '\0';
     GlobalUnlock(block);
     return block;
 }
@@ -46,13 +43,12 @@ HGLOBAL global_copy_of(const std::wstring &text) {
 } // namespace
 
 void copy_text(std::string_view text) {
-    const std::wstring wide = TextEncoding::decode_lossy(text, TextEncoding::utf8_code_page);
     OpenClipboardScope clipboard;
     if(!EmptyClipboard()) {
         throw std::runtime_error("Cannot empty clipboard");
     }
-    HGLOBAL block = global_copy_of(wide);
-    if(SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+    HGLOBAL block = global_copy_of(text);
+    if(SetClipboardData(CF_TEXT, block) == nullptr) {
         GlobalFree(block);
         throw std::runtime_error("Cannot set clipboard data");
     }
@@ -61,21 +57,13 @@ void copy_text(std::string_view text) {
 
 std::string paste_text() {
     OpenClipboardScope clipboard;
-    HANDLE block = GetClipboardData(CF_UNICODETEXT);
-    const auto *characters = block != nullptr ? static_cast<const wchar_t *>(GlobalLock(block)) : nullptr;
-    if(characters == nullptr) {
+    HANDLE block = GetClipboardData(CF_TEXT);
+    const auto *bytes = block != nullptr ? static_cast<const char *>(GlobalLock(block)) : nullptr;
+    if(bytes == nullptr) {
         return {};
     }
     // Another program wrote the block: its text ends at its first zero or at the block's end.
-    const std::size_t length = wcsnlen(characters, GlobalSize(block) / sizeof(wchar_t));
-    std::string text;
-    try {
-        text = TextEncoding::utf8_from_wide(std::wstring_view(characters, length));
-    }
-    catch(...) {
-        GlobalUnlock(block);
-        throw;
-    }
+    std::string text(bytes, strnlen(bytes, GlobalSize(block)));
     GlobalUnlock(block);
     return text;
 }

@@ -1,5 +1,6 @@
-// The Windows clipboard's text, in UTF-8 on our side and as Unicode text (CF_UNICODETEXT) on the
-// clipboard, so that every letter survives the trip through other programs.
+// The Windows clipboard's plain text (CF_TEXT): bytes of the system's ANSI code page on both sides, as
+// the game and the sibling mod's scripts hold their texts. Windows converts between that and the
+// Unicode text of other programs.
 #pragma once
 
 #include <string>
@@ -7,12 +8,13 @@
 
 namespace Vornelt::Clipboard {
 
-/// Puts `text` (UTF-8; invalid sequences become U+FFFD) on the clipboard, replacing what it held. Throws
-/// std::runtime_error "Cannot open clipboard", "Cannot empty clipboard", "Cannot allocate memory for
-/// copying text" or "Cannot set clipboard data".
+/// Puts `text` on the clipboard as plain text, its bytes as they are (up to a first zero byte, where
+/// plain text ends), replacing what the clipboard held. Throws std::runtime_error "Cannot open
+/// clipboard", "Cannot empty clipboard", "Cannot allocate memory for copying text" or "Cannot set
+/// clipboard data".
 void copy_text(std::string_view text);
 
-/// The clipboard's text in UTF-8; empty when it holds none. Throws std::runtime_error "Cannot open
+/// The clipboard's plain text; empty when it holds none. Throws std::runtime_error "Cannot open
 /// clipboard".
 std::string paste_text();
 

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "core/piece_copy.hpp"
 #include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
@@ -86,9 +87,7 @@ std::byte *VirtualTagData::append(const std::byte *source, std::uint32_t size) {
         throw std::runtime_error("Tag data buffer overflow");
     }
     std::byte *place = data.get() + data_size;
-    if(size != 0) {
-        std::memcpy(place, source, size);
-    }
+    copy_piece(place, source, size);
     data_size += size;
     return place;
 }

@@ -1,5 +1,6 @@
 // Ogg Vorbis data in memory: decoded page by page with libogg and libvorbis, and measured with vorbisfile.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -21,11 +22,12 @@ using Container = SoundReader::OggVorbisContainer;
 
 constexpr std::size_t chunk_size = 4096;
 constexpr unsigned output_bits = 24;
-constexpr std::int32_t output_half = 1 << (output_bits - 1);
 
 [[noreturn]] void fail(const char *message) {
     throw std::runtime_error(message);
 }
+
+constexpr const char *too_large = "Ogg file decodes to more samples than memory can hold";
 
 [[noreturn]] void fail_chain() {
     fail("Chained Ogg streams differ in sample rate or channel count");
@@ -54,7 +56,23 @@ public:
         return count;
     }
 
+    /// 1 with the next whole page, 0 when the bytes taken in hold no whole page yet, negative when bytes
+    /// that begin no page were skipped (asking again goes on after them).
     int page_out(ogg_page &page) { return ogg_sync_pageout(&sync_, &page); }
+
+    /// The next whole page of the data, skipping bytes that belong to no page and taking in more of the
+    /// data as needed: false when the data ends first.
+    bool next_page(ogg_page &page) {
+        for(;;) {
+            int result = page_out(page);
+            if(result > 0) {
+                return true;
+            }
+            if(result == 0 && take_chunk() == 0) {
+                return false;
+            }
+        }
+    }
 
 private:
     ogg_sync_state sync_;
@@ -101,21 +119,16 @@ public:
         if(vorbis_synthesis(&block_, &packet) == 0) {
             vorbis_synthesis_blockin(&dsp_, &block_);
         }
-        auto channels = static_cast<std::size_t>(info_.channels);
-        int batch = static_cast<int>(chunk_size / channels);
+        auto channels = static_cast<unsigned>(info_.channels);
+        int batch_frames = static_cast<int>(chunk_size / channels);
         float **samples = nullptr;
         int frames = 0;
         while((frames = vorbis_synthesis_pcmout(&dsp_, &samples)) > 0) {
-            int taken = std::min(frames, batch);
-            std::size_t start = pcm.size();
-            pcm.resize(start + static_cast<std::size_t>(taken) * channels * 3);
-            std::byte *out = pcm.data() + start;
-            for(int frame = 0; frame < taken; frame++) {
-                for(std::size_t channel = 0; channel < channels; channel++) {
-                    Pcm::store_little_endian(Pcm::float_to_int(samples[channel][frame], output_half), out, 3);
-                    out += 3;
-                }
-            }
+            int taken = std::min(frames, batch_frames);
+            // Converted where the cache holds them and appended from there, so that the output is
+            // written once.
+            std::byte *end = Pcm::interleave_24_bits(samples, channels, static_cast<std::size_t>(taken), batch_.data());
+            pcm.insert(pcm.end(), batch_.data(), end);
             vorbis_synthesis_read(&dsp_, taken);
         }
     }
@@ -127,14 +140,19 @@ private:
     vorbis_dsp_state dsp_;
     vorbis_block block_;
     bool synthesis_ready_ = false;
+    /// A batch of converted samples, with the byte that the conversion may write past them.
+    std::array<std::byte, chunk_size * 3 + 1> batch_;
 };
 
 /// The PCM bytes that the data will most likely decode to, from the granule position (the frame count)
 /// of its last page, to size the output once. Only a hint: a chain's last page counts only its own
-/// link, and the hint never exceeds 64 times the size of the data, whatever its last page claims.
+/// link, and a last page may claim anything. It is trusted only as far as the data can plausibly hold
+/// samples: Vorbis packs a 24-bit sample into no less than about a fiftieth of its size even at its
+/// lowest rates, so a claim beyond 64 times the data's size is ignored.
 std::size_t expected_pcm_size(const std::byte *data, std::size_t size, unsigned channels) {
     constexpr std::size_t page_header_size = 27;
     constexpr std::size_t largest_page = 65307;
+    constexpr std::uint64_t largest_ratio = 64;
     if(size < page_header_size) {
         return 0;
     }
@@ -143,7 +161,7 @@ std::size_t expected_pcm_size(const std::byte *data, std::size_t size, unsigned 
         if(std::memcmp(data + at, "OggS", 4) == 0) {
             std::uint64_t granule = 0;
             std::memcpy(&granule, data + at + 6, sizeof granule); // little-endian, as is the machine
-            std::uint64_t limit = std::uint64_t{size} * 64;
+            std::uint64_t limit = std::uint64_t{size} * largest_ratio;
             if(granule > limit || granule * channels * 3 > limit) {
                 return 0;
             }
@@ -151,6 +169,19 @@ std::size_t expected_pcm_size(const std::byte *data, std::size_t size, unsigned 
         }
     }
     return 0;
+}
+
+/// Sizes the output for the hint when that much memory can be had; the output grows as it must
+/// otherwise.
+void reserve_for(std::vector<std::byte> &pcm, std::uint64_t expected) {
+    if(expected > pcm.max_size()) {
+        return;
+    }
+    try {
+        pcm.reserve(static_cast<std::size_t>(expected));
+    }
+    catch(const std::bad_alloc &) {
+    }
 }
 
 /// Reads the second and third header packets of the stream (comments and codebooks).
@@ -186,50 +217,69 @@ void read_secondary_headers(OggInput &input, VorbisStream &stream) {
     }
 }
 
-/// Decodes the audio packets of the stream up to its last page or the end of the data.
-void decode_stream(OggInput &input, VorbisStream &stream, std::vector<std::byte> &pcm) {
-    ogg_page page;
+/// How the decoding of a logical stream ended.
+enum class StreamEnd {
+    end_page,    ///< at its last page
+    next_stream, ///< at the first page of another stream, which the page given to decode_stream now holds
+    end_of_data, ///< the data ended first
+};
+
+/// Decodes the audio packets of the stream up to its last page, the start of another stream or the end
+/// of the data. A stream that a damaged or shortened file leaves without its last page ends where the
+/// next one begins: Ogg starts a stream only after the streams before it have ended.
+StreamEnd decode_stream(OggInput &input, VorbisStream &stream, std::vector<std::byte> &pcm, ogg_page &page) {
     ogg_packet packet;
-    bool stream_ended = false;
-    while(!stream_ended) {
-        int result = 0;
-        while(!stream_ended && (result = input.page_out(page)) != 0) {
+    int result = 0;
+    auto decode_packets = [&] {
+        while((result = ogg_stream_packetout(&stream.stream(), &packet)) != 0) {
             if(result < 0) {
                 fail("Ogg file has missing or corrupt data");
             }
-            if(ogg_stream_pagein(&stream.stream(), &page) != 0) {
-                continue; // a page of another logical stream
-            }
-            while((result = ogg_stream_packetout(&stream.stream(), &packet)) != 0) {
-                if(result < 0) {
-                    fail("Ogg file has missing or corrupt data");
-                }
-                stream.decode(packet, pcm);
-            }
-            stream_ended = ogg_page_eos(&page) != 0;
+            stream.decode(packet, pcm);
         }
-        if(!stream_ended && input.take_chunk() == 0) {
-            stream_ended = true;
+    };
+    // Audio packets may share the page of the last header, which may even end the stream.
+    decode_packets();
+    if(ogg_stream_eos(&stream.stream()) != 0) {
+        return StreamEnd::end_page;
+    }
+    for(;;) {
+        result = input.page_out(page);
+        if(result == 0) {
+            if(input.take_chunk() == 0) {
+                return StreamEnd::end_of_data;
+            }
+            continue;
+        }
+        if(result < 0) {
+            fail("Ogg file has missing or corrupt data");
+        }
+        if(ogg_page_bos(&page) != 0) {
+            return StreamEnd::next_stream;
+        }
+        if(ogg_stream_pagein(&stream.stream(), &page) != 0) {
+            continue; // a page of another logical stream
+        }
+        decode_packets();
+        if(ogg_page_eos(&page) != 0) {
+            return StreamEnd::end_page;
         }
     }
 }
 
-} // namespace
-
-DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
-    DecodedSound sound;
-    sound.bits_per_sample = output_bits;
+/// Decodes every logical stream of the data in order into `sound`.
+void decode_streams(const std::byte *data, unsigned size, DecodedSound &sound) {
     OggInput input(data, size);
+    ogg_page page;
+    bool page_ready = false; // the first page of the next stream, when the last one ended at it
     for(bool first = true;; first = false) {
-        std::size_t taken = input.take_chunk();
-        ogg_page page;
-        if(input.page_out(page) != 1) {
-            // Data that is not Ogg at all is refused whatever its size; after a whole stream the data
-            // simply ends.
-            if(first || taken == chunk_size) {
+        // Bytes that hold no page, before a stream or between two, are skipped. Data without any page is
+        // refused; after a whole stream the data simply ends.
+        if(!page_ready && !input.next_page(page)) {
+            if(first) {
                 fail("Ogg file is invalid (1)");
             }
-            break;
+            return;
         }
 
         VorbisStream stream(ogg_page_serialno(&page));
@@ -249,7 +299,7 @@ DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
             fail_chain();
         }
         if(first) {
-            sound.pcm.reserve(expected_pcm_size(data, size, channels));
+            reserve_for(sound.pcm, expected_pcm_size(data, size, channels));
         }
         sound.sample_rate = rate;
         sound.input_sample_rate = rate;
@@ -258,7 +308,32 @@ DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
 
         read_secondary_headers(input, stream);
         stream.start_synthesis();
-        decode_stream(input, stream, sound.pcm);
+        page_ready = decode_stream(input, stream, sound.pcm, page) == StreamEnd::next_stream;
+    }
+}
+
+} // namespace
+
+DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
+    DecodedSound sound;
+    sound.bits_per_sample = output_bits;
+    try {
+        decode_streams(data, size, sound);
+    }
+    catch(const std::bad_alloc &) {
+        fail(too_large);
+    }
+    catch(const std::length_error &) {
+        fail(too_large);
+    }
+    // A last page that claimed far more samples than the data held leaves the output holding memory
+    // for them.
+    if(sound.pcm.capacity() / 2 > sound.pcm.size()) {
+        try {
+            sound.pcm.shrink_to_fit();
+        }
+        catch(const std::bad_alloc &) {
+        }
     }
     sound.input_bits_per_sample = 32;
     return sound;

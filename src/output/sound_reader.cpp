@@ -1,4 +1,5 @@
 // The two uncompressed-or-nearly decoders: 16-bit big-endian PCM and Xbox ADPCM.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -40,16 +41,19 @@ constexpr std::array<int, adpcm_max_index + 1> ima_step_table = {
 
 constexpr std::array<int, 16> ima_index_table = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
 
-// Every (step index, code) pair precomputed: the difference it adds to the predictor, and where the row of
-// the step index that follows starts (16 × index). The chain from one sample to the next is then a single
-// load of a row start.
-struct StepTransitions {
-    std::array<std::int32_t, (adpcm_max_index + 1) * 16> difference{};
-    std::array<std::uint16_t, (adpcm_max_index + 1) * 16> next_row{};
+// Every (step index, code) pair precomputed: the difference it adds to the predictor, and where the
+// transitions of the step index that follows begin, as a byte offset into the table (16 transitions to
+// a step index). The chain from one sample to the next is then a single load, whose address is that
+// offset plus the code times the size of a transition.
+struct StepTransition {
+    std::int32_t difference;
+    std::uint32_t next_row;
 };
 
-constexpr StepTransitions make_step_transitions() {
-    StepTransitions table;
+constexpr std::size_t adpcm_row_size = 16 * sizeof(StepTransition);
+
+constexpr std::array<StepTransition, (adpcm_max_index + 1) * 16> make_step_transitions() {
+    std::array<StepTransition, (adpcm_max_index + 1) * 16> table{};
     for(int index = 0; index <= adpcm_max_index; index++) {
         for(int code = 0; code < 16; code++) {
             int step = ima_step_table[index];
@@ -68,14 +72,19 @@ constexpr StepTransitions make_step_transitions() {
             }
             int next = index + ima_index_table[code];
             next = next < 0 ? 0 : next > adpcm_max_index ? adpcm_max_index : next;
-            table.difference[index * 16 + code] = difference;
-            table.next_row[index * 16 + code] = static_cast<std::uint16_t>(next * 16);
+            table[index * 16 + code] = {difference, static_cast<std::uint32_t>(next * adpcm_row_size)};
         }
     }
     return table;
 }
 
-constexpr StepTransitions step_transitions = make_step_transitions();
+constexpr std::array<StepTransition, (adpcm_max_index + 1) * 16> step_transitions = make_step_transitions();
+
+/// The transition of a code from the row that begins `row` bytes into the table.
+inline const StepTransition &step_transition(std::uint32_t row, std::uint32_t code) {
+    const auto *table = reinterpret_cast<const unsigned char *>(step_transitions.data());
+    return *reinterpret_cast<const StepTransition *>(table + row + code * sizeof(StepTransition));
+}
 
 std::uint32_t read_u32_le(const std::byte *at) {
     return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
@@ -83,11 +92,6 @@ std::uint32_t read_u32_le(const std::byte *at) {
 }
 
 static_assert(std::endian::native == std::endian::little, "samples are stored in the machine's byte order");
-
-void store_i16_le(std::int32_t sample, std::byte *out) {
-    auto value = static_cast<std::int16_t>(sample);
-    std::memcpy(out, &value, sizeof value);
-}
 
 /// Where two blocks that are decoded side by side lie: the second one's header, code words and output
 /// are the first one's moved by a fixed distance, and within a block the code words and the output
@@ -107,45 +111,59 @@ constexpr BlockPairLayout stereo_pair{adpcm_header_size, 2 * adpcm_header_size, 
 constexpr BlockPairLayout mono_pair{adpcm_block_size, adpcm_header_size, adpcm_header_size, 2 * adpcm_samples_per_block,
                                     2};
 
+/// One channel's state: its predictor, which is its last sample, and the offset of its step index's row.
+struct AdpcmChannel {
+    std::int32_t predictor;
+    std::uint32_t row;
+
+    /// The state from a block's header; its first sample is the header's.
+    explicit AdpcmChannel(const std::byte *header) {
+        predictor = static_cast<std::int16_t>(static_cast<std::uint16_t>(header[0]) |
+                                              static_cast<std::uint16_t>(header[1]) << 8);
+        int index = static_cast<std::int8_t>(header[2]);
+        index = index < 0 ? 0 : index > adpcm_max_index ? adpcm_max_index : index;
+        row = static_cast<std::uint32_t>(index) * adpcm_row_size;
+    }
+
+    /// Decodes one code into the next sample.
+    __attribute__((always_inline)) std::int16_t next(std::uint32_t code) {
+        const StepTransition &step = step_transition(row, code);
+        std::int32_t sample = predictor + step.difference;
+        row = step.next_row;
+        // Sounds rarely reach the limits, so a branch that is almost never taken costs less than two
+        // conditional moves on every sample.
+        if(sample != static_cast<std::int16_t>(sample)) [[unlikely]] {
+            sample = sample < 0 ? -32768 : 32767;
+        }
+        predictor = sample;
+        return static_cast<std::int16_t>(sample);
+    }
+};
+
 /// Decodes `lanes` (1 or 2) blocks of the layout side by side, so that the two chains of table loads
 /// overlap.
 template <const BlockPairLayout &layout, int lanes>
 void decode_adpcm_blocks(const std::byte *first_header, std::byte *out) {
-    std::int32_t predictor[lanes];
-    std::uint32_t row[lanes];
-#pragma GCC unroll 2
-    for(int lane = 0; lane < lanes; lane++) {
-        const std::byte *header = first_header + lane * layout.header_distance;
-        predictor[lane] = static_cast<std::int16_t>(static_cast<std::uint16_t>(header[0]) |
-                                                    static_cast<std::uint16_t>(header[1]) << 8);
-        int index = static_cast<std::int8_t>(header[2]);
-        index = index < 0 ? 0 : index > adpcm_max_index ? adpcm_max_index : index;
-        row[lane] = static_cast<std::uint32_t>(index) * 16;
-        store_i16_le(predictor[lane], out + lane * layout.output_distance);
+    static_assert(lanes == 1 || lanes == 2);
+    AdpcmChannel first(first_header);
+    AdpcmChannel second(lanes == 2 ? first_header + layout.header_distance : first_header);
+    auto store = [&](std::int16_t sample, std::size_t at) { std::memcpy(out + at, &sample, sizeof sample); };
+    store(static_cast<std::int16_t>(first.predictor), 0);
+    if constexpr(lanes == 2) {
+        store(static_cast<std::int16_t>(second.predictor), layout.output_distance);
     }
     out += layout.output_stride;
     const std::byte *words = first_header + layout.words_offset;
+#pragma GCC unroll 8
     for(std::size_t k = 0; k < adpcm_words; k++) {
-        std::uint32_t word[lanes];
-#pragma GCC unroll 2
-        for(int lane = 0; lane < lanes; lane++) {
-            word[lane] = read_u32_le(words + k * layout.word_stride + lane * layout.header_distance);
-        }
-        unsigned codes = k + 1 < adpcm_words ? 8 : 7; // the last code of a block is not used
+        const std::uint32_t first_word = read_u32_le(words + k * layout.word_stride);
+        const std::uint32_t second_word = lanes == 2 ? read_u32_le(words + k * layout.word_stride + layout.header_distance) : 0;
+        const unsigned codes = k + 1 < adpcm_words ? 8 : 7; // the last code of a block is not used
 #pragma GCC unroll 8
         for(unsigned n = 0; n < codes; n++) {
-#pragma GCC unroll 2
-            for(int lane = 0; lane < lanes; lane++) {
-                std::uint32_t entry = row[lane] | ((word[lane] >> (4 * n)) & 0xF);
-                std::int32_t sample = predictor[lane] + step_transitions.difference[entry];
-                row[lane] = step_transitions.next_row[entry];
-                // Sounds rarely reach the limits, so a branch that is almost never taken costs less than
-                // two conditional moves on every sample.
-                if(sample != static_cast<std::int16_t>(sample)) [[unlikely]] {
-                    sample = sample < 0 ? -32768 : 32767;
-                }
-                predictor[lane] = sample;
-                store_i16_le(predictor[lane], out + lane * layout.output_distance);
+            store(first.next((first_word >> (4 * n)) & 0xF), 0);
+            if constexpr(lanes == 2) {
+                store(second.next((second_word >> (4 * n)) & 0xF), layout.output_distance);
             }
             out += layout.output_stride;
         }
@@ -180,23 +198,32 @@ DecodedSound SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned 
         throw std::runtime_error("Data length is not divisible by Xbox ADPCM block size");
     }
     DecodedSound sound = sound_of_format(channel_count, sample_rate);
-    std::size_t groups = size / (adpcm_block_size * channel_count); // a trailing half of a stereo pair is ignored
-    std::size_t output_group_size = adpcm_samples_per_block * 2 * channel_count;
-    sound.pcm.resize(groups * output_group_size);
-    std::byte *out = sound.pcm.data();
-    if(channel_count == 2) {
-        for(std::size_t g = 0; g < groups; g++) {
-            decode_adpcm_blocks<stereo_pair, 2>(data + g * 2 * adpcm_block_size, out + g * output_group_size);
+    const std::size_t blocks = size / (adpcm_block_size * channel_count); // a trailing half of a stereo pair is ignored
+    const std::size_t output_block_size = adpcm_samples_per_block * 2 * channel_count;
+    // The samples are decoded into a small buffer that stays in the cache and appended from there: so
+    // the output's pages, which the system hands out only when they are first touched, are written
+    // once and not filled with zeros first.
+    sound.pcm.reserve(blocks * output_block_size);
+    constexpr std::size_t batch_blocks = 32; // even, so that mono blocks stay in pairs
+    std::array<std::byte, batch_blocks * adpcm_samples_per_block * 2 * 2> batch;
+    for(std::size_t first = 0; first < blocks; first += batch_blocks) {
+        const std::size_t count = std::min(batch_blocks, blocks - first);
+        const std::byte *input = data + first * adpcm_block_size * channel_count;
+        if(channel_count == 2) {
+            for(std::size_t b = 0; b < count; b++) {
+                decode_adpcm_blocks<stereo_pair, 2>(input + b * 2 * adpcm_block_size, batch.data() + b * output_block_size);
+            }
         }
-    }
-    else {
-        std::size_t g = 0;
-        for(; g + 1 < groups; g += 2) {
-            decode_adpcm_blocks<mono_pair, 2>(data + g * adpcm_block_size, out + g * output_group_size);
+        else {
+            std::size_t b = 0;
+            for(; b + 1 < count; b += 2) {
+                decode_adpcm_blocks<mono_pair, 2>(input + b * adpcm_block_size, batch.data() + b * output_block_size);
+            }
+            if(b < count) {
+                decode_adpcm_blocks<mono_pair, 1>(input + b * adpcm_block_size, batch.data() + b * output_block_size);
+            }
         }
-        if(g < groups) {
-            decode_adpcm_blocks<mono_pair, 1>(data + g * adpcm_block_size, out + g * output_group_size);
-        }
+        sound.pcm.insert(sound.pcm.end(), batch.data(), batch.data() + count * output_block_size);
     }
     return sound;
 }

@@ -253,6 +253,30 @@ def sound_corpora():
         for name, parts in (("mono", [first]), ("stereo", [second]), ("chained", [second, third]),
                             ("chained_mixed", [first, second])):
             corpus.add(bytes([3]) + b"".join(part.read_bytes() for part in parts), name)
+        # The shapes of damaged and crafted files: stray bytes between two links; a link without its last
+        # page followed by another; a last page that claims 64 times as many bytes of samples as the
+        # data has bytes; the headers' last page holding the audio and the end of the stream too.
+        pages = make_sound_files.pages(second.read_bytes())
+        link = third.read_bytes()
+        corpus.add(bytes([3]) + second.read_bytes() + b"\0 no page here \xFF" * 4 + link, "stray_between_links")
+        noisy = make_sound_files.encode(folder, "noisy", 44100, 2, 30000, [[(523, 0.4)], [(311, 0.3)]], 24, quality=0,
+                                       noise=0.05)
+        corpus.add(bytes([3]) + b"".join(make_sound_files.pages(noisy.read_bytes())[:-1]) + link, "unended_link")
+        data = b"".join(pages)
+        claim = struct.pack("<Q", 64 * len(data) // 6)
+        corpus.add(bytes([1]) + data[:len(data) - len(pages[-1])] + pages[-1][:6] + claim + pages[-1][14:],
+                   "claimed_frames")
+        if len(pages) == 3:
+            corpus.add(bytes([3]) + pages[0] + merged_pages(pages[1], pages[2]), "audio_on_header_page")
+
+
+def merged_pages(first, second):
+    """One page of the packets of two pages of a stream that follow one another (the first ending with a
+    whole packet), its checksum left for the target's option to set."""
+    flags = (first[5] & 3) | (second[5] & 4)
+    segments = first[27:27 + first[26]] + second[27:27 + second[26]]
+    return (first[:5] + bytes([flags]) + second[6:14] + first[14:26] + bytes([len(segments)]) + segments +
+            first[27 + first[26]:] + second[27 + second[26]:])
 
 
 def main(build):

@@ -1,8 +1,11 @@
 // The start-up search of the signature tables: 125 patterns of the tables' kind over a 4 MiB code
 // section, all at once; the same patterns searched one by one; the framework's own 125 rows (written
-// for the stand-in game, so they rarely match here) all at once; and one memchr pass over the bytes.
-// Each runs five times; the medians' ratios to the memchr pass end the report. Before anything is
-// timed, the combined searches' results are compared with those of searching each pattern on its own.
+// for the stand-in game, so they rarely match here) all at once; one memchr pass over the bytes; and
+// one pass that compares 16 bytes at a time (SSE2), about as fast as the bytes come from memory, which
+// shows how far the searches are from the memory's speed (the platform's memchr takes about a cycle a
+// byte). Each runs five times; the medians' ratios to both passes end the report. Before anything is
+// timed, the combined searches' results are compared with those of searching each pattern on its own,
+// and the two passes' counts with each other.
 //
 // The section is filled with real x86 code, the code sections of the modules loaded in this process,
 // repeated as needed. The patterns are the ten rows whose bytes the tables fix, and 115 taken from the
@@ -12,11 +15,12 @@
 #include <windows.h>
 
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +29,7 @@
 
 #include "memory/pattern_set_search.hpp"
 #include "memory/pe_image.hpp"
+#include "median_report.hpp"
 #include "memory/signature_table.hpp"
 #include "synthetic_pe_image.hpp"
 
@@ -225,70 +230,75 @@ void framework_rows_at_once(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
 }
 
+std::size_t memchr_count(std::span<const std::byte> bytes, int byte) {
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = at + bytes.size();
+    std::size_t found = 0;
+    for(;; ++at) {
+        at = static_cast<const unsigned char *>(std::memchr(at, byte, static_cast<std::size_t>(end - at)));
+        if(at == nullptr) {
+            return found;
+        }
+        ++found;
+    }
+}
+
+/// The same count, 16 bytes compared at once.
+__attribute__((target("sse2,popcnt"))) std::size_t wide_count(std::span<const std::byte> bytes, int byte) {
+    const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = at + bytes.size();
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(byte));
+    std::size_t found = 0;
+    for(; end - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)))));
+    }
+    for(; at != end; ++at) {
+        found += *at == byte;
+    }
+    return found;
+}
+
 void one_memchr_pass(benchmark::State &state) {
     const SearchData &search = data();
-    const auto *begin = reinterpret_cast<const unsigned char *>(search.section.data());
-    const auto *end = begin + search.section.size();
     for(auto _ : state) {
-        std::size_t found = 0;
-        for(const unsigned char *at = begin;; ++at) {
-            at = static_cast<const unsigned char *>(
-                std::memchr(at, search.rarest_byte, static_cast<std::size_t>(end - at)));
-            if(at == nullptr) {
-                break;
-            }
-            ++found;
-        }
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(memchr_count(search.section, search.rarest_byte));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
 }
 
-/// The console report, keeping each benchmark's median time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for(const Run &run : runs) {
-            if(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void one_16_byte_wide_pass(benchmark::State &state) {
+    const SearchData &search = data();
+    for(auto _ : state) {
+        benchmark::DoNotOptimize(wide_count(search.section, search.rarest_byte));
     }
-
-    const std::map<std::string, double> &medians() const { return medians_; }
-
-private:
-    std::map<std::string, double> medians_;
-};
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * section_size);
+}
 
 } // namespace
 
 constexpr int repetitions = 5;
-BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
-BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->DisplayAggregatesOnly();
+BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond);
+BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond);
+BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_16_byte_wide_pass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    if(benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    const SearchData &search = data(); // checked before anything is timed
+    if(memchr_count(search.section, search.rarest_byte) != wide_count(search.section, search.rarest_byte)) {
+        std::fprintf(stderr, "the 16-byte-wide pass counts other bytes than memchr\n");
         return 1;
     }
-    data(); // checked before anything is timed
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto &medians = reporter.medians();
-    const auto memchr = medians.find("one_memchr_pass");
-    if(memchr == medians.end()) {
-        return 0;
-    }
-    std::printf("\nmedians of %d runs against one memchr pass (%.2f ms):\n", repetitions, memchr->second);
-    for(const char *name : {"all_patterns_at_once", "framework_rows_at_once", "each_pattern_on_its_own"}) {
-        if(auto median = medians.find(name); median != medians.end()) {
-            std::printf("  %-24s %8.2f ms  %7.2fx\n", name, median->second, median->second / memchr->second);
+    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+        for(const char *base : {"one_memchr_pass", "one_16_byte_wide_pass"}) {
+            std::printf("against %s:\n", base);
+            for(const char *name : {"all_patterns_at_once", "framework_rows_at_once", "each_pattern_on_its_own",
+                                    "one_memchr_pass"}) {
+                if(name != std::string_view(base)) {
+                    report.print_ratio(name, name, base);
+                }
+            }
         }
-    }
-    return 0;
+    });
 }

@@ -1,12 +1,16 @@
 // The sound decoders over data of a game's sounds:
 //  - a 60-second stereo Ogg Vorbis file at 44100 Hz (encoded here with libvorbisenc at quality 0.4 from
 //    a tone mix with noise), decoded by SoundReader::sound_from_ogg and, for comparison, by vorbisfile's
-//    own decode loop (ov_read into a growing buffer, as a player that keeps the whole sound does);
+//    own decode loop (ov_read into a buffer reserved for the length that vorbisfile measures, as a
+//    player that keeps the whole sound does; the decoder reserves its output from the last page's
+//    length too);
 //  - Xbox ADPCM, mono and stereo, encoded here from the same kind of tone mix, in output bytes a second:
-//    9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and 2 MiB.
+//    9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and 2 MiB; beside
+//    them what the 2 MiB case's output costs before anything is decoded: a new vector of its size, and
+//    fresh memory of its size touched once a page.
+// Each runs five times; the run ends with the medians' ratios.
 //
-// Run: build/wine-run build/bin/sound_decoding_benchmark.exe --benchmark_repetitions=7
-//      --benchmark_report_aggregates_only=true   (the "min" rows are the least disturbed figures)
+// Run: build/wine-run build/bin/sound_decoding_benchmark.exe
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +28,7 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "median_report.hpp"
 #include "xbox_adpcm_reference.hpp"
 
 namespace {
@@ -144,6 +149,7 @@ void BM_OggVorbis_VorbisfileLoop(benchmark::State &state) {
             break;
         }
         std::vector<char> pcm;
+        pcm.reserve(static_cast<std::size_t>(ov_pcm_total(&vorbis_file, -1)) * 2 * 2);
         char buffer[4096];
         int link = 0;
         long read = 0;
@@ -188,29 +194,59 @@ void BM_XboxAdpcm(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output));
 }
 
+constexpr std::size_t large_output = 2 * 1024 * 1024 / 36 * 128;
+
 /// What the 2 MiB case pays before decoding anything: a new vector of its output's size. Under Wine a block
 /// this large is fresh memory, and its first touch costs page faults.
 void BM_OutputAllocation(benchmark::State &state) {
     for(auto _ : state) {
-        std::vector<std::byte> pcm(2 * 1024 * 1024 / 36 * 128);
+        std::vector<std::byte> pcm(large_output);
         benchmark::DoNotOptimize(pcm.data());
     }
 }
 
-// Other builds share the machine: the fastest of the repetitions is the figure that they disturb least.
-double fastest(const std::vector<double> &times) {
-    return *std::min_element(times.begin(), times.end());
+/// The least that fresh memory of the output's size costs: one byte written to each of its pages.
+void BM_OutputFirstTouch(benchmark::State &state) {
+    for(auto _ : state) {
+        auto *block = static_cast<volatile char *>(std::malloc(large_output));
+        for(std::size_t at = 0; at < large_output; at += 4096) {
+            block[at] = 1;
+        }
+        std::free(const_cast<char *>(block));
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+constexpr int repetitions = 5;
+BENCHMARK(BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XboxAdpcm)
     ->ArgNames({"channels", "KiB"})
     ->ArgsProduct({{1, 2}, {9, 36, 2048}})
-    ->Unit(benchmark::kMicrosecond)
-    ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_OutputAllocation)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutputAllocation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OutputFirstTouch)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+        std::printf("Ogg Vorbis, the decoder against vorbisfile's loop (a speed of 1 is vorbisfile's):\n");
+        report.print_ratio("decoder", "BM_OggVorbis_SoundReader", "BM_OggVorbis_VorbisfileLoop");
+        const auto *ours = report.find("BM_OggVorbis_SoundReader");
+        const auto *theirs = report.find("BM_OggVorbis_VorbisfileLoop");
+        if(ours != nullptr && theirs != nullptr && ours->time > 0) {
+            std::printf("  %-52s %9.2f\n", "speed against vorbisfile", theirs->time / ours->time);
+        }
+        std::printf("Xbox ADPCM, output bytes a second:\n");
+        for(const char *name : {"BM_XboxAdpcm/channels:1/KiB:9", "BM_XboxAdpcm/channels:2/KiB:9",
+                                "BM_XboxAdpcm/channels:1/KiB:36", "BM_XboxAdpcm/channels:2/KiB:36",
+                                "BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048"}) {
+            report.print_counter(name, name, "bytes_per_second", 1e9, "GB/s");
+        }
+        std::printf("Xbox ADPCM of 2 MiB against what its output's fresh memory costs:\n");
+        for(const char *name : {"BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048",
+                                "BM_OutputAllocation"}) {
+            report.print_ratio(name, name, "BM_OutputFirstTouch");
+        }
+    });
+}

@@ -3,7 +3,8 @@
 // the game's reads: the map cache read from its file and checked, then every tag rebased, resolved and
 // copied into the virtual tag data. Beside it, the parts on their own (reading the file, reading and
 // checking it) and one memcpy of as many bytes as the map file holds; the virtual tag data's 64 MiB
-// block, made once per map load, is measured apart.
+// block, made once per map load, is measured apart. The run ends with the medians' ratios to the memcpy
+// and the part of the import that follows the reading and checking.
 //
 //     build/wine-run build/bin/tag_import_benchmark.exe
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "features/map_cache.hpp"
 #include "features/map_file_reading.hpp"
 #include "map_files.hpp"
+#include "median_report.hpp"
 
 namespace {
 
@@ -109,10 +111,26 @@ void virtual_tag_data_creation(benchmark::State &state) {
 
 } // namespace
 
+constexpr int repetitions = 5;
 BENCHMARK(whole_import)->Unit(benchmark::kMillisecond);
 BENCHMARK(cache_construction)->Unit(benchmark::kMillisecond);
 BENCHMARK(file_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(virtual_tag_data_creation)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+        std::printf("against one memcpy of the map file's bytes:\n");
+        for(const char *name : {"whole_import", "cache_construction", "file_read"}) {
+            report.print_ratio(name, name, "one_memcpy");
+        }
+        const auto *whole = report.find("whole_import");
+        const auto *construction = report.find("cache_construction");
+        const auto *memcpy = report.find("one_memcpy");
+        if(whole != nullptr && construction != nullptr && memcpy != nullptr && memcpy->time > 0) {
+            const double importing = whole->time - construction->time;
+            std::printf("  %-52s %9.3f %-2s %7.2fx one_memcpy\n", "whole_import - cache_construction (the tags' import)",
+                        importing, whole->unit, importing / memcpy->time);
+        }
+    });
+}

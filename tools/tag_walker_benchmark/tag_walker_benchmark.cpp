@@ -1,18 +1,23 @@
 // The three tag walkers over the tag data of a map of a few thousand tags of every class, read into a
 // buffer the way the tag importing reads another map's tag data: rebasing every tag to the buffer (with
 // a file offset remap), resolving every handle (with a function that returns it), and deep-copying
-// every tag into one arena; beside them the deep copy's walk without the copying, and one memcpy of as
-// many bytes as the deep copy copies.
+// every tag into one arena with the importer's piece copy; beside them the deep copy with the C
+// runtime's memcpy for each piece, the deep copy's walk without the copying, one memcpy of each piece
+// that the deep copy copies (without the walk), and one memcpy of as many bytes as the deep copy copies.
+// The run ends with the medians' ratios.
 //
 // Each walker reports the members it visits per second: blocks, dependencies and data blobs for
 // rebasing, dependencies, tag handles and blocks for resolution, blocks and data blobs for the copy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <vornelt/engine/tag.hpp>
 
+#include "core/piece_copy.hpp"
+#include "median_report.hpp"
 #include "tag_reference.hpp"
 
 namespace {
@@ -26,6 +31,7 @@ struct TagData {
     VorneltTest::VisitCounts visits;
     std::size_t copied_bytes = 0;
     std::size_t copied_pieces = 0;
+    std::vector<std::pair<const std::byte *, unsigned int>> pieces; // what the deep copy copies, in order
 };
 
 TagData &tag_data() {
@@ -46,6 +52,7 @@ TagData &tag_data() {
             tag.copy_data([&](std::byte *source, unsigned int size) {
                 data.copied_bytes += size;
                 ++data.copied_pieces;
+                data.pieces.emplace_back(source, size);
                 return source;
             });
         }
@@ -94,14 +101,16 @@ void resolution(benchmark::State &state) {
     members_per_second(state, data.visits.resolve);
 }
 
-void deep_copy(benchmark::State &state) {
+/// Every tag deep-copied into one arena by a copy function that appends each piece with `copy`.
+template <void (*copy)(std::byte *, const std::byte *, std::size_t)>
+void deep_copy_with(benchmark::State &state) {
     TagData &data = tag_data();
     make_valid(data);
     std::vector<std::byte> arena(data.copied_bytes + 16);
     std::size_t used = 0;
     const std::function<std::byte *(std::byte *, unsigned int)> append = [&](std::byte *source, unsigned int size) {
         std::byte *place = arena.data() + used;
-        std::memcpy(place, source, size);
+        copy(place, source, size);
         used += size;
         return place;
     };
@@ -114,6 +123,34 @@ void deep_copy(benchmark::State &state) {
     }
     members_per_second(state, data.visits.copy);
     state.counters["pieces"] = double(data.copied_pieces);
+    state.SetBytesProcessed(std::int64_t(data.copied_bytes) * state.iterations());
+}
+
+void runtime_memcpy(std::byte *to, const std::byte *from, std::size_t size) {
+    std::memcpy(to, from, size);
+}
+
+// The deep copy as the importer makes it: each piece with its piece copy.
+void deep_copy(benchmark::State &state) {
+    deep_copy_with<Vornelt::copy_piece>(state);
+}
+
+void deep_copy_with_memcpy(benchmark::State &state) {
+    deep_copy_with<runtime_memcpy>(state);
+}
+
+// The pieces that the deep copy copies, each with one memcpy, without the walk.
+void memcpy_per_piece(benchmark::State &state) {
+    TagData &data = tag_data();
+    std::vector<std::byte> arena(data.copied_bytes);
+    for(auto _ : state) {
+        std::byte *place = arena.data();
+        for(const auto &[source, size] : data.pieces) {
+            std::memcpy(place, source, size);
+            place += size;
+        }
+        benchmark::ClobberMemory();
+    }
     state.SetBytesProcessed(std::int64_t(data.copied_bytes) * state.iterations());
 }
 
@@ -145,10 +182,24 @@ void one_memcpy(benchmark::State &state) {
 
 } // namespace
 
+constexpr int repetitions = 5;
 BENCHMARK(rebasing)->Unit(benchmark::kMillisecond);
 BENCHMARK(resolution)->Unit(benchmark::kMillisecond);
 BENCHMARK(deep_copy)->Unit(benchmark::kMillisecond);
+BENCHMARK(deep_copy_with_memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(deep_copy_walk_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpy_per_piece)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+        std::printf("against one memcpy of the deep copy's bytes:\n");
+        for(const char *name : {"deep_copy", "deep_copy_with_memcpy", "deep_copy_walk_only", "memcpy_per_piece"}) {
+            report.print_ratio(name, name, "one_memcpy");
+        }
+        std::printf("against one memcpy per piece:\n");
+        for(const char *name : {"deep_copy", "deep_copy_with_memcpy"}) {
+            report.print_ratio(name, name, "memcpy_per_piece");
+        }
+    });
+}

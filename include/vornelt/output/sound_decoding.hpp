@@ -44,12 +44,14 @@ public:
     static DecodedSound sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
                                               unsigned sample_rate);
 
-    /// 24-bit PCM of every logical stream of the data in order. Throws, for data that is not Ogg Vorbis:
-    /// "Ogg file is invalid (1)" (no Ogg page at a stream's start), "Failed to read an Ogg page (Ogg file
-    /// may be invalid)", "Ogg file is invalid (2)", "Only Vorbis data is supported for now in Ogg files",
-    /// "Secondary header is invalid", "Ogg file ended before all headers were read", "Invalid or corrupt
-    /// Ogg header", "Ogg file has missing or corrupt data", and "Chained Ogg streams differ in sample rate
-    /// or channel count".
+    /// 24-bit PCM of every logical stream of the data in order. Bytes that belong to no page before or
+    /// between the streams are skipped; a stream that lacks its last page ends where the next one
+    /// begins, or with the data. Throws, for data that is not Ogg Vorbis: "Ogg file is invalid (1)" (no
+    /// Ogg page at all), "Failed to read an Ogg page (Ogg file may be invalid)", "Ogg file is invalid
+    /// (2)", "Only Vorbis data is supported for now in Ogg files", "Secondary header is invalid", "Ogg
+    /// file ended before all headers were read", "Invalid or corrupt Ogg header", "Ogg file has missing
+    /// or corrupt data" (a hole or a damaged page inside a stream), "Chained Ogg streams differ in sample
+    /// rate or channel count", and "Ogg file decodes to more samples than memory can hold".
     static DecodedSound sound_from_ogg(const std::byte *data, unsigned size);
 
     /// Samples over all channels (channels × frames, in 32-bit arithmetic). Throws as the duration does.

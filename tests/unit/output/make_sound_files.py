@@ -10,8 +10,18 @@ Files (NAME.ogg, and NAME.raw for the decodable ones):
     two_seconds     exactly 88200 frames at 44100 Hz, mono
     chained         stereo_44100 followed by a second stereo 44100 Hz stream (another serial number)
     chained_mixed   mono_22050 followed by stereo_44100: links that differ in rate and channels
+    noisy           88200 frames at 44100 Hz, mono, with noise: three pages of audio (30400, 60096 and
+                    88200 frames at their ends)
+    stray_short     noisy, stray bytes that hold no page, then ten_frames
+    stray_long      noisy, the same stray bytes, then a stream of 20000 frames (more than a read of 4096
+                    bytes holds)
+    ten_frames      10 frames at 44100 Hz, mono
+    no_end_page     noisy without its last page (so its stream never ends: 60096 frames), then a stream
+                    of 60000 frames
+(the links all mono 44100 Hz, each with a serial number of its own)
 """
 import math
+import random
 import shutil
 import subprocess
 import sys
@@ -19,15 +29,19 @@ import wave
 from pathlib import Path
 
 
-def tone(frames, rate, channels, voices):
+def tone(frames, rate, channels, voices, noise=0.0):
     """Interleaved 16-bit samples: channel c sums the (frequency, amplitude) pairs of voices[c], with a
-    slow amplitude swell so that the signal is not periodic."""
+    slow amplitude swell so that the signal is not periodic, and evenly spread noise of up to `noise`
+    (from a generator seeded with the frame count), which makes the encoder spend more bytes on it."""
+    noise_source = random.Random(frames)
     samples = bytearray()
     for n in range(frames):
         t = n / rate
         swell = 0.6 + 0.4 * math.sin(2 * math.pi * 0.7 * t)
         for c in range(channels):
             value = sum(a * math.sin(2 * math.pi * f * t) for f, a in voices[c]) * swell
+            if noise:
+                value += noise_source.uniform(-noise, noise)
             samples += int(max(-1.0, min(1.0, value)) * 32767).to_bytes(2, "little", signed=True)
     return bytes(samples)
 
@@ -40,11 +54,11 @@ def write_wave(path, rate, channels, data):
         w.writeframes(data)
 
 
-def encode(folder, name, rate, channels, frames, voices, serial):
+def encode(folder, name, rate, channels, frames, voices, serial, quality=4, noise=0.0):
     source = folder / f"{name}.wav"
-    write_wave(source, rate, channels, tone(frames, rate, channels, voices))
-    subprocess.run(["oggenc", "--quiet", "-q", "4", "--serial", str(serial), "-o", str(folder / f"{name}.ogg"),
-                    str(source)], check=True)
+    write_wave(source, rate, channels, tone(frames, rate, channels, voices, noise))
+    subprocess.run(["oggenc", "--quiet", "-q", str(quality), "--serial", str(serial), "-o",
+                    str(folder / f"{name}.ogg"), str(source)], check=True)
     source.unlink()
     return folder / f"{name}.ogg"
 
@@ -55,10 +69,23 @@ def decode(ogg):
 
 
 def concatenate(target, *parts):
+    """Writes the parts (files, or bytes) one after the other."""
     with open(target, "wb") as out:
         for part in parts:
-            out.write(part.read_bytes())
+            out.write(part if isinstance(part, bytes) else part.read_bytes())
     return target
+
+
+def pages(data):
+    """The Ogg pages of a file that holds nothing else, each as its bytes."""
+    result = []
+    at = 0
+    while at < len(data):
+        segments = data[at + 26]
+        size = 27 + segments + sum(data[at + 27:at + 27 + segments])
+        result.append(data[at:at + size])
+        at += size
+    return result
 
 
 def main():
@@ -74,7 +101,17 @@ def main():
     concatenate(folder / "chained_mixed.ogg", mono, stereo)
     for ogg in (mono, stereo, two, chained):
         decode(ogg)
-    second.unlink()
+
+    noisy = encode(folder, "noisy", 44100, 1, 88200, [[(523, 0.4)]], 18, quality=0, noise=0.05)
+    ten = encode(folder, "ten_frames", 44100, 1, 10, [[(880, 0.3)]], 15)
+    longer = encode(folder, "longer_link", 44100, 1, 20000, [[(660, 0.3)]], 16)
+    after = encode(folder, "after_unended", 44100, 1, 60000, [[(392, 0.4)]], 17)
+    stray = b"\0\0 stray bytes that hold no page \xFF\xFE" * 3
+    concatenate(folder / "stray_short.ogg", noisy, stray, ten)
+    concatenate(folder / "stray_long.ogg", noisy, stray, longer)
+    concatenate(folder / "no_end_page.ogg", b"".join(pages(noisy.read_bytes())[:-1]), after)
+    for link in (second, longer, after):
+        link.unlink()
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // The sound decoders against references made apart from them: PCM and Xbox ADPCM against samples worked
-// out here from the format's description, Ogg Vorbis against oggdec's decode of files made by oggenc
-// (make_sound_files.py, run before this test).
+// out here from the format's description, Ogg Vorbis against vorbisfile's floats turned into 24-bit
+// samples here and against oggdec's decode, of files made by oggenc (make_sound_files.py, run before
+// this test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,14 +10,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <vorbis/vorbisfile.h>
+
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "output/pcm_samples.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -262,6 +267,52 @@ TEST(SoundEncoding, OtherDepthsAreInvalidArguments) {
     }
 }
 
+/// A float sample as a 24-bit integer: a negative sample times 2^23, any other times 2^23 − 1, truncated
+/// toward zero and clamped to −2^23 … 2^23 − 1 (NaN, which the rule leaves open, as silence).
+std::int32_t to_24_bits(float sample) {
+    if(std::isnan(sample)) {
+        return 0;
+    }
+    const double scaled = std::trunc(static_cast<double>(sample) * (sample < 0 ? 8388608.0 : 8388607.0));
+    return static_cast<std::int32_t>(std::clamp(scaled, -8388608.0, 8388607.0));
+}
+
+TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
+    // Samples that the rule clamps, that truncate either way and that are too small for a step, in
+    // batches of every channel count that the decoder converts apart, and odd frame counts.
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -2.0f, 0.5f, -0.5f, 1e-9f, -1e-9f,
+                                 0.999999f, -0.999999f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(), 3.0e-8f, -6.0e-8f};
+    std::mt19937 random(105);
+    std::uniform_real_distribution<float> anywhere(-1.1f, 1.1f);
+    while(values.size() < 301) {
+        values.push_back(anywhere(random));
+    }
+    for(unsigned channel_count : {1u, 2u, 3u}) {
+        for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
+            std::vector<std::vector<float>> channels(channel_count);
+            std::vector<const float *> pointers;
+            std::vector<std::int32_t> expected;
+            for(std::size_t frame = 0; frame < frames; frame++) {
+                for(unsigned channel = 0; channel < channel_count; channel++) {
+                    const float value = values[(frame * channel_count + channel) % values.size()];
+                    channels[channel].push_back(value);
+                    expected.push_back(to_24_bits(value));
+                }
+            }
+            for(const auto &channel : channels) {
+                pointers.push_back(channel.data());
+            }
+            Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
+            std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
+            EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
+            out.pop_back();
+            EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
+        }
+    }
+}
+
 // --- The vorbisfile callbacks ---------------------------------------------------------------------
 
 TEST(OggVorbisContainer, ReadsWholeItemsSeeksInsideTheBlockAndTells) {
@@ -335,6 +386,133 @@ TEST(OggVorbisDecoding, DecodesLikeOggdecAtTwentyFourBits) {
     }
 }
 
+/// What vorbisfile decodes of data in memory (every link in order, through callbacks of this test), with
+/// each float made a 24-bit integer as the decoder must (to_24_bits).
+struct VorbisfileDecode {
+    std::vector<std::int32_t> samples;
+    int channels = 0;
+    long rate = 0;
+};
+
+VorbisfileDecode vorbisfile_decode(const Bytes &data) {
+    struct Source {
+        const Bytes &data;
+        std::size_t at = 0;
+    } source{data};
+    ov_callbacks callbacks{};
+    callbacks.read_func = [](void *out, std::size_t size, std::size_t count, void *from) -> std::size_t {
+        auto &source = *static_cast<Source *>(from);
+        std::size_t items = size == 0 ? 0 : std::min(count, (source.data.size() - source.at) / size);
+        std::memcpy(out, source.data.data() + source.at, items * size);
+        source.at += items * size;
+        return items;
+    };
+    callbacks.seek_func = [](void *from, ogg_int64_t offset, int whence) -> int {
+        auto &source = *static_cast<Source *>(from);
+        ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(source.at)
+                                                                        : static_cast<ogg_int64_t>(source.data.size());
+        if(base + offset < 0 || base + offset > static_cast<ogg_int64_t>(source.data.size())) {
+            return -1;
+        }
+        source.at = static_cast<std::size_t>(base + offset);
+        return 0;
+    };
+    callbacks.tell_func = [](void *from) -> long { return static_cast<long>(static_cast<Source *>(from)->at); };
+    OggVorbis_File file;
+    if(ov_open_callbacks(&source, &file, nullptr, 0, callbacks) < 0) {
+        throw std::runtime_error("vorbisfile cannot open the data");
+    }
+    VorbisfileDecode decode;
+    decode.channels = ov_info(&file, -1)->channels;
+    decode.rate = ov_info(&file, -1)->rate;
+    float **pcm = nullptr;
+    int link = 0;
+    long frames = 0;
+    while((frames = ov_read_float(&file, &pcm, 4096, &link)) > 0) {
+        for(long frame = 0; frame < frames; frame++) {
+            for(int channel = 0; channel < decode.channels; channel++) {
+                decode.samples.push_back(to_24_bits(pcm[channel][frame]));
+            }
+        }
+    }
+    ov_clear(&file);
+    if(frames < 0) {
+        throw std::runtime_error("vorbisfile cannot decode the data");
+    }
+    return decode;
+}
+
+/// The 24-bit samples of the decode are vorbisfile's, exactly.
+void expect_exactly_as_vorbisfile(const DecodedSound &sound, const Bytes &data, const std::string &what) {
+    const VorbisfileDecode reference = vorbisfile_decode(data);
+    EXPECT_EQ(sound.channel_count, reference.channels) << what;
+    EXPECT_EQ(sound.sample_rate, static_cast<std::uint32_t>(reference.rate)) << what;
+    const std::vector<std::int32_t> ours = samples_of(sound.pcm, 3);
+    ASSERT_EQ(ours.size(), reference.samples.size()) << what;
+    std::size_t differing = 0;
+    for(std::size_t i = 0; i < ours.size(); i++) {
+        if(ours[i] != reference.samples[i] && differing++ < 5) {
+            ADD_FAILURE() << what << ": sample " << i << " is " << ours[i] << ", vorbisfile's float gives "
+                          << reference.samples[i];
+        }
+    }
+    EXPECT_EQ(differing, 0u) << what;
+}
+
+/// The files of make_sound_files.py that decode, with what they hold: every link's frames, all links of
+/// one rate and channel count.
+struct SoundFile {
+    const char *name;
+    std::uint32_t frames, rate;
+    std::uint16_t channels;
+};
+constexpr SoundFile decodable_files[] = {
+    {"mono_22050", 33075, 22050, 1},
+    {"stereo_44100", 44100, 44100, 2},
+    {"two_seconds", 88200, 44100, 1},
+    {"chained", 44100 + 30000, 44100, 2},
+    {"noisy", 88200, 44100, 1},
+    // The links' bytes are whole, and stray bytes between them are skipped.
+    {"stray_short", 88200 + 10, 44100, 1},
+    {"stray_long", 88200 + 20000, 44100, 1},
+    // A stream cut after its second page of audio, whose granule position is 60096, ends where the next
+    // stream begins.
+    {"no_end_page", 60096 + 60000, 44100, 1},
+};
+
+/// Runs a check on every decodable file and its decode; a file that fails to decode fails its case.
+void for_each_decodable_file(const std::function<void(const SoundFile &, const Bytes &, const DecodedSound &)> &check) {
+    for(const SoundFile &file : decodable_files) {
+        SCOPED_TRACE(file.name);
+        const Bytes data = sound_file(std::string(file.name) + ".ogg");
+        try {
+            check(file, data, decode_ogg(data));
+        }
+        catch(const std::exception &error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+}
+
+TEST(OggVorbisDecoding, EveryLinkDecodesToVorbisfilesSamplesExactlyAtTwentyFourBits) {
+    for_each_decodable_file([](const SoundFile &file, const Bytes &data, const DecodedSound &sound) {
+        EXPECT_EQ(sound.pcm.size(), std::size_t{file.frames} * file.channels * 3);
+        EXPECT_EQ(sound.sample_rate, file.rate);
+        EXPECT_EQ(sound.channel_count, file.channels);
+        expect_exactly_as_vorbisfile(sound, data, file.name);
+    });
+}
+
+TEST(OggVorbisMeasuring, AgreesWithWhatDecodingGives) {
+    for_each_decodable_file([](const SoundFile &file, const Bytes &data, const DecodedSound &sound) {
+        const auto size = static_cast<unsigned>(data.size());
+        const std::size_t samples = sound.pcm.size() / 3;
+        EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(data.data(), size), samples);
+        EXPECT_EQ(SoundReader::ogg_vorbis_samples_duration(data.data(), size),
+                  static_cast<long double>(samples / file.channels) / file.rate);
+    });
+}
+
 TEST(OggVorbisDecoding, AChainGivesTheSamplesOfEveryLinkInOrder) {
     DecodedSound sound = decode_ogg(sound_file("chained.ogg"));
     EXPECT_EQ(sound.sample_rate, 44100u);
@@ -402,6 +580,78 @@ Bytes joined(const std::vector<OggPage> &pages) {
         file.insert(file.end(), page.bytes.begin(), page.bytes.end());
     }
     return file;
+}
+
+/// The page with a granule position that claims other frames, its checksum made right.
+OggPage with_granule(OggPage page, std::uint64_t granule) {
+    for(int i = 0; i < 8; i++) {
+        page.bytes[6 + i] = static_cast<std::byte>(granule >> (8 * i));
+    }
+    page.fix_crc();
+    return page;
+}
+
+/// One page of the packets of two pages of a stream that follow one another, the first ending with a
+/// whole packet: the first's sequence number and flags, the second's granule position and end flag.
+OggPage merged(const OggPage &first, const OggPage &second) {
+    const auto segments = [](const OggPage &page) { return static_cast<std::size_t>(page.bytes[26]); };
+    OggPage page{Bytes(first.bytes.begin(), first.bytes.begin() + 27)};
+    page.bytes[5] = (first.bytes[5] & std::byte{3}) | (second.bytes[5] & std::byte{4});
+    std::copy(second.bytes.begin() + 6, second.bytes.begin() + 14, page.bytes.begin() + 6);
+    page.bytes[26] = static_cast<std::byte>(segments(first) + segments(second));
+    for(const OggPage *part : {&first, &second}) {
+        page.bytes.insert(page.bytes.end(), part->bytes.begin() + 27,
+                          part->bytes.begin() + 27 + static_cast<std::ptrdiff_t>(segments(*part)));
+    }
+    for(const OggPage *part : {&first, &second}) {
+        page.bytes.insert(page.bytes.end(), part->bytes.begin() + static_cast<std::ptrdiff_t>(part->header_size()),
+                          part->bytes.end());
+    }
+    page.fix_crc();
+    return page;
+}
+
+TEST(OggVorbisDecoding, AudioOnThePageOfTheLastHeaderIsDecoded) {
+    // The comment and codebook headers and the stream's only audio page, which ends it, as one page.
+    const std::vector<OggPage> pages = pages_of(sound_file("ten_frames.ogg"));
+    ASSERT_EQ(pages.size(), 3u);
+    ASSERT_NE(pages[2].bytes[5] & std::byte{4}, std::byte{0});
+    const Bytes data = joined({pages[0], merged(pages[1], pages[2])});
+    const DecodedSound sound = decode_ogg(data);
+    EXPECT_EQ(sound.pcm.size(), 10u * 3);
+    EXPECT_EQ(sound.pcm, decode_ogg(sound_file("ten_frames.ogg")).pcm);
+    // (vorbisfile measures it so, but decodes none of it: it begins to decode at the page after the
+    // headers' last.)
+    EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(data.data(), static_cast<unsigned>(data.size())), 10u);
+}
+
+TEST(OggVorbisDecoding, ALastPageThatClaimsTooManyFramesCostsNothing) {
+    // A stream whose last page claims 800 million frames (2.4 GB of samples, no more than 64 times the
+    // 40 MiB of data): the output is not sized for the claim, nor left holding memory for it.
+    std::vector<OggPage> claiming = pages_of(sound_file("two_seconds.ogg"));
+    claiming.back() = with_granule(claiming.back(), 800'000'000);
+    const Bytes first = sound_file("noisy.ogg");
+    Bytes small = first;
+    const Bytes second = joined(claiming);
+    small.insert(small.end(), second.begin(), second.end());
+    Bytes large = first;
+    large.resize(first.size() + (40u << 20));
+    large.insert(large.end(), second.begin(), second.end());
+
+    const DecodedSound expected = decode_ogg(small);
+    EXPECT_GE(expected.pcm.size(), std::size_t{88200 + 88200} * 3);
+    expect_exactly_as_vorbisfile(expected, small, "the claim after a stream");
+    DecodedSound sound;
+    EXPECT_NO_THROW(sound = decode_ogg(large));
+    EXPECT_EQ(sound.pcm, expected.pcm);
+
+    // A claim that the data could hold (64 times its size) is believed at first, but the output gives
+    // back what it did not use: noisy.ogg decodes to 17 times its size.
+    std::vector<OggPage> believable = pages_of(first);
+    believable.back() = with_granule(believable.back(), 64 * first.size() / 3);
+    const DecodedSound believed = decode_ogg(joined(believable));
+    EXPECT_GE(believed.pcm.size(), std::size_t{88200} * 3);
+    EXPECT_LT(believed.pcm.capacity(), 2 * believed.pcm.size());
 }
 
 TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {

@@ -396,17 +396,37 @@ void put_foreign_text(const std::wstring &text) {
     CloseClipboard();
 }
 
-TEST_F(DrovaneModule, TheClipboardCarriesTextWithAnyLetters) {
+// The clipboard's Unicode text as another program reads it.
+std::wstring foreign_text() {
+    std::wstring text;
+    if(OpenClipboard(nullptr)) {
+        HANDLE block = GetClipboardData(CF_UNICODETEXT);
+        if(const auto *characters = block != nullptr ? static_cast<const wchar_t *>(GlobalLock(block)) : nullptr) {
+            text = characters;
+            GlobalUnlock(block);
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+TEST_F(DrovaneModule, TheClipboardCarriesTheGamesAnsiText) {
+    ASSERT_EQ(GetACP(), 1252u) << "the letters below are those of the Western European ANSI code page";
     DrovaneScript script("script.lua");
     script.require_module();
-    const std::string text = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xF0\x9F\x98\x80";
-    EXPECT_EQ(script.run("vornelt.set_clipboard('" + text + "') return vornelt.get_clipboard()"), text);
+    // A byte above 0x7F comes back as it went, and other programs read the letter that it stands for.
+    EXPECT_EQ(script.run("vornelt.set_clipboard('caf\\233') return vornelt.get_clipboard()"), "caf\xE9");
+    EXPECT_EQ(foreign_text(), L"caf\u00e9");
+    // Bytes are not read as UTF-8 on the way: these come back as they are too.
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xF0\x9F\x98\x80";
+    EXPECT_EQ(script.run("vornelt.set_clipboard('" + utf8 + "') return vornelt.get_clipboard()"), utf8);
     EXPECT_EQ(script.run("vornelt.set_clipboard(42) return vornelt.get_clipboard()"), "42");
 
     empty_clipboard();
     EXPECT_EQ(script.run("return vornelt.get_clipboard() == ''"), "true");
+    // Another program's Unicode text arrives in the ANSI code page.
     put_foreign_text(L"wide \u00e4");
-    EXPECT_EQ(script.run("return vornelt.get_clipboard()"), "wide \xC3\xA4");
+    EXPECT_EQ(script.run("return vornelt.get_clipboard()"), "wide \xE4");
 }
 
 TEST_F(DrovaneModule, AClipboardThatCannotBeOpenedIsAnError) {
