@@ -252,6 +252,158 @@ TEST_F(TagBindingsGame, TheClassDispatchGivesEachClassItsRoot) {
     lua_pop(state, 4);
 }
 
+/// What the class dispatch gives a tag of the code: the accessors in the metatable of its proxy, and whether
+/// the proxy views the address of the descriptor; nulls for nil. The stack is as it was.
+struct Dispatched {
+    lua_CFunction index = nullptr;
+    lua_CFunction newindex = nullptr;
+    bool views_the_tag_data = false;
+    bool stack_kept = false;
+};
+
+Dispatched dispatch(lua_State *state, lua_Integer tag_class) {
+    static std::uint8_t tag_data[16];
+    Dispatched result;
+    lua_pushliteral(state, "below");
+    const int top = lua_gettop(state);
+    lua_createtable(state, 0, 3);
+    lua_pushlightuserdata(state, tag_data);
+    lua_setfield(state, -2, "_tag_data");
+    lua_pushinteger(state, tag_class);
+    lua_setfield(state, -2, "_tag_class");
+    lua_pushinteger(state, 0xE1F60000);
+    lua_setfield(state, -2, "_tag_handle");
+    Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
+    result.stack_kept = lua_gettop(state) == top + 1 && lua_type(state, top) == LUA_TSTRING;
+    if(lua_istable(state, -1) && lua_getmetatable(state, -1)) {
+        lua_getfield(state, -1, "__index");
+        result.index = lua_tocfunction(state, -1);
+        lua_getfield(state, -2, "__newindex");
+        result.newindex = lua_tocfunction(state, -1);
+        lua_pop(state, 3);
+        lua_getfield(state, -1, "_data");
+        result.views_the_tag_data = lua_touserdata(state, -1) == tag_data;
+        lua_pop(state, 1);
+    }
+    lua_settop(state, top - 1);
+    return result;
+}
+
+TEST_F(TagBindingsGame, EveryClassCodeGetsTheAccessorsOfItsRootStructure) {
+    using namespace Vornelt::Plugins;
+    const struct {
+        char code[5];
+        lua_CFunction index;
+        lua_CFunction newindex;
+    } classes[] = {
+        {"DeLa", lua_engine_ui_widget_definition__index, lua_engine_ui_widget_definition__newindex},
+        {"Soul", lua_engine_tag_collection__index, lua_engine_tag_collection__newindex},
+        {"actr", lua_engine_actor__index, lua_engine_actor__newindex},
+        {"actv", lua_engine_actor_variant__index, lua_engine_actor_variant__newindex},
+        {"ant!", lua_engine_antenna__index, lua_engine_antenna__newindex},
+        {"antr", lua_engine_model_animations__index, lua_engine_model_animations__newindex},
+        {"bipd", lua_engine_biped__index, lua_engine_biped__newindex},
+        {"bitm", lua_engine_bitmap__index, lua_engine_bitmap__newindex},
+        {"cdmg", lua_engine_continuous_damage_effect__index, lua_engine_continuous_damage_effect__newindex},
+        {"coll", lua_engine_model_collision_geometry__index, lua_engine_model_collision_geometry__newindex},
+        {"colo", lua_engine_color_table__index, lua_engine_color_table__newindex},
+        {"cont", lua_engine_contrail__index, lua_engine_contrail__newindex},
+        {"ctrl", lua_engine_device_control__index, lua_engine_device_control__newindex},
+        {"deca", lua_engine_decal__index, lua_engine_decal__newindex},
+        {"devc", lua_engine_input_device_defaults__index, lua_engine_input_device_defaults__newindex},
+        {"devi", lua_engine_device__index, lua_engine_device__newindex},
+        {"dobc", lua_engine_detail_object_collection__index, lua_engine_detail_object_collection__newindex},
+        {"effe", lua_engine_effect__index, lua_engine_effect__newindex},
+        {"elec", lua_engine_lightning__index, lua_engine_lightning__newindex},
+        {"eqip", lua_engine_equipment__index, lua_engine_equipment__newindex},
+        {"flag", lua_engine_flag__index, lua_engine_flag__newindex},
+        {"fog ", lua_engine_fog__index, lua_engine_fog__newindex},
+        {"font", lua_engine_font__index, lua_engine_font__newindex},
+        {"foot", lua_engine_material_effects__index, lua_engine_material_effects__newindex},
+        {"garb", lua_engine_garbage__index, lua_engine_garbage__newindex},
+        {"glw!", lua_engine_glow__index, lua_engine_glow__newindex},
+        {"grhi", lua_engine_grenade_hud_interface__index, lua_engine_grenade_hud_interface__newindex},
+        {"hmt ", lua_engine_hud_message_text__index, lua_engine_hud_message_text__newindex},
+        {"hud#", lua_engine_hud_number__index, lua_engine_hud_number__newindex},
+        {"hudg", lua_engine_hud_globals__index, lua_engine_hud_globals__newindex},
+        {"item", lua_engine_item__index, lua_engine_item__newindex},
+        {"itmc", lua_engine_item_collection__index, lua_engine_item_collection__newindex},
+        {"jpt!", lua_engine_damage_effect__index, lua_engine_damage_effect__newindex},
+        {"lens", lua_engine_lens_flare__index, lua_engine_lens_flare__newindex},
+        {"lifi", lua_engine_device_light_fixture__index, lua_engine_device_light_fixture__newindex},
+        {"ligh", lua_engine_light__index, lua_engine_light__newindex},
+        {"lsnd", lua_engine_sound_looping__index, lua_engine_sound_looping__newindex},
+        {"mach", lua_engine_device_machine__index, lua_engine_device_machine__newindex},
+        {"matg", lua_engine_globals__index, lua_engine_globals__newindex},
+        {"metr", lua_engine_meter__index, lua_engine_meter__newindex},
+        {"mgs2", lua_engine_light_volume__index, lua_engine_light_volume__newindex},
+        {"mod2", lua_engine_gbxmodel__index, lua_engine_gbxmodel__newindex},
+        {"mode", lua_engine_model__index, lua_engine_model__newindex},
+        {"mply", lua_engine_multiplayer_scenario_description__index,
+         lua_engine_multiplayer_scenario_description__newindex},
+        {"ngpr", lua_engine_preferences_network_game__index, lua_engine_preferences_network_game__newindex},
+        {"obje", lua_engine_object__index, lua_engine_object__newindex},
+        {"part", lua_engine_particle__index, lua_engine_particle__newindex},
+        {"pctl", lua_engine_particle_system__index, lua_engine_particle_system__newindex},
+        {"phys", lua_engine_physics__index, lua_engine_physics__newindex},
+        {"plac", lua_engine_placeholder__index, lua_engine_placeholder__newindex},
+        {"pphy", lua_engine_point_physics__index, lua_engine_point_physics__newindex},
+        {"proj", lua_engine_projectile__index, lua_engine_projectile__newindex},
+        {"rain", lua_engine_weather_particle_system__index, lua_engine_weather_particle_system__newindex},
+        {"sbsp", lua_engine_scenario_structure_bsp__index, lua_engine_scenario_structure_bsp__newindex},
+        {"scen", lua_engine_scenery__index, lua_engine_scenery__newindex},
+        {"scex", lua_engine_shader_transparent_chicago_extended__index,
+         lua_engine_shader_transparent_chicago_extended__newindex},
+        {"schi", lua_engine_shader_transparent_chicago__index, lua_engine_shader_transparent_chicago__newindex},
+        {"scnr", lua_engine_scenario__index, lua_engine_scenario__newindex},
+        {"senv", lua_engine_shader_environment__index, lua_engine_shader_environment__newindex},
+        {"sgla", lua_engine_shader_transparent_glass__index, lua_engine_shader_transparent_glass__newindex},
+        {"shdr", lua_engine_shader__index, lua_engine_shader__newindex},
+        {"sky ", lua_engine_sky__index, lua_engine_sky__newindex},
+        {"smet", lua_engine_shader_transparent_meter__index, lua_engine_shader_transparent_meter__newindex},
+        {"snd!", lua_engine_sound__index, lua_engine_sound__newindex},
+        {"snde", lua_engine_sound_environment__index, lua_engine_sound_environment__newindex},
+        {"soso", lua_engine_shader_model__index, lua_engine_shader_model__newindex},
+        {"sotr", lua_engine_shader_transparent_generic__index, lua_engine_shader_transparent_generic__newindex},
+        {"spla", lua_engine_shader_transparent_plasma__index, lua_engine_shader_transparent_plasma__newindex},
+        {"ssce", lua_engine_sound_scenery__index, lua_engine_sound_scenery__newindex},
+        {"str#", lua_engine_string_list__index, lua_engine_string_list__newindex},
+        {"swat", lua_engine_shader_transparent_water__index, lua_engine_shader_transparent_water__newindex},
+        {"tagc", lua_engine_tag_collection__index, lua_engine_tag_collection__newindex},
+        {"trak", lua_engine_camera_track__index, lua_engine_camera_track__newindex},
+        {"udlg", lua_engine_dialogue__index, lua_engine_dialogue__newindex},
+        {"unhi", lua_engine_unit_hud_interface__index, lua_engine_unit_hud_interface__newindex},
+        {"unit", lua_engine_unit__index, lua_engine_unit__newindex},
+        {"ustr", lua_engine_unicode_string_list__index, lua_engine_unicode_string_list__newindex},
+        {"vcky", lua_engine_virtual_keyboard__index, lua_engine_virtual_keyboard__newindex},
+        {"vehi", lua_engine_vehicle__index, lua_engine_vehicle__newindex},
+        {"weap", lua_engine_weapon__index, lua_engine_weapon__newindex},
+        {"wind", lua_engine_wind__index, lua_engine_wind__newindex},
+        {"wphi", lua_engine_weapon_hud_interface__index, lua_engine_weapon_hud_interface__newindex},
+    };
+    ASSERT_EQ(std::size(classes), 82U);
+    for(const auto &c : classes) {
+        const Dispatched got = dispatch(state, class_code(c.code));
+        EXPECT_EQ(got.index, c.index) << c.code;
+        EXPECT_EQ(got.newindex, c.newindex) << c.code;
+        EXPECT_TRUE(got.views_the_tag_data) << c.code;
+        EXPECT_TRUE(got.stack_kept) << c.code;
+    }
+    // Codes of no root: nil in the descriptor's place. The match is on the four bytes, the trailing space
+    // and the letter case included, and on the low 32 bits of the integer alone.
+    for(const char *code : {"boom", "fog\0", "WEAP", "Weap", "dela", "soul", "unic", "hmt_"}) {
+        const auto value = static_cast<lua_Integer>(std::uint32_t(std::uint8_t(code[0])) << 24 |
+                                                    std::uint32_t(std::uint8_t(code[1])) << 16 |
+                                                    std::uint32_t(std::uint8_t(code[2])) << 8 |
+                                                    std::uint32_t(std::uint8_t(code[3])));
+        const Dispatched got = dispatch(state, value);
+        EXPECT_EQ(got.index, nullptr) << code;
+        EXPECT_TRUE(got.stack_kept) << code;
+    }
+    EXPECT_EQ(dispatch(state, lua_Integer{1} << 32 | class_code("weap")).index, lua_engine_weapon__index);
+    EXPECT_EQ(dispatch(state, lua_Integer{-1} << 32 | class_code("vehi")).newindex, lua_engine_vehicle__newindex);
+}
+
 TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
     expect_cases({
         {"the length and the count", "local r = collision.regions; return #r .. ' ' .. r.count", "3 3"},
