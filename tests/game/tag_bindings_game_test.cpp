@@ -29,7 +29,7 @@ const MapTag map_tags[] = {
     {"messages", "ui\\messages", "hmt "},               {"environment", "shaders\\environment", "senv"},
     {"dialogue", "dialogue\\marine", "udlg"},           {"strings", "ui\\strings", "str#"},
     {"globals", "globals\\globals", "matg"},            {"animations", "vehicles\\animations", "antr"},
-    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},
+    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},         {"scenario", "levels\\test\\bindings\\bindings", "scnr"},
 };
 
 class TagBindingsGame : public TagBindingGameTest {
@@ -63,6 +63,15 @@ TEST_F(TagBindingsGame, KeysAreMatchedWholeByTheirText) {
         {"the descriptor's fields are not the proxy's", "return weapon._tag_class",
          "error: Unknown field _tag_class"},
         {"nor is a type", "return rawget(weapon, '_type')", "nil"},
+        {"a key written ends at its first zero byte too",
+         "local kept = fog.layerCount; fog['layerCount\\0junk'] = 9; local stored = fog.layerCount; fog.layerCount = "
+         "kept; return stored",
+         "9"},
+        {"so does a flag bit's name", "local f = weapon.flags; return tostring(f['does_not_cast_shadow\\0x'] == "
+                                      "f.does_not_cast_shadow)",
+         "true"},
+        {"an unknown key is named up to its zero byte", "return weapon['lab\\0el']", "error: Unknown field lab"},
+        {"a zero byte first leaves no key", "return weapon['\\0label']", "error: Unknown field "},
     });
 }
 
@@ -104,6 +113,23 @@ TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
         {"a string that is no number", "local ok, e = pcall(function() weapon.scale = 'x' end); return e:find('number "
                                        "expected, got string') ~= nil",
          "true"},
+        {"a float just below the midpoint to the next power of two rounds to the largest float",
+         "local kept = weapon.scale; weapon.scale = 3.40282356e38; local b = bytes(weapon, 0x184, 4); weapon.scale = "
+         "kept; return b",
+         "FFFF7F7F"},
+        {"just above it the float overflows to infinity",
+         "local kept = weapon.scale; weapon.scale = 3.4028236e38; local b = bytes(weapon, 0x184, 4); weapon.scale = "
+         "kept; return b",
+         "0000807F"},
+        {"a numeric string beyond the float range",
+         "local kept = weapon.scale; weapon.scale = '-1e39'; local b = bytes(weapon, 0x184, 4); weapon.scale = kept; "
+         "return b",
+         "000080FF"},
+        {"float bounds beyond the float range",
+         "local kept = weapon.zoomMagnificationRange; weapon.zoomMagnificationRange = {-1e300, 1e39}; local r = "
+         "weapon.zoomMagnificationRange; local b = bytes(weapon, 0x3DC, 8); weapon.zoomMagnificationRange = kept; "
+         "return tostring(r[1] == -math.huge) .. ' ' .. tostring(r[2] == math.huge) .. ' ' .. b",
+         "true true 000080FF0000807F"},
     });
 }
 
@@ -144,6 +170,29 @@ TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
          "h.id and 'id' or 'no id')",
          "0 id"},
         {"a handle is not written", "bitmap.bitmapData[0].bitmapTagHandle = 1", "error: Invalid operation"},
+        {"a name reads as all 32 bytes, the zero padding included",
+         "local n = collision.regions[0].name; return #n .. ' ' .. n:byte(5) .. ' ' .. n:byte(32) .. ' ' .. "
+         "n:sub(1, 4)",
+         "32 0 0 hull"},
+        {"a name that fills its 32 bytes reads as all of them",
+         "local r = collision.regions[1]; local kept = bytes(r, 0, 32); poke(r, 0, string.rep('41', 32)); local n = "
+         "r.name; poke(r, 0, kept); return n",
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"31 characters read back with their zero as the last byte",
+         "local r = collision.regions[2]; local kept = bytes(r, 0, 32); r.name = string.rep('z', 31); local n = r.name; "
+         "poke(r, 0, kept); return #n .. ' ' .. n:byte(31) .. ' ' .. n:byte(32)",
+         "32 122 0"},
+        {"unknown is no value of another enumeration either",
+         "local d = bitmap.bitmapData[0]; local before = d.format; local ok, e = pcall(function() d.format = 'unknown' "
+         "end); return message(e) .. ' ' .. tostring(d.format == before)",
+         "Unknown value for BitmapDataFormat enum true"},
+        {"nor of the scenario's type", "scenario.type = 'unknown'", "error: Unknown value for ScenarioType enum"},
+        {"the number of a value is no value",
+         "local d = bitmap.bitmapData[0]; local ok, e = pcall(function() d.format = 0 end); return message(e)",
+         "Unknown value for BitmapDataFormat enum"},
+        {"nor is its numeric string", "weapon.secondaryTriggerMode = '0'",
+         "error: Unknown value for WeaponSecondaryTriggerMode enum"},
+        {"a number for the scenario's type", "scenario.type = 1", "error: Unknown value for ScenarioType enum"},
     });
 }
 
@@ -189,6 +238,17 @@ TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
          "{1, 1, 'x'}} end); return tostring(ok) .. ' ' .. e.matrix[1][1]",
          "false 9.0"},
         {"a matrix needs a table", "physics.inertialMatrixAndInverse[0].matrix = 5", "error: Expected table"},
+        {"lenient bounds: an empty table changes nothing",
+         "fog.densityGradient = {0.25, 0.75}; fog.densityGradient = {}; local b = fog.densityGradient; return b[1] .. "
+         "' ' .. b[2]",
+         "0.25 0.75"},
+        {"lenient bounds: a lower bound alone",
+         "fog.densityGradient = {2.5}; local b = fog.densityGradient; return b[1] .. ' ' .. b[2]", "2.5 0.75"},
+        {"lenient bounds: a bad upper item after a stored lower one",
+         "local ok, e = pcall(function() fog.densityGradient = {1.25, 'x'} end); local b = fog.densityGradient; "
+         "fog.densityGradient = {0.5, 5}; return tostring(e:find('number expected, got string') ~= nil) .. ' ' .. b[1] "
+         ".. ' ' .. b[2]",
+         "true 1.25 0.75"},
     });
 }
 
@@ -233,6 +293,13 @@ TEST_F(TagBindingsGame, TheClassDispatchGivesEachClassItsRoot) {
         {"a class without a root has no data", "return tostring(spheroid)", "nil"},
         {"codes with a trailing space", "return type(fog) .. type(sky) .. type(messages)", "tabletabletable"},
         {"a root proxy holds only its address", "local n = 0; for k in pairs(weapon) do n = n + 1 end; return n", "1"},
+        {"the scenario stores its type and its local north and refuses every other key",
+         "local t, n = bytes(scenario, 0x3C, 2), bytes(scenario, 0x4C, 4); scenario.type = 'scenario_type_user_interface'; "
+         "scenario.localNorth = 0.25; local stored = bytes(scenario, 0x3C, 2) .. ' ' .. bytes(scenario, 0x4C, 4); "
+         "poke(scenario, 0x3C, t); poke(scenario, 0x4C, n); return stored .. ' ' .. stores(scenario, {{'dontUse', 1}, "
+         "{'flags', {}}, {'skies', {}}, {'hudMessages', 1}, {'scripts', {}}, {'structureBsps', 0}})",
+         "0200 0000803E Invalid operation Invalid operation Invalid operation Invalid operation Invalid operation "
+         "Invalid operation"},
     });
     const Tag &weapon = map_tag("weapons\\rifle\\rifle", "weap");
     lua_getglobal(state, "weapon");
@@ -414,6 +481,10 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
         {"another string key", "return collision.regions.first", "error: Invalid key"},
         {"count is matched whole", "return collision.regions.Count", "error: Invalid key"},
         {"a numeric string is a string", "return collision.regions['1']", "error: Invalid key"},
+        {"on another block too", "return weapon.magazines['0']", "error: Invalid key"},
+        {"with a fraction as well", "return collision.regions['1.0']", "error: Invalid key"},
+        {"an element counted from the numeric string's value is not given",
+         "local ok = pcall(function() return bsp.pathfindingSurfaces['2'] end); return tostring(ok)", "false"},
         {"a whole float is an index", "return collision.regions[1.0].name:sub(1, 6)", "wheels"},
         {"a fraction is not", "local ok, e = pcall(function() return collision.regions[1.5] end); return "
                               "e:find('number has no integer representation') ~= nil",
