@@ -141,66 +141,61 @@ protected:
     ///   stores(proxy, {{key, value}, ...})        for each key "stored" (the value written) or the message that
     ///       its write raises.
     static constexpr const char *kind_checks = R"lua(
-function reads(p, list)
+-- Runs check(key, offset, entry) for each entry {key, offset, ...} of the list with the `size` bytes at the
+-- offset put back afterwards (`size` a number or a function of the entry); the results joined by spaces.
+local function each(p, list, size, check)
     local out = {}
-    for _, r in ipairs(list) do
-        local kept = bytes(p, r[2], #r[3] // 2)
-        poke(p, r[2], r[3])
-        local ok, value = pcall(function() return p[r[1]] end)
-        poke(p, r[2], kept)
-        out[#out + 1] = ok and tostring(value) or 'error: ' .. message(value)
+    for _, entry in ipairs(list) do
+        local kept = bytes(p, entry[2], type(size) == 'function' and size(entry) or size)
+        out[#out + 1] = check(entry[1], entry[2], entry)
+        poke(p, entry[2], kept)
     end
     return table.concat(out, ' ')
 end
 
+function reads(p, list)
+    return each(p, list, function(entry) return #entry[3] // 2 end, function(key, offset, entry)
+        poke(p, offset, entry[3])
+        local ok, value = pcall(function() return p[key] end)
+        return ok and tostring(value) or 'error: ' .. message(value)
+    end)
+end
+
 function bounds(p, list)
-    local out = {}
-    for _, b in ipairs(list) do
-        local key, offset = b[1], b[2]
-        local kept = bytes(p, offset, 8)
+    return each(p, list, 8, function(key, offset)
         poke(p, offset, '0000803F0000803F')
         local kept_lower = pcall(function() p[key] = {nil, 2} end)
         local after = bytes(p, offset, 8)
         local ok, e = pcall(function() p[key] = 5 end)
-        poke(p, offset, kept)
         local number = ok and 'stored' or message(e)
         if kept_lower and after == '0000803F00000040' and number == 'Invalid value type' then
-            out[#out + 1] = 'lenient'
+            return 'lenient'
         elseif not kept_lower and after == '0000803F0000803F' and number == 'Expected table' then
-            out[#out + 1] = 'strict'
-        else
-            out[#out + 1] = key .. ': ' .. tostring(kept_lower) .. ' ' .. after .. ' ' .. number
+            return 'strict'
         end
-    end
-    return table.concat(out, ' ')
+        return key .. ': ' .. tostring(kept_lower) .. ' ' .. after .. ' ' .. number
+    end)
 end
 
 function names(p, list)
-    local out = {}
-    for _, n in ipairs(list) do
-        local key, offset = n[1], n[2]
-        local kept = bytes(p, offset, 32)
+    return each(p, list, 32, function(key, offset)
         poke(p, offset, string.rep('41', 32))
         local ok31 = pcall(function() p[key] = string.rep('n', 31) end)
         local end31 = bytes(p, offset + 30, 2)
         local ok32, e = pcall(function() p[key] = string.rep('x', 32) end)
-        local first = bytes(p, offset, 1)
-        local length = #p[key]
-        poke(p, offset, kept)
-        if ok31 and end31 == '6E00' and not ok32 and message(e) == 'String too long' and first == '6E' and length == 32 then
-            out[#out + 1] = '31'
-        else
-            out[#out + 1] = key .. ': ' .. tostring(ok31) .. ' ' .. end31 .. ' ' .. (ok32 and 'stored' or message(e)) ..
-                            ' ' .. first .. ' ' .. length
+        local refused = ok32 and 'stored' or message(e)
+        local first, length = bytes(p, offset, 1), #p[key]
+        if ok31 and end31 == '6E00' and refused == 'String too long' and first == '6E' and length == 32 then
+            return '31'
         end
-    end
-    return table.concat(out, ' ')
+        return key .. ': ' .. tostring(ok31) .. ' ' .. end31 .. ' ' .. refused .. ' ' .. first .. ' ' .. length
+    end)
 end
 
 function stores(p, list)
     local out = {}
-    for _, s in ipairs(list) do
-        local ok, e = pcall(function() p[s[1]] = s[2] end)
+    for _, entry in ipairs(list) do
+        local ok, e = pcall(function() p[entry[1]] = entry[2] end)
         out[#out + 1] = ok and 'stored' or message(e)
     end
     return table.concat(out, ' ')
