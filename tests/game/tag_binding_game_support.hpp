@@ -128,7 +128,79 @@ protected:
         lua.run("function message(e) return (e:gsub('^%[string \"[^\"]*\"%]:%d+: ', '')) end\n"
                 "function word(p, offset) local h = bytes(p, offset, 4) "
                 "return tonumber(h:sub(7, 8) .. h:sub(5, 6) .. h:sub(3, 4) .. h:sub(1, 2), 16) end");
+        lua.run(kind_checks);
     }
+
+    /// Checks of a key's kind by what it does with the bytes at its offset (the first three leave the bytes as
+    /// they found them), each giving what it found for every key of its list, joined by spaces:
+    ///   reads(proxy, {{key, offset, hex}, ...})  what each key reads while its bytes are those of the hex text;
+    ///   bounds(proxy, {{key, offset}, ...})       for each bounds key "strict" (a table of both items, else
+    ///       "Expected table") or "lenient" (a nil item keeps its bound, else "Invalid value type");
+    ///   names(proxy, {{key, offset}, ...})        "31" for each key that takes 31 characters with their zero at
+    ///       its 32 bytes, refuses 32 with "String too long" and nothing written, and reads back all 32 bytes;
+    ///   stores(proxy, {{key, value}, ...})        for each key "stored" (the value written) or the message that
+    ///       its write raises.
+    static constexpr const char *kind_checks = R"lua(
+-- Runs check(key, offset, entry) for each entry {key, offset, ...} of the list with the `size` bytes at the
+-- offset put back afterwards (`size` a number or a function of the entry); the results joined by spaces.
+local function each(p, list, size, check)
+    local out = {}
+    for _, entry in ipairs(list) do
+        local kept = bytes(p, entry[2], type(size) == 'function' and size(entry) or size)
+        out[#out + 1] = check(entry[1], entry[2], entry)
+        poke(p, entry[2], kept)
+    end
+    return table.concat(out, ' ')
+end
+
+function reads(p, list)
+    return each(p, list, function(entry) return #entry[3] // 2 end, function(key, offset, entry)
+        poke(p, offset, entry[3])
+        local ok, value = pcall(function() return p[key] end)
+        return ok and tostring(value) or 'error: ' .. message(value)
+    end)
+end
+
+function bounds(p, list)
+    return each(p, list, 8, function(key, offset)
+        poke(p, offset, '0000803F0000803F')
+        local kept_lower = pcall(function() p[key] = {nil, 2} end)
+        local after = bytes(p, offset, 8)
+        local ok, e = pcall(function() p[key] = 5 end)
+        local number = ok and 'stored' or message(e)
+        if kept_lower and after == '0000803F00000040' and number == 'Invalid value type' then
+            return 'lenient'
+        elseif not kept_lower and after == '0000803F0000803F' and number == 'Expected table' then
+            return 'strict'
+        end
+        return key .. ': ' .. tostring(kept_lower) .. ' ' .. after .. ' ' .. number
+    end)
+end
+
+function names(p, list)
+    return each(p, list, 32, function(key, offset)
+        poke(p, offset, string.rep('41', 32))
+        local ok31 = pcall(function() p[key] = string.rep('n', 31) end)
+        local end31 = bytes(p, offset + 30, 2)
+        local ok32, e = pcall(function() p[key] = string.rep('x', 32) end)
+        local refused = ok32 and 'stored' or message(e)
+        local first, length = bytes(p, offset, 1), #p[key]
+        if ok31 and end31 == '6E00' and refused == 'String too long' and first == '6E' and length == 32 then
+            return '31'
+        end
+        return key .. ': ' .. tostring(ok31) .. ' ' .. end31 .. ' ' .. refused .. ' ' .. first .. ' ' .. length
+    end)
+end
+
+function stores(p, list)
+    local out = {}
+    for _, entry in ipairs(list) do
+        local ok, e = pcall(function() p[entry[1]] = entry[2] end)
+        out[#out + 1] = ok and 'stored' or message(e)
+    end
+    return table.concat(out, ' ')
+end
+)lua";
 
     /// The tag's root proxy in its global.
     void put_tag(const MapTag &tag) {

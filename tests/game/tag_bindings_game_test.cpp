@@ -29,7 +29,7 @@ const MapTag map_tags[] = {
     {"messages", "ui\\messages", "hmt "},               {"environment", "shaders\\environment", "senv"},
     {"dialogue", "dialogue\\marine", "udlg"},           {"strings", "ui\\strings", "str#"},
     {"globals", "globals\\globals", "matg"},            {"animations", "vehicles\\animations", "antr"},
-    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},
+    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},         {"scenario", "levels\\test\\bindings\\bindings", "scnr"},
 };
 
 class TagBindingsGame : public TagBindingGameTest {
@@ -63,6 +63,15 @@ TEST_F(TagBindingsGame, KeysAreMatchedWholeByTheirText) {
         {"the descriptor's fields are not the proxy's", "return weapon._tag_class",
          "error: Unknown field _tag_class"},
         {"nor is a type", "return rawget(weapon, '_type')", "nil"},
+        {"a key written ends at its first zero byte too",
+         "local kept = fog.layerCount; fog['layerCount\\0junk'] = 9; local stored = fog.layerCount; fog.layerCount = "
+         "kept; return stored",
+         "9"},
+        {"so does a flag bit's name", "local f = weapon.flags; return tostring(f['does_not_cast_shadow\\0x'] == "
+                                      "f.does_not_cast_shadow)",
+         "true"},
+        {"an unknown key is named up to its zero byte", "return weapon['lab\\0el']", "error: Unknown field lab"},
+        {"a zero byte first leaves no key", "return weapon['\\0label']", "error: Unknown field "},
     });
 }
 
@@ -104,6 +113,23 @@ TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
         {"a string that is no number", "local ok, e = pcall(function() weapon.scale = 'x' end); return e:find('number "
                                        "expected, got string') ~= nil",
          "true"},
+        {"a float just below the midpoint to the next power of two rounds to the largest float",
+         "local kept = weapon.scale; weapon.scale = 3.40282356e38; local b = bytes(weapon, 0x184, 4); weapon.scale = "
+         "kept; return b",
+         "FFFF7F7F"},
+        {"just above it the float overflows to infinity",
+         "local kept = weapon.scale; weapon.scale = 3.4028236e38; local b = bytes(weapon, 0x184, 4); weapon.scale = "
+         "kept; return b",
+         "0000807F"},
+        {"a numeric string beyond the float range",
+         "local kept = weapon.scale; weapon.scale = '-1e39'; local b = bytes(weapon, 0x184, 4); weapon.scale = kept; "
+         "return b",
+         "000080FF"},
+        {"float bounds beyond the float range",
+         "local kept = weapon.zoomMagnificationRange; weapon.zoomMagnificationRange = {-1e300, 1e39}; local r = "
+         "weapon.zoomMagnificationRange; local b = bytes(weapon, 0x3DC, 8); weapon.zoomMagnificationRange = kept; "
+         "return tostring(r[1] == -math.huge) .. ' ' .. tostring(r[2] == math.huge) .. ' ' .. b",
+         "true true 000080FF0000807F"},
     });
 }
 
@@ -144,6 +170,29 @@ TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
          "h.id and 'id' or 'no id')",
          "0 id"},
         {"a handle is not written", "bitmap.bitmapData[0].bitmapTagHandle = 1", "error: Invalid operation"},
+        {"a name reads as all 32 bytes, the zero padding included",
+         "local n = collision.regions[0].name; return #n .. ' ' .. n:byte(5) .. ' ' .. n:byte(32) .. ' ' .. "
+         "n:sub(1, 4)",
+         "32 0 0 hull"},
+        {"a name that fills its 32 bytes reads as all of them",
+         "local r = collision.regions[1]; local kept = bytes(r, 0, 32); poke(r, 0, string.rep('41', 32)); local n = "
+         "r.name; poke(r, 0, kept); return n",
+         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"31 characters read back with their zero as the last byte",
+         "local r = collision.regions[2]; local kept = bytes(r, 0, 32); r.name = string.rep('z', 31); local n = r.name; "
+         "poke(r, 0, kept); return #n .. ' ' .. n:byte(31) .. ' ' .. n:byte(32)",
+         "32 122 0"},
+        {"unknown is no value of another enumeration either",
+         "local d = bitmap.bitmapData[0]; local before = d.format; local ok, e = pcall(function() d.format = 'unknown' "
+         "end); return message(e) .. ' ' .. tostring(d.format == before)",
+         "Unknown value for BitmapDataFormat enum true"},
+        {"nor of the scenario's type", "scenario.type = 'unknown'", "error: Unknown value for ScenarioType enum"},
+        {"the number of a value is no value",
+         "local d = bitmap.bitmapData[0]; local ok, e = pcall(function() d.format = 0 end); return message(e)",
+         "Unknown value for BitmapDataFormat enum"},
+        {"nor is its numeric string", "weapon.secondaryTriggerMode = '0'",
+         "error: Unknown value for WeaponSecondaryTriggerMode enum"},
+        {"a number for the scenario's type", "scenario.type = 1", "error: Unknown value for ScenarioType enum"},
     });
 }
 
@@ -189,6 +238,17 @@ TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
          "{1, 1, 'x'}} end); return tostring(ok) .. ' ' .. e.matrix[1][1]",
          "false 9.0"},
         {"a matrix needs a table", "physics.inertialMatrixAndInverse[0].matrix = 5", "error: Expected table"},
+        {"lenient bounds: an empty table changes nothing",
+         "fog.densityGradient = {0.25, 0.75}; fog.densityGradient = {}; local b = fog.densityGradient; return b[1] .. "
+         "' ' .. b[2]",
+         "0.25 0.75"},
+        {"lenient bounds: a lower bound alone",
+         "fog.densityGradient = {2.5}; local b = fog.densityGradient; return b[1] .. ' ' .. b[2]", "2.5 0.75"},
+        {"lenient bounds: a bad upper item after a stored lower one",
+         "local ok, e = pcall(function() fog.densityGradient = {1.25, 'x'} end); local b = fog.densityGradient; "
+         "fog.densityGradient = {0.5, 5}; return tostring(e:find('number expected, got string') ~= nil) .. ' ' .. b[1] "
+         ".. ' ' .. b[2]",
+         "true 1.25 0.75"},
     });
 }
 
@@ -233,6 +293,13 @@ TEST_F(TagBindingsGame, TheClassDispatchGivesEachClassItsRoot) {
         {"a class without a root has no data", "return tostring(spheroid)", "nil"},
         {"codes with a trailing space", "return type(fog) .. type(sky) .. type(messages)", "tabletabletable"},
         {"a root proxy holds only its address", "local n = 0; for k in pairs(weapon) do n = n + 1 end; return n", "1"},
+        {"the scenario stores its type and its local north and refuses every other key",
+         "local t, n = bytes(scenario, 0x3C, 2), bytes(scenario, 0x4C, 4); scenario.type = 'scenario_type_user_interface'; "
+         "scenario.localNorth = 0.25; local stored = bytes(scenario, 0x3C, 2) .. ' ' .. bytes(scenario, 0x4C, 4); "
+         "poke(scenario, 0x3C, t); poke(scenario, 0x4C, n); return stored .. ' ' .. stores(scenario, {{'dontUse', 1}, "
+         "{'flags', {}}, {'skies', {}}, {'hudMessages', 1}, {'scripts', {}}, {'structureBsps', 0}})",
+         "0200 0000803E Invalid operation Invalid operation Invalid operation Invalid operation Invalid operation "
+         "Invalid operation"},
     });
     const Tag &weapon = map_tag("weapons\\rifle\\rifle", "weap");
     lua_getglobal(state, "weapon");
@@ -252,6 +319,158 @@ TEST_F(TagBindingsGame, TheClassDispatchGivesEachClassItsRoot) {
     lua_pop(state, 4);
 }
 
+/// What the class dispatch gives a tag of the code: the accessors in the metatable of its proxy, and whether
+/// the proxy views the address of the descriptor; nulls for nil. The stack is as it was.
+struct Dispatched {
+    lua_CFunction index = nullptr;
+    lua_CFunction newindex = nullptr;
+    bool views_the_tag_data = false;
+    bool stack_kept = false;
+};
+
+Dispatched dispatch(lua_State *state, lua_Integer tag_class) {
+    static std::uint8_t tag_data[16];
+    Dispatched result;
+    lua_pushliteral(state, "below");
+    const int top = lua_gettop(state);
+    lua_createtable(state, 0, 3);
+    lua_pushlightuserdata(state, tag_data);
+    lua_setfield(state, -2, "_tag_data");
+    lua_pushinteger(state, tag_class);
+    lua_setfield(state, -2, "_tag_class");
+    lua_pushinteger(state, 0xE1F60000);
+    lua_setfield(state, -2, "_tag_handle");
+    Vornelt::Plugins::lua_engine_attach_tag_data_metatable(state);
+    result.stack_kept = lua_gettop(state) == top + 1 && lua_type(state, top) == LUA_TSTRING;
+    if(lua_istable(state, -1) && lua_getmetatable(state, -1)) {
+        lua_getfield(state, -1, "__index");
+        result.index = lua_tocfunction(state, -1);
+        lua_getfield(state, -2, "__newindex");
+        result.newindex = lua_tocfunction(state, -1);
+        lua_pop(state, 3);
+        lua_getfield(state, -1, "_data");
+        result.views_the_tag_data = lua_touserdata(state, -1) == tag_data;
+        lua_pop(state, 1);
+    }
+    lua_settop(state, top - 1);
+    return result;
+}
+
+TEST_F(TagBindingsGame, EveryClassCodeGetsTheAccessorsOfItsRootStructure) {
+    using namespace Vornelt::Plugins;
+    const struct {
+        char code[5];
+        lua_CFunction index;
+        lua_CFunction newindex;
+    } classes[] = {
+        {"DeLa", lua_engine_ui_widget_definition__index, lua_engine_ui_widget_definition__newindex},
+        {"Soul", lua_engine_tag_collection__index, lua_engine_tag_collection__newindex},
+        {"actr", lua_engine_actor__index, lua_engine_actor__newindex},
+        {"actv", lua_engine_actor_variant__index, lua_engine_actor_variant__newindex},
+        {"ant!", lua_engine_antenna__index, lua_engine_antenna__newindex},
+        {"antr", lua_engine_model_animations__index, lua_engine_model_animations__newindex},
+        {"bipd", lua_engine_biped__index, lua_engine_biped__newindex},
+        {"bitm", lua_engine_bitmap__index, lua_engine_bitmap__newindex},
+        {"cdmg", lua_engine_continuous_damage_effect__index, lua_engine_continuous_damage_effect__newindex},
+        {"coll", lua_engine_model_collision_geometry__index, lua_engine_model_collision_geometry__newindex},
+        {"colo", lua_engine_color_table__index, lua_engine_color_table__newindex},
+        {"cont", lua_engine_contrail__index, lua_engine_contrail__newindex},
+        {"ctrl", lua_engine_device_control__index, lua_engine_device_control__newindex},
+        {"deca", lua_engine_decal__index, lua_engine_decal__newindex},
+        {"devc", lua_engine_input_device_defaults__index, lua_engine_input_device_defaults__newindex},
+        {"devi", lua_engine_device__index, lua_engine_device__newindex},
+        {"dobc", lua_engine_detail_object_collection__index, lua_engine_detail_object_collection__newindex},
+        {"effe", lua_engine_effect__index, lua_engine_effect__newindex},
+        {"elec", lua_engine_lightning__index, lua_engine_lightning__newindex},
+        {"eqip", lua_engine_equipment__index, lua_engine_equipment__newindex},
+        {"flag", lua_engine_flag__index, lua_engine_flag__newindex},
+        {"fog ", lua_engine_fog__index, lua_engine_fog__newindex},
+        {"font", lua_engine_font__index, lua_engine_font__newindex},
+        {"foot", lua_engine_material_effects__index, lua_engine_material_effects__newindex},
+        {"garb", lua_engine_garbage__index, lua_engine_garbage__newindex},
+        {"glw!", lua_engine_glow__index, lua_engine_glow__newindex},
+        {"grhi", lua_engine_grenade_hud_interface__index, lua_engine_grenade_hud_interface__newindex},
+        {"hmt ", lua_engine_hud_message_text__index, lua_engine_hud_message_text__newindex},
+        {"hud#", lua_engine_hud_number__index, lua_engine_hud_number__newindex},
+        {"hudg", lua_engine_hud_globals__index, lua_engine_hud_globals__newindex},
+        {"item", lua_engine_item__index, lua_engine_item__newindex},
+        {"itmc", lua_engine_item_collection__index, lua_engine_item_collection__newindex},
+        {"jpt!", lua_engine_damage_effect__index, lua_engine_damage_effect__newindex},
+        {"lens", lua_engine_lens_flare__index, lua_engine_lens_flare__newindex},
+        {"lifi", lua_engine_device_light_fixture__index, lua_engine_device_light_fixture__newindex},
+        {"ligh", lua_engine_light__index, lua_engine_light__newindex},
+        {"lsnd", lua_engine_sound_looping__index, lua_engine_sound_looping__newindex},
+        {"mach", lua_engine_device_machine__index, lua_engine_device_machine__newindex},
+        {"matg", lua_engine_globals__index, lua_engine_globals__newindex},
+        {"metr", lua_engine_meter__index, lua_engine_meter__newindex},
+        {"mgs2", lua_engine_light_volume__index, lua_engine_light_volume__newindex},
+        {"mod2", lua_engine_gbxmodel__index, lua_engine_gbxmodel__newindex},
+        {"mode", lua_engine_model__index, lua_engine_model__newindex},
+        {"mply", lua_engine_multiplayer_scenario_description__index,
+         lua_engine_multiplayer_scenario_description__newindex},
+        {"ngpr", lua_engine_preferences_network_game__index, lua_engine_preferences_network_game__newindex},
+        {"obje", lua_engine_object__index, lua_engine_object__newindex},
+        {"part", lua_engine_particle__index, lua_engine_particle__newindex},
+        {"pctl", lua_engine_particle_system__index, lua_engine_particle_system__newindex},
+        {"phys", lua_engine_physics__index, lua_engine_physics__newindex},
+        {"plac", lua_engine_placeholder__index, lua_engine_placeholder__newindex},
+        {"pphy", lua_engine_point_physics__index, lua_engine_point_physics__newindex},
+        {"proj", lua_engine_projectile__index, lua_engine_projectile__newindex},
+        {"rain", lua_engine_weather_particle_system__index, lua_engine_weather_particle_system__newindex},
+        {"sbsp", lua_engine_scenario_structure_bsp__index, lua_engine_scenario_structure_bsp__newindex},
+        {"scen", lua_engine_scenery__index, lua_engine_scenery__newindex},
+        {"scex", lua_engine_shader_transparent_chicago_extended__index,
+         lua_engine_shader_transparent_chicago_extended__newindex},
+        {"schi", lua_engine_shader_transparent_chicago__index, lua_engine_shader_transparent_chicago__newindex},
+        {"scnr", lua_engine_scenario__index, lua_engine_scenario__newindex},
+        {"senv", lua_engine_shader_environment__index, lua_engine_shader_environment__newindex},
+        {"sgla", lua_engine_shader_transparent_glass__index, lua_engine_shader_transparent_glass__newindex},
+        {"shdr", lua_engine_shader__index, lua_engine_shader__newindex},
+        {"sky ", lua_engine_sky__index, lua_engine_sky__newindex},
+        {"smet", lua_engine_shader_transparent_meter__index, lua_engine_shader_transparent_meter__newindex},
+        {"snd!", lua_engine_sound__index, lua_engine_sound__newindex},
+        {"snde", lua_engine_sound_environment__index, lua_engine_sound_environment__newindex},
+        {"soso", lua_engine_shader_model__index, lua_engine_shader_model__newindex},
+        {"sotr", lua_engine_shader_transparent_generic__index, lua_engine_shader_transparent_generic__newindex},
+        {"spla", lua_engine_shader_transparent_plasma__index, lua_engine_shader_transparent_plasma__newindex},
+        {"ssce", lua_engine_sound_scenery__index, lua_engine_sound_scenery__newindex},
+        {"str#", lua_engine_string_list__index, lua_engine_string_list__newindex},
+        {"swat", lua_engine_shader_transparent_water__index, lua_engine_shader_transparent_water__newindex},
+        {"tagc", lua_engine_tag_collection__index, lua_engine_tag_collection__newindex},
+        {"trak", lua_engine_camera_track__index, lua_engine_camera_track__newindex},
+        {"udlg", lua_engine_dialogue__index, lua_engine_dialogue__newindex},
+        {"unhi", lua_engine_unit_hud_interface__index, lua_engine_unit_hud_interface__newindex},
+        {"unit", lua_engine_unit__index, lua_engine_unit__newindex},
+        {"ustr", lua_engine_unicode_string_list__index, lua_engine_unicode_string_list__newindex},
+        {"vcky", lua_engine_virtual_keyboard__index, lua_engine_virtual_keyboard__newindex},
+        {"vehi", lua_engine_vehicle__index, lua_engine_vehicle__newindex},
+        {"weap", lua_engine_weapon__index, lua_engine_weapon__newindex},
+        {"wind", lua_engine_wind__index, lua_engine_wind__newindex},
+        {"wphi", lua_engine_weapon_hud_interface__index, lua_engine_weapon_hud_interface__newindex},
+    };
+    ASSERT_EQ(std::size(classes), 82U);
+    for(const auto &c : classes) {
+        const Dispatched got = dispatch(state, class_code(c.code));
+        EXPECT_EQ(got.index, c.index) << c.code;
+        EXPECT_EQ(got.newindex, c.newindex) << c.code;
+        EXPECT_TRUE(got.views_the_tag_data) << c.code;
+        EXPECT_TRUE(got.stack_kept) << c.code;
+    }
+    // Codes of no root: nil in the descriptor's place. The match is on the four bytes, the trailing space
+    // and the letter case included, and on the low 32 bits of the integer alone.
+    for(const char *code : {"boom", "fog\0", "WEAP", "Weap", "dela", "soul", "unic", "hmt_"}) {
+        const auto value = static_cast<lua_Integer>(std::uint32_t(std::uint8_t(code[0])) << 24 |
+                                                    std::uint32_t(std::uint8_t(code[1])) << 16 |
+                                                    std::uint32_t(std::uint8_t(code[2])) << 8 |
+                                                    std::uint32_t(std::uint8_t(code[3])));
+        const Dispatched got = dispatch(state, value);
+        EXPECT_EQ(got.index, nullptr) << code;
+        EXPECT_TRUE(got.stack_kept) << code;
+    }
+    EXPECT_EQ(dispatch(state, lua_Integer{1} << 32 | class_code("weap")).index, lua_engine_weapon__index);
+    EXPECT_EQ(dispatch(state, lua_Integer{-1} << 32 | class_code("vehi")).newindex, lua_engine_vehicle__newindex);
+}
+
 TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
     expect_cases({
         {"the length and the count", "local r = collision.regions; return #r .. ' ' .. r.count", "3 3"},
@@ -262,6 +481,10 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
         {"another string key", "return collision.regions.first", "error: Invalid key"},
         {"count is matched whole", "return collision.regions.Count", "error: Invalid key"},
         {"a numeric string is a string", "return collision.regions['1']", "error: Invalid key"},
+        {"on another block too", "return weapon.magazines['0']", "error: Invalid key"},
+        {"with a fraction as well", "return collision.regions['1.0']", "error: Invalid key"},
+        {"an element counted from the numeric string's value is not given",
+         "local ok = pcall(function() return bsp.pathfindingSurfaces['2'] end); return tostring(ok)", "false"},
         {"a whole float is an index", "return collision.regions[1.0].name:sub(1, 6)", "wheels"},
         {"a fraction is not", "local ok, e = pcall(function() return collision.regions[1.5] end); return "
                               "e:find('number has no integer representation') ~= nil",

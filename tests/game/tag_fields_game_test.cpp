@@ -215,6 +215,10 @@ TEST_F(TagFields, ShadersHandTheirBaseKeysToShader) {
          "04"},
         {"a colour of Shader read through a derived shader is a live proxy",
          "extended.tintColor.red = 0.5; return bytes(extended, 0x14, 4)", "0000003F"},
+        {"numericCounterLimit is an unsigned byte in ShaderTransparentChicago, ...ChicagoExtended and ...Generic",
+         "return reads(chicago, {{'numericCounterLimit', 0x28, 'FF'}}) .. ' ' .. reads(extended, "
+         "{{'numericCounterLimit', 0x28, 'FF'}}) .. ' ' .. reads(generic, {{'numericCounterLimit', 0x28, 'FF'}})",
+         "255 255 255"},
     });
 }
 
@@ -421,6 +425,18 @@ TEST_F(TagFields, ModelsTheirNodesRegionsAndGeometry) {
          "local p = model.regions[0].permutations[0]; p.flags.cannot_be_chosen_randomly = "
          "true; return bytes(p, 0x20, 1)",
          "01"},
+        {"every node index of a ModelNode is unsigned",
+         "return reads(model.nodes[0], {{'nextSiblingNodeIndex', 0x20, 'FFFF'}, {'firstChildNodeIndex', 0x22, "
+         "'FFFF'}, {'parentNodeIndex', 0x24, 'FFFF'}})",
+         "65535 65535 65535"},
+        {"both node indices of a ModelVertexUncompressed are unsigned",
+         "return reads(model.geometries[0].parts[0].uncompressedVertices[0], {{'node0Index', 0x38, 'FFFF'}, "
+         "{'node1Index', 0x3A, 'FFFF'}})",
+         "65535 65535"},
+        {"the packed normal, binormal and tangent of a ModelVertexCompressed are raw unsigned words",
+         "return reads(model.geometries[0].parts[0].compressedVertices[0], {{'normal', 0x0C, 'FFFFFFFF'}, "
+         "{'binormal', 0x10, 'FFFFFFFF'}, {'tangent', 0x14, 'FFFFFFFF'}})",
+         "4294967295 4294967295 4294967295"},
     });
 }
 
@@ -469,6 +485,11 @@ TEST_F(TagFields, CollisionGeometryNodesAndBsps) {
          "local l = collision.nodes[0].bsps[0].leaves[0]; l.flags.contains_double_sided_surfaces = "
          "true; return bytes(l, 0, 1)",
          "01"},
+        {"plane of a ModelCollisionGeometryBSP3DNode, BSP2DReference and BSPSurface is an unsigned word, stored",
+         "local b = collision.nodes[0].bsps[0]; local out = {} for _, p in ipairs{b.bsp3dNodes[0], "
+         "b.bsp2dReferences[0], b.surfaces[0]} do out[#out + 1] = reads(p, {{'plane', 0, 'FFFFFFFF'}}) .. '/' .. "
+         "stores(p, {{'plane', 7}}) end return table.concat(out, ' ')",
+         "4294967295/stored 4294967295/stored 4294967295/stored"},
     });
 }
 
@@ -580,6 +601,14 @@ TEST_F(TagFields, ScenarioPlacements) {
          "local w = scenario.weapons[0]; w.flags.does_accelerate = true; return bytes(w, "
          "0x4C, 1)",
          "04"},
+        {"in each of the nine placements, type and name are unsigned, desiredPermutation a signed word and "
+         "appearancePlayerIndex a signed byte",
+         "local out = {} for _, k in ipairs{'scenery', 'bipeds', 'vehicles', 'equipment', 'weapons', 'machines', "
+         "'controls', 'lightFixtures', 'soundScenery'} do out[#out + 1] = reads(scenario[k][0], {{'type', 0, 'FFFF'}, "
+         "{'name', 2, 'FFFF'}, {'desiredPermutation', 6, 'FFFF'}, {'appearancePlayerIndex', 0x24, 'FF'}}) end "
+         "return table.concat(out, ', ')",
+         "65535 65535 -1 -1, 65535 65535 -1 -1, 65535 65535 -1 -1, 65535 65535 -1 -1, 65535 65535 -1 -1, "
+         "65535 65535 -1 -1, 65535 65535 -1 -1, 65535 65535 -1 -1, 65535 65535 -1 -1"},
     });
 }
 
@@ -653,6 +682,7 @@ TEST_F(TagFields, StructureBspBlocks) {
     put_record("header", "ScenarioStructureBSPCompiledHeaderCEA");
     put_record("compressed_vertex", "ScenarioStructureBSPMaterialCompressedRenderedVertex");
     put_record("uncompressed_vertex", "ScenarioStructureBSPMaterialUncompressedRenderedVertex");
+    put_record("compressed_lightmap_vertex", "ScenarioStructureBSPMaterialCompressedLightmapVertex");
     expect_cases({
         {"unsigned 16-bit indices",
          "local t = {} for _, f in ipairs{{bsp.fogRegions[0], 0x24, 'fog'}, {bsp.surfaces[0], 0, 'vertex0Index'}, "
@@ -714,6 +744,16 @@ TEST_F(TagFields, StructureBspBlocks) {
          ".. ' ' .. c.decalCount",
          "-1 65535"},
         {"a cluster's portal flags", "return type(bsp.clusters[0].portals[1])", "table"},
+        {"the three world bounds of a ScenarioStructureBSPSubcluster are strict",
+         "return bounds(bsp.clusters[0].subclusters[0], {{'worldBoundsX', 0}, {'worldBoundsY', 8}, "
+         "{'worldBoundsZ', 0x10}})",
+         "strict strict strict"},
+        {"normal, binormal and tangent of a ScenarioStructureBSPMaterialCompressedRenderedVertex are raw unsigned words",
+         "return reads(compressed_vertex, {{'normal', 0x0C, 'FFFFFFFF'}, {'binormal', 0x10, 'FFFFFFFF'}, "
+         "{'tangent', 0x14, 'FFFFFFFF'}})",
+         "4294967295 4294967295 4294967295"},
+        {"so is the normal of a ScenarioStructureBSPMaterialCompressedLightmapVertex",
+         "return reads(compressed_lightmap_vertex, {{'normal', 0, 'FFFFFFFF'}})", "4294967295"},
     });
 }
 
@@ -801,6 +841,14 @@ TEST_F(TagFields, ScenarioAi) {
          "bytes(c.participants[0], 2, 1) .. bytes(c.lines[0], 0, 1) .. bytes(scenario.commandLists[0], 0x20, 1) .. "
          "bytes(scenario.encounters[0].platoons[0], 0x20, 1)",
          "8004202004"},
+        {"actorType, platoon and maneuverToSquad of a ScenarioSquad are plain unsigned integers, no enumerations",
+         "return reads(scenario.encounters[0].squads[0], {{'actorType', 0x20, 'FFFF'}, {'platoon', 0x22, 'FFFF'}, "
+         "{'maneuverToSquad', 0x4E, 'FFFF'}})",
+         "65535 65535 65535"},
+        {"a ScenarioSquad's respawnDelay and a ScenarioMovePosition's time are strict bounds",
+         "local s = scenario.encounters[0].squads[0]; return bounds(s, {{'respawnDelay', 0x8C}}) .. ' ' .. "
+         "bounds(s.movePositions[0], {{'time', 0x14}})",
+         "strict strict"},
     });
 }
 
@@ -894,6 +942,19 @@ TEST_F(TagFields, EffectsParticlesAndPointPhysics) {
          "particle.shaderFlags.dont_overdraw_fp_weapon = true; return bytes(particle, 0xD8, "
          "1)",
          "04"},
+        {"the angular bounds of an EffectPart, an EffectParticle and a ParticleSystemTypeParticleState are lenient, "
+         "their other float bounds strict",
+         "local e = effect.events[0]; return bounds(e.parts[0], {{'velocityBounds', 0x40}, {'angularVelocityBounds', "
+         "0x4C}, {'radiusModifierBounds', 0x54}}) .. ', ' .. bounds(e.particles[0], {{'distributionRadius', 0x70}, "
+         "{'velocity', 0x84}, {'angularVelocity', 0x90}, {'radius', 0xA0}}) .. ', ' .. "
+         "bounds(particle_system.particleTypes[0].particleStates[0], {{'durationBounds', 0x20}, "
+         "{'transitionTimeBounds', 0x28}, {'scale', 0x48}, {'animationRate', 0x50}, {'rotationRate', 0x58}})",
+         "strict lenient strict, strict strict lenient strict, strict strict strict strict lenient"},
+        {"the bounds of a Particle and of ParticleSystemTypeStates are strict",
+         "return bounds(particle, {{'lifespan', 0x38}, {'radiusAnimation', 0x74}, {'animationRate', 0x80}}) .. ', ' "
+         ".. bounds(particle_system.particleTypes[0].states[0], {{'durationBounds', 0x20}, "
+         "{'transitionTimeBounds', 0x28}})",
+         "strict strict strict, strict strict"},
     });
 }
 
@@ -956,6 +1017,11 @@ TEST_F(TagFields, ContrailsLightsAndLensFlares) {
          "true; "
          "return bytes(r, 0, 1) .. bytes(r, 0x70, 1)",
          "0802"},
+        {"Contrail pointVelocity, Light radiusModifer and ContrailPointState duration and transitionDuration are "
+         "strict bounds",
+         "return bounds(contrail, {{'pointVelocity', 0x08}}) .. ' ' .. bounds(light, {{'radiusModifer', 0x08}}) .. ' ' "
+         ".. bounds(contrail.pointStates[0], {{'duration', 0}, {'transitionDuration', 0x08}})",
+         "strict strict strict strict"},
     });
 }
 
@@ -1014,6 +1080,10 @@ TEST_F(TagFields, SkiesWeatherAndDetailObjects) {
          "0401"},
         {"a sky light's flags", "local l = sky.lights[1]; l.flags.affects_interiors = true; return bytes(l, 0x4C, 1)",
          "02"},
+        {"every bounds of a WeatherParticleSystemParticleType is strict but rotationRate",
+         "return bounds(rain.particleTypes[0], {{'particleCount', 0xA4}, {'accelerationMagnitude', 0xCC}, "
+         "{'particleRadius', 0xFC}, {'animationRate', 0x104}, {'rotationRate', 0x10C}})",
+         "strict strict strict strict lenient"},
     });
 }
 
@@ -1241,6 +1311,13 @@ TEST_F(TagFields, GlobalsAndPhysics) {
          "local p = globals.materials[0].particleEffects[0]; p.flags.more_colors = true; "
          "return bytes(p, 0x10, 1)",
          "02"},
+        {"the six bounds of GlobalsFallingDamage, GlobalsBreakableSurfaceParticleEffect and GlobalsPlayerInformation "
+         "are strict",
+         "return bounds(globals.fallingDamage[0], {{'harmfulFallingDistance', 0x08}, {'harmfulFallingVelocity', "
+         "0x90}}) .. ' ' .. bounds(globals.materials[0].particleEffects[0], {{'velocityScale', 0x18}, "
+         "{'angularVelocity', 0x24}, {'radius', 0x34}}) .. ' ' .. bounds(globals.playerInformation[0], "
+         "{{'firstPersonIdleTime', 0x9C}})",
+         "strict strict strict strict strict strict"},
     });
 }
 
@@ -1308,6 +1385,12 @@ TEST_F(TagFields, WeaponAndGrenadeHudInterfaces) {
          "local s = grenade_hud.totalGrenadesWarningSounds[0]; "
          "s.latchedTo.throw_on_no_grenades = true; return bytes(s, 0x10, 1)",
          "04"},
+        {"frameRate: a signed word in WeaponHUDInterfaceOverlay and WeaponHUDInterfaceCrosshairOverlay, a float in "
+         "GrenadeHUDInterfaceOverlay",
+         "return reads(weapon_hud.overlayElements[0].overlays[0], {{'frameRate', 0x44, 'FFFF'}}) .. ' ' .. "
+         "reads(weapon_hud.crosshairs[0].crosshairOverlays[0], {{'frameRate', 0x44, 'FFFF'}}) .. ' ' .. "
+         "reads(grenade_hud.totalGrenadesOverlays[0], {{'frameRate', 0x44, '0000C03F'}})",
+         "-1 -1 1.5"},
     });
 }
 
@@ -1385,6 +1468,15 @@ TEST_F(TagFields, DamageAntennasFlagsAndLightning) {
          "damage_effect_screen_flash_priority_high damage_effect_side_effect_emp"},
         {"a trailing edge shape", "poke(flag, 4, '0400'); return flag.trailingEdgeShape",
          "flag_trailing_edge_shape_trapezoid_short_bottom"},
+        {"radius, jitter and damageUpperBound of a DamageEffect and radius and damageUpperBound of a "
+         "ContinuousDamageEffect are strict bounds",
+         "return bounds(damage, {{'radius', 0}, {'jitter', 0xA8}, {'damageUpperBound', 0x1D4}}) .. ' ' .. "
+         "bounds(continuous_damage, {{'radius', 0}, {'damageUpperBound', 0x134}})",
+         "strict strict strict strict strict"},
+        {"damageLowerBound is a single float in DamageEffect and ContinuousDamageEffect",
+         "return reads(damage, {{'damageLowerBound', 0x1D0, '0000C03F'}}) .. ' ' .. reads(continuous_damage, "
+         "{{'damageLowerBound', 0x130, '0000C03F'}})",
+         "1.5 1.5"},
     });
 }
 

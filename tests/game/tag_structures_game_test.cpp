@@ -113,6 +113,20 @@ TEST_F(TagStructures, Actors) {
         {"a key with a trailing blank", "return actor['maxVisionDistance ']", "error: Unknown field maxVisionDistance "},
         {"a value record is read-only", "actor.standingGunOffset = {1, 2, 3}", "error: Invalid operation"},
         {"every dependency alike", "actor.doNotUse_2 = actor.doNotUse_2", "error: Invalid operation"},
+        {"all 22 bounds of an Actor are strict",
+         "return bounds(actor, {{'eventLookTimeModifier', 0xD4}, {'noncombatIdleFacing', 0xDC}, {'noncombatIdleAiming', "
+         "0xE4}, {'noncombatIdleLooking', 0xEC}, {'guardIdleFacing', 0xF4}, {'guardIdleAiming', 0xFC}, "
+         "{'guardIdleLooking', 0x104}, {'combatIdleFacing', 0x10C}, {'combatIdleAiming', 0x114}, {'combatIdleLooking', "
+         "0x11C}, {'dangerTriggerTime', 0x270}, {'retreatTime', 0x288}, {'coweringTime', 0x298}, "
+         "{'hideBehindCoverTime', 0x2D0}, {'uncoverDelayTime', 0x33C}, {'targetSearchTime', 0x344}, "
+         "{'pursuitPositionTime', 0x34C}, {'meleeLeapRange', 0x384}, {'guardPositionTime', 0x3B8}, "
+         "{'combatPositionTime', 0x3C0}, {'noncombatIdleSpeechTime', 0x3F8}, {'combatIdleSpeechTime', 0x400}})",
+         "strict strict strict strict strict strict strict strict strict strict strict strict strict strict strict "
+         "strict strict strict strict strict strict strict"},
+        {"the triggers of an Actor are signed words, its position counts unsigned",
+         "return reads(actor, {{'friendsKilledTrigger', 0x278, 'FFFF'}, {'friendsRetreatingTrigger', 0x27A, 'FFFF'}, "
+         "{'numPositionsCoord', 0x354, 'FFFF'}, {'numPositionsNormal', 0x356, 'FFFF'}})",
+         "-1 -1 65535 65535"},
     });
 }
 
@@ -141,6 +155,16 @@ TEST_F(TagStructures, ActorVariants) {
         {"an enumeration written", "actor_variant.grenadeType = 'grenade_type_human_fragmentation'; return "
                                    "bytes(actor_variant, 0x180, 2)",
          "0000"},
+        {"the ten float bounds and two int16 bounds of an ActorVariant are strict",
+         "return bounds(actor_variant, {{'crouchTime', 0x54}, {'runTime', 0x5C}, {'firstBurstDelayTime', 0x80}, "
+         "{'desiredCombatRange', 0x9C}, {'burstReturnLength', 0xD4}, {'burstDuration', 0xE0}, {'burstSeparation', "
+         "0xE8}, {'berserkFiringRanges', 0x168}, {'grenadeRanges', 0x194}, {'grenadeCount', 0x1D0}, "
+         "{'dropWeaponLoaded', 0x1D8}, {'dropWeaponAmmo', 0x1E0}})",
+         "strict strict strict strict strict strict strict strict strict strict strict strict"},
+        {"an ActorVariant's minimumEnemyCount is signed, its forcedShaderPermutation unsigned",
+         "return reads(actor_variant, {{'minimumEnemyCount', 0x186, 'FFFF'}, {'forcedShaderPermutation', 0x20C, "
+         "'FFFF'}})",
+         "-1 65535"},
     });
 }
 
@@ -184,6 +208,8 @@ TEST_F(TagStructures, WeaponHudInterfaces) {
          "' ' .. o[1].frameRate",
          "2 136 0"},
         {"a crosshair's overlays", "return #weapon_hud.crosshairs[0].crosshairOverlays", "1"},
+        {"maximumNumberOfDigits of a WeaponHUDInterfaceNumber is a signed byte",
+         "return reads(weapon_hud.numberElements[0], {{'maximumNumberOfDigits', 0x68, 'FF'}})", "-1"},
     });
 }
 
@@ -302,6 +328,8 @@ TEST_F(TagStructures, HudGlobalsMetersAndMultitextureOverlays) {
         {"its icon colour has float components", "local c = hud_globals.iconColor; c.red = 0.5; return "
                                                  "bytes(hud_globals, 0x74, 4)",
          "0000003F"},
+        {"inBounds and outBounds of a HUDInterfaceMultitextureOverlayEffector are strict",
+         "return bounds(effector, {{'inBounds', 0x48}, {'outBounds', 0x50}})", "strict strict"},
     });
 }
 
@@ -416,6 +444,12 @@ TEST_F(TagStructures, ScenarioScripts) {
         {"nor are a node's flags", "node.flags = {}", "error: Invalid operation"},
         {"one bit of them", "poke(node, 6, '0000'); node.flags.is_global = true; return bytes(node, 6, 2)", "0400"},
         {"a node has no base", "return node.name", "error: Unknown field name"},
+        {"the names of a ScenarioScript, a ScenarioScriptParameter and a ScenarioGlobal",
+         "return names(script, {{'name', 0}}) .. ' ' .. names(scenario.scripts[0].parameters[0], {{'name', 0}}) .. ' ' "
+         ".. names(global, {{'name', 0}})",
+         "31 31 31"},
+        {"the value word of a ScenarioScriptNode is raw and unsigned, its index word too",
+         "return reads(node, {{'data', 0x10, 'FFFFFFFF'}, {'indexUnion', 0x2, 'FFFF'}})", "4294967295 65535"},
     });
 }
 
@@ -450,6 +484,10 @@ TEST_F(TagStructures, ScenarioSpawnsAndNetgame) {
         {"a netgame flag type", "flag.type = 'scenario_netgame_flag_type_hill_flag'; return bytes(flag, 0x10, 2)", "0800"},
         {"its weapon group", "flag.weaponGroup = 0", "error: Invalid operation"},
         {"the equipment's flag bit", "equipment.flags.levitate = true; return bytes(equipment, 0, 1)", "01"},
+        {"teamIndex of a ScenarioPlayerStartingLocation and of a ScenarioNetgameEquipment is a plain unsigned integer",
+         "return reads(start, {{'teamIndex', 0x10, 'FFFF'}}) .. ' ' .. reads(equipment, {{'teamIndex', 0xC, 'FFFF'}}) "
+         ".. ' ' .. stores(start, {{'teamIndex', 3}})",
+         "65535 65535 stored"},
     });
 }
 
@@ -498,6 +536,16 @@ TEST_F(TagStructures, ScenarioEncounters) {
         {"a platoon's state change", "local p = encounter.platoons[0]; p.maneuverWhen = "
                                      "'scenario_change_attacking_defending_state_when_all_dead'; return bytes(p, 0x3C, 2)",
          "0900"},
+        {"respawnDelay of a ScenarioEncounter and of a ScenarioSquad are strict bounds",
+         "return bounds(encounter, {{'respawnDelay', 0x2C}}) .. ' ' .. bounds(squad, {{'respawnDelay', 0x8C}})",
+         "strict strict"},
+        {"actorType of a ScenarioSquad and of a ScenarioActorStartingLocation is a plain unsigned integer",
+         "return reads(squad, {{'actorType', 0x20, 'FFFF'}}) .. ' ' .. reads(location, {{'actorType', 0x18, 'FFFF'}})",
+         "65535 65535"},
+        {"the names of a ScenarioEncounter, a ScenarioSquad and a ScenarioPlatoon",
+         "return names(encounter, {{'name', 0}}) .. ' ' .. names(squad, {{'name', 0}}) .. ' ' .. "
+         "names(encounter.platoons[0], {{'name', 0}})",
+         "31 31 31"},
     });
 }
 
@@ -529,6 +577,10 @@ TEST_F(TagStructures, ScenarioFunctionsAndCutsceneTitles) {
         {"and not assigned", "title.textColor = {}", "error: Invalid operation"},
         {"nor are the text bounds", "title.textBounds = {}", "error: Invalid operation"},
         {"a text style", "title.textStyle = 'scenario_text_style_underline'; return bytes(title, 0x32, 2)", "0400"},
+        {"bounds of a ScenarioFunction is strict",
+         "return bounds(scenario_function, {{'bounds', 0x48}})", "strict"},
+        {"the names of a ScenarioFunction and a ScenarioCutsceneTitle lie behind their first word",
+         "return names(scenario_function, {{'name', 4}}) .. ' ' .. names(title, {{'name', 4}})", "31 31"},
     });
 }
 
@@ -607,6 +659,13 @@ TEST_F(TagStructures, StructureBsps) {
          "320 532"},
         {"and is not a copy", "return type(bsp.clusterData) .. ' ' .. tostring(rawget(bsp.clusterData, '_type') ~= nil)",
          "table true"},
+        {"the three world bounds of a ScenarioStructureBsp are strict",
+         "return bounds(bsp, {{'worldBoundsX', 0xC8}, {'worldBoundsY', 0xD0}, {'worldBoundsZ', 0xD8}})",
+         "strict strict strict"},
+        {"surfaces of a ScenarioStructureBSPMaterial is a signed index, not a block",
+         "local m = bsp.lightmaps[0].materials[0]; return reads(m, {{'surfaces', 0x14, 'FFFFFFFF'}}) .. ' ' .. "
+         "stores(m, {{'surfaces', 5}}) .. ' ' .. bytes(m, 0x14, 4)",
+         "-1 stored 05000000"},
     });
 }
 
@@ -658,6 +717,10 @@ TEST_F(TagStructures, ModelsAndCollisionGeometries) {
         {"a material type", "collision.shieldMaterialType = 'material_type_hunter_shield'; return bytes(collision, 0xD2, "
                             "2)",
          "2000"},
+        {"localNodeCount of a GBXModelGeometryPart is an unsigned byte",
+         "return reads(gbxmodel.geometries[0].parts[0], {{'localNodeCount', 0x6B, 'FF'}})", "255"},
+        {"x, y and z of a ModelCollisionGeometry are strict bounds",
+         "return bounds(collision, {{'x', 0x268}, {'y', 0x270}, {'z', 0x278}})", "strict strict strict"},
     });
 }
 
@@ -761,6 +824,11 @@ TEST_F(TagStructures, LensFlaresAndDecals) {
                                     "decal.animationLoopFrame .. ' ' .. decal.animationSpeed",
          "-1 -2"},
         {"an unsigned bitmap index", "reflection.bitmapIndex = -1; return reflection.bitmapIndex", "65535"},
+        {"a LensFlareReflection's radius is strict and its brightness lenient",
+         "return bounds(reflection, {{'radius', 0x28}, {'brightness', 0x34}})", "strict lenient"},
+        {"of the bounds of a Decal only intensity is lenient",
+         "return bounds(decal, {{'radius', 0x18}, {'intensity', 0x2C}, {'lifetime', 0x78}, {'decayTime', 0x80}})",
+         "strict lenient strict strict"},
     });
 }
 
@@ -795,6 +863,11 @@ TEST_F(TagStructures, ObjectsAndItems) {
          "18"},
         {"an object has no base", "return object.moreFlags", "error: Unknown field moreFlags"},
         {"a number key reaches the object's accessor as its text", "return equipment[7]", "error: Unknown field 7"},
+        {"detonationDelay of an Item is strict, also through an Equipment",
+         "return bounds(equipment, {{'detonationDelay', 0x2E0}})", "strict"},
+        {"an Item's pickupTextIndex is unsigned and its hudMessageValueScale signed",
+         "return reads(equipment, {{'pickupTextIndex', 0x180, 'FFFF'}, {'hudMessageValueScale', 0x188, 'FFFF'}})",
+         "65535 -1"},
     });
 }
 
@@ -844,6 +917,11 @@ TEST_F(TagStructures, Projectiles) {
          "160"},
         {"a response past the last", "poke(response, 2, '0500'); return response.defaultResponse", "unknown"},
         {"a noise", "projectile.detonationNoise = 'object_noise_quiet'; return bytes(projectile, 0x1F0, 2)", "0400"},
+        {"timer, airDamageRange and waterDamageRange of a Projectile are strict bounds",
+         "return bounds(projectile, {{'timer', 0x1BC}, {'airDamageRange', 0x1D0}, {'waterDamageRange', 0x1DC}})",
+         "strict strict strict"},
+        {"potentialBetween of a ProjectileMaterialResponse is lenient, potentialAnd strict",
+         "return bounds(response, {{'potentialBetween', 0x2C}, {'potentialAnd', 0x34}})", "lenient strict"},
     });
 }
 
@@ -909,6 +987,12 @@ TEST_F(TagStructures, UnitsAndSeats) {
         {"a seat has no base", "return seat.objectType", "error: Unknown field objectType"},
         {"a camera marker name", "return fails(function() unit.cameraMarkerName = string.rep('c', 32) end)",
          "String too long"},
+        {"a Unit's pitchRange is lenient and its spawnedActorCount strict, a UnitSeat's pitchRange lenient",
+         "return bounds(unit, {{'pitchRange', 0x1EC}, {'spawnedActorCount', 0x25C}}) .. ' ' .. bounds(seat, "
+         "{{'pitchRange', 0xC8}})",
+         "lenient strict lenient"},
+        {"the camera marker names of a Unit",
+         "return names(unit, {{'cameraMarkerName', 0x1A8}, {'cameraSubmergedMarkerName', 0x1C8}})", "31 31"},
     });
 }
 
@@ -934,6 +1018,8 @@ TEST_F(TagStructures, BipedsAndVehicles) {
          "FEFF 65534"},
         {"a vehicle type", "vehicle.vehicleType = 'vehicle_type_turret'; return bytes(vehicle, 0x2F4, 2)", "0600"},
         {"a unit key written through a vehicle", "vehicle.grenadeCount = -1; return bytes(vehicle, 0x2C6, 2)", "FFFF"},
+        {"aiOversteeringBounds of a Vehicle is strict", "return bounds(vehicle, {{'aiOversteeringBounds', 0x398}})",
+         "strict"},
     });
 }
 
@@ -967,6 +1053,16 @@ TEST_F(TagStructures, WeaponsAndTriggers) {
                          "type(t[1].firingEffects)",
          "2 276 table"},
         {"a trigger has no base", "return trigger.scale", "error: Unknown field scale"},
+        {"maximumRateOfFire and error of a WeaponTrigger are strict, errorAngle lenient",
+         "return bounds(trigger, {{'maximumRateOfFire', 0x4}, {'error', 0x30}, {'errorAngle', 0x7C}})",
+         "strict strict lenient"},
+        {"a WeaponTrigger's magazine is unsigned, its round counts signed",
+         "return reads(trigger, {{'magazine', 0x20, 'FFFF'}, {'roundsPerShot', 0x22, 'FFFF'}, {'minimumRoundsLoaded', "
+         "0x24, 'FFFF'}, {'projectilesBetweenContrails', 0x26, 'FFFF'}, {'projectilesPerShot', 0x6E, 'FFFF'}})",
+         "65535 -1 -1 -1 -1"},
+        {"a Weapon's zoomMagnificationRange is strict and its label a name",
+         "return bounds(weapon, {{'zoomMagnificationRange', 0x3DC}}) .. ' ' .. names(weapon, {{'label', 0x30C}})",
+         "strict 31"},
     });
 }
 
@@ -1055,6 +1151,10 @@ TEST_F(TagStructures, ParticlesAndWeatherParticles) {
         {"the ruled key of a particle", "return type(particle.sirDorvoExchangedHisChildrenForThine) .. ' ' .. "
                                         "fails(function() return particle.sirGorimExchangedHisChildrenForThine end)",
          "table Unknown field sirGorimExchangedHisChildrenForThine"},
+        {"the sequence counts of a Particle are signed but the first index",
+         "return reads(particle, {{'firstSequenceIndex', 0x98, 'FFFF'}, {'initialSequenceCount', 0x9A, 'FFFF'}, "
+         "{'loopingSequenceCount', 0x9C, 'FFFF'}, {'finalSequenceCount', 0x9E, 'FFFF'}})",
+         "65535 -1 -1 -1"},
     });
 }
 
@@ -1097,6 +1197,15 @@ TEST_F(TagStructures, ParticleSystems) {
         {"the getter returns all 32 bytes", "poke(states, 0, string.rep('41', 32)); states.name = 'ab'; return #states.name "
                                             ".. ' ' .. states.name:sub(4, 5)",
          "32 AA"},
+        {"the bounds of ParticleSystemTypeStates and ParticleSystemTypeParticleState are strict but rotationRate",
+         "return bounds(states, {{'durationBounds', 0x20}, {'transitionTimeBounds', 0x28}}) .. ', ' .. "
+         "bounds(particle_state, {{'durationBounds', 0x20}, {'transitionTimeBounds', 0x28}, {'scale', 0x48}, "
+         "{'animationRate', 0x50}, {'rotationRate', 0x58}})",
+         "strict strict, strict strict strict strict lenient"},
+        {"the three names of a particle system",
+         "return names(system_type, {{'name', 0}}) .. ' ' .. names(states, {{'name', 0}}) .. ' ' .. "
+         "names(particle_state, {{'name', 0}})",
+         "31 31 31"},
     });
 }
 
@@ -1128,6 +1237,14 @@ TEST_F(TagStructures, ContrailsAndGlows) {
          "6700"},
         {"of 32", "return fails(function() glow.attachmentMarker = string.rep('g', 32) end)", "String too long"},
         {"its flags", "glow.glowFlags = {}", "error: Invalid operation"},
+        {"the eight multipliers of a Glow are separate floats",
+         "return reads(glow, {{'particleRotVelMulLow', 0x58, '0000C03F'}, {'particleRotVelMulHigh', 0x5C, '0000C03F'}, "
+         "{'effectRotVelMulLow', 0x68, '0000C03F'}, {'effectRotVelMulHigh', 0x6C, '0000C03F'}, {'effectTransVelMulLow', "
+         "0x78, '0000C03F'}, {'effectTransVelMulHigh', 0x7C, '0000C03F'}, {'distanceToObjectMulLow', 0x8C, '0000C03F'}, "
+         "{'distanceToObjectMulHigh', 0x90, '0000C03F'}})",
+         "1.5 1.5 1.5 1.5 1.5 1.5 1.5 1.5"},
+        {"particleSizeBounds and sizeAttachmentMultiplier of a Glow are strict bounds",
+         "return bounds(glow, {{'particleSizeBounds', 0xA0}, {'sizeAttachmentMultiplier', 0xA8}})", "strict strict"},
     });
 }
 
@@ -1252,6 +1369,10 @@ TEST_F(TagStructures, ShaderHeadsEnvironmentsAndModels) {
                                            "'shader_environment_reflection_type_bumped_radiosity'; return bytes(environment, "
                                            "0x2D2, 2)",
          "0200"},
+        {"shaderType of a Shader is a plain unsigned integer, also through a derived shader",
+         "return reads(shader, {{'shaderType', 0x24, 'FFFF'}}) .. ' ' .. reads(environment, {{'shaderType', 0x24, "
+         "'0600'}}) .. ' ' .. reads(model_shader, {{'shaderType', 0x24, 'FFFF'}})",
+         "65535 6 65535"},
     });
 }
 
@@ -1422,6 +1543,7 @@ TEST_F(TagStructures, SoundsBitmapsAndGlobals) {
          "2 48"},
         {"a handle is read-only", "permutation.soundTagHandle_0 = 1", "error: Invalid operation"},
         {"the sound's flags", "sound.flags = {}", "error: Invalid operation"},
+        {"randomPitchBounds of a Sound is strict", "return bounds(sound, {{'randomPitchBounds', 0x14}})", "strict"},
     });
 }
 

@@ -287,4 +287,124 @@ TEST(EngineEnumerationStrings, FallbacksAndTheTextsThatNameNoValue) {
     }
 }
 
+// A few strings of every enumeration at their values, written here as the enumerations list them, so that a
+// string moved to another value in the record definitions fails both ways.
+TEST(EngineEnumerationStrings, StringsOfEveryEnumerationAtTheirValues) {
+    using namespace VorneltTest;
+    const struct {
+        const EngineEnumCase &enumeration;
+        std::uint32_t value;
+        const char *string;
+    } strings[] = {
+        {enum_EngineEdition, 0, "custom"},
+        {enum_EngineEdition, 1, "retail"},
+        {enum_EngineEdition, 2, "demo"},
+        {enum_CacheFileEngine, 5, "xbox"},
+        {enum_CacheFileEngine, 6, "demo"},
+        {enum_CacheFileEngine, 7, "retail"},
+        {enum_CacheFileEngine, 0x861A0006, "demo compressed"},
+        {enum_CacheFileEngine, 0x861A0007, "retail compressed"},
+        {enum_MapGameType, 0, "single_player"},
+        {enum_MapGameType, 1, "multiplayer"},
+        {enum_MapGameType, 2, "user_interface"},
+        {enum_NetworkGameServerType, 0, "none"},
+        {enum_NetworkGameServerType, 1, "dedicated"},
+        {enum_NetworkGameServerType, 2, "local"},
+        {enum_NetworkGameType, 1, "ctf"},
+        {enum_NetworkGameType, 2, "slayer"},
+        {enum_NetworkGameType, 4, "king"},
+        {enum_NetworkGameType, 5, "race"},
+        {enum_ObjectType, 0, "biped"},
+        {enum_ObjectType, 3, "equipment"},
+        {enum_ObjectType, 5, "projectile"},
+        {enum_ObjectType, 7, "device_machine"},
+        {enum_ObjectType, 9, "device_light_fixture"},
+        {enum_ObjectType, 10, "placeholder"},
+        {enum_ObjectNetworkRole, 0, "master"},
+        {enum_ObjectNetworkRole, 1, "puppet"},
+        {enum_ObjectNetworkRole, 3, "local_only"},
+        {enum_BaseObjectAttachmentType, 0, "light"},
+        {enum_BaseObjectAttachmentType, 1, "looping_sound"},
+        {enum_BaseObjectAttachmentType, 3, "contrail"},
+        {enum_BaseObjectAttachmentType, 4, "particle"},
+        {enum_NetworkGameMultiplayerTeam, 0, "red"},
+        {enum_CameraType, 0, "first_person"},
+        {enum_CameraType, 1, "vehicle"},
+        {enum_CameraType, 2, "cinematic"},
+        {enum_CameraType, 3, "debug"},
+        {enum_UnitThrowingGrenadeState, 0, "none"},
+        {enum_UnitThrowingGrenadeState, 1, "begin"},
+        {enum_UnitThrowingGrenadeState, 3, "released"},
+        {enum_UnitAnimationState, 0, "idle"},
+        {enum_UnitAnimationState, 7, "move_right"},
+        {enum_UnitAnimationState, 16, "ready"},
+        {enum_UnitAnimationState, 24, "airborne_dead"},
+        {enum_UnitAnimationState, 29, "impulse"},
+        {enum_UnitAnimationState, 34, "ressurect_front"},
+        {enum_UnitAnimationState, 42, "unknown42"},
+        {enum_UnitAnimationState, 44, "yelo_seat_boarding"},
+        {enum_UnitAnimationState, 47, "yelo_transforming"},
+        {enum_UnitAnimationState, 255, "invalid"},
+        {enum_UnitReplacementAnimationState, 0, "none"},
+        {enum_UnitReplacementAnimationState, 2, "weapon_drop"},
+        {enum_UnitReplacementAnimationState, 6, "weapon_reload2"},
+        {enum_UnitReplacementAnimationState, 8, "throw_grenade"},
+        {enum_UnitOverlayAnimationState, 1, "fire1"},
+        {enum_UnitOverlayAnimationState, 4, "charged2"},
+        {enum_UnitOverlayAnimationState, 5, "chamber1"},
+        {enum_UnitBaseSeat, 0, "asleep"},
+        {enum_UnitBaseSeat, 3, "crouch"},
+        {enum_UnitBaseSeat, 4, "flee"},
+        {enum_UnitSpeechPriority, 1, "idle"},
+        {enum_UnitSpeechPriority, 4, "communicate"},
+        {enum_UnitSpeechPriority, 7, "involuntary"},
+        {enum_UnitSpeechPriority, 9, "scream"},
+        {enum_UnitSpeechPriority, 10, "death"},
+        {enum_UnitScreamType, 0, "fear"},
+        {enum_UnitScreamType, 1, "enemy_grenade"},
+        {enum_UnitScreamType, 3, "maimed_limb"},
+        {enum_UnitScreamType, 4, "maimed_head"},
+        {enum_AiCommunicationType, 0, "death"},
+        {enum_AiCommunicationType, 13, "lost_contact"},
+        {enum_AiCommunicationType, 25, "sighted_friend_player"},
+        {enum_AiCommunicationType, 31, "flee"},
+        {enum_AiCommunicationType, 38, "vehicle_woohoo"},
+        {enum_AiCommunicationType, 39, "vehicle_scared"},
+        {enum_AiCommunicationType, 40, "vehicle_falling"},
+        {enum_AiCommunicationType, 47, "leap"},
+        {enum_AiCommunicationType, 56, "postcombat_celebrate"},
+        {enum_BipedMovementState, 0, "moving"},
+        {enum_BipedMovementState, 1, "idle"},
+        {enum_BipedMovementState, 2, "gesturing"},
+        {enum_WeaponState, 0, "idle"},
+        {enum_WeaponState, 3, "chamber1"},
+        {enum_WeaponState, 6, "reload2"},
+        {enum_WeaponState, 7, "charged1"},
+        {enum_WeaponState, 9, "ready"},
+        {enum_WeaponMagazineState, 0, "idle"},
+        {enum_WeaponMagazineState, 1, "chambering_start"},
+        {enum_WeaponMagazineState, 2, "chambering_finish"},
+        {enum_NetworkPlayerColor, 0, "white"},
+        {enum_NetworkPlayerColor, 4, "gray"},
+        {enum_NetworkPlayerColor, 9, "cyan"},
+        {enum_NetworkPlayerColor, 12, "teal"},
+        {enum_NetworkPlayerColor, 13, "sage"},
+        {enum_NetworkPlayerColor, 16, "maroon"},
+        {enum_PlayerObjectiveMode, 22, "race"},
+        {enum_PlayerObjectiveMode, 34, "hill"},
+        {enum_PlayerObjectiveMode, 41, "ball"},
+    };
+    for(const auto &c : strings) {
+        EXPECT_EQ(c.enumeration.to_string(c.value), c.string) << c.enumeration.name << " " << c.value;
+        std::uint32_t value = 0;
+        try {
+            value = c.enumeration.from_string(c.string);
+        }
+        catch(const std::runtime_error &failure) {
+            ADD_FAILURE() << c.enumeration.name << " " << c.string << ": " << failure.what();
+        }
+        EXPECT_EQ(value, c.value) << c.enumeration.name << " " << c.string;
+    }
+}
+
 } // namespace
