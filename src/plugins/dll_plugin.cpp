@@ -62,10 +62,11 @@ DLLPlugin::DLLPlugin(std::filesystem::path path) : Plugin(std::move(path)), hand
     if(handle_ == nullptr) {
         throw std::runtime_error("Could not load DLL plugin.");
     }
-    // Should the library's metadata throw, the library stays loaded: its DllMain may have handed out
-    // pointers into it already.
+    // Should the library's metadata throw, or its name be taken, the library stays loaded: its DllMain may
+    // have handed out pointers into it already.
     read_metadata();
     get_directory();
+    refuse_taken_data_directory(*this);
 }
 
 DLLPlugin::DLLPlugin(std::filesystem::path path, HMODULE handle) : Plugin(std::move(path)), handle_(handle) {}
