@@ -97,7 +97,7 @@ public:
         cancelled = true;
     }
 
-    /// Adds a (non-const) listener of T at the given priority.
+    /// Adds a (non-const) listener of T at the given priority, owned by the calling module.
     static EventListenerHandle<T> subscribe(std::function<void(T &)> function, EventPriority priority) {
         return EventListenerHandle<T>{EventHandler<T>::add_listener(std::move(function), priority), false};
     }
