@@ -335,12 +335,11 @@ TEST_F(MapEventGame, TheDispatchersRaiseTheEventWhereverTheyAreCalled) {
     dispatch_map_load_event_before(long_name.c_str());
     dispatch_map_file_load_event_before(long_path.c_str(), long_name.c_str());
     EXPECT_EQ(recorder.lines,
-              (std::vector<std::string>{"map load before bloodgulch", "map load after bloodgulch",
-                                        "map load before " + path_name,
-                                        "map file load before " + path_name + " " + long_path.substr(0, 259),
-                                        "map load before " + long_name.substr(0, 259),
-                                        "map file load before " + long_name.substr(0, 259) + " " +
-                                            long_path.substr(0, 259)}));
+              (std::vector<std::string>{
+                  "map load before bloodgulch", "map load after bloodgulch", "map load before " + path_name,
+                  "map file load before " + path_name + " " + long_path.substr(0, 259),
+                  "map load before " + long_name.substr(0, 259),
+                  "map file load before " + long_name.substr(0, 259) + " " + long_path.substr(0, 259)}));
 }
 
 TEST_F(MapEventGame, TheInstallersOfEachSide) {

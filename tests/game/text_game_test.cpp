@@ -544,10 +544,12 @@ TEST_F(TextGame, TheTickerFontFromLuaOnAMapWithoutItsTagIsTheConsoleFont) {
     lua_State *state = static_cast<Plugins::LuaPlugin &>(*Plugins::plugins.back()).state();
     load_map("fontgulch_plain");
     ASSERT_NE(font_tag("ui\\console"), font_tag("ui\\small_ui"));
-    EXPECT_EQ(run_lua(state, "return Vornelt.output.getGenericFont('ticker'), Vornelt.output.getGenericFont('console')"),
-              std::to_string(font_tag("ui\\console").handle) + "|" + std::to_string(font_tag("ui\\console").handle));
+    EXPECT_EQ(
+        run_lua(state, "return Vornelt.output.getGenericFont('ticker'), Vornelt.output.getGenericFont('console')"),
+        std::to_string(font_tag("ui\\console").handle) + "|" + std::to_string(font_tag("ui\\console").handle));
     EXPECT_EQ(run_lua(state, "return Vornelt.output.getFontPixelHeight('ticker') == "
-                             "Vornelt.output.getFontPixelHeight(" + std::to_string(font_tag("ui\\console").handle) + ")"),
+                             "Vornelt.output.getFontPixelHeight(" +
+                                 std::to_string(font_tag("ui\\console").handle) + ")"),
               "true");
     load_map("fontgulch");
     Plugins::plugins.pop_back();
