@@ -584,6 +584,22 @@ const std::map<std::string, Command, std::less<>> &commands() {
                           port_end < rest.size() ? rest.substr(port_end + 1) : std::string_view());
              return true;
          }},
+        {"move_file", // move_file FROM TO: as a user moves a file while the game runs
+         [](const ScenarioLine &line) {
+             const auto words = words_of(line.argument);
+             if(words.size() != 2) {
+                 return false;
+             }
+             const std::string from(words[0]);
+             const std::string to(words[1]);
+             if(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED)) {
+                 transcript_printf("file moved: %s to %s", from.c_str(), to.c_str());
+             }
+             else {
+                 transcript_printf("file not moved: %s to %s: error %lu", from.c_str(), to.c_str(), GetLastError());
+             }
+             return true;
+         }},
         {"box",
          [](const ScenarioLine &line) {
              MessageBoxA(nullptr, line.argument.c_str(), "Halo", MB_OK);

@@ -131,7 +131,7 @@ int dispatch_map_file_load_event_before(const char *map_path, const char *map_na
                 "dispatch_map_file_load_event_before: map_path or map_name is null");
             return;
         }
-        MapFileLoadEvent event(EVENT_TIME_BEFORE, {bounded_text(map_name, map_name_field_size),
+        MapFileLoadEvent event(EVENT_TIME_BEFORE, {bounded_text(map_name, map_name_length_limit),
                                                    bounded_text(map_path, map_path_length_limit)});
         EventHandler<MapFileLoadEvent>::dispatch(event);
     });

@@ -100,7 +100,7 @@ using namespace Vornelt::Event;
 
 void dispatch_map_load_event_before(const char *map_name) noexcept {
     run_in_game_hook(VORNELT_LISTENER_FAILURE("map load"), [map_name] {
-        last_map_name = map_name != nullptr ? bounded_text(map_name, map_name_field_size) : std::string();
+        last_map_name = map_name != nullptr ? bounded_text(map_name, map_name_length_limit) : std::string();
         dispatch_map_load_event(EVENT_TIME_BEFORE);
     });
 }

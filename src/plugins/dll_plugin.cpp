@@ -8,6 +8,7 @@
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
+#include "event/module_listeners.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_discovery.hpp"
 #include "plugins/plugin_list.hpp"
@@ -61,10 +62,11 @@ DLLPlugin::DLLPlugin(std::filesystem::path path) : Plugin(std::move(path)), hand
     if(handle_ == nullptr) {
         throw std::runtime_error("Could not load DLL plugin.");
     }
-    // Should the library's metadata throw, the library stays loaded: its DllMain may have handed out
-    // pointers into it already.
+    // Should the library's metadata throw, or its name be taken, the library stays loaded: its DllMain may
+    // have handed out pointers into it already.
     read_metadata();
     get_directory();
+    refuse_taken_data_directory(*this);
 }
 
 DLLPlugin::DLLPlugin(std::filesystem::path path, HMODULE handle) : Plugin(std::move(path)), handle_(handle) {}
@@ -142,8 +144,12 @@ void DLLPlugin::unload() {
         logger.warning.logger_stream_print_formatted("Could not find plugin_unload function in plugin {}.", filename_);
     }
     if(reloadable()) {
-        // The commands go first: their functions live in the library.
+        // The commands and the event listeners go first: their functions live in the library.
         erase_plugin_commands(this);
+        for(const Event::LeftListener &left : Event::remove_module_listeners(handle_)) {
+            logger.warning.logger_stream_print_formatted("Plugin {} left its {} listener {} behind; it is removed.",
+                                                         name(), left.event_type, left.handle);
+        }
         FreeLibrary(handle_);
     }
     loaded_ = false;

@@ -194,6 +194,7 @@ LuaPlugin::LuaPlugin(std::filesystem::path path) : Plugin(std::move(path)), stat
         }
         read_metadata();
         get_directory();
+        refuse_taken_data_directory(*this);
         point_package_paths(state_, directory_);
     }
     catch(...) {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include <vornelt/command.hpp>
 #include <vornelt/config.hpp>
 #include <vornelt/logger.hpp>
@@ -177,6 +179,20 @@ void Plugin::begin_load() const {
 void Plugin::require_loaded() const {
     if(!loaded_) {
         throw std::runtime_error("Plugin not loaded.");
+    }
+}
+
+void refuse_taken_data_directory(const Plugin &plugin) {
+    const std::filesystem::path folder = plugin.directory().filename();
+    if(folder.empty()) {
+        return;
+    }
+    for(const auto &listed : plugins) {
+        if(listed.get() != &plugin && same_component(listed->directory().filename(), folder)) {
+            throw DataDirectoryTaken(fmt::format("Plugin {} is refused: its data directory {} is that of plugin {}.",
+                                                 plugin.filename(), TextEncoding::utf8_from(folder),
+                                                 listed->filename()));
+        }
     }
 }
 

@@ -52,6 +52,9 @@ void run_discovery_pass(const DiscoveryPass &pass) {
             Plugin &plugin = *plugins.back();
             log_init_result(plugin, plugin.init(), pass);
         }
+        catch(const DataDirectoryTaken &refusal) {
+            logger.error.logger_stream_print_line(refusal.what());
+        }
         catch(const std::exception &error) {
             pass.log_failure(TextEncoding::utf8_from(path.filename()), error.what());
         }

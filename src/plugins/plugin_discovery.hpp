@@ -24,8 +24,9 @@ struct DiscoveryPass {
 
 /// Walks the plugins directory in its listing order (no recursion): every entry with the pass's extension
 /// that no listed plugin was made from gets a plugin, appended to the list and initialised at once, with
-/// its result logged. A plugin that throws costs only its own file. An error listing the directory is
-/// thrown on.
+/// its result logged. A plugin that throws costs only its own file; one whose data directory a listed plugin
+/// has (the same name) is refused with an error line that names both files, and the listed one goes on. An
+/// error listing the directory is thrown on.
 void run_discovery_pass(const DiscoveryPass &pass);
 
 /// The two passes; `init_plugins` runs them in this order.

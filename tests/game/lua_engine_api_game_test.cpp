@@ -30,6 +30,11 @@
 #include "game/widgets.hpp"
 #include "lua_plugin_in_game.hpp"
 
+extern "C" {
+// The game's resolution record (game_code.S): its height, then its width.
+extern std::uint16_t game_resolution[2];
+}
+
 namespace {
 
 using namespace Vornelt::Engine;
@@ -94,7 +99,7 @@ TEST_F(LuaEngineApi, ConsolePrintWritesInTheGamesConsole) {
         {"'{} of {}', 1, 'two'", white + "1 of two"},
         {colour + ", '{}|{}', 7, true", blue + "7|true"},
         {colour + ", '{{braces}}'", blue + "{braces}"},
-        {colour + ", '{}'", ""}, // a placeholder without a value: lfmt's error
+        {colour + ", '{}'", "automatic index out of range"}, // a placeholder without a value: lfmt's error
         {colour, "bad argument #1 to '?' (string expected, got table)"},
         {"{red = 'x', green = 0, blue = 0, alpha = 1}, 'a'", "Expected number for color field."},
         {"{}", "Expected number for color field."},
@@ -264,10 +269,15 @@ TEST_F(LuaEngineApi, TheResolutionOfTheClientsScreen) {
     if(!client) {
         GTEST_SKIP() << "the dedicated server has no renderer table";
     }
-    const Resolution &resolution = get_resolution();
-    ASSERT_GT(resolution.width, 0);
+    // What the game's own resolution record holds (its height, then its width), read as the game changes it.
+    const std::uint16_t kept[2] = {game_resolution[0], game_resolution[1]};
+    game_resolution[0] = 601;
+    game_resolution[1] = 1023;
+    EXPECT_EQ(lua("local r = Engine.renderer.getResolution() return r.width, r.height"), "1023|601");
+    game_resolution[0] = kept[0];
+    game_resolution[1] = kept[1];
     EXPECT_EQ(lua("local r = Engine.renderer.getResolution() return r.width, r.height"),
-              std::to_string(resolution.width) + "|" + std::to_string(resolution.height));
+              std::to_string(kept[1]) + "|" + std::to_string(kept[0]));
 }
 
 /// The engine record that the Lua value of `expression` is a proxy of, or null.
@@ -616,9 +626,14 @@ TEST_F(LuaGameState, TheSiblingModsModuleSeatsAndUnseatsOnlyUnits) {
 TEST_F(LuaGameState, PlayersByHandleIndexServerSlotAndTheLocalPlayer) {
     EXPECT_EQ(lua("return Engine.gameState.getPlayer()"), "nil") << "no local player yet";
     const std::uint32_t body = create(biped_tag);
-    // The dedicated server has no local player: its players all play on other machines.
-    const std::uint32_t player = client ? Standin::game_spawn_player("Chief", body) : Standin::game_spawn_remote_player("Chief");
+    // The game's first player with a body is its local player, on the dedicated server too as the stand-in
+    // keeps its records; the server has none all the same.
+    const std::uint32_t player = Standin::game_spawn_player("Chief", body);
     ASSERT_NE(player, Standin::no_handle);
+    const std::vector<std::string> spawned = new_transcript_lines();
+    EXPECT_TRUE(std::any_of(spawned.begin(), spawned.end(),
+                            [](const std::string &line) { return line.ends_with("(the local player)"); }))
+        << "the game's records name a local player on both sides";
     const std::uint32_t index = player & 0xFFFF;
     struct Case {
         std::string call;

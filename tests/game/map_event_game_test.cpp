@@ -324,15 +324,22 @@ TEST_F(MapEventGame, TheDispatchersRaiseTheEventWhereverTheyAreCalled) {
     worker.join();
     EXPECT_EQ(listener_thread, worker_thread);
 
-    // Texts from the game are read no further than their fields.
-    const std::string long_name(40, 'n');
+    // A map's name may be a path: it is handed on whole, longer than a map name field of the game's records
+    // (32 characters); like the path, it is read no further than the game's path buffers hold (259
+    // characters and the terminator).
+    const std::string path_name = "levels\\test\\bloodgulch\\bloodgulch";
     const std::string long_path(300, 'p');
+    const std::string long_name(300, 'n');
+    dispatch_map_load_event_before(path_name.c_str());
+    dispatch_map_file_load_event_before(long_path.c_str(), path_name.c_str());
     dispatch_map_load_event_before(long_name.c_str());
     dispatch_map_file_load_event_before(long_path.c_str(), long_name.c_str());
-    EXPECT_EQ(recorder.lines, (std::vector<std::string>{"map load before bloodgulch", "map load after bloodgulch",
-                                                        "map load before " + long_name.substr(0, 32),
-                                                        "map file load before " + long_name.substr(0, 32) + " " +
-                                                            long_path.substr(0, 259)}));
+    EXPECT_EQ(recorder.lines,
+              (std::vector<std::string>{
+                  "map load before bloodgulch", "map load after bloodgulch", "map load before " + path_name,
+                  "map file load before " + path_name + " " + long_path.substr(0, 259),
+                  "map load before " + long_name.substr(0, 259),
+                  "map file load before " + long_name.substr(0, 259) + " " + long_path.substr(0, 259)}));
 }
 
 TEST_F(MapEventGame, TheInstallersOfEachSide) {

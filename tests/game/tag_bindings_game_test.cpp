@@ -249,6 +249,14 @@ TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
          "fog.densityGradient = {0.5, 5}; return tostring(e:find('number expected, got string') ~= nil) .. ' ' .. b[1] "
          ".. ' ' .. b[2]",
          "true 1.25 0.75"},
+        // Every error of an accessor carries the position of the script line, as luaL_error puts it.
+        {"a matrix's error has the script's position",
+         "local e = physics.inertialMatrixAndInverse[0]; local errors = {}; for _, value in ipairs({5, {{1, 1, 1}}, "
+         "{{1, 1, 1}, {1, 1, 1}, {1, 1, 'x'}}}) do local ok, m = pcall(function() e.matrix = value end); "
+         "errors[#errors + 1] = m:match('^%[string \"[^\"]*\"%]:%d+: ') ~= nil end local ok, m = pcall(function() "
+         "weapon.zoomMagnificationRange = 3 end); errors[#errors + 1] = m:match('^%[string \"[^\"]*\"%]:%d+: ') ~= "
+         "nil; return tostring(errors[1]) .. tostring(errors[2]) .. tostring(errors[3]) .. tostring(errors[4])",
+         "truetruetruetrue"},
     });
 }
 

@@ -558,6 +558,25 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
     Plugins::plugins.pop_back();
 }
 
+TEST_F(TextGame, TheTickerFontFromLuaOnAMapWithoutItsTagIsTheConsoleFont) {
+    // Without the tag ui\ticker the ticker font falls back to the console font, not to the small font.
+    const std::filesystem::path file = Plugins::get_plugins_path() / "ticker.lua";
+    write_file(file, metadata_of("Ticker"));
+    Plugins::plugins.push_back(std::make_unique<Plugins::LuaPlugin>(file));
+    lua_State *state = static_cast<Plugins::LuaPlugin &>(*Plugins::plugins.back()).state();
+    load_map("fontgulch_plain");
+    ASSERT_NE(font_tag("ui\\console"), font_tag("ui\\small_ui"));
+    EXPECT_EQ(
+        run_lua(state, "return Vornelt.output.getGenericFont('ticker'), Vornelt.output.getGenericFont('console')"),
+        std::to_string(font_tag("ui\\console").handle) + "|" + std::to_string(font_tag("ui\\console").handle));
+    EXPECT_EQ(run_lua(state, "return Vornelt.output.getFontPixelHeight('ticker') == "
+                             "Vornelt.output.getFontPixelHeight(" +
+                                 std::to_string(font_tag("ui\\console").handle) + ")"),
+              "true");
+    load_map("fontgulch");
+    Plugins::plugins.pop_back();
+}
+
 TEST_F(TextGame, EachFrameDrawsTheTextsQueuedInItAndDropsOlderOnes) {
     const Engine::ColorARGB red{1, 1, 0, 0};
     const Engine::ColorARGB green{1, 0, 1, 0};

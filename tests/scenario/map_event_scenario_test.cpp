@@ -72,7 +72,7 @@ TEST_P(MapEventScenario, TheSettingDecidesWhoRaisesTheMapLoadEvent) {
                                   .script = "console vornelt_debug_map_load_event 1\n"
                                             "console vornelt_debug_map_file_load_event 1\n"
                                             "console vornelt_test_loading_screen\n"
-                                            "map beavercreek\n"
+                                            "map levels\\test\\beavercreek\\beavercreek\n"
                                             "quit\n",
                                   .arguments = arguments,
                                   .maps = {"beavercreek"},
@@ -106,10 +106,12 @@ TEST_P(MapEventScenario, TheSettingDecidesWhoRaisesTheMapLoadEvent) {
         "Map file load event (before): map name: beavercreek, map path: maps\\beavercreek.map"};
     std::vector<std::string> expected_plugin = {"INFO [Maps] mapFileLoad before beavercreek maps\\beavercreek.map"};
     if(c.map_load_raised) {
-        expected_debug.insert(expected_debug.begin(), "Map load event (before): map name: beavercreek");
-        expected_debug.push_back("Map load event (after): map name: beavercreek");
-        expected_plugin.insert(expected_plugin.begin(), "INFO [Maps] mapLoad before beavercreek");
-        expected_plugin.push_back("INFO [Maps] mapLoad after beavercreek");
+        // The name as the game passes it to its map loading, a path longer than the game's map name fields.
+        const std::string name = "levels\\test\\beavercreek\\beavercreek";
+        expected_debug.insert(expected_debug.begin(), "Map load event (before): map name: " + name);
+        expected_debug.push_back("Map load event (after): map name: " + name);
+        expected_plugin.insert(expected_plugin.begin(), "INFO [Maps] mapLoad before " + name);
+        expected_plugin.push_back("INFO [Maps] mapLoad after " + name);
     }
     EXPECT_EQ(debug_lines, expected_debug) << log;
     EXPECT_EQ(log_file_lines(game / "vornelt" / "plugins" / "lua_Maps" / "maps.log"), expected_plugin);

@@ -268,6 +268,75 @@ TEST_P(PluginsInTheGame, TheFirstTickLoadsThePluginsAndTheConsoleReloadsTheReloa
     EXPECT_NE(run.log().find("Plugin code is running; the plugins are reloaded on the next tick."), std::string::npos);
 }
 
+// A plugin that listens to several events, reloaded from a file rebuilt in the place of the first one, while
+// the console command event that reloads it is dispatched: the first library's listeners are destroyed
+// before it is freed (the rebuilt library lies elsewhere, so a listener left behind would run code that is
+// gone, in the next tick or at the end of the process), and only the rebuilt one's run from then on.
+TEST(PluginsInTheGame, APluginReloadedFromARebuiltFileLeavesNoListenerOfTheFirstBehind) {
+    auto directory = fresh_test_directory();
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    copy_binary(L"fixture_listening_first.dll", plugins / "listening.dll");
+    copy_binary(L"fixture_listening_rebuilt.dll", directory / "rebuilt" / "listening.dll");
+    fs::create_directories(directory / "old");
+    auto run = run_standin({.side = Side::client,
+                            .script = "tick 1\n"
+                                      "frame 1\n"
+                                      "console first\n"
+                                      "move_file vornelt/plugins/listening.dll old/listening.dll\n"
+                                      "move_file rebuilt/listening.dll vornelt/plugins/listening.dll\n"
+                                      "console vornelt_reload_plugins\n"
+                                      "tick 2\n"
+                                      "frame 1\n"
+                                      "console second\n"
+                                      "quit\n",
+                            .game_directory = directory,
+                            .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_EQ(calls_of(plugins / "listening.dll"),
+              (std::vector<std::string>{"first init", "first load", "first tick", "first frame", "first console first",
+                                        "first console vornelt_reload_plugins", "first unload", "first freed",
+                                        "rebuilt init", "rebuilt load", "rebuilt tick", "rebuilt tick", "rebuilt frame",
+                                        "rebuilt console second"}))
+        << run.log();
+    EXPECT_EQ(run.log().find("left its"), std::string::npos) << "it removed its listeners itself\n" << run.log();
+}
+
+// A plugin that leaves its listeners registered when it is unloaded, and whose file is moved away before the
+// reload: the framework removes each listener before it frees the library, with a warning naming the plugin,
+// and the game goes on to its end.
+TEST(PluginsInTheGame, TheListenersThatAnUnloadedPluginLeftAreRemovedWithAWarning) {
+    auto directory = fresh_test_directory();
+    const fs::path plugins = directory / "vornelt" / "plugins";
+    copy_binary(L"fixture_listening_forgetful.dll", plugins / "forgetful.dll");
+    fs::create_directories(directory / "old");
+    auto run = run_standin({.side = Side::client,
+                            .script = "tick 1\n"
+                                      "frame 1\n"
+                                      "move_file vornelt/plugins/forgetful.dll old/forgetful.dll\n"
+                                      "console vornelt_reload_plugins\n"
+                                      "tick 2\n"
+                                      "frame 1\n"
+                                      "console after\n"
+                                      "quit\n",
+                            .game_directory = directory,
+                            .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_EQ(
+        calls_of(plugins / "forgetful.dll"),
+        (std::vector<std::string>{"forgetful init", "forgetful load", "forgetful tick", "forgetful frame",
+                                  "forgetful console vornelt_reload_plugins", "forgetful unload", "forgetful freed"}))
+        << run.log();
+    const std::string log = run.log();
+    for(const char *type : {"TickEvent", "ConsoleCommandEvent", "FrameEvent"}) {
+        SCOPED_TRACE(type);
+        const std::string warning = std::string("WARN [Vornelt] Plugin Forgetful left its ") + type + " listener ";
+        EXPECT_EQ(count_of(log, warning), 1U) << log;
+    }
+    EXPECT_EQ(count_of(log, "left its"), 3U) << log;
+    EXPECT_LT(log.find("left its"), log.find("INFO [Vornelt] Initializing plugins...", log.find("Unloading plugins")))
+        << "before the library is freed, within the reload";
+}
+
 // What plugins wrote into the game console, by tick: entry N holds the lines written after the game ran its
 // tick N - 1 and before it ran its tick N, so those of the "before" listeners of tick N (and of start-up in
 // entry 0). A plugin logger's console line is "[Name] text".

@@ -1,10 +1,14 @@
 // The machinery that every event type shares: priorities, times, the event base with cancellation,
-// listener registration with lazy removal, and the priority-ordered dispatch.
+// listener registration and removal, and the priority-ordered dispatch.
 //
 // An event type T derives from EventData<T>, adds its argument record `args` and answers
 // `cancellable()` with a constant. The listener list and the handle counter of every type live in
 // vornelt.dll only: `EventHandler<T>` and `EventListener<T>` are instantiated there and imported by
 // everyone else, so a listener that a plugin adds is called by the framework's own dispatch.
+//
+// `add_listener` and `add_listener_const` are compiled into the module that includes this header, so
+// every listener is owned by the module that added it: before the framework frees a DLL plugin's
+// library, it removes the listeners that the plugin left registered (their code lies in that library).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <utility>
 
 #include "../api.hpp"
+#include "../module.hpp"
 
 namespace Vornelt::Event {
 
@@ -92,7 +97,7 @@ public:
         cancelled = true;
     }
 
-    /// Adds a (non-const) listener of T at the given priority.
+    /// Adds a (non-const) listener of T at the given priority, owned by the calling module.
     static EventListenerHandle<T> subscribe(std::function<void(T &)> function, EventPriority priority) {
         return EventListenerHandle<T>{EventHandler<T>::add_listener(std::move(function), priority), false};
     }
@@ -119,8 +124,15 @@ struct EventListener {
     std::optional<std::function<void(T &)>> function;
     std::optional<std::function<void(const T &)>> const_function;
 
-    /// Marks a listener that is never called again and is unlinked by a later dispatch.
+    /// Marks a listener that is never called again. A listener is destroyed as soon as it is removed,
+    /// unless a dispatch is calling it: then it is marked, and destroyed once its call has returned.
     bool remove;
+
+    /// The module that added the listener: the framework, a DLL plugin or any other module.
+    HMODULE owner = nullptr;
+
+    /// How many dispatches are calling the listener right now (a listener may raise T again).
+    std::uint32_t running = 0;
 
     /// The handle the next listener of T gets; 0 at load.
     VORNELT_API static std::uint32_t next_handle;
@@ -132,16 +144,27 @@ class EventHandler {
 public:
     EventHandler() = delete;
 
-    /// Appends a listener that may change the event; returns its handle.
-    VORNELT_API static std::uint32_t add_listener(std::function<void(T &)> function, EventPriority priority);
+    /// Appends a listener that may change the event, owned by the calling module; returns its handle.
+    static std::uint32_t add_listener(std::function<void(T &)> function, EventPriority priority) {
+        return add_listener_impl(get_current_module(), std::move(function), priority);
+    }
 
-    /// Appends a listener that reads the event only; returns its handle.
-    VORNELT_API static std::uint32_t add_listener_const(std::function<void(const T &)> function,
-                                                        EventPriority priority);
+    /// Appends a listener that reads the event only, owned by the calling module; returns its handle.
+    static std::uint32_t add_listener_const(std::function<void(const T &)> function, EventPriority priority) {
+        return add_listener_const_impl(get_current_module(), std::move(function), priority);
+    }
 
-    /// Marks the listener with that handle, so that it is never called again. It is unlinked later,
-    /// by a dispatch of its type, which makes this safe inside a listener. An unknown handle changes
-    /// nothing.
+    /// Appends a listener that may change the event, owned by `owner`; returns its handle.
+    VORNELT_API static std::uint32_t add_listener_impl(HMODULE owner, std::function<void(T &)> function,
+                                                       EventPriority priority);
+
+    /// Appends a listener that reads the event only, owned by `owner`; returns its handle.
+    VORNELT_API static std::uint32_t add_listener_const_impl(HMODULE owner, std::function<void(const T &)> function,
+                                                             EventPriority priority);
+
+    /// Removes the listener with that handle, so that it is never called again, and destroys it at once;
+    /// a listener that a dispatch is calling (the caller itself, for instance) is destroyed once that call
+    /// has returned. Safe inside a listener. An unknown handle changes nothing.
     VORNELT_API static void remove_listener(std::uint32_t handle);
 
     /// Calls the listeners from the highest priority to the lowest and, within a priority, in the
@@ -157,20 +180,17 @@ public:
 protected:
     /// The listeners of T in the order in which they were added; it owns them.
     VORNELT_API static std::list<EventListener<T>> listeners;
-
-    /// How many dispatches of T are running (a listener may raise T again). Marked listeners are
-    /// unlinked only by the outermost one, so no walk ever stands on a freed node.
-    VORNELT_API static std::uint32_t dispatch_depth;
 };
 
 } // namespace Vornelt::Event
 
 /// Declares, after the definition of event type T, that its listener list and handle counter are
-/// those of vornelt.dll, and that its hook installation is defined by the framework.
+/// those of vornelt.dll, and that its hook installation is defined by the framework. `EventHandler<T>`
+/// is not declared an external instantiation: its inline members must be compiled into each module,
+/// so that `add_listener` names the module that calls it.
 #define VORNELT_DECLARE_EVENT_TYPE(T)                                                                                  \
     namespace Vornelt::Event {                                                                                         \
     template <>                                                                                                        \
     VORNELT_API void EventHandler<T>::init();                                                                          \
     extern template struct EventListener<T>;                                                                           \
-    extern template class EventHandler<T>;                                                                             \
     }

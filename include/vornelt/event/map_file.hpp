@@ -11,7 +11,8 @@
 
 namespace Vornelt::Event {
 
-/// Both are copies: nothing flows back into the game.
+/// Both are copies, whole (at most 259 characters each, as many as the game's paths hold): nothing flows back
+/// into the game.
 struct MapFileLoadEventArgs {
     std::string map_name;
     std::string map_path;

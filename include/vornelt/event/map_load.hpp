@@ -9,7 +9,8 @@
 namespace Vornelt::Event {
 
 struct MapLoadEventArgs {
-    /// A copy of the name that the game passes to its map loading routine.
+    /// A copy of the name that the game passes to its map loading routine, whole: it may be a path such as
+    /// `levels\ui\ui` (at most 259 characters are read, as many as the game's paths hold).
     std::string map_name;
 };
 

@@ -46,8 +46,9 @@ VORNELT_API Engine::Point3D lua_to_point3_d(lua_State *state, int index);
 VORNELT_API void lua_push_engine_matrix(lua_State *state, const float (&matrix)[3][3]);
 
 /// The matrix of the matrix table at `index`, read raw (no metamethods): the value and each of its three
-/// rows must be tables ("Expected table"), each cell a number (the library's argument error). All nine
-/// are read before the matrix is made; throws std::bad_alloc when it cannot be. [-0, +0, v]
+/// rows must be tables ("Expected table", with the position of the calling script line in front, as
+/// luaL_error puts it), each cell a number (the library's argument error). All nine are read before the
+/// matrix is made; throws std::bad_alloc when it cannot be. [-0, +0, v]
 VORNELT_API std::shared_ptr<float[3][3]> lua_to_engine_matrix(lua_State *state, int index);
 
 /// Pushes the resolution table. [-0, +1, m]

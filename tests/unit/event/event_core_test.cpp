@@ -1,10 +1,13 @@
-// The event core: priority-ordered dispatch, listeners added and removed during a walk, lazy
-// unlinking, nested dispatch, cancellation, const listeners, handles and the text forms.
+// The event core: priority-ordered dispatch, listeners added and removed during a walk, their
+// destruction, nested dispatch, the listeners of a module, cancellation, const listeners, handles and the
+// text forms.
 //
 // The listener lists are static, one per type, and shared by every test of this process: each test
 // takes away what it added (see Listeners), and the few tests that need a list nobody else touched
 // name the type they keep for themselves.
 #include <vornelt/events.hpp>
+
+#include "event/module_listeners.hpp"
 
 #include <gtest/gtest.h>
 
@@ -188,34 +191,39 @@ TEST(EventDispatch, ListenerAddedDuringTheDispatch) {
 // ---------------------------------------------------------------------------------------------------
 // Removal
 
-TEST(EventDispatch, RemovalMarksAndALaterWalkUnlinks) {
+TEST(EventDispatch, RemovalDestroysAtOnceUnlessTheListenerRuns) {
     // a, b and c at default, d at lowest. `remover` removes `removed` while it runs (before the first
-    // dispatch when empty); a removed listener is never called again and is unlinked when a walk of
-    // its priority reaches it.
+    // dispatch when empty); a removed listener is never called again, and it is destroyed at once unless it
+    // is the one that runs: then it is destroyed when its call returns.
     struct Case {
         const char *what;
         std::string remover;
         std::string removed;
         Calls first_dispatch;
-        bool unlinked_by_first_dispatch;
         Calls second_dispatch;
     };
     const Case cases[] = {
-        {"removed before the dispatch", "", "b", {"a", "c", "d"}, true, {"a", "c", "d"}},
-        {"a listener removes itself", "a", "a", {"a", "b", "c", "d"}, false, {"b", "c", "d"}},
-        {"a later listener of the same priority", "a", "b", {"a", "c", "d"}, true, {"a", "c", "d"}},
-        {"a listener of a lower priority", "a", "d", {"a", "b", "c"}, true, {"a", "b", "c"}},
-        {"a listener already called", "c", "a", {"a", "b", "c", "d"}, false, {"b", "c", "d"}},
+        {"removed before the dispatch", "", "b", {"a", "c", "d"}, {"a", "c", "d"}},
+        {"a listener removes itself", "a", "a", {"a", "b", "c", "d"}, {"b", "c", "d"}},
+        {"a later listener of the same priority", "a", "b", {"a", "c", "d"}, {"a", "c", "d"}},
+        {"a listener of a lower priority", "a", "d", {"a", "b", "c"}, {"a", "b", "c"}},
+        {"a listener already called", "c", "a", {"a", "b", "c", "d"}, {"b", "c", "d"}},
     };
     for(const auto &test : cases) {
         SCOPED_TRACE(test.what);
         Listeners<TickEvent> listeners;
         bool removed = false;
+        std::optional<bool> linked_after_removal;
+        std::optional<bool> linked_after_the_call;
         const auto body = [&](const std::string &name) {
             return [&, name](TickEvent &) {
+                if(removed && !linked_after_the_call) {
+                    linked_after_the_call = listeners.linked(test.removed); // the next call after the remover's
+                }
                 if(name == test.remover && !removed) {
                     removed = true;
                     listeners.remove(test.removed);
+                    linked_after_removal = listeners.linked(test.removed);
                 }
             };
         };
@@ -224,13 +232,68 @@ TEST(EventDispatch, RemovalMarksAndALaterWalkUnlinks) {
         listeners.add("c", EVENT_PRIORITY_DEFAULT, body("c"));
         listeners.add("d", EVENT_PRIORITY_LOWEST, body("d"));
         if(test.remover.empty()) {
+            removed = true;
             listeners.remove(test.removed);
-            EXPECT_TRUE(listeners.linked(test.removed)) << "removing only marks";
+            EXPECT_FALSE(listeners.linked(test.removed)) << "no dispatch runs: destroyed at once";
         }
         EXPECT_EQ(listeners.dispatch(), test.first_dispatch);
-        EXPECT_EQ(listeners.linked(test.removed), !test.unlinked_by_first_dispatch);
-        EXPECT_EQ(listeners.dispatch(), test.second_dispatch);
+        if(!test.remover.empty()) {
+            EXPECT_EQ(linked_after_removal, test.removed == test.remover) << "only the running one waits";
+            EXPECT_EQ(linked_after_the_call, false) << "and it is gone once its call has returned";
+        }
         EXPECT_FALSE(listeners.linked(test.removed));
+        EXPECT_EQ(listeners.dispatch(), test.second_dispatch);
+    }
+}
+
+TEST(EventDispatch, WhatADestroyedListenersFunctionRemovesIsSafe) {
+    // The closure of "doomed" holds an object whose destructor removes the listener after it ("next"), and
+    // "doomed" again: destroying it must not leave the walk or the removal standing on a freed node.
+    struct Case {
+        const char *what;
+        bool doomed_removes_itself; // else "remover", ahead of it, removes it
+        Calls first_dispatch;
+    };
+    const Case cases[] = {
+        {"removed by the listener ahead of it", false, {"remover", "last"}},
+        {"removed by itself, destroyed by the walk", true, {"remover", "doomed", "last"}},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        Listeners<TickEvent> listeners;
+        struct RemovesOnDestruction {
+            std::function<void()> removal;
+            ~RemovesOnDestruction() {
+                if(removal) {
+                    removal();
+                }
+            }
+        };
+        auto removes = std::make_shared<RemovesOnDestruction>();
+        bool done = false;
+        listeners.add("remover", EVENT_PRIORITY_DEFAULT, [&](TickEvent &) {
+            if(!test.doomed_removes_itself && !done) {
+                done = true;
+                listeners.remove("doomed");
+            }
+        });
+        listeners.add("doomed", EVENT_PRIORITY_DEFAULT, [&, removes](TickEvent &) {
+            if(test.doomed_removes_itself && !done) {
+                done = true;
+                listeners.remove("doomed");
+            }
+        });
+        listeners.add("next", EVENT_PRIORITY_DEFAULT);
+        listeners.add("last", EVENT_PRIORITY_DEFAULT);
+        removes->removal = [&] {
+            listeners.remove("next");
+            listeners.remove("doomed");
+        };
+        removes.reset(); // the closure holds the only one
+        EXPECT_EQ(listeners.dispatch(), test.first_dispatch);
+        EXPECT_FALSE(listeners.linked("doomed"));
+        EXPECT_FALSE(listeners.linked("next"));
+        EXPECT_EQ(listeners.dispatch(), (Calls{"remover", "last"}));
     }
 }
 
@@ -268,15 +331,14 @@ TEST(EventDispatch, ListenerHandleRemovesOnce) {
 }
 
 TEST(EventDispatch, ListenerOutsideThePrioritiesIsKeptButNeverCalled) {
-    // The object damage list is this test's own: what it adds here stays there.
     Listeners<ObjectDamageEvent> listeners;
     listeners.add("above", static_cast<EventPriority>(4));
     listeners.add("below", static_cast<EventPriority>(-1));
     listeners.add("default", EVENT_PRIORITY_DEFAULT);
     EXPECT_EQ(listeners.dispatch(), (Calls{"default"}));
+    EXPECT_TRUE(listeners.linked("above")) << "kept";
     listeners.remove("above");
-    listeners.dispatch();
-    EXPECT_TRUE(listeners.linked("above")) << "no walk ever reaches it";
+    EXPECT_FALSE(listeners.linked("above")) << "no walk needs to reach it to destroy it";
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -291,7 +353,7 @@ NestedProbe nested_probe;
 
 TEST(EventDispatch, NestedDispatchNeverFreesTheListenerTheOuterWalkStandsOn) {
     // "outer" removes `removed` (itself or the next listener) and then raises the event again; the
-    // inner walk must skip the marked listener without unlinking it.
+    // inner walk must skip the running, marked listener without destroying it.
     struct Case {
         const char *removed;
         Calls calls;
@@ -338,13 +400,13 @@ TEST(EventDispatch, NestedDispatchNeverFreesTheListenerTheOuterWalkStandsOn) {
             EventHandler<TickEvent>::remove_listener(handle);
         }
         EventHandler<TickEvent>::dispatch(event);
-        EXPECT_TRUE(nested_probe.outer_token.expired()) << "the outermost walk unlinks it";
+        EXPECT_TRUE(nested_probe.outer_token.expired()) << "destroyed once no walk calls it";
     }
 }
 
 TEST(EventDispatch, NestedDispatchThatThrowsLeavesTheOutermostWalkInCharge) {
-    // The inner dispatch fails; once the exception has left both walks, the next dispatch is an
-    // outermost one again and unlinks what was marked.
+    // The inner dispatch fails; the exception leaves both walks before the outer one could destroy the
+    // listener that removed itself, so the next dispatch destroys it.
     Listeners<TickEvent> listeners;
     bool inner = false;
     listeners.add("outer", EVENT_PRIORITY_DEFAULT, [&](TickEvent &event) {
@@ -423,8 +485,8 @@ TEST(EventDispatch, WhichFunctionOfAListenerIsCalled) {
 }
 
 TEST(EventDispatch, AFailingListenerEndsTheDispatch) {
-    // "marked" was removed before the dispatch and lies ahead of the failing listener; "after" comes
-    // after it. The error reaches the caller, "after" is not called, the unlinking stays.
+    // "marked" removes itself while it runs, ahead of the failing listener; "after" comes after it. The
+    // error reaches the caller, "after" is not called, what the walk destroyed before it stays destroyed.
     struct Case {
         const char *what;
         std::function<void(TickEvent &)> function;
@@ -437,8 +499,7 @@ TEST(EventDispatch, AFailingListenerEndsTheDispatch) {
     for(const auto &test : cases) {
         SCOPED_TRACE(test.what);
         Listeners<TickEvent> listeners;
-        listeners.add("marked", EVENT_PRIORITY_DEFAULT);
-        listeners.remove("marked");
+        listeners.add("marked", EVENT_PRIORITY_DEFAULT, [&](TickEvent &) { listeners.remove("marked"); });
         const auto failing = EventHandler<TickEvent>::add_listener(test.function, EVENT_PRIORITY_DEFAULT);
         listeners.add("after", EVENT_PRIORITY_DEFAULT);
         TickEvent event(EVENT_TIME_BEFORE, {});
@@ -452,6 +513,131 @@ TEST(EventDispatch, AFailingListenerEndsTheDispatch) {
         EXPECT_FALSE(listeners.linked("marked"));
         EventHandler<TickEvent>::remove_listener(failing);
         EXPECT_EQ(listeners.dispatch(), (Calls{"after"})) << "\"after\" was not called by the failed dispatch";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The listeners of a module, removed before the module is unloaded
+
+TEST(EventModules, EveryListenerIsOwnedByTheModuleThatAddedIt) {
+    const HMODULE self = GetModuleHandleW(nullptr);
+    ASSERT_NE(self, nullptr);
+    const auto subscribed = TickEvent::subscribe([](TickEvent &) {}, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(RawListeners<TickEvent>::list().back().owner, self) << "subscribe";
+    const auto added = EventHandler<FrameEvent>::add_listener([](FrameEvent &) {}, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(RawListeners<FrameEvent>::list().back().owner, self) << "add_listener";
+    const auto added_const =
+        EventHandler<FrameEvent>::add_listener_const([](const FrameEvent &) {}, EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(RawListeners<FrameEvent>::list().back().owner, self) << "add_listener_const";
+    EventHandler<TickEvent>::remove_listener(subscribed.handle);
+    EventHandler<FrameEvent>::remove_listener(added);
+    EventHandler<FrameEvent>::remove_listener(added_const);
+}
+
+/// A module that no image is: listeners are added in its name.
+const HMODULE plugin_module = reinterpret_cast<HMODULE>(0x6F000000);
+const HMODULE other_module = reinterpret_cast<HMODULE>(0x6E000000);
+
+/// A listener of `owner` that records its calls into `calls` and holds a token.
+template <typename T>
+std::uint32_t add_owned(HMODULE owner, const std::string &name, Calls &calls, std::weak_ptr<int> &token,
+                        std::function<void()> body = {}) {
+    auto held = std::make_shared<int>();
+    token = held;
+    return EventHandler<T>::add_listener_impl(
+        owner,
+        [&calls, name, held, body](T &) {
+            calls.push_back(name);
+            if(body) {
+                body();
+            }
+        },
+        EVENT_PRIORITY_DEFAULT);
+}
+
+TEST(EventModules, RemovingAModulesListenersDestroysThemAndTellsWhichItLeft) {
+    Calls calls;
+    std::weak_ptr<int> tick_1, tick_removed, frame, other, const_token;
+    const auto first = add_owned<TickEvent>(plugin_module, "tick 1", calls, tick_1);
+    const auto removed = add_owned<TickEvent>(plugin_module, "tick removed", calls, tick_removed);
+    const auto other_handle = add_owned<TickEvent>(other_module, "other", calls, other);
+    const auto frame_handle = add_owned<FrameEvent>(plugin_module, "frame", calls, frame);
+    auto held = std::make_shared<int>();
+    const_token = held;
+    const auto const_handle = EventHandler<TickEvent>::add_listener_const_impl(
+        plugin_module, [held](const TickEvent &) {}, EVENT_PRIORITY_LOWEST);
+    held.reset();
+    EventHandler<TickEvent>::remove_listener(removed); // the module removed this one itself
+
+    const std::vector<LeftListener> left = remove_module_listeners(plugin_module);
+    ASSERT_EQ(left.size(), 3U);
+    EXPECT_STREQ(left[0].event_type, "TickEvent");
+    EXPECT_EQ(left[0].handle, first);
+    EXPECT_STREQ(left[1].event_type, "TickEvent");
+    EXPECT_EQ(left[1].handle, const_handle);
+    EXPECT_STREQ(left[2].event_type, "FrameEvent");
+    EXPECT_EQ(left[2].handle, frame_handle);
+    for(const auto *token : {&tick_1, &tick_removed, &frame, &const_token}) {
+        EXPECT_TRUE(token->expired()) << "destroyed, with what its function held";
+    }
+    EXPECT_FALSE(other.expired()) << "another module's listener stays";
+
+    TickEvent tick(EVENT_TIME_BEFORE, {});
+    EventHandler<TickEvent>::dispatch(tick);
+    FrameEvent frame_event = make_event<FrameEvent>();
+    EventHandler<FrameEvent>::dispatch(frame_event);
+    EXPECT_EQ(calls, (Calls{"other"}));
+    EXPECT_TRUE(remove_module_listeners(plugin_module).empty()) << "nothing is left the second time";
+    EventHandler<TickEvent>::remove_listener(other_handle);
+}
+
+TEST(EventModules, AModulesListenersAreRemovedDuringADispatchOfTheirType) {
+    // As when the console command that reloads the plugins runs in the console command event's dispatch: a
+    // listener of the framework removes the module's listeners, one called before it, one after it and the
+    // one that is running (the module's own, when it removes its module's listeners itself).
+    struct Case {
+        const char *what;
+        bool by_the_module_itself;
+        bool removes_itself_first;
+        Calls calls;
+        std::size_t left; // the running one is left unless it removed itself
+    };
+    const Case cases[] = {
+        {"by another module's listener", false, false, {"before", "remover"}, 2},
+        {"by a listener of the module", true, false, {"before", "remover"}, 3},
+        {"by a listener of the module that removed itself", true, true, {"before", "remover"}, 2},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        Calls calls;
+        std::weak_ptr<int> before, remover, after;
+        std::vector<LeftListener> left;
+        bool remover_alive_in_its_call = false;
+        std::uint32_t remover_handle = 0;
+        const auto before_handle = add_owned<ConsoleCommandEvent>(plugin_module, "before", calls, before);
+        remover_handle = add_owned<ConsoleCommandEvent>(
+            test.by_the_module_itself ? plugin_module : other_module, "remover", calls, remover, [&] {
+                if(test.removes_itself_first) {
+                    EventHandler<ConsoleCommandEvent>::remove_listener(remover_handle);
+                }
+                left = remove_module_listeners(plugin_module);
+                remover_alive_in_its_call = !remover.expired();
+            });
+        add_owned<ConsoleCommandEvent>(plugin_module, "after", calls, after);
+        ConsoleCommandEvent event(EVENT_TIME_BEFORE, {"vornelt_reload_plugins"});
+        EventHandler<ConsoleCommandEvent>::dispatch(event);
+        EXPECT_EQ(calls, test.calls) << "the one after it is not called";
+        EXPECT_EQ(left.size(), test.left);
+        EXPECT_TRUE(before.expired());
+        EXPECT_TRUE(after.expired());
+        EXPECT_TRUE(remover_alive_in_its_call) << "a running listener stays until its call returns";
+        EXPECT_EQ(remover.expired(), test.by_the_module_itself) << "and is destroyed then";
+
+        calls.clear();
+        EventHandler<ConsoleCommandEvent>::dispatch(event);
+        EXPECT_EQ(calls, test.by_the_module_itself ? Calls{} : Calls{"remover"});
+        EventHandler<ConsoleCommandEvent>::remove_listener(before_handle);
+        EventHandler<ConsoleCommandEvent>::remove_listener(remover_handle);
     }
 }
 

@@ -428,17 +428,22 @@ TEST_F(LuaPlugins, TagImportsListPairsPerMapOrEveryTag) {
 }
 
 TEST_F(LuaPlugins, TheLookupsFindListedLuaPluginsByTheirExactState) {
-    LuaPlugin &first = listed("first.lua", compatible_metadata);
+    // Each of its own name: two plugins of one name would share a data directory, and the second is refused.
+    const auto named = [](const char *name) {
+        return "function PluginMetadata() return {name = '" + std::string(name) +
+               "', author = 'Me', version = '1.0.0', targetApi = '1.0.0', reloadable = false} end\n";
+    };
+    LuaPlugin &first = listed("first.lua", named("First"));
     Vornelt::Plugins::plugins.push_back(
         std::make_unique<VorneltTest::FakeDllPlugin>("dll stand-in", reinterpret_cast<HMODULE>(0x51000000)));
-    LuaPlugin &second = listed("second.lua", compatible_metadata);
+    LuaPlugin &second = listed("second.lua", named("Second"));
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugins(), (std::vector<LuaPlugin *>{&first, &second}));
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(first.state()), &first);
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(second.state()), &second);
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(lua_newthread(first.state())), nullptr)
         << "a coroutine has a state of its own";
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(nullptr), nullptr);
-    auto unlisted = construct("unlisted.lua", compatible_metadata);
+    auto unlisted = construct("unlisted.lua", named("Unlisted"));
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(unlisted->state()), nullptr);
     lua_close(unlisted->state());
 }

@@ -232,6 +232,77 @@ TEST_F(PluginManager, AReloadRecreatesTheReloadablePluginsAndFindsNewFiles) {
     EXPECT_EQ(calls_of(unload_throws), (Strings{"metadata", "init", "load", "unload"}));
 }
 
+TEST_F(PluginManager, ASecondPluginOfANameIsRefusedAndTheFirstGoesOn) {
+    // Two libraries of one name; two scripts whose names differ only in letter case; and a script whose data
+    // directory lua_TWIN is, as Windows compares folder names, that of the library named lua_Twin. Which of a
+    // pair comes first is the folder's listing order.
+    const auto a_library = copy_fixture("reloadable", "a.dll");
+    const auto b_library = copy_fixture("reloadable", "b.dll");
+    const auto lua_twin = copy_fixture("lua_twin", "lua_twin.dll");
+    write_plugin_file("echo_a.lua", script("Echo", true));
+    write_plugin_file("echo_b.lua", script("echo", true));
+    write_plugin_file("twin.lua", script("TWIN", false, "function PluginInit() error('never initialised') end\n"));
+    Vornelt::Plugins::set_up_plugins();
+    tick();
+
+    const auto *library = find("Reloadable");
+    const auto *echo = find("Echo") != nullptr ? find("Echo") : find("echo");
+    ASSERT_NE(library, nullptr);
+    ASSERT_NE(echo, nullptr);
+    const bool a_first = library->filename() == "a.dll";
+    const bool echo_a_first = echo->filename() == "echo_a.lua";
+    Strings listed = {echo->name(), "Reloadable", "lua_Twin"};
+    std::sort(listed.begin(), listed.end());
+    const auto refusal = [](const std::string &refused, const std::string &folder, const std::string &first) {
+        return "ERROR [Vornelt] Plugin " + refused + " is refused: its data directory " + folder +
+               " is that of plugin " + first + ".";
+    };
+    Strings expected = {
+        refusal(a_first ? "b.dll" : "a.dll", "Reloadable", a_first ? "a.dll" : "b.dll"),
+        refusal(echo_a_first ? "echo_b.lua" : "echo_a.lua", echo_a_first ? "lua_echo" : "lua_Echo",
+                echo_a_first ? "echo_a.lua" : "echo_b.lua"),
+        refusal("twin.lua", "lua_TWIN", "lua_twin.dll"),
+    };
+    Strings refusals;
+    for(const auto &line : log_lines()) {
+        if(line.find(" is refused: ") != std::string::npos) {
+            refusals.push_back(line);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(refusals.begin(), refusals.end());
+    EXPECT_EQ(refusals, expected) << log_text();
+
+    // The first of each name is listed and goes on; the others were never initialised.
+    Strings names = listed_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, listed);
+    const auto &listed_library = a_first ? a_library : b_library;
+    const auto &refused_library = a_first ? b_library : a_library;
+    EXPECT_EQ(calls_of(listed_library), (Strings{"metadata", "init", "load"}));
+    EXPECT_EQ(calls_of(refused_library), (Strings{"metadata"}));
+    EXPECT_EQ(calls_of(lua_twin), (Strings{"metadata", "init", "load"}));
+    EXPECT_EQ(lua_global(echo, "loads"), 1);
+    EXPECT_FALSE(logged("ERROR [Vornelt] Failed to initialize plugin twin.lua: twin.lua:1: never initialised"));
+
+    // A reload refuses them again, and brings the listed ones back (the reloadable ones anew).
+    EXPECT_EQ(run_command("vornelt_reload_plugins"), Vornelt::COMMAND_RESULT_SUCCESS);
+    tick();
+    names = listed_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, listed) << log_text();
+    for(const auto &line : expected) {
+        EXPECT_EQ(count_logged(line), 2) << line;
+    }
+    EXPECT_EQ(calls_of(listed_library),
+              (Strings{"metadata", "init", "load", "unload", "freed", "metadata", "init", "load"}));
+
+    // A refused library stays loaded (its DllMain may have handed out pointers into it); the test frees it.
+    while(HMODULE module = GetModuleHandleW(refused_library.c_str())) {
+        FreeLibrary(module);
+    }
+}
+
 // A plugin entry that counts as loaded, for commands of a plugin that the test stands in for.
 class LoadedStandIn : public VorneltTest::FakeDllPlugin {
 public:

@@ -87,10 +87,17 @@ void set_integer(lua_State *state, const char *key, lua_Integer value) {
     lua_setfield(state, -2, key);
 }
 
+/// Raises the matrix reader's error, with the position of the script line that wrote the matrix in front of
+/// it, as every error of a tag field's accessor has. [-0, +1, v]
+[[noreturn]] void raise_matrix_error(lua_State *state) {
+    luaL_error(state, "%s", "Expected table");
+    __builtin_unreachable();
+}
+
 /// Pushes the raw value at `key` of the table at `table`, which must itself be a table. [-0, +1, v]
 void push_row(lua_State *state, int table, lua_Integer key) {
     if(lua_rawgeti(state, table, key) != LUA_TTABLE) {
-        raise_lua_error(state, "%s", "Expected table");
+        raise_matrix_error(state);
     }
 }
 
@@ -136,7 +143,7 @@ void lua_push_engine_matrix(lua_State *state, const float (&matrix)[3][3]) {
 std::shared_ptr<float[3][3]> lua_to_engine_matrix(lua_State *state, int index) {
     index = lua_absindex(state, index);
     if(lua_type(state, index) != LUA_TTABLE) {
-        raise_lua_error(state, "%s", "Expected table");
+        raise_matrix_error(state);
     }
     // Every cell is read before anything is allocated: a cell's error must not leave a matrix behind.
     float cells[3][3];
