@@ -9,13 +9,15 @@
 // at the sites of --premod, the server extension's console loader with --zelk-loader), loads
 // vornelt.dll from its own folder (the way the game loads it), then the sibling mod Drovane when it is
 // installed (--drovane), sets up the client's window and Direct3D 9 device, and then plays the
-// scenario script.
+// scenario script. A crash ends it at once with the exception's code, after the line "crash: ..."
+// (crash/crash_report.hpp) in its transcript and its standard error.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "crash/crash_report.hpp"
 #include "drovane_mod.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
@@ -131,9 +134,19 @@ std::optional<std::string> read_file(const std::wstring &path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+/// A crash of the game (or of anything loaded into it) ends the process at once, with the exception's
+/// code, after a line that says where it happened in its standard error and its transcript.
+void report_crash(const std::string &description) {
+    const std::string line = "crash: " + description;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    Standin::transcript_line(line);
+}
+
 } // namespace
 
 int main() {
+    Standin::end_crashes_with_a_report(report_crash);
     auto options = parse_options();
     if(!options) {
         return exit_bad_usage;
