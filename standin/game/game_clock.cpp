@@ -17,14 +17,15 @@ using Nanoseconds = std::chrono::nanoseconds;
 constexpr const wchar_t *runtime_module = L"libstdc++-6.dll";
 constexpr const char *steady_clock_now = "_ZNSt6chrono3_V212steady_clock3nowEv";
 
-// How long a slow read on another thread waits for a clock that does not move at all.
-constexpr std::chrono::seconds clock_standing_still{10};
+// How long a slow read on another thread waits for a clock that does not move at all: long enough for a
+// frame of the loading screen on a busy machine.
+constexpr std::chrono::seconds clock_standing_still{120};
 
 std::atomic<bool> moved_by_hand{false};
 std::atomic<std::int64_t> hand_time_ns{0};
 // With real time: the clock is the performance counter's time plus this.
 std::atomic<std::int64_t> real_time_offset_ns{0};
-std::atomic<std::int64_t> loading_frame_ns{Nanoseconds(std::chrono::milliseconds(16)).count()};
+std::atomic<std::int64_t> loading_frame_ns{Nanoseconds(default_loading_screen_frame_time).count()};
 std::atomic<void (*)(GameClock::time_point)> moved_listener{nullptr};
 DWORD main_thread = 0;
 bool redirected = false;

@@ -5,7 +5,7 @@
 // It runs with real time unless the game is told to move it by hand (`--manual-clock`,
 // `set_manual_clock`). It then stands still but for the game's own time: each tick of the scenario moves
 // it 33 ms, each frame 16 ms, a slow map read its delay, and each frame of the loading screen that the
-// framework draws while the game waits for a map the loading screen's frame time. What the framework
+// framework draws while the game waits for a map the loading screen's frame time (250 ms). What the framework
 // does in time is then the same at any speed of the machine.
 #pragma once
 
@@ -29,12 +29,14 @@ void advance_clock(GameClock::duration duration);
 /// A piece of the game's work that takes `duration` (a slow map read). With real time the thread sleeps.
 /// With a clock moved by hand, on the game's main thread the clock moves on by `duration`; on another
 /// thread (the framework's loading worker) the work waits until the game's main thread has moved the
-/// clock that far (by the loading screen's frames), and moves it there itself after 10 s of real time in
-/// which the clock did not move at all (the main thread then waits without drawing).
+/// clock that far (by the loading screen's frames), and moves it there itself after two minutes of real
+/// time in which the clock did not move at all (the main thread then waits without drawing).
 void pass_game_time(GameClock::duration duration);
 
 /// How much time a frame of the loading screen that the framework draws while a map loads takes on a
-/// clock moved by hand (16 ms, a frame's time, unless set).
+/// clock moved by hand: about what such a frame takes on the software renderer here, so that a load
+/// draws about as many frames on the game's clock as it does with real time.
+inline constexpr std::chrono::milliseconds default_loading_screen_frame_time{250};
 void set_loading_screen_frame_time(GameClock::duration duration);
 GameClock::duration loading_screen_frame_time();
 

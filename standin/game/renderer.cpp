@@ -163,8 +163,9 @@ void draw_for_game(const char *what, Work &&work) noexcept {
     }
 }
 
-/// Waits (a few seconds at most) until the device has done the work queued on it. Under Wine a process
-/// that ends while its device is still at work (say, on the textures of a font just made) is killed.
+/// Waits (a minute at most, for a busy machine) until the device has done the work queued on it. Under
+/// Wine a process that ends while its device is still at work (say, on the textures of a font just made)
+/// is killed.
 void finish_device_work() noexcept {
     if(game_d3d9_device == nullptr) {
         return;
@@ -174,7 +175,7 @@ void finish_device_work() noexcept {
         return;
     }
     query->Issue(D3DISSUE_END);
-    const ULONGLONG deadline = GetTickCount64() + 5000;
+    const ULONGLONG deadline = GetTickCount64() + 60'000;
     while(query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && GetTickCount64() < deadline) {
         Sleep(1);
     }

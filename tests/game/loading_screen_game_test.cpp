@@ -188,7 +188,7 @@ public:
     }
     ~HandMovedClock() {
         Standin::set_manual_clock(false);
-        Standin::set_loading_screen_frame_time(16ms);
+        Standin::set_loading_screen_frame_time(Standin::default_loading_screen_frame_time);
     }
     HandMovedClock(const HandMovedClock &) = delete;
     HandMovedClock &operator=(const HandMovedClock &) = delete;
@@ -424,36 +424,23 @@ TEST_F(LoadingScreenGame, AfterADeviceResetTheScreenWaitsForItsPictureAndShader)
 }
 
 // The demo shows whatever the game's state word says (0 here), and its last frame is the first one drawn
-// more than 6400 ms after its first.
+// more than 6400 whole milliseconds after its first: one 6400.999999 ms after it still goes on.
 TEST_F(LoadingScreenGame, TheDemoPlaysForItsDurationWhateverTheGamesState) {
     EXPECT_EQ(Features::loading_screen_background_actual_duration(), 6400ms);
+    const HandMovedClock clock(Standin::default_loading_screen_frame_time);
     enter_console_line("vornelt_test_loading_screen");
     struct Frame {
-        double begun, ended; // seconds since the command
+        Clock::duration after_the_first;
         bool drawn;
     };
-    std::vector<Frame> frames;
-    const Clock::time_point start = Clock::now();
-    const auto since_start = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    // Frames until two have begun after the demo's end.
-    for(int after_end = 0; after_end < 2;) {
-        const double begun = since_start();
+    const Frame frames[] = {{0ms, true},      {1s, true},          {6400ms + 999'999ns, true},
+                            {6401ms, true},   {6401ms + 16ms, false}, {8s, false}};
+    const Clock::time_point first = Clock::now();
+    for(const Frame &frame : frames) {
+        SCOPED_TRACE(std::chrono::duration<double>(frame.after_the_first).count());
+        Standin::advance_clock(first + frame.after_the_first - Clock::now());
         play_frame();
-        frames.push_back({begun, since_start(), screen_drawn()});
-        after_end += begun > 6.5 ? 1 : 0;
-        Sleep(30);
-    }
-    std::size_t last = 0;
-    while(last + 1 < frames.size() && frames[last + 1].drawn) {
-        ++last;
-    }
-    ASSERT_TRUE(frames[0].drawn);
-    ASSERT_GE(last, 1U);
-    ASSERT_LT(last + 1, frames.size()) << "the demo ended";
-    EXPECT_GT(frames[last].ended - frames[0].begun, 6.4) << "the last frame";
-    EXPECT_LE(frames[last - 1].begun - frames[0].ended, 6.401) << "the frame before it";
-    for(std::size_t later = last + 1; later < frames.size(); later++) {
-        EXPECT_FALSE(frames[later].drawn) << frames[later].begun << " s";
+        EXPECT_EQ(screen_drawn(), frame.drawn);
     }
 }
 
@@ -531,6 +518,8 @@ TEST_F(LoadingScreenGame, TagImportingWorksBehindTheScreen) {
     });
     MapEventThreads events;
     const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
+    // Each read waits for the screen's frames to move the game's clock on.
+    const HandMovedClock clock(Standin::default_loading_screen_frame_time);
     Standin::game_set_map_read_delay(300);
     ASSERT_TRUE(Standin::game_start_map("importing_base"));
     Standin::game_set_map_read_delay(0);
