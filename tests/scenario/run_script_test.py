@@ -62,13 +62,17 @@ class ScriptsRun(unittest.TestCase):
     def test_a_game_that_does_not_end_is_stopped_after_the_timeout(self):
         folder = fresh("timeout")
         scenario = folder / "slow.txt"
-        # Each read of the map takes a minute.
+        # Each read of the map takes a minute: however far the game got before the timeout, it ends there
+        # and shows what it did until then.
         scenario.write_text("tick\nconsole echo waiting\nmap_read_delay 60000\nmap bloodgulch\nquit\n")
         status, output, errors = run("--game", str(folder / "game"), "--timeout", "3", str(scenario))
         self.assertEqual(status, 124)
         self.assertIn("run: the game did not end within 3 s and was stopped", errors)
-        self.assertIn("console a=1.00 r=1.00 g=1.00 b=1.00: waiting", output)
-        self.assertIn("map load bloodgulch", output)
+        transcript = folder / "game" / "transcript.txt"
+        done = transcript.read_text(errors="replace") if transcript.exists() else ""
+        shown = output.split("== transcript of the stand-in game (" + str(transcript) + ")\n", 1)
+        self.assertEqual(len(shown), 2, output)
+        self.assertTrue(shown[1].startswith(done if done else "(none)"), output)
         self.assertNotIn("map bloodgulch loaded", output)
 
     def test_the_server_plays_its_own_scenario(self):
