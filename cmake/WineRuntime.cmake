@@ -19,7 +19,11 @@ foreach(dll IN LISTS VORNELT_RUNTIME_DLLS)
     endif()
 endforeach()
 
+# vornelt_copy_runtime(DIR): the runtime DLLs in DIR, stripped (their debug files beside them).
 function(vornelt_copy_runtime dir)
     file(MAKE_DIRECTORY "${dir}")
-    file(COPY ${VORNELT_RUNTIME_DLLS} DESTINATION "${dir}")
+    foreach(dll IN LISTS VORNELT_RUNTIME_DLLS)
+        get_filename_component(name "${dll}" NAME)
+        vornelt_copy_stripped("${dll}" "${dir}/${name}")
+    endforeach()
 endfunction()

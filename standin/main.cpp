@@ -2,6 +2,7 @@
 //
 //   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
 //                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader] [--drovane]
+//                      [--manual-clock]
 //
 // It reserves the game's tag data region, records message boxes, sets itself up (its folder, the
 // build text of its edition, "halom" unless --edition gives another, and the list of the maps in its
@@ -9,13 +10,16 @@
 // at the sites of --premod, the server extension's console loader with --zelk-loader), loads
 // vornelt.dll from its own folder (the way the game loads it), then the sibling mod Drovane when it is
 // installed (--drovane), sets up the client's window and Direct3D 9 device, and then plays the
-// scenario script.
+// scenario script. With --manual-clock the game's clock moves only with the game's own time (the
+// scenario's ticks and frames, slow map reads; game/game_clock.hpp). A crash ends it at once with the exception's code, after the line "crash: ..."
+// (crash/crash_report.hpp) in its transcript and its standard error.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -23,8 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "crash/crash_report.hpp"
 #include "drovane_mod.hpp"
 #include "game/game.hpp"
+#include "game/game_clock.hpp"
 #include "game/maps.hpp"
 #include "game/mods.hpp"
 #include "game/renderer.hpp"
@@ -49,6 +55,7 @@ struct Options {
     std::vector<std::string> premods;
     bool zelk_loader = false;
     bool drovane = false;
+    bool manual_clock = false;
     std::wstring game_directory; ///< "-path", else the working directory
 };
 
@@ -101,6 +108,9 @@ std::optional<Options> parse_options() {
         else if(argument == L"--drovane") {
             options.drovane = true;
         }
+        else if(argument == L"--manual-clock") {
+            options.manual_clock = true;
+        }
         else if(argument == L"-path" && has_value) {
             options.game_directory = arguments[++i]; // the framework reads it itself
         }
@@ -131,9 +141,19 @@ std::optional<std::string> read_file(const std::wstring &path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+/// A crash of the game (or of anything loaded into it) ends the process at once, with the exception's
+/// code, after a line that says where it happened in its standard error and its transcript.
+void report_crash(const std::string &description) {
+    const std::string line = "crash: " + description;
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    Standin::transcript_line(line);
+}
+
 } // namespace
 
 int main() {
+    Standin::end_crashes_with_a_report(report_crash);
     auto options = parse_options();
     if(!options) {
         return exit_bad_usage;
@@ -160,6 +180,15 @@ int main() {
         script = Standin::parse_scenario(*text);
     }
 
+    if(options->manual_clock) {
+        try {
+            Standin::set_manual_clock(true);
+        }
+        catch(const std::exception &error) {
+            Standin::transcript_printf("the game's clock cannot be moved by hand: %s", error.what());
+            return exit_bad_usage;
+        }
+    }
     if(options->edition) {
         std::memcpy(game_build_text, options->edition->c_str(), options->edition->size() + 1);
     }

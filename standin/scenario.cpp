@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "drovane_mod.hpp"
 #include "game/connection.hpp"
 #include "game/game.hpp"
+#include "game/game_clock.hpp"
 #include "game/hold_message.hpp"
 #include "game/input.hpp"
 #include "game/maps.hpp"
@@ -212,11 +214,12 @@ const std::map<std::string, Command, std::less<>> &commands() {
         {"tick",
          [](const ScenarioLine &line) {
              return repeat(line, [](unsigned long i) {
-                 if(i != 0) {
+                 if(i != 0 && !manual_clock()) {
                      Sleep(tick_sleep_ms);
                  }
                  game_main_loop_tick();
                  drovane_game_tick();
+                 advance_clock(std::chrono::milliseconds(tick_sleep_ms));
              });
          }},
         {"frame",
@@ -224,6 +227,7 @@ const std::map<std::string, Command, std::less<>> &commands() {
              return repeat(line, [](unsigned long) {
                  pump_window_messages();
                  game_main_loop_frame(frame_time_ms);
+                 advance_clock(std::chrono::milliseconds(frame_time_ms));
              });
          }},
         {"resolution",

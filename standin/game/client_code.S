@@ -884,6 +884,7 @@ _game_loading_screen_render:
     add esp, 12                         // 83 C4 0C: the game removes the three arguments
     inc dword ptr [_game_loading_screen_frames] // FF 05
 1:
+    call _standin_loading_screen_rendered      // the frame's time passes while the game waits for a map
     ret
 
 // The game's own background of the loading screen: cdecl (state, two more words), EDX = its colour.

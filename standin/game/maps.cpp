@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -15,6 +16,7 @@
 
 #include "../transcript.hpp"
 #include "game.hpp"
+#include "game_clock.hpp"
 #include "maps.hpp"
 #include "records.hpp"
 #include "hud.hpp"
@@ -116,6 +118,9 @@ std::optional<MapFileFacts> read_header(const std::uint8_t *header, Edition edit
 // How long each read of map file data takes, in milliseconds.
 std::atomic<std::uint32_t> map_read_delay_ms{0};
 
+// Whether the game's main thread is in its map load (the client's game start).
+std::atomic<bool> waiting_for_map{false};
+
 // Set once the game can no longer allocate the buffers of its sound and bitmap reads (the loading
 // worker reads bitmaps while the main thread runs the scenario).
 std::atomic<bool> out_of_map_data_memory{false};
@@ -181,7 +186,7 @@ extern "C" const char *standin_format_map_path(char *buffer, std::uint32_t size,
 
 extern "C" void standin_map_read_wait() {
     if(std::uint32_t delay = map_read_delay_ms.load(); delay != 0) {
-        Sleep(delay);
+        Standin::pass_game_time(std::chrono::milliseconds(delay));
     }
 }
 
@@ -339,13 +344,19 @@ bool game_start_map(const char *name) {
     transcript_printf("game start %s (%s)", name, single_player ? "single player" : "multiplayer");
     // The game shows its loading screen (its first stage, opaque) while the map loads.
     game_show_loading_screen(1, 0xFF);
+    waiting_for_map = true;
     const bool loaded = (single_player ? game_start_singleplayer_game(name) : game_start_multiplayer_game(name)) != 0;
+    waiting_for_map = false;
     game_show_loading_screen(0, 0xFF);
     return loaded;
 #else
     transcript_printf("game start %s (dedicated server)", name);
     return game_start_server_game(name) != 0;
 #endif
+}
+
+bool game_waiting_for_map() {
+    return waiting_for_map;
 }
 
 void game_set_map_read_delay(std::uint32_t milliseconds) {

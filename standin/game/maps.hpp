@@ -25,8 +25,12 @@ void game_find_maps();
 /// whose map file is named after its last part. True when the map loaded.
 bool game_start_map(const char *name);
 
+/// Whether the game's main thread is in the client's map load of `game_start_map`.
+bool game_waiting_for_map();
+
 /// Makes every read of map file data take `milliseconds` longer (0: as long as the file takes), so that
-/// a map's load lasts long enough to be watched.
+/// a map's load lasts long enough to be watched. On a clock moved by hand (game_clock.hpp) the read
+/// takes that much of the game's time.
 void game_set_map_read_delay(std::uint32_t milliseconds);
 
 /// Reads bytes of the loaded map's file through the game's map data read (as it reads sounds and

@@ -8,12 +8,15 @@
 #include <exception>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <stdexcept>
 #include <vector>
 
 #include "../transcript.hpp"
 #include "game.hpp"
+#include "game_clock.hpp"
+#include "maps.hpp"
 #include "records.hpp"
 #include "widget_layout.hpp"
 
@@ -92,6 +95,61 @@ void CALLBACK take_scheduled_screenshot(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// With a clock moved by hand, the screenshots are due at times of the game's clock: once it has reached
+// one, the game's window gets this message, and the screenshot is taken when the game handles it.
+constexpr UINT take_due_screenshots_message = WM_APP + 1;
+
+struct DueScreenshot {
+    GameClock::time_point due;
+    std::filesystem::path path;
+    bool asked = false; ///< the window has been sent the message
+};
+
+std::mutex due_screenshots_mutex;
+std::vector<DueScreenshot> due_screenshots;
+WNDPROC game_window_default_procedure = DefWindowProcW;
+
+HWND game_window() {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(game_window_globals[1]));
+}
+
+void take_due_screenshots() {
+    std::vector<std::filesystem::path> paths;
+    {
+        std::lock_guard lock(due_screenshots_mutex);
+        const GameClock::time_point now = GameClock::now();
+        for(auto screenshot = due_screenshots.begin(); screenshot != due_screenshots.end();) {
+            if(screenshot->due <= now) {
+                paths.push_back(screenshot->path);
+                screenshot = due_screenshots.erase(screenshot);
+            }
+            else {
+                ++screenshot;
+            }
+        }
+    }
+    for(const auto &path : paths) {
+        write_screenshot(path);
+    }
+}
+
+void ask_for_due_screenshots(GameClock::time_point now) {
+    std::lock_guard lock(due_screenshots_mutex);
+    for(DueScreenshot &screenshot : due_screenshots) {
+        if(!screenshot.asked && screenshot.due <= now) {
+            screenshot.asked = PostMessageW(game_window(), take_due_screenshots_message, 0, 0) != 0;
+        }
+    }
+}
+
+LRESULT CALLBACK game_window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if(message == take_due_screenshots_message) {
+        take_due_screenshots();
+        return 0;
+    }
+    return CallWindowProcW(game_window_default_procedure, window, message, w, l);
+}
+
 /// Runs drawing work for the game's code, which no exception may cross.
 template <typename Work>
 void draw_for_game(const char *what, Work &&work) noexcept {
@@ -105,8 +163,9 @@ void draw_for_game(const char *what, Work &&work) noexcept {
     }
 }
 
-/// Waits (a few seconds at most) until the device has done the work queued on it. Under Wine a process
-/// that ends while its device is still at work (say, on the textures of a font just made) is killed.
+/// Waits (a minute at most, for a busy machine) until the device has done the work queued on it. Under
+/// Wine a process that ends while its device is still at work (say, on the textures of a font just made)
+/// is killed.
 void finish_device_work() noexcept {
     if(game_d3d9_device == nullptr) {
         return;
@@ -116,7 +175,7 @@ void finish_device_work() noexcept {
         return;
     }
     query->Issue(D3DISSUE_END);
-    const ULONGLONG deadline = GetTickCount64() + 5000;
+    const ULONGLONG deadline = GetTickCount64() + 60'000;
     while(query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE && GetTickCount64() < deadline) {
         Sleep(1);
     }
@@ -136,6 +195,9 @@ bool start_renderer() {
         HWND window = Direct3D::create_window(L"Halo", Screen::default_width, Screen::default_height);
         game_window_globals[0] = address_of(GetModuleHandleW(nullptr));
         game_window_globals[1] = address_of(window);
+        game_window_default_procedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(game_window_procedure)));
+        on_clock_moved(ask_for_due_screenshots);
         game_direct3d = Direct3DCreate9(D3D_SDK_VERSION);
         if(game_direct3d == nullptr) {
             transcript_line("direct3d device not created: no Direct3D 9");
@@ -226,6 +288,11 @@ bool write_screenshot(const std::filesystem::path &path) {
 }
 
 bool schedule_screenshot(unsigned milliseconds, const std::filesystem::path &path) {
+    if(manual_clock()) {
+        std::lock_guard lock(due_screenshots_mutex);
+        due_screenshots.push_back({GameClock::now() + std::chrono::milliseconds(milliseconds), path});
+        return true;
+    }
     const UINT_PTR timer = SetTimer(nullptr, 0, milliseconds, take_scheduled_screenshot);
     if(timer == 0) {
         transcript_printf("screenshot %s not scheduled: error %lu", text_of(path).c_str(), GetLastError());
@@ -291,6 +358,14 @@ void standin_draw_world() noexcept {
     Standin::draw_for_game("drawing the world", [](IDirect3DDevice9 *device) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, Standin::Screen::world_color, 1.0F, 0);
     });
+}
+
+/// The end of the game's loading-screen render function: a frame that the framework draws while the game
+/// waits for a map to load takes the loading screen's frame time of a clock moved by hand.
+void standin_loading_screen_rendered() noexcept {
+    if(Standin::game_waiting_for_map()) {
+        Standin::advance_clock(Standin::loading_screen_frame_time());
+    }
 }
 
 /// The game's own background of its loading screen over the whole screen, in its colour (opaque).

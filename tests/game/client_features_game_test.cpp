@@ -25,6 +25,7 @@
 #include "memory/signature_registry.hpp"
 #include "memory/signature_table.hpp"
 
+#include "game/game_clock.hpp"
 #include "game/hold_message.hpp"
 #include "game/sounds.hpp"
 #include "game/tags.hpp"
@@ -106,6 +107,8 @@ constexpr const char *gamepad_profile = R"({"icons": {"button_0": 0, "button_1":
 class ClientFeatures : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The icons' sprites change with the game's clock, which the tests move by hand.
+        Standin::set_manual_clock(true);
         regions_before_start_up = read_regions();
         start_framework_in_game_with_maps(
             {"features", "features_other_icons", "beavercreek"}, R"({"gamepad": "pad"})",
@@ -113,6 +116,8 @@ protected:
         game_main_loop_tick();
         ASSERT_TRUE(Standin::game_start_map("features"));
     }
+
+    static void TearDownTestSuite() { Standin::set_manual_clock(false); }
 
     void SetUp() override { new_transcript_lines(); }
 
@@ -156,18 +161,23 @@ TEST_F(ClientFeatures, TheRegionPermutationReaderHasALargerFrameAndReadsTheSameP
 
 TEST_F(ClientFeatures, AnIconRunsThroughItsSpritesInASecondAndStartsAgainAfterAPause) {
     ASSERT_TRUE(Standin::game_start_map("features")); // a fresh cache: the sprite's clock starts now
+    // Four sprites: each is shown until more than 250 whole milliseconds have passed since it came.
     EXPECT_EQ(sprite_for(0), a_button_sprites[0]);
+    Standin::advance_clock(250ms);
     EXPECT_EQ(sprite_for(0), a_button_sprites[0]) << "a quarter of a second has not passed";
-    Sleep(300);
+    Standin::advance_clock(1ms);
     EXPECT_EQ(sprite_for(0), a_button_sprites[1]);
     EXPECT_EQ(sprite_for(0), a_button_sprites[1]);
-    Sleep(300);
+    Standin::advance_clock(300ms);
     EXPECT_EQ(sprite_for(0), a_button_sprites[2]);
-    Sleep(1100);
+    // Shown again after 1,000,999,999 ns it goes on; after a nanosecond more it starts again.
+    Standin::advance_clock(1'000'999'999ns);
+    EXPECT_EQ(sprite_for(0), a_button_sprites[3]);
+    Standin::advance_clock(1'001ms);
     EXPECT_EQ(sprite_for(0), a_button_sprites[0]) << "not shown for over a second";
     // A sequence of one sprite always shows it.
     EXPECT_EQ(sprite_for(1), trigger_sprite);
-    Sleep(1100);
+    Standin::advance_clock(1100ms);
     EXPECT_EQ(sprite_for(1), trigger_sprite);
 }
 
@@ -197,7 +207,7 @@ TEST_F(ClientFeatures, TheMessageGoesOnAfterTheIcon) {
 TEST_F(ClientFeatures, AnIconThatFailsToDrawGivesWayToTheButtonsName) {
     ASSERT_TRUE(Standin::game_start_map("features"));
     EXPECT_EQ(sprite_for(8), "0.0000 0.5000 0.0000 0.5000");
-    Sleep(600);
+    Standin::advance_clock(600ms);
     const std::string before = game_log();
     // Its second sprite names a bitmap that the tag lacks: the message is printed as the game has it.
     EXPECT_EQ(sprite_for(8), "hud button name: \"Hold Gamepad button 8 to pick up\" at (100, 400), colour 0xFFFFC000");
@@ -211,7 +221,7 @@ TEST_F(ClientFeatures, AnIconThatFailsToDrawGivesWayToTheButtonsName) {
 TEST_F(ClientFeatures, EveryMapLoadResolvesTheIconsAgain) {
     ASSERT_TRUE(Standin::game_start_map("features"));
     EXPECT_EQ(sprite_for(0), a_button_sprites[0]);
-    Sleep(300);
+    Standin::advance_clock(300ms);
     EXPECT_EQ(sprite_for(0), a_button_sprites[1]);
     // The same map again: its entries are new, and start at the first sprite.
     ASSERT_TRUE(Standin::game_start_map("features"));

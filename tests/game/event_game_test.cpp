@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <vornelt/module.hpp>
 #include <vornelt/side.hpp>
 
+#include "game/game_clock.hpp"
 #include "game_test_support.hpp"
 
 namespace {
@@ -46,12 +48,15 @@ protected:
                 first_ticks.push_back({event.time, event.args.delta_time_ms, event.args.tick_count});
             },
             EVENT_PRIORITY_LOWEST);
+        // On the game's clock, moved by hand, the ticks come exactly this far apart.
+        Standin::set_manual_clock(true);
         for(int tick = 0; tick < 3; ++tick) {
             if(tick != 0) {
-                Sleep(tick_sleep_ms);
+                Standin::advance_clock(std::chrono::milliseconds(tick_sleep_ms));
             }
             game_main_loop_tick();
         }
+        Standin::set_manual_clock(false);
         EventHandler<TickEvent>::remove_listener(recorder);
     }
 
@@ -65,7 +70,7 @@ protected:
         return false;
     }
 
-    static constexpr DWORD tick_sleep_ms = 40;
+    static constexpr std::uint32_t tick_sleep_ms = 40;
     static inline std::string log_at_start_up;
     static inline bool chat_toggle_at_start_up = false;
     static inline std::vector<std::string> toggles_at_start_up;
@@ -92,8 +97,7 @@ TEST_F(EventGame, TicksComeInPairsAroundTheGamesTick) {
     EXPECT_EQ(first_ticks[1].delta_time_ms, 0U);
     EXPECT_EQ(first_ticks[2].delta_time_ms, 0U);
     for(std::size_t after : {3U, 5U}) {
-        EXPECT_GE(first_ticks[after].delta_time_ms, tick_sleep_ms - 5) << after;
-        EXPECT_LT(first_ticks[after].delta_time_ms, 2000U) << after;
+        EXPECT_EQ(first_ticks[after].delta_time_ms, tick_sleep_ms) << after;
     }
     EXPECT_EQ(first_ticks[4].delta_time_ms, first_ticks[3].delta_time_ms);
 }

@@ -32,6 +32,7 @@
 
 #include "game/network.hpp"
 #include "game/objects.hpp"
+#include "game/game_clock.hpp"
 #include "game/renderer.hpp"
 #include "game/screen_layout.hpp"
 #include "game/tags.hpp"
@@ -177,16 +178,35 @@ TEST_F(LoadingScreenGame, TheDeviceIsCreatedMultithreaded) {
         << game_transcript();
 }
 
-// A network client loads a map for about 6.6 seconds (three reads of 2.2 s): the map's events come from
-// one worker thread, while the main thread draws the screen, handles the window's messages (a timer takes
-// a screenshot 1.8 s in) and sends a keep-alive message every 3 seconds. The software renderer here takes
-// a good part of a second for a frame of the screen, and a keep-alive waits for the frame under way: from
-// the second read on the game hides its loading screen, so that the loop's later passes are quick.
+/// The game's clock moved by hand while it lives, each frame of the loading screen that the framework
+/// draws during a load taking `frame_time` of it.
+class HandMovedClock {
+public:
+    explicit HandMovedClock(Clock::duration frame_time) {
+        Standin::set_manual_clock(true);
+        Standin::set_loading_screen_frame_time(frame_time);
+    }
+    ~HandMovedClock() {
+        Standin::set_manual_clock(false);
+        Standin::set_loading_screen_frame_time(Standin::default_loading_screen_frame_time);
+    }
+    HandMovedClock(const HandMovedClock &) = delete;
+    HandMovedClock &operator=(const HandMovedClock &) = delete;
+};
+
+// A network client loads a map in three reads of 2.7 s each on the game's clock, which the loading
+// screen's frames move on, a quarter of a second each: the map's events come from one worker thread,
+// while the main thread draws the screen, handles the window's messages (the screenshot due 1.8 s in is
+// taken when it does) and sends a keep-alive message once more than 3 seconds have passed since the
+// last. From the second read on the game hides its loading screen, so that the loop's later passes are
+// quick.
 TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsTheClientAlive) {
     static std::uint32_t local_player = Standin::game_spawn_player("local", Standin::no_handle);
     Standin::network_join();
     ASSERT_TRUE(Standin::network_set_slot(3, local_player & 0xFFFF));
 
+    constexpr Clock::duration frame_time = 250ms;
+    const HandMovedClock clock(frame_time);
     const fs::path screenshot = game_directory / "during_the_load.png";
     MapEventThreads events;
     // A request to quit that arrives while the map loads is the game's once it has loaded.
@@ -204,7 +224,6 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
     });
     const std::size_t writes_before = Standin::network_client_stream_writes().size();
     const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
-    // Three reads of 2.7 s: the second keep-alive is due at 6 s, well before the load's end.
     Standin::game_set_map_read_delay(2700);
     ASSERT_TRUE(Standin::schedule_screenshot(1800, screenshot));
     const Clock::time_point start = Clock::now();
@@ -225,7 +244,12 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
     const std::vector<DWORD> threads = events.threads();
     ASSERT_EQ(threads.size(), 1U) << "every event from one thread";
     EXPECT_NE(threads[0], main_thread);
-    EXPECT_GE(Standin::game_loading_screen_frame_count() - frames_before, 3U) << "frames drawn while it loaded";
+    // Only the screen's frames moved the clock: the load lasted a whole number of them, at least the
+    // reads' 8.1 s, and the first read's 2.7 s were drawn.
+    const auto passes = (end - start) / frame_time;
+    EXPECT_EQ(end - start, passes * frame_time);
+    EXPECT_GE(end - start, 8100ms);
+    EXPECT_GE(Standin::game_loading_screen_frame_count() - frames_before, 11U) << "frames drawn while it loaded";
     EXPECT_TRUE(quit_waiting);
     EXPECT_EQ(quit.wParam, 7U);
 
@@ -235,34 +259,34 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
     for(char c : std::string("wort wort wort")) {
         keep_alive.insert(keep_alive.end(), {static_cast<std::uint8_t>(c), 0});
     }
-    std::vector<Clock::time_point> sent;
+    std::vector<Clock::duration> sent;
     const auto writes = Standin::network_client_stream_writes();
     for(std::size_t i = writes_before; i < writes.size(); i++) {
         if(writes[i].bytes.size() > 1) {
             EXPECT_EQ(writes[i].bytes, keep_alive);
-            sent.push_back(writes[i].time);
+            sent.push_back(writes[i].time - start);
         }
     }
-    const auto seconds = [](Clock::duration duration) { return std::chrono::duration<double>(duration).count(); };
-    // One for each 3 seconds of the load. The loop sends between frames, so each may go out up to a frame
-    // late, and a frame takes long on a busy machine: one due near the load's end may not have gone out.
-    const double duration = seconds(end - start);
-    ASSERT_GE(sent.size(), static_cast<std::size_t>((duration - 1.5) / 3)) << duration << " s";
-    ASSERT_LE(sent.size(), static_cast<std::size_t>(duration / 3)) << duration << " s";
-    ASSERT_GE(sent.size(), 2U);
-    EXPECT_GT(sent[0] - start, 3s);
-    for(std::size_t i = 1; i < sent.size(); i++) {
-        EXPECT_GT(sent[i] - sent[i - 1], 3s) << i;
-        EXPECT_LT(sent[i] - sent[i - 1], 4500ms) << i;
+    // Each pass looks at the clock before it draws: the first look past 3 s since the last keep-alive is
+    // 13 frames (3.25 s) after it. The loop may end before it looks at the clock of its last frame.
+    std::vector<Clock::duration> expected;
+    for(auto time = 13 * frame_time; time <= end - start; time += 13 * frame_time) {
+        expected.push_back(time);
     }
+    ASSERT_GE(expected.size(), 2U);
+    if(sent.size() + 1 == expected.size() && expected.back() == end - start) {
+        expected.pop_back();
+    }
+    EXPECT_EQ(sent, expected);
     EXPECT_NE(game_transcript().find("network client stream write, 34 bytes: " +
                                      Standin::hex_bytes(keep_alive.data(), keep_alive.size())),
               std::string::npos);
     EXPECT_NE(game_log().find("DEBUG [Vornelt] Sending chat message to prevent the server from timing out..."),
               std::string::npos);
 
-    // The screenshot, taken by the timer's message while the map loaded, is the screen's formula at some
-    // time of the load, over the picture of the framework's resources.
+    // The screenshot, taken when the main thread handled the window's message that the clock's reaching
+    // 1.8 s sent, shows the frame drawn before: 7 frames in, 1.75 s after the screen's first frame, over
+    // the picture of the framework's resources. The band is on the screen by then.
     ASSERT_TRUE(fs::exists(screenshot)) << game_transcript();
     const Standin::Png::Image shot = Standin::Png::read_file(screenshot);
     IDirect3DTexture9 *picture = nullptr;
@@ -278,15 +302,11 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
             brightest = std::max(brightest, channel(shot.pixel(x, y), 0));
         }
     }
-    const LoadingScreenFit fit = fit_loading_screen_time(pixels, shot.width, shot.height, red, 0, 2500);
+    const LoadingScreenFit fit = fit_loading_screen_time(pixels, shot.width, shot.height, red, 1750, 1750);
     // Where the band's edge is steepest a pixel's colour changes by about 9 a pixel across the screen.
-    EXPECT_LE(fit.worst, 6) << "at " << fit.elapsed << " s";
-    EXPECT_LE(fit.mean, 1.0) << "at " << fit.elapsed << " s";
-    // The frame under way when the timer went off, more than a second into the load: the band is on the
-    // screen by then.
-    EXPECT_GT(fit.elapsed, 1.0);
+    EXPECT_LE(fit.worst, 6);
+    EXPECT_LE(fit.mean, 1.0);
     EXPECT_GE(brightest, 200) << "the band lights the picture";
-    RecordProperty("screenshot time", std::to_string(fit.elapsed));
     RecordProperty("worst difference", fit.worst);
     RecordProperty("mean difference", std::to_string(fit.mean));
 }
@@ -404,36 +424,23 @@ TEST_F(LoadingScreenGame, AfterADeviceResetTheScreenWaitsForItsPictureAndShader)
 }
 
 // The demo shows whatever the game's state word says (0 here), and its last frame is the first one drawn
-// more than 6400 ms after its first.
+// more than 6400 whole milliseconds after its first: one 6400.999999 ms after it still goes on.
 TEST_F(LoadingScreenGame, TheDemoPlaysForItsDurationWhateverTheGamesState) {
     EXPECT_EQ(Features::loading_screen_background_actual_duration(), 6400ms);
+    const HandMovedClock clock(Standin::default_loading_screen_frame_time);
     enter_console_line("vornelt_test_loading_screen");
     struct Frame {
-        double begun, ended; // seconds since the command
+        Clock::duration after_the_first;
         bool drawn;
     };
-    std::vector<Frame> frames;
-    const Clock::time_point start = Clock::now();
-    const auto since_start = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    // Frames until two have begun after the demo's end.
-    for(int after_end = 0; after_end < 2;) {
-        const double begun = since_start();
+    const Frame frames[] = {{0ms, true},      {1s, true},          {6400ms + 999'999ns, true},
+                            {6401ms, true},   {6401ms + 16ms, false}, {8s, false}};
+    const Clock::time_point first = Clock::now();
+    for(const Frame &frame : frames) {
+        SCOPED_TRACE(std::chrono::duration<double>(frame.after_the_first).count());
+        Standin::advance_clock(first + frame.after_the_first - Clock::now());
         play_frame();
-        frames.push_back({begun, since_start(), screen_drawn()});
-        after_end += begun > 6.5 ? 1 : 0;
-        Sleep(30);
-    }
-    std::size_t last = 0;
-    while(last + 1 < frames.size() && frames[last + 1].drawn) {
-        ++last;
-    }
-    ASSERT_TRUE(frames[0].drawn);
-    ASSERT_GE(last, 1U);
-    ASSERT_LT(last + 1, frames.size()) << "the demo ended";
-    EXPECT_GT(frames[last].ended - frames[0].begun, 6.4) << "the last frame";
-    EXPECT_LE(frames[last - 1].begun - frames[0].ended, 6.401) << "the frame before it";
-    for(std::size_t later = last + 1; later < frames.size(); later++) {
-        EXPECT_FALSE(frames[later].drawn) << frames[later].begun << " s";
+        EXPECT_EQ(screen_drawn(), frame.drawn);
     }
 }
 
@@ -511,6 +518,8 @@ TEST_F(LoadingScreenGame, TagImportingWorksBehindTheScreen) {
     });
     MapEventThreads events;
     const std::uint32_t frames_before = Standin::game_loading_screen_frame_count();
+    // Each read waits for the screen's frames to move the game's clock on.
+    const HandMovedClock clock(Standin::default_loading_screen_frame_time);
     Standin::game_set_map_read_delay(300);
     ASSERT_TRUE(Standin::game_start_map("importing_base"));
     Standin::game_set_map_read_delay(0);

@@ -686,13 +686,17 @@ TEST_F(Imported, AReloadOfACopyOrOfAnImportedTagRestoresItsOrigin) {
 
 TEST_F(TagImportingGame, TheMapLoadsOnAWorkerThreadWhileTheMainThreadAsksForImportedTags) {
     std::atomic<bool> done = false;
-    std::thread worker([&done] {
-        load_map("importing_base", [] {
+    std::atomic<std::size_t> lookups = 0;
+    std::thread worker([&] {
+        load_map("importing_base", [&lookups] {
             Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+            // The load goes on once the main thread has asked while it runs (a minute at most).
+            for(const ULONGLONG give_up = GetTickCount64() + 60'000; lookups == 0 && GetTickCount64() < give_up;) {
+                Sleep(1);
+            }
         });
         done = true;
     });
-    std::size_t lookups = 0;
     while(!done) {
         Features::get_imported_tag("armory", "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
         lookups++;

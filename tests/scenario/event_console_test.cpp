@@ -51,7 +51,7 @@ std::size_t occurrences(const std::string &text, const std::string &what) {
 }
 
 /// N ticks from the first of the process: pairs in order with the game's count; the deltas 0, 0,
-/// 0, then about the game's 33 ms, which the next "before" repeats.
+/// 0, then the game's 33 ms (on its clock, moved by hand), which the next "before" repeats.
 void expect_first_ticks(const std::string &log, unsigned ticks) {
     const auto lines = tick_lines(log);
     ASSERT_EQ(lines.size(), 2 * ticks) << log;
@@ -68,8 +68,7 @@ void expect_first_ticks(const std::string &log, unsigned ticks) {
         }
         else {
             EXPECT_EQ(before.delta_time_ms, lines[2 * tick - 1].delta_time_ms);
-            EXPECT_GE(after.delta_time_ms, 25U) << tick;
-            EXPECT_LT(after.delta_time_ms, 2000U) << tick;
+            EXPECT_EQ(after.delta_time_ms, 33U) << tick;
         }
     }
 }
@@ -98,6 +97,7 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
                                       "help vornelt_debug_tick_event\n"
                                       "help vornelt_version\n"
                                       "tab vornelt_v\n",
+                            .arguments = {L"--manual-clock"},
                             .game_directory = directory,
                             .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
@@ -139,7 +139,11 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
     EXPECT_NE(read_text_file(directory / "vornelt" / "config" / "settings.json").find("\"debug_tick_event\""),
               std::string::npos);
     auto restarted = run_standin(
-        {.side = GetParam(), .script = "tick 2\n", .game_directory = directory, .keep_game_directory = true});
+        {.side = GetParam(),
+         .script = "tick 2\n",
+         .arguments = {L"--manual-clock"},
+         .game_directory = directory,
+         .keep_game_directory = true});
     ASSERT_EQ(restarted.exit_code, 0) << restarted.transcript;
     const std::string replayed = restarted.log();
     const auto status = replayed.find("INFO [Vornelt] debug_tick_event: true");
@@ -158,7 +162,8 @@ TEST_P(EventsAndConsole, OtherModsPatchesAtTheSitesAreHookedAtTheirDistances) {
                                "console echo hi\n"
                                "tab vornelt_v\n",
                      .arguments = {L"--premod", L"on_tick", L"--premod", L"execute_console_command_function_call",
-                                   L"--premod", L"console_tab_completion_function_call", L"--zelk-loader"}});
+                                   L"--premod", L"console_tab_completion_function_call", L"--zelk-loader",
+                                   L"--manual-clock"}});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
     const std::string log = run.log();
     for(const char *site :

@@ -46,6 +46,7 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
     fs::copy_file(binary_directory() / "event_log.dll", plugins / "event_log.dll");
 
     auto run = run_standin({.script = read_text_file(source_directory / "examples" / "scenarios" / "demo.txt"),
+                            .arguments = {L"--manual-clock"},
                             .maps = {"bloodgulch", "arsenal"},
                             .game_directory = game,
                             .keep_game_directory = true});
@@ -137,15 +138,13 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
         << "docs/images/demo-frame.png is not what the stand-in draws now: run the test with "
            "VORNELT_UPDATE_SCREENSHOTS=1 to keep the new one";
 
-    // The loading screen, taken by the game's timer while the map loaded on the worker.
+    // The loading screen, taken while the map loaded on the worker, 2.6 s of the game's clock into the load
+    // (its frames there take 250 ms each: the frame 2.5 s in).
     EXPECT_LT(run.transcript.find("screenshot loading.png: 640x480"), run.transcript.find("map bloodgulch loaded"));
     EXPECT_TRUE(shows_the_framework_loading_screen(Standin::Png::read_file(game / "loading.png")));
-    // Its moment in the picture's sweep varies from run to run: the README's is one that shows it too.
-    if(std::getenv("VORNELT_UPDATE_SCREENSHOTS") != nullptr) {
-        fs::remove(readme_images / "loading-screen.png");
-        fs::copy_file(game / "loading.png", readme_images / "loading-screen.png");
-    }
-    EXPECT_TRUE(shows_the_framework_loading_screen(Standin::Png::read_file(readme_images / "loading-screen.png")));
+    EXPECT_TRUE(keeps_readme_screenshot(game / "loading.png", readme_images / "loading-screen.png"))
+        << "docs/images/loading-screen.png is not what the stand-in draws now: run the test with "
+           "VORNELT_UPDATE_SCREENSHOTS=1 to keep the new one";
 }
 
 INSTANTIATE_TEST_SUITE_P(BuiltHereAndWithTheKit, ExamplePlugins, testing::Bool(),

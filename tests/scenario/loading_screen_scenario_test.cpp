@@ -1,5 +1,5 @@
 // The loading screen in the stand-in client with the real vornelt.dll, seen in screenshots: with the
-// screen on, a screenshot that the game's timer takes while a slow map loads shows the framework's screen;
+// screen on, a screenshot that the game takes while a slow map loads shows the framework's screen;
 // with "loading_screen.enable" false the map load event's own hooks raise the event, the load holds the
 // game's thread (the screenshot waits for it) and the game's own loading screen is what shows.
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ struct Case {
     const char *settings;
     bool loading_screen;
     const char *read_delay;      // milliseconds of each of the load's three reads
-    const char *screenshot_time; // milliseconds after the timer's start, inside the load
+    const char *screenshot_time; // milliseconds of the game's clock after the command, inside the load
 };
 
 class LoadingScreenScenario : public testing::TestWithParam<Case> {};
@@ -67,6 +67,7 @@ TEST_P(LoadingScreenScenario, AScreenshotDuringASlowLoad) {
                                             "screenshot a_loading_screen.png\n"
                                             "loading_screen_frames\n"
                                             "quit\n",
+                                  .arguments = {L"--manual-clock"},
                                   .game_directory = game,
                                   .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
@@ -104,9 +105,10 @@ TEST_P(LoadingScreenScenario, AScreenshotDuringASlowLoad) {
     EXPECT_EQ(log.find("DEBUG [Vornelt] Loaded 3 textures in ") != std::string::npos, preloading) << log;
 }
 
-// With the screen on, with room for a slow frame under way when the timer goes off.
+// On the game's clock: with the screen on, each of its frames during the load takes 250 ms, and the reads
+// end once the frames have moved the clock on; with it off the reads move the clock on themselves.
 const Case cases[] = {
-    {"on", R"({})", true, "1200", "1500"},
+    {"on", R"({})", true, "500", "600"},
     {"off", R"({"loading_screen": {"enable": false}, "preload_map_textures": {"enable": true}})", false, "300",
      "400"},
 };

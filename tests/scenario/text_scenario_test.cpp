@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/screen_layout.hpp"
 #include "image/png.hpp"
@@ -101,17 +102,43 @@ TEST(TextInTheClient, ALuaPluginsSubtitleIsShownAndGoneOnTime) {
                "targetApi = '1.0.0', reloadable = false} end\n"
                "function PluginLoad() Vornelt.output.addSubtitle('A SUBTITLE FROM LUA', 1000, "
                "{red = 1, green = 1, blue = 1, alpha = 1}) end\n");
-    // About 33 ms a tick: shown from the first frame on, fully after 120 ms, gone 1370 ms after it came.
-    const StandinRun run = run_standin({.script = "map fontgulch\ntick\nframe\ntick 8\nframe\nscreenshot shown.png\n"
-                                                  "tick 60\nframe\nscreenshot gone.png\nquit\n",
+    // On the game's clock, 33 ms a tick and 16 ms a frame, the frames come 0, 49, 329, 1236 and 3232 ms
+    // after the subtitle came on the screen, at the first frame: it fades in over 120 ms (alpha t², t the
+    // share of the fade-in gone), is shown whole, fades out over 250 ms from 1120 ms (alpha 1 - t²) and is
+    // gone at 1370 ms.
+    const StandinRun run = run_standin({.script = "map fontgulch\ntick\nframe\ntick\nframe\ntick 8\nframe\n"
+                                                  "screenshot shown.png\ntick 27\nframe\ntick 60\nframe\n"
+                                                  "screenshot gone.png\nquit\n",
+                                        .arguments = {L"--manual-clock"},
                                         .maps = {"fontgulch"},
                                         .game_directory = directory,
                                         .keep_game_directory = true});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
     // Centred near the bottom in the small font: 19 characters of 6 units in the box from 405 to 415.
-    EXPECT_TRUE(run.transcript_has("text drawn: \"A SUBTITLE FROM LUA\" in ui\\small_ui at 0,405 to 640,415, "
-                                   "justification 2, colour 1.00 1.00 1.00 1.00"))
-        << run.transcript;
+    const std::string drawn =
+        "text drawn: \"A SUBTITLE FROM LUA\" in ui\\small_ui at 0,405 to 640,415, justification 2, colour ";
+    const char *alphas[] = {"0.00", "0.17", "1.00", "0.78", nullptr}; // (49/120)², 1 - (116/250)²
+    for(int frame = 1; frame <= 5; frame++) {
+        SCOPED_TRACE(frame);
+        const auto begin = run.transcript.find("game frame " + std::to_string(frame) + ":");
+        const auto end = run.transcript.find("game frame " + std::to_string(frame + 1) + ":");
+        ASSERT_NE(begin, std::string::npos) << run.transcript;
+        const std::string lines = run.transcript.substr(begin, end == std::string::npos ? end : end - begin);
+        std::vector<std::string> seen;
+        for(const std::string &line : lines_of(lines)) {
+            if(line.starts_with("text drawn")) {
+                seen.push_back(line);
+            }
+        }
+        if(alphas[frame - 1] == nullptr) {
+            EXPECT_TRUE(seen.empty()) << "gone: " << lines;
+            continue;
+        }
+        ASSERT_FALSE(seen.empty()) << lines;
+        for(const std::string &line : seen) {
+            EXPECT_EQ(line, drawn + alphas[frame - 1] + " 1.00 1.00 1.00");
+        }
+    }
     auto white = [](std::uint32_t pixel) { return pixel == 0xFFFFFF; };
     const Found shown = pixels(Standin::Png::read_file(directory / "shown.png"), 0, 380, 640, 440, white);
     EXPECT_GT(shown.count, 100);

@@ -2,9 +2,11 @@
 # out of tree against it, as a plugin author does: with the kit's toolchain file and find_package(Vornelt).
 # The plugin must import from vornelt.dll and export its four entries. Every public header of the kit must
 # compile there too.
-#   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<dir> -DOBJDUMP=<objdump> -P build_sdk_plugin.cmake
+# The kit's binaries must be stripped, with debug links through which their addresses resolve.
+#   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<dir> -DOBJDUMP=<objdump> -DNM=<nm>
+#         -DADDR2LINE=<addr2line> -P build_sdk_plugin.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/objdump_headers.cmake")
-require_variables(BUILD_DIR SOURCE_DIR WORK_DIR OBJDUMP)
+require_variables(BUILD_DIR SOURCE_DIR WORK_DIR OBJDUMP NM ADDR2LINE)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(kit "${WORK_DIR}/kit")
@@ -38,3 +40,25 @@ foreach(pattern "DLL Name: vornelt.dll" "plugin_metadata" "plugin_init" "plugin_
     endif()
 endforeach()
 message(STATUS "built ${plugin} against the kit in ${kit}")
+
+# The kit's binaries carry no debug information but a debug link to their .debug file, which the kit's
+# debug component lays out beside them: through it an address of vornelt.dll resolves to its source.
+file(GLOB kit_binaries "${kit}/bin/*.dll")
+foreach(binary IN LISTS kit_binaries)
+    execute_process(COMMAND "${OBJDUMP}" -h "${binary}" OUTPUT_VARIABLE sections COMMAND_ERROR_IS_FATAL ANY)
+    if(sections MATCHES "\\.debug_" OR NOT sections MATCHES "\\.gnu_debuglink")
+        message(FATAL_ERROR "${binary}: not stripped with a debug link:\n${sections}")
+    endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${kit}" --component debug OUTPUT_QUIET
+                COMMAND_ERROR_IS_FATAL ANY)
+set(function "__ZN7Vornelt8Features41loading_screen_background_actual_durationEv")
+execute_process(COMMAND "${NM}" "${kit}/bin/vornelt.dll.debug" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+if(NOT symbols MATCHES "([0-9a-f]+) T ${function}\n")
+    message(FATAL_ERROR "vornelt.dll.debug: no ${function}")
+endif()
+execute_process(COMMAND "${ADDR2LINE}" -f -e "${kit}/bin/vornelt.dll" "0x${CMAKE_MATCH_1}" OUTPUT_VARIABLE line
+                COMMAND_ERROR_IS_FATAL ANY)
+if(NOT line MATCHES "src/features/loading_screen\\.cpp:[0-9]+")
+    message(FATAL_ERROR "the address 0x${CMAKE_MATCH_1} of vornelt.dll does not resolve: ${line}")
+endif()

@@ -7,7 +7,8 @@
 namespace VorneltTest {
 
 namespace {
-constexpr DWORD child_timeout_ms = 120'000;
+// Only for a child that hangs: a busy machine may take minutes for a long scenario.
+constexpr DWORD child_timeout_ms = 600'000;
 } // namespace
 
 std::wstring quote_argument(const std::wstring &argument) {

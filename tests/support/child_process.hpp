@@ -20,7 +20,7 @@ public:
     ChildProcess(ChildProcess &&other) noexcept;
     ~ChildProcess();
 
-    /// Waits for the end (a child that runs for two minutes is ended) and returns the exit code.
+    /// Waits for the end (a child that runs for ten minutes is ended) and returns the exit code.
     int wait();
 
 private:

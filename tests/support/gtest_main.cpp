@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "crash/crash_report.hpp"
+
 int main(int argc, char **argv) {
+    // A test that crashes is a quick red: the process ends at once, saying where it crashed.
+    Standin::end_crashes_with_a_report([](const std::string &description) {
+        std::fprintf(stderr, "crash: %s\n", description.c_str());
+        std::fflush(stderr);
+    });
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // The verdict and the XML report are written by now. The process ends without its libraries' detach:

@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <vornelt/logger.hpp>
@@ -288,11 +290,16 @@ TEST_F(PluginLoggerTest, APluginMayOnlyNameAFileInItsDataDirectory) {
     EXPECT_EQ(without_times(read_text_file(data_directory_ / "plugin.log")),
               "DATE TIME INFO [fixture plugin] inside\r\n");
 
+    // A folder of this run's own on another drive than the test's folder (which lies on Z:).
+    const std::filesystem::path other_drive =
+        std::filesystem::path(L"C:/windows/temp") / ("logger-test-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(other_drive);
+    std::filesystem::create_directories(other_drive);
     const std::filesystem::path outside[] = {
         directory_ / "elsewhere.log",
         data_directory_ / ".." / "escape.log",
         directory_ / "plugins" / "fixture plugin2" / "sibling.log",
-        "C:/windows/temp/other-drive.log",
+        other_drive / "other-drive.log",
     };
     for(const auto &path : outside) {
         try {
@@ -304,6 +311,7 @@ TEST_F(PluginLoggerTest, APluginMayOnlyNameAFileInItsDataDirectory) {
         }
         EXPECT_FALSE(std::filesystem::exists(path)) << path;
     }
+    std::filesystem::remove_all(other_drive);
     log.info << "still writing" << Logger::endl;
     EXPECT_EQ(console_lines.back().text, "[fixture plugin] still writing\n");
 

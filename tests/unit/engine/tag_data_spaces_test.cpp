@@ -191,7 +191,10 @@ TEST(TagDataSpaces, AReaderOnAnotherThreadNeverReadsABlockThatIsFreed) {
             }
         }
     });
-    for(int round = 0; round < 400; round++) {
+    // At least 400 rounds, and on until the reader has read some blocks (a busy machine may keep it from
+    // running for a while), for a minute at most.
+    const ULONGLONG give_up = GetTickCount64() + 60'000;
+    for(int round = 0; round < 400 || (blocks_read < 8 && GetTickCount64() < give_up); round++) {
         auto *memory = static_cast<std::byte *>(VirtualAlloc(nullptr, block_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         ASSERT_NE(memory, nullptr);
         std::memset(memory, 'x', block_size);
