@@ -17,6 +17,7 @@
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 #include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_list.hpp"
 
@@ -32,27 +33,6 @@ struct DispatchFrame {
 };
 
 thread_local const DispatchFrame *innermost_dispatch = nullptr;
-
-/// For each event of the list, the priorities at which a Lua listener was ever subscribed (bit 1 <<
-/// priority). Set on the main thread, read also by the map loading worker's dispatches.
-std::array<std::atomic<std::uint8_t>, 32> subscribed_priorities{};
-
-/// The event's place in the event list; the list's length when it is none of them.
-std::size_t event_index(const char *name) noexcept {
-    std::size_t index = 0;
-    while(index < lua_event_count && std::strcmp(lua_events[index]->name, name) != 0) {
-        index++;
-    }
-    return index;
-}
-
-std::size_t event_index(const LuaEvent &event) noexcept {
-    std::size_t index = 0;
-    while(index < lua_event_count && lua_events[index] != &event) {
-        index++;
-    }
-    return index;
-}
 
 class RecordUnderDispatch {
 public:
@@ -100,54 +80,27 @@ int run_listeners_protected(lua_State *state) {
     return 0;
 }
 
-/// The text of a time, copied out of the event system's string.
-struct TimeText {
-    char text[16];
-};
-TimeText time_text(Event::EventTime time) noexcept {
-    TimeText result{};
-    try {
-        Event::event_time_to_string(time).copy(result.text, sizeof(result.text) - 1);
-    }
-    catch(...) {
-    }
-    return result;
+/// The text of a time ("before", "after"), taken once from the event system.
+const char *time_text(Event::EventTime time) noexcept {
+    struct TimeText {
+        char text[16];
+    };
+    static const std::array<TimeText, 3> texts = [] {
+        std::array<TimeText, 3> result{};
+        for(std::size_t time = 0; time < result.size(); time++) {
+            try {
+                Event::event_time_to_string(static_cast<Event::EventTime>(time)).copy(result[time].text, 15);
+            }
+            catch(...) {
+            }
+        }
+        return result;
+    }();
+    const auto index = static_cast<std::size_t>(time);
+    return texts[index < 2 ? index : 2].text;
 }
 
 } // namespace
-
-void note_lua_listener_subscribed(const char *name, Event::EventPriority priority) noexcept {
-    const std::size_t index = event_index(name);
-    if(index < subscribed_priorities.size() && priority >= 0 && priority < 8) {
-        subscribed_priorities[index].fetch_or(static_cast<std::uint8_t>(1U << priority), std::memory_order_relaxed);
-    }
-}
-
-bool lua_listener_ever_subscribed(const LuaEvent &event, Event::EventPriority priority) noexcept {
-    const std::size_t index = event_index(event);
-    if(index >= subscribed_priorities.size() || priority < 0 || priority >= 8) {
-        return true; // nothing is known of it: its passes run
-    }
-    return (subscribed_priorities[index].load(std::memory_order_relaxed) & (1U << priority)) != 0;
-}
-
-bool has_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority) {
-    const int top = lua_gettop(state);
-    bool found = false;
-    if(lua_push_registry_table(state) && lua_getfield(state, -1, "events") == LUA_TTABLE &&
-       lua_getfield(state, -1, name) == LUA_TTABLE) {
-        const int type = lua_getfield(state, -1, priority_text(priority).text);
-        if(type == LUA_TTABLE) {
-            lua_pushnil(state);
-            found = lua_next(state, -2) != 0;
-        }
-        else {
-            found = type != LUA_TNIL; // the pass reports what stands there
-        }
-    }
-    lua_settop(state, top);
-    return found;
-}
 
 void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index) {
     event_index = lua_absindex(state, event_index);
@@ -157,8 +110,7 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
         lua_settop(state, top);
         return;
     }
-    const PriorityText priority_name = priority_text(priority);
-    const int type = lua_getfield(state, -1, priority_name.text);
+    const int type = lua_getfield(state, -1, priority_text(priority));
     if(type != LUA_TTABLE) {
         if(type != LUA_TNIL) {
             log_line(logger.debug, "Invalid event listener in events.{}: expected table, got {}.", name,
@@ -171,7 +123,6 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
 
     // The functions are collected first, on the stack: removing or adding listeners of this priority
     // while they run changes the next pass, not this one.
-    const int first_function = lua_gettop(state) + 1;
     lua_pushnil(state);
     while(lua_next(state, listeners) != 0) {
         if(lua_type(state, -1) == LUA_TFUNCTION) {
@@ -184,8 +135,12 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
             lua_pop(state, 1);
         }
     }
+    // The registry's tables leave the stack before a listener runs: a listener must not find them in
+    // its caller's frame (debug.getlocal) and change the registry behind the census's back.
+    lua_rotate(state, top + 1, -4);
+    lua_pop(state, 4);
     const int last_function = lua_gettop(state);
-    for(int function = first_function; function <= last_function; function++) {
+    for(int function = top + 1; function <= last_function; function++) {
         lua_pushvalue(state, function);
         lua_pushvalue(state, event_index);
         if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
@@ -211,7 +166,6 @@ void call_events_by_priority(lua_State *state, std::string event_name, Event::Ev
 }
 
 void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event) {
-    const TimeText time_name = time_text(time);
     lua_createtable(state, 0, 5);
     lua_pushlightuserdata(state, record);
     lua_setfield(state, -2, "_context");
@@ -219,7 +173,7 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
     lua_setfield(state, -2, "cancelled");
     lua_pushcfunction(state, event.cancel);
     lua_setfield(state, -2, "cancel");
-    lua_pushstring(state, time_name.text);
+    lua_pushstring(state, time_text(time));
     lua_setfield(state, -2, "time");
 }
 
@@ -244,7 +198,8 @@ void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriori
     lua_pop(state, 1);
 }
 
-void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction pass, void *data) noexcept {
+void dispatch_to_lua_plugins(void *record, const LuaEvent &event, Event::EventPriority priority, lua_CFunction pass,
+                             void *data) noexcept {
     try {
         RecordUnderDispatch under_dispatch(record, event);
         PluginCallScope plugin_call;
@@ -252,6 +207,11 @@ void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction 
             auto *plugin = dynamic_cast<LuaPlugin *>(plugins[index].get());
             lua_State *state = plugin != nullptr ? plugin->state() : nullptr;
             if(state == nullptr) {
+                continue;
+            }
+            // A state without listeners here is left alone: no table is built that no listener would see.
+            const LuaListenerCensus *census = lua_listener_census(state);
+            if(census != nullptr && !census->has_listeners(event.index, priority)) {
                 continue;
             }
             std::string error;
