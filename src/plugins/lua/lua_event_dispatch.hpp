@@ -9,9 +9,9 @@
 // and calls the plugin's listeners of that event and priority with it. Every step in a plugin's state
 // runs under a protected call, so neither a Lua error nor a C++ exception reaches the event system.
 //
-// The records under dispatch are known per thread: `cancel` accepts only the `_context` of a record
-// that is being dispatched right now, so a kept event table cannot make the framework write into a
-// record that is gone.
+// The records under dispatch are known per state: `cancel` accepts only the `_context` of a record
+// that is being dispatched into the state right now, so a kept event table cannot make the framework
+// write into a record that is gone.
 #pragma once
 
 #include <vornelt/event/event.hpp>
@@ -21,9 +21,11 @@
 
 namespace Vornelt::Plugins {
 
-/// Calls the listeners of `name` at `priority` with the value at `event_index` (any index form); the
-/// stack is left as it was. Must run inside a protected call. [-0, +0, m]
-void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index);
+/// Calls the listeners of the event `name` (at place `event` in the event list, or the list's length for
+/// a name outside it) at `priority` with the value at `event_index` (any index form); the stack is left
+/// as it was. Must run inside a protected call. [-0, +0, m]
+void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority,
+                       int event_index);
 
 /// Pushes the event table of a record without its `args`. [-0, +1, m]
 void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event);
@@ -38,7 +40,7 @@ void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriori
 void dispatch_to_lua_plugins(void *record, const LuaEvent &event, Event::EventPriority priority, lua_CFunction pass,
                              void *data) noexcept;
 
-/// The record of type `event` under dispatch on this thread whose address the `_context` of the table at
+/// The record of type `event` under dispatch into the state whose address the `_context` of the table at
 /// stack index 1 holds; raises "Invalid context argument in function events.<name>.cancel." otherwise.
 void *get_context_under_dispatch(lua_State *state, const LuaEvent &event);
 

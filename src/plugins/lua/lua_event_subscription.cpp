@@ -157,14 +157,20 @@ int add_lua_event_listener(lua_State *state, const char *name, Event::EventPrior
         lua_pushvalue(state, -1);
         lua_setfield(state, -3, text);
     }
+    const std::size_t event = lua_event_index(name);
+    PluginStateData *data = plugin_state_data(state);
+    if(data != nullptr && event < lua_event_count && data->listener_tables[event][priority] == LUA_NOREF) {
+        lua_pushvalue(state, -1); // kept aside for the passes
+        data->listener_tables[event][priority] = luaL_ref(state, LUA_REGISTRYINDEX);
+    }
     // The counter moves only once nothing can fail any more but memory.
     const std::uint32_t id = ++last_listener_id;
     lua_pushfstring(state, "%I", static_cast<lua_Integer>(id));
     lua_pushvalue(state, 1);
     lua_settable(state, -3);
     lua_pop(state, 2);
-    if(LuaListenerCensus *census = lua_listener_census(state)) {
-        census->note_added(lua_event_index(name), priority);
+    if(data != nullptr) {
+        data->listeners.note_added(event, priority);
     }
 
     lua_createtable(state, 0, 4);
@@ -253,8 +259,12 @@ int lua_event_remove_all_listeners(lua_State *state, const LuaEvent &event) {
     lua_newtable(state);
     lua_setfield(state, -2, event.name);
     lua_pop(state, 2);
-    if(LuaListenerCensus *census = lua_listener_census(state)) {
-        census->note_all_removed(event.index);
+    if(PluginStateData *data = plugin_state_data(state)) {
+        data->listeners.note_all_removed(event.index);
+        for(int &table : data->listener_tables[event.index]) {
+            luaL_unref(state, LUA_REGISTRYINDEX, table);
+            table = LUA_NOREF;
+        }
     }
     return 0;
 }

@@ -45,6 +45,9 @@ public:
     /// The state's script was handed the Lua registry.
     void note_registry_exposed() noexcept;
 
+    /// Whether the state's script was handed the Lua registry.
+    bool registry_exposed() const noexcept { return registry_exposed_; }
+
     /// Whether a pass of the event at `priority` has to look into this state's registry.
     bool has_listeners(std::size_t event, Event::EventPriority priority) const noexcept {
         return registry_exposed_ || listeners_[event][priority] != 0;

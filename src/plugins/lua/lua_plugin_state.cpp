@@ -3,17 +3,9 @@
 #include <cstdio>
 #include <new>
 
-#include "plugins/lua/lua_state_allocator.hpp"
-
 namespace Vornelt::Plugins {
 
 namespace {
-
-/// What lives beside a plugin state; the state's allocation function gets it as its user data.
-struct PluginStateData {
-    LuaStateAllocator memory;
-    LuaListenerCensus listeners;
-};
 
 void *allocate(void *data, void *block, std::size_t old_size, std::size_t new_size) noexcept {
     return static_cast<PluginStateData *>(data)->memory.reallocate(block, old_size, new_size);
@@ -25,11 +17,6 @@ int panic(lua_State *state) {
     std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", lua_tostring(state, -1));
     std::fflush(stderr);
     return 0;
-}
-
-PluginStateData *data_of(lua_State *state) noexcept {
-    void *data = nullptr;
-    return lua_getallocf(state, &data) == allocate ? static_cast<PluginStateData *>(data) : nullptr;
 }
 
 } // namespace
@@ -49,14 +36,14 @@ lua_State *open_plugin_state() noexcept {
 }
 
 void close_plugin_state(lua_State *state) noexcept {
-    PluginStateData *data = data_of(state);
+    PluginStateData *data = plugin_state_data(state);
     lua_close(state);
     delete data;
 }
 
-LuaListenerCensus *lua_listener_census(lua_State *state) noexcept {
-    PluginStateData *data = data_of(state);
-    return data != nullptr ? &data->listeners : nullptr;
+PluginStateData *plugin_state_data(lua_State *state) noexcept {
+    void *data = nullptr;
+    return lua_getallocf(state, &data) == allocate ? static_cast<PluginStateData *>(data) : nullptr;
 }
 
 } // namespace Vornelt::Plugins
