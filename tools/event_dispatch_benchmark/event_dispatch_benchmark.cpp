@@ -1,6 +1,7 @@
 // The cost of an event hook: a small game function called bare; the same function behind a
 // hook_function cave that raises the frame event before and after it (two dispatches a call) with no
-// listener, one native listener and ten, all before any Lua state exists; then, with a Lua plugin loaded
+// listener, one native listener and ten, and four idle ones (one at each priority), all before any Lua
+// state exists; then, with a Lua plugin loaded
 // that listens to the tick event only, the hooked call with no listener of the frame event again, and
 // with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
 // empty Lua function, and the floor of a Lua listener's pass, the two tables that every pass builds
@@ -11,6 +12,7 @@
 //     build/wine-run build/bin/event_dispatch_benchmark.exe -path Z:/tmp/event_dispatch_benchmark
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,30 @@ void BM_GameFunctionHooked(benchmark::State &state) {
     if(calls != 2 * state.range(0) * static_cast<int>(state.iterations())) {
         state.SkipWithError("a listener missed an event");
     }
+}
+
+/// The hooked function with four native listeners of the frame event, one at each priority, that each
+/// read a counter and return, as the framework's native Lua listeners of an event do while no Lua
+/// listener waits for it: what the event system charges for keeping their places.
+void BM_GameFunctionHookedFourIdleListeners(benchmark::State &state) {
+    hook_the_game_function();
+    static std::atomic<std::uint32_t> waiting{0};
+    std::vector<std::uint32_t> handles;
+    for(EventPriority priority :
+        {EVENT_PRIORITY_HIGHEST, EVENT_PRIORITY_ABOVE_DEFAULT, EVENT_PRIORITY_DEFAULT, EVENT_PRIORITY_LOWEST}) {
+        handles.push_back(EventHandler<FrameEvent>::add_listener(
+            [](FrameEvent &) {
+                if(waiting.load(std::memory_order_relaxed) != 0) {
+                    std::abort();
+                }
+            },
+            priority));
+    }
+    call_in_a_loop(state, game_function_hooked);
+    for(std::uint32_t handle : handles) {
+        EventHandler<FrameEvent>::remove_listener(handle);
+    }
+    frame_event_before_dispatcher(); // unlinks the removed listeners
 }
 
 /// One Lua plugin that listens to the tick event at every priority, initialised as the plugin manager
@@ -221,6 +247,7 @@ void register_benchmarks() {
                  ->Arg(0)
                  ->Arg(1)
                  ->Arg(10));
+    repeated(RegisterBenchmark("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners));
     repeated(RegisterBenchmark("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded));
     repeated(RegisterBenchmark("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener));
     repeated(RegisterBenchmark("BM_BareLuaPcall", BM_BareLuaPcall));
@@ -246,6 +273,8 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
                 hooked->median, limit);
     std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  (goal: at most %.2f ns), %.2fx without Lua\n",
                 loaded->median, limit, loaded->median / hooked->median);
+    reporter.print_ratio("Lua plugin loaded / four idle native listeners, one a priority",
+                         "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedFourIdleListeners");
     // Each hooked call raises the frame event twice, before and after the game function.
     const double per_event = (listener->median - loaded->median) / 2;
     std::printf("  one Lua listener, per event                  %8.2f ns  %6.2fx a bare lua_pcall of %.2f ns "

@@ -124,8 +124,10 @@ const char *time_text(Event::EventTime time) noexcept {
 
 void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority,
                        int event_index) {
-    event_index = lua_absindex(state, event_index);
     const int top = lua_gettop(state);
+    if(event_index < 0 && event_index > LUA_REGISTRYINDEX) {
+        event_index = top + event_index + 1;
+    }
     const int type = push_priority_listeners(state, event, name, priority);
     if(type != LUA_TTABLE) {
         if(type != LUA_TNIL && type != LUA_TNONE) {
@@ -143,8 +145,11 @@ void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Ev
     lua_pushnil(state);
     while(lua_next(state, listeners) != 0) {
         if(lua_type(state, -1) == LUA_TFUNCTION) {
-            if(count % 8 == 0) {
-                luaL_checkstack(state, 10, "too many event listeners"); // room for the next eight and a call
+            // Lua gives a native function room for 20 values, of which a pass holds at most eight before
+            // the first function (its tables, a scoped proxy, the traversal's key and value); more room
+            // is asked for as the listeners come, eight at a time, with two for a call.
+            if(count % 8 == 0 && count > 0) {
+                luaL_checkstack(state, 10, "too many event listeners");
             }
             count++;
             lua_insert(state, -2); // kept below the key, which the traversal goes on from

@@ -616,4 +616,14 @@ TEST_F(LuaEvents, AListenerFindsNeitherTheRegistryNorItsTablesInItsCallersFrame)
     EXPECT_EQ(notes, Strings{"tables: 0"});
 }
 
+TEST_F(LuaEvents, EveryListenerOfAPriorityIsCalledHoweverManyThereAre) {
+    LuaPlugin &probe = plugin("Probe");
+    run(probe, "calls = 0 for i = 1, 100 do "
+               "Vornelt.event.uiRender.subscribe(function(event) calls = calls + 1 end, 'lowest') end");
+    UIRenderEvent ui(EVENT_TIME_BEFORE);
+    EventHandler<UIRenderEvent>::dispatch(ui);
+    EXPECT_EQ(run_lua(probe.state(), "return calls"), "100");
+    EXPECT_EQ(lua_gettop(probe.state()), 0);
+}
+
 } // namespace
