@@ -3,11 +3,11 @@
 // the least and the most time of the repetitions (with Google Benchmark's mean and deviation), and the
 // MedianReporter keeps them for the ratios printed at the end:
 //
-//     VorneltBenchmark::repeated(BENCHMARK(BM_Read));
+//     VorneltBenchmark::repeat("BM_Read", BM_Read);
 //     ...
-//     VorneltBenchmark::MedianReporter reporter;
-//     benchmark::RunSpecifiedBenchmarks(&reporter);
-//     reporter.print_ratio("read against a table", "BM_Read", "BM_TableRead", "at most 5x");
+//     return VorneltBenchmark::run(argc, argv, [](const VorneltBenchmark::MedianReporter &reporter) {
+//         reporter.print_ratio("read against a table", "BM_Read", "BM_TableRead", "(goal: at most 5x)");
+//     });
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -114,5 +114,21 @@ private:
 
     std::map<std::string, Timing> timings_;
 };
+
+/// Registers `function` under `name` to run `repetitions` times.
+template <typename Function>
+benchmark::internal::Benchmark *repeat(const char *name, Function function) {
+    return repeated(benchmark::RegisterBenchmark(name, function));
+}
+
+/// Runs the registered benchmarks as the command line asks, then `print_ratios` with their medians.
+inline int run(int argc, char **argv, void (*print_ratios)(const MedianReporter &)) {
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    print_ratios(reporter);
+    return 0;
+}
 
 } // namespace VorneltBenchmark

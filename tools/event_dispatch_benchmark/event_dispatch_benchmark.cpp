@@ -40,7 +40,6 @@ int game_function_hooked(int value);
 namespace {
 
 using namespace Vornelt::Event;
-using VorneltBenchmark::repeated;
 
 void hook_the_game_function() {
     static const bool hooked = [] {
@@ -240,21 +239,16 @@ void BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap(benchmark::State &state) {
 
 /// In this order: the Lua plugin comes in with the first benchmark that needs it.
 void register_benchmarks() {
-    using benchmark::RegisterBenchmark;
-    repeated(RegisterBenchmark("BM_GameFunctionBare", BM_GameFunctionBare));
-    repeated(RegisterBenchmark("BM_GameFunctionHooked", BM_GameFunctionHooked)
-                 ->ArgName("native_listeners")
-                 ->Arg(0)
-                 ->Arg(1)
-                 ->Arg(10));
-    repeated(RegisterBenchmark("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners));
-    repeated(RegisterBenchmark("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded));
-    repeated(RegisterBenchmark("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener));
-    repeated(RegisterBenchmark("BM_BareLuaPcall", BM_BareLuaPcall));
-    repeated(RegisterBenchmark("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall));
-    repeated(RegisterBenchmark("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState));
-    repeated(RegisterBenchmark("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap",
-                               BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap));
+    using VorneltBenchmark::repeat;
+    repeat("BM_GameFunctionBare", BM_GameFunctionBare);
+    repeat("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
+    repeat("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
+    repeat("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
+    repeat("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
+    repeat("BM_BareLuaPcall", BM_BareLuaPcall);
+    repeat("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
+    repeat("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
+    repeat("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap);
 }
 
 void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
@@ -292,10 +286,5 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 // "-path DIR" is left to the framework, which reads the game directory from the command line itself.
 int main(int argc, char **argv) {
     register_benchmarks();
-    benchmark::Initialize(&argc, argv);
-    VorneltBenchmark::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    print_ratios(reporter);
-    return 0;
+    return VorneltBenchmark::run(argc, argv, print_ratios);
 }

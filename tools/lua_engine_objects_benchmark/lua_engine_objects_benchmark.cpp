@@ -22,8 +22,6 @@
 
 namespace {
 
-using VorneltBenchmark::repeated;
-
 /// Blocks handed out by the C runtime's heap to the states on it: new ones and grown ones.
 std::uint64_t allocations = 0;
 
@@ -191,20 +189,15 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 } // namespace
 
 int main(int argc, char **argv) {
-    using benchmark::RegisterBenchmark;
-    repeated(RegisterBenchmark("BM_ProxyNumberRead", BM_ProxyNumberRead));
-    repeated(RegisterBenchmark("BM_ProxyNestedRead", BM_ProxyNestedRead));
-    repeated(RegisterBenchmark("BM_ProxyNestedReadOnTheCHeap", BM_ProxyNestedReadOnTheCHeap));
-    repeated(RegisterBenchmark("BM_ProxyNumberWrite", BM_ProxyNumberWrite));
-    repeated(RegisterBenchmark("BM_TableRead", BM_TableRead));
-    repeated(RegisterBenchmark("BM_NativeIndexRead", BM_NativeIndexRead));
-    repeated(RegisterBenchmark("BM_PushIntegerPop", BM_PushIntegerPop));
-    repeated(RegisterBenchmark("BM_ProxyPush", BM_ProxyPush));
-    repeated(RegisterBenchmark("BM_ProxyPushOnTheCHeap", BM_ProxyPushOnTheCHeap));
-    benchmark::Initialize(&argc, argv);
-    VorneltBenchmark::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    print_ratios(reporter);
-    return 0;
+    using VorneltBenchmark::repeat;
+    repeat("BM_ProxyNumberRead", BM_ProxyNumberRead);
+    repeat("BM_ProxyNestedRead", BM_ProxyNestedRead);
+    repeat("BM_ProxyNestedReadOnTheCHeap", BM_ProxyNestedReadOnTheCHeap);
+    repeat("BM_ProxyNumberWrite", BM_ProxyNumberWrite);
+    repeat("BM_TableRead", BM_TableRead);
+    repeat("BM_NativeIndexRead", BM_NativeIndexRead);
+    repeat("BM_PushIntegerPop", BM_PushIntegerPop);
+    repeat("BM_ProxyPush", BM_ProxyPush);
+    repeat("BM_ProxyPushOnTheCHeap", BM_ProxyPushOnTheCHeap);
+    return VorneltBenchmark::run(argc, argv, print_ratios);
 }

@@ -219,23 +219,17 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 } // namespace
 
 int main(int argc, char **argv) {
-    using benchmark::RegisterBenchmark;
-    using VorneltBenchmark::repeated;
-    repeated(RegisterBenchmark("BM_ReadFirstKey", BM_ReadFirstKey));
-    repeated(RegisterBenchmark("BM_ReadLastKey", BM_ReadLastKey));
-    repeated(RegisterBenchmark("BM_LookUpFirstKey", BM_LookUpFirstKey));
-    repeated(RegisterBenchmark("BM_LookUpLastKey", BM_LookUpLastKey));
-    repeated(RegisterBenchmark("BM_WalkInOrderToTheLastKey", BM_WalkInOrderToTheLastKey));
-    repeated(RegisterBenchmark("BM_ReadIntegerField", BM_ReadIntegerField));
-    repeated(RegisterBenchmark("BM_ReadFloatFieldOfABase", BM_ReadFloatFieldOfABase));
-    repeated(RegisterBenchmark("BM_ReadNestedProxy", BM_ReadNestedProxy));
-    repeated(RegisterBenchmark("BM_ReadEngineValueProxy", BM_ReadEngineValueProxy));
-    repeated(RegisterBenchmark("BM_ReadEngineValueProxyField", BM_ReadEngineValueProxyField));
-    repeated(RegisterBenchmark("BM_ReadPlainTableField", BM_ReadPlainTableField));
-    benchmark::Initialize(&argc, argv);
-    VorneltBenchmark::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    print_ratios(reporter);
-    return 0;
+    using VorneltBenchmark::repeat;
+    repeat("BM_ReadFirstKey", BM_ReadFirstKey);
+    repeat("BM_ReadLastKey", BM_ReadLastKey);
+    repeat("BM_LookUpFirstKey", BM_LookUpFirstKey);
+    repeat("BM_LookUpLastKey", BM_LookUpLastKey);
+    repeat("BM_WalkInOrderToTheLastKey", BM_WalkInOrderToTheLastKey);
+    repeat("BM_ReadIntegerField", BM_ReadIntegerField);
+    repeat("BM_ReadFloatFieldOfABase", BM_ReadFloatFieldOfABase);
+    repeat("BM_ReadNestedProxy", BM_ReadNestedProxy);
+    repeat("BM_ReadEngineValueProxy", BM_ReadEngineValueProxy);
+    repeat("BM_ReadEngineValueProxyField", BM_ReadEngineValueProxyField);
+    repeat("BM_ReadPlainTableField", BM_ReadPlainTableField);
+    return VorneltBenchmark::run(argc, argv, print_ratios);
 }
