@@ -186,27 +186,57 @@ int no_cancel(lua_State *) {
 
 /// What one pass of a Lua listener cannot do without: the event table with its five fields and a new
 /// argument table (the frame event has no arguments), and the protected call of the listener on top of
-/// the stack with it.
+/// the stack with it. False when the call failed.
+bool call_with_event_table(lua_State *lua, void *record) {
+    lua_pushvalue(lua, -1);
+    lua_createtable(lua, 0, 5);
+    lua_pushlightuserdata(lua, record);
+    lua_setfield(lua, -2, "_context");
+    lua_pushboolean(lua, 0);
+    lua_setfield(lua, -2, "cancelled");
+    lua_pushcfunction(lua, no_cancel);
+    lua_setfield(lua, -2, "cancel");
+    lua_pushstring(lua, "before");
+    lua_setfield(lua, -2, "time");
+    lua_createtable(lua, 0, 0);
+    lua_setfield(lua, -2, "args");
+    return lua_pcall(lua, 1, 0, 0) == LUA_OK;
+}
+
 void event_table_and_lua_pcall(benchmark::State &state, lua_State *lua) {
     int record = 0;
     for(auto _ : state) {
-        lua_pushvalue(lua, -1);
-        lua_createtable(lua, 0, 5);
-        lua_pushlightuserdata(lua, &record);
-        lua_setfield(lua, -2, "_context");
-        lua_pushboolean(lua, 0);
-        lua_setfield(lua, -2, "cancelled");
-        lua_pushcfunction(lua, no_cancel);
-        lua_setfield(lua, -2, "cancel");
-        lua_pushstring(lua, "before");
-        lua_setfield(lua, -2, "time");
-        lua_createtable(lua, 0, 0);
-        lua_setfield(lua, -2, "args");
-        if(lua_pcall(lua, 1, 0, 0) != LUA_OK) {
+        if(!call_with_event_table(lua, &record)) {
             state.SkipWithError("lua_pcall failed");
             break;
         }
     }
+}
+
+/// The same floor measured where the pass runs: a native listener of the frame event, beside the Lua
+/// plugin's idle listeners, that builds the two tables and calls the Lua listener with them in the
+/// plugin's state, on the hooked call.
+void BM_GameFunctionHookedFloorListener(benchmark::State &state) {
+    hook_the_game_function();
+    lua_State *lua = lua_plugin().state();
+    run_in_plugin("calls = 0");
+    lua_getglobal(lua, "count_frames");
+    const std::uint32_t handle = EventHandler<FrameEvent>::add_listener(
+        [lua](FrameEvent &event) {
+            if(!call_with_event_table(lua, &event)) {
+                std::abort();
+            }
+        },
+        EVENT_PRIORITY_DEFAULT);
+    call_in_a_loop(state, game_function_hooked);
+    EventHandler<FrameEvent>::remove_listener(handle);
+    frame_event_before_dispatcher(); // unlinks the removed listener
+    lua_pop(lua, 1);
+    lua_getglobal(lua, "calls");
+    if(lua_tointeger(lua, -1) < 2 * static_cast<lua_Integer>(state.iterations())) {
+        state.SkipWithError("the floor's listener missed an event");
+    }
+    lua_pop(lua, 1);
 }
 
 /// The floor of the Lua listener's pass: its tables and the call of the same listener, in the same state.
@@ -245,6 +275,7 @@ void register_benchmarks() {
     repeat("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
     repeat("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
     repeat("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
+    repeat("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
     repeat("BM_BareLuaPcall", BM_BareLuaPcall);
     repeat("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
     repeat("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
@@ -277,6 +308,12 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
     std::printf("                                                             %6.2fx the floor, its tables and call, "
                 "of %.2f ns (goal: at most 1.3x)\n",
                 per_event / floor->median, floor->median);
+    if(const auto hooked_floor = reporter.timing("BM_GameFunctionHookedFloorListener")) {
+        const double floor_per_event = (hooked_floor->median - loaded->median) / 2;
+        std::printf("                                                             %6.2fx the floor on the hooked call "
+                    "(a native listener that does only that), of %.2f ns\n",
+                    per_event / floor_per_event, floor_per_event);
+    }
     reporter.print_ratio("the floor in a fresh state, C heap / plugin allocator",
                          "BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", "BM_EventTableAndLuaPcallInAFreshState");
 }
