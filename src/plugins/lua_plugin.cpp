@@ -14,7 +14,9 @@
 #include "core/text_encoding.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
+#include "plugins/lua/lua_listener_census.hpp"
 #include "plugins/lua/lua_module_searchers.hpp"
+#include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/lua/lua_script_file.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_discovery.hpp"
@@ -28,6 +30,7 @@ namespace {
 // [protected; arguments: none used]
 int open_state(lua_State *state) {
     luaL_openlibs(state);
+    lua_watch_registry_exposure(state);
     replace_package_searchers(state);
     lua_open_vornelt_api(state);
     return 0;
@@ -168,7 +171,7 @@ void log_lua_failure(const std::string &file_name, const std::string &message) {
 
 } // namespace
 
-LuaPlugin::LuaPlugin(std::filesystem::path path) : Plugin(std::move(path)), state_(luaL_newstate()) {
+LuaPlugin::LuaPlugin(std::filesystem::path path) : Plugin(std::move(path)), state_(open_plugin_state()) {
     if(state_ == nullptr) {
         throw std::runtime_error("Could not create Lua state.");
     }
@@ -199,7 +202,7 @@ LuaPlugin::LuaPlugin(std::filesystem::path path) : Plugin(std::move(path)), stat
     }
     catch(...) {
         PluginCallScope plugin_call; // the finalisers of the script's objects run
-        lua_close(state_);
+        close_plugin_state(state_);
         state_ = nullptr;
         throw;
     }
@@ -350,7 +353,7 @@ void LuaPlugin::unload() {
     if(reloadable() && state_ != nullptr) {
         // Closing runs the finalisers of the state's objects, which are the plugin's code.
         PluginCallScope plugin_call;
-        lua_close(state_);
+        close_plugin_state(state_);
         state_ = nullptr;
     }
     loaded_ = false;

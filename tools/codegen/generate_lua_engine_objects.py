@@ -201,10 +201,11 @@ class Generator:
         condition = " || ".join(f"key == {literal(key)}" for key in exempt)
         return [f"    if(!({condition})) {{", f"        {check}", "    }"]
 
-    def key_type_check(self, text):
+    def key_error(self, text):
+        """The key error argument of `accessed`: null for a key read with luaL_checklstring."""
         if text == "checklstring":
-            return "newindex_key_of_any_text(state)"
-        return f"key_of(state, {literal(text)})"
+            return "nullptr"
+        return literal(text)
 
     def accessors(self, record):
         name, cpp, stem = self.accessor(record), self.cpp(record), self.stem(record)
@@ -212,13 +213,14 @@ class Generator:
             return self.index_accessors(record)
         return [
             f"int {name}__index(lua_State *state) {{",
-            f"    {cpp} &record = accessed_record<{cpp}>(state);",
-            f"    return read_{stem}(state, record, {self.key_type_check(record.index_key_type)});",
+            f"    const Access<{cpp}> access = accessed<{cpp}>(state, {self.key_error(record.index_key_type)});",
+            f"    return read_{stem}(state, access.record, access.key);",
             "}",
             "",
             f"int {name}__newindex(lua_State *state) {{",
-            f"    {cpp} &record = accessed_record<{cpp}>(state);",
-            f"    const KeyText key = {self.key_type_check(record.newindex_key_type)};",
+            f"    const Access<{cpp}> access = accessed<{cpp}>(state, {self.key_error(record.newindex_key_type)});",
+            f"    {cpp} &record = access.record;",
+            f"    const KeyText &key = access.key;",
         ] + self.check_value(record) + [f"    return write_{stem}(state, record, key);", "}", ""]
 
     def index_accessors(self, record):

@@ -1,10 +1,18 @@
 // The cost of an event hook: a small game function called bare; the same function behind a
 // hook_function cave that raises the frame event before and after it (two dispatches a call) with no
-// listener, one native listener and ten; with one Lua listener in one Lua plugin; a bare lua_pcall of an
-// empty Lua function, to compare the Lua listener with; and that call with the tables that every pass of
-// a Lua listener builds anew.
+// listener, one native listener and ten, and four idle ones (one at each priority), all before any Lua
+// state exists; then, with a Lua plugin loaded
+// that listens to the tick event only, the hooked call with no listener of the frame event again, and
+// with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
+// empty Lua function, and the floor of a Lua listener's pass, the two tables that every pass builds
+// anew and the call of the listener with them (also on the C runtime's heap, as a plain state has it).
+//
+// Each benchmark runs several times; the ratios of the medians end the report. Run it with a game
+// directory of its own for the Lua plugin:
+//     build/wine-run build/bin/event_dispatch_benchmark.exe -path Z:/tmp/event_dispatch_benchmark
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +27,9 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
+#include "benchmark_medians.hpp"
 #include "event/frame_event.hpp"
+#include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_list.hpp"
 
 extern "C" {
@@ -55,7 +65,6 @@ void call_in_a_loop(benchmark::State &state, int (*function)(int)) {
 void BM_GameFunctionBare(benchmark::State &state) {
     call_in_a_loop(state, game_function_bare);
 }
-BENCHMARK(BM_GameFunctionBare);
 
 /// The hooked function with `listeners` native listeners of the frame event.
 void BM_GameFunctionHooked(benchmark::State &state) {
@@ -75,18 +84,48 @@ void BM_GameFunctionHooked(benchmark::State &state) {
         state.SkipWithError("a listener missed an event");
     }
 }
-BENCHMARK(BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
 
-/// One Lua plugin with one listener of the frame event, initialised as the plugin manager initialises
-/// plugins; its first subscription brings the Lua event listeners in.
+/// The hooked function with four native listeners of the frame event, one at each priority, that each
+/// read a counter and return, as the framework's native Lua listeners of an event do while no Lua
+/// listener waits for it: what the event system charges for keeping their places.
+void BM_GameFunctionHookedFourIdleListeners(benchmark::State &state) {
+    hook_the_game_function();
+    static std::atomic<std::uint32_t> waiting{0};
+    std::vector<std::uint32_t> handles;
+    for(EventPriority priority :
+        {EVENT_PRIORITY_HIGHEST, EVENT_PRIORITY_ABOVE_DEFAULT, EVENT_PRIORITY_DEFAULT, EVENT_PRIORITY_LOWEST}) {
+        handles.push_back(EventHandler<FrameEvent>::add_listener(
+            [](FrameEvent &) {
+                if(waiting.load(std::memory_order_relaxed) != 0) {
+                    std::abort();
+                }
+            },
+            priority));
+    }
+    call_in_a_loop(state, game_function_hooked);
+    for(std::uint32_t handle : handles) {
+        EventHandler<FrameEvent>::remove_listener(handle);
+    }
+    frame_event_before_dispatcher(); // unlinks the removed listeners
+}
+
+/// One Lua plugin that listens to the tick event at every priority, initialised as the plugin manager
+/// initialises plugins; its first subscription brings the framework's native listeners of every Lua
+/// event in.
 Vornelt::Plugins::LuaPlugin &lua_plugin() {
     static Vornelt::Plugins::LuaPlugin *plugin = [] {
         const auto path = std::filesystem::temp_directory_path() / "event_dispatch_benchmark.lua";
         std::ofstream(path, std::ios::binary)
             << "function PluginMetadata() return {name = 'Benchmark', author = 'Vornelt', version = '1.0.0', "
                "targetApi = '1.0.0', reloadable = false} end\n"
-               "function PluginInit() calls = 0 Vornelt.event.frame.subscribe(function(event) calls = calls + 1 end, "
-               "'default') return true end\n";
+               "function PluginInit()\n"
+               "    for _, priority in ipairs({'lowest', 'default', 'above_default', 'highest'}) do\n"
+               "        Vornelt.event.tick.subscribe(function(event) end, priority)\n"
+               "    end\n"
+               "    return true\n"
+               "end\n"
+               "calls = 0\n"
+               "function count_frames(event) calls = calls + 1 end\n";
         Vornelt::Plugins::plugins.push_back(std::make_unique<Vornelt::Plugins::LuaPlugin>(path));
         auto *lua = static_cast<Vornelt::Plugins::LuaPlugin *>(Vornelt::Plugins::plugins.back().get());
         if(lua->init() != Vornelt::Plugins::PLUGIN_INIT_SUCCESS) {
@@ -98,22 +137,38 @@ Vornelt::Plugins::LuaPlugin &lua_plugin() {
     return *plugin;
 }
 
+/// Runs Lua code in the benchmark plugin's state, where the framework's functions find their plugin.
+void run_in_plugin(const char *code) {
+    lua_State *lua = lua_plugin().state();
+    if(luaL_dostring(lua, code) != LUA_OK) {
+        std::fprintf(stderr, "%s\n", lua_tostring(lua, -1));
+        std::exit(1);
+    }
+}
+
+/// The hooked function with a Lua plugin loaded whose listeners wait for another event.
+void BM_GameFunctionHookedLuaLoaded(benchmark::State &state) {
+    hook_the_game_function();
+    lua_plugin();
+    call_in_a_loop(state, game_function_hooked);
+}
+
 void BM_GameFunctionHookedLuaListener(benchmark::State &state) {
     hook_the_game_function();
-    lua_State *lua = lua_plugin().state();
-    lua_pushinteger(lua, 0);
-    lua_setglobal(lua, "calls");
+    run_in_plugin("calls = 0 frames = Vornelt.event.frame.subscribe(count_frames, 'default')");
     call_in_a_loop(state, game_function_hooked);
+    lua_State *lua = lua_plugin().state();
     lua_getglobal(lua, "calls");
     if(lua_tointeger(lua, -1) != 2 * static_cast<lua_Integer>(state.iterations())) {
         state.SkipWithError("the Lua listener missed an event");
     }
     lua_pop(lua, 1);
+    run_in_plugin("frames:remove()");
 }
-BENCHMARK(BM_GameFunctionHookedLuaListener);
 
+/// A bare lua_pcall of an empty function, in the plugin's state.
 void BM_BareLuaPcall(benchmark::State &state) {
-    lua_State *lua = luaL_newstate();
+    lua_State *lua = lua_plugin().state();
     luaL_dostring(lua, "return function() end");
     for(auto _ : state) {
         lua_pushvalue(lua, -1);
@@ -122,48 +177,151 @@ void BM_BareLuaPcall(benchmark::State &state) {
             break;
         }
     }
-    lua_close(lua);
+    lua_pop(lua, 1);
 }
-BENCHMARK(BM_BareLuaPcall);
 
 int no_cancel(lua_State *) {
     return 0;
 }
 
-// What one pass of a Lua listener cannot do without: the event table with its five fields and a new
-// argument table, built in a fresh state, and the protected call of an empty function with it.
-void BM_EventTableAndLuaPcall(benchmark::State &state) {
-    lua_State *lua = luaL_newstate();
-    luaL_dostring(lua, "return function(event) end");
+/// What one pass of a Lua listener cannot do without: the event table with its five fields and a new
+/// argument table (the frame event has no arguments), and the protected call of the listener on top of
+/// the stack with it. False when the call failed.
+bool call_with_event_table(lua_State *lua, void *record) {
+    lua_pushvalue(lua, -1);
+    lua_createtable(lua, 0, 5);
+    lua_pushlightuserdata(lua, record);
+    lua_setfield(lua, -2, "_context");
+    lua_pushboolean(lua, 0);
+    lua_setfield(lua, -2, "cancelled");
+    lua_pushcfunction(lua, no_cancel);
+    lua_setfield(lua, -2, "cancel");
+    lua_pushstring(lua, "before");
+    lua_setfield(lua, -2, "time");
+    lua_createtable(lua, 0, 0);
+    lua_setfield(lua, -2, "args");
+    return lua_pcall(lua, 1, 0, 0) == LUA_OK;
+}
+
+void event_table_and_lua_pcall(benchmark::State &state, lua_State *lua) {
     int record = 0;
     for(auto _ : state) {
-        lua_pushvalue(lua, -1);
-        lua_createtable(lua, 0, 5);
-        lua_pushlightuserdata(lua, &record);
-        lua_setfield(lua, -2, "_context");
-        lua_pushboolean(lua, 0);
-        lua_setfield(lua, -2, "cancelled");
-        lua_pushcfunction(lua, no_cancel);
-        lua_setfield(lua, -2, "cancel");
-        lua_pushstring(lua, "before");
-        lua_setfield(lua, -2, "time");
-        lua_newtable(lua);
-        lua_setfield(lua, -2, "args");
-        if(lua_pcall(lua, 1, 0, 0) != LUA_OK) {
+        if(!call_with_event_table(lua, &record)) {
             state.SkipWithError("lua_pcall failed");
             break;
         }
     }
+}
+
+/// The same floor measured where the pass runs: a native listener of the frame event, beside the Lua
+/// plugin's idle listeners, that builds the two tables and calls the Lua listener with them in the
+/// plugin's state, on the hooked call.
+void BM_GameFunctionHookedFloorListener(benchmark::State &state) {
+    hook_the_game_function();
+    lua_State *lua = lua_plugin().state();
+    run_in_plugin("calls = 0");
+    lua_getglobal(lua, "count_frames");
+    const std::uint32_t handle = EventHandler<FrameEvent>::add_listener(
+        [lua](FrameEvent &event) {
+            if(!call_with_event_table(lua, &event)) {
+                std::abort();
+            }
+        },
+        EVENT_PRIORITY_DEFAULT);
+    call_in_a_loop(state, game_function_hooked);
+    EventHandler<FrameEvent>::remove_listener(handle);
+    frame_event_before_dispatcher(); // unlinks the removed listener
+    lua_pop(lua, 1);
+    lua_getglobal(lua, "calls");
+    if(lua_tointeger(lua, -1) < 2 * static_cast<lua_Integer>(state.iterations())) {
+        state.SkipWithError("the floor's listener missed an event");
+    }
+    lua_pop(lua, 1);
+}
+
+/// The floor of the Lua listener's pass: its tables and the call of the same listener, in the same state.
+void BM_EventTableAndLuaPcall(benchmark::State &state) {
+    lua_State *lua = lua_plugin().state();
+    lua_getglobal(lua, "count_frames");
+    event_table_and_lua_pcall(state, lua);
+    lua_pop(lua, 1);
+}
+
+/// The same in a fresh state with the standard libraries: on a plugin state's allocator, and on the C
+/// runtime's heap as luaL_newstate makes it.
+void event_table_and_lua_pcall_in(benchmark::State &state, lua_State *lua) {
+    luaL_openlibs(lua);
+    luaL_dostring(lua, "calls = 0 return function(event) calls = calls + 1 end");
+    event_table_and_lua_pcall(state, lua);
+}
+
+void BM_EventTableAndLuaPcallInAFreshState(benchmark::State &state) {
+    lua_State *lua = Vornelt::Plugins::open_plugin_state();
+    event_table_and_lua_pcall_in(state, lua);
+    Vornelt::Plugins::close_plugin_state(lua);
+}
+
+void BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap(benchmark::State &state) {
+    lua_State *lua = luaL_newstate();
+    event_table_and_lua_pcall_in(state, lua);
     lua_close(lua);
 }
-BENCHMARK(BM_EventTableAndLuaPcall);
+
+/// In this order: the Lua plugin comes in with the first benchmark that needs it.
+void register_benchmarks() {
+    using VorneltBenchmark::repeat;
+    repeat("BM_GameFunctionBare", BM_GameFunctionBare);
+    repeat("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
+    repeat("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
+    repeat("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
+    repeat("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
+    repeat("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
+    repeat("BM_BareLuaPcall", BM_BareLuaPcall);
+    repeat("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
+    repeat("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
+    repeat("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap);
+}
+
+void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
+    const auto bare = reporter.timing("BM_GameFunctionBare");
+    const auto hooked = reporter.timing("BM_GameFunctionHooked/native_listeners:0");
+    const auto loaded = reporter.timing("BM_GameFunctionHookedLuaLoaded");
+    const auto listener = reporter.timing("BM_GameFunctionHookedLuaListener");
+    const auto pcall = reporter.timing("BM_BareLuaPcall");
+    const auto floor = reporter.timing("BM_EventTableAndLuaPcall");
+    if(!bare || !hooked || !loaded || !listener || !pcall || !floor) {
+        return;
+    }
+    std::printf("\nmedians of %d runs:\n", VorneltBenchmark::repetitions);
+    const double limit = 2 * bare->median + 30;
+    std::printf("  hooked call, no listener, no Lua state       %8.2f ns  (goal: at most 2x bare + 30 ns = %.2f ns)\n",
+                hooked->median, limit);
+    std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  (goal: at most %.2f ns), %.2fx without Lua\n",
+                loaded->median, limit, loaded->median / hooked->median);
+    reporter.print_ratio("Lua plugin loaded / four idle native listeners, one a priority",
+                         "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedFourIdleListeners");
+    // Each hooked call raises the frame event twice, before and after the game function.
+    const double per_event = (listener->median - loaded->median) / 2;
+    std::printf("  one Lua listener, per event                  %8.2f ns  %6.2fx a bare lua_pcall of %.2f ns "
+                "(goal: at most 16x)\n",
+                per_event, per_event / pcall->median, pcall->median);
+    std::printf("                                                             %6.2fx the floor, its tables and call, "
+                "of %.2f ns (goal: at most 1.3x)\n",
+                per_event / floor->median, floor->median);
+    if(const auto hooked_floor = reporter.timing("BM_GameFunctionHookedFloorListener")) {
+        const double floor_per_event = (hooked_floor->median - loaded->median) / 2;
+        std::printf("                                                             %6.2fx the floor on the hooked call "
+                    "(a native listener that does only that), of %.2f ns\n",
+                    per_event / floor_per_event, floor_per_event);
+    }
+    reporter.print_ratio("the floor in a fresh state, C heap / plugin allocator",
+                         "BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", "BM_EventTableAndLuaPcallInAFreshState");
+}
 
 } // namespace
 
 // "-path DIR" is left to the framework, which reads the game directory from the command line itself.
 int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    register_benchmarks();
+    return VorneltBenchmark::run(argc, argv, print_ratios);
 }

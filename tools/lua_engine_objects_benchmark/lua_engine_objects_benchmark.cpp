@@ -1,8 +1,11 @@
-// The cost of the engine record proxies: a Lua loop reading a number field of a base object's proxy,
-// reading a field of a nested proxy (a new proxy each time), writing a number field; for comparison the
-// same loop over a plain Lua table and over a table whose __index is a native function that only pushes
-// a number (Lua's own cost of calling an accessor), and lua_pushinteger with lua_pop from C++. The state's allocator
-// counts the blocks it hands out, so each benchmark also reports its allocations per operation.
+// The cost of the engine record proxies, in a plugin state as Lua plugins have it: a Lua loop reading a
+// number field of a base object's proxy, reading a field of a nested proxy (a new proxy each time),
+// writing a number field; for comparison the same loop over a plain Lua table and over a table whose
+// __index is a native function that only pushes a number (Lua's own cost of calling an accessor), and
+// lua_pushinteger with lua_pop from C++. A proxy's push and pop, and the nested read, also run in a state
+// on the C runtime's heap (as luaL_newstate makes it), whose allocator counts the blocks it hands out.
+//
+// Each benchmark runs several times; the ratios of the medians end the report.
 //   build/wine-run build/bin/lua_engine_objects_benchmark.exe
 #include <benchmark/benchmark.h>
 
@@ -14,9 +17,12 @@
 
 #include <vornelt/plugins/lua_engine_objects.hpp>
 
+#include "benchmark_medians.hpp"
+#include "plugins/lua/lua_plugin_state.hpp"
+
 namespace {
 
-/// Blocks handed out by the allocator since the state opened: new ones and grown ones.
+/// Blocks handed out by the C runtime's heap to the states on it: new ones and grown ones.
 std::uint64_t allocations = 0;
 
 void *counting_allocator(void *, void *block, std::size_t, std::size_t size) {
@@ -30,10 +36,14 @@ void *counting_allocator(void *, void *block, std::size_t, std::size_t size) {
 
 constexpr int loop_length = 1000;
 
+enum class Heap { plugin_allocator, c_runtime };
+
 /// A state with a base object's proxy `o` over a record of its own, a plain table `t`, and the loops.
 class Bench {
 public:
-    Bench() : state_(lua_newstate(counting_allocator, nullptr)) {
+    explicit Bench(Heap heap = Heap::plugin_allocator)
+        : heap_(heap), state_(heap == Heap::plugin_allocator ? Vornelt::Plugins::open_plugin_state()
+                                                             : lua_newstate(counting_allocator, nullptr)) {
         luaL_openlibs(state_);
         Vornelt::Plugins::lua_push_meta_engine_object(state_, object_);
         lua_setglobal(state_, "o");
@@ -56,7 +66,16 @@ public:
             std::exit(1);
         }
     }
-    ~Bench() { lua_close(state_); }
+    ~Bench() {
+        if(heap_ == Heap::plugin_allocator) {
+            Vornelt::Plugins::close_plugin_state(state_);
+        }
+        else {
+            lua_close(state_);
+        }
+    }
+    Bench(const Bench &) = delete;
+    Bench &operator=(const Bench &) = delete;
 
     lua_State *state() const { return state_; }
     Vornelt::Engine::BaseObject &object() { return object_; }
@@ -69,23 +88,28 @@ public:
 
 private:
     alignas(16) Vornelt::Engine::BaseObject object_{};
+    Heap heap_;
     lua_State *state_;
 };
 
-void report(benchmark::State &state, std::uint64_t allocations_before) {
+/// Items are operations; on the C runtime's heap, also the blocks it handed out per operation.
+void report(benchmark::State &state, Heap heap, std::uint64_t allocations_before) {
     const auto operations = static_cast<double>(state.iterations()) * loop_length;
     state.SetItemsProcessed(static_cast<std::int64_t>(operations));
-    state.counters["allocations per operation"] = static_cast<double>(allocations - allocations_before) / operations;
+    if(heap == Heap::c_runtime) {
+        state.counters["allocations per operation"] =
+            static_cast<double>(allocations - allocations_before) / operations;
+    }
 }
 
-void lua_loop(benchmark::State &state, const char *loop) {
-    Bench bench;
+void lua_loop(benchmark::State &state, const char *loop, Heap heap = Heap::plugin_allocator) {
+    Bench bench(heap);
     bench.run_loop(loop); // the key strings and tables warm
     const std::uint64_t before = allocations;
     for(auto _ : state) {
         bench.run_loop(loop);
     }
-    report(state, before);
+    report(state, heap, before);
 }
 
 void BM_ProxyNumberRead(benchmark::State &state) {
@@ -94,6 +118,10 @@ void BM_ProxyNumberRead(benchmark::State &state) {
 
 void BM_ProxyNestedRead(benchmark::State &state) {
     lua_loop(state, "nested_read");
+}
+
+void BM_ProxyNestedReadOnTheCHeap(benchmark::State &state) {
+    lua_loop(state, "nested_read", Heap::c_runtime);
 }
 
 void BM_ProxyNumberWrite(benchmark::State &state) {
@@ -111,18 +139,17 @@ void BM_NativeIndexRead(benchmark::State &state) {
 void BM_PushIntegerPop(benchmark::State &state) {
     Bench bench;
     lua_State *lua = bench.state();
-    const std::uint64_t before = allocations;
     for(auto _ : state) {
         for(int i = 0; i < loop_length; i++) {
             lua_pushinteger(lua, i);
             lua_pop(lua, 1);
         }
     }
-    report(state, before);
+    report(state, Heap::plugin_allocator, 0);
 }
 
-void BM_ProxyPush(benchmark::State &state) {
-    Bench bench;
+void proxy_push(benchmark::State &state, Heap heap) {
+    Bench bench(heap);
     lua_State *lua = bench.state();
     Vornelt::Plugins::lua_push_meta_engine_object(lua, bench.object());
     lua_pop(lua, 1);
@@ -133,17 +160,44 @@ void BM_ProxyPush(benchmark::State &state) {
             lua_pop(lua, 1);
         }
     }
-    report(state, before);
+    report(state, heap, before);
 }
 
-BENCHMARK(BM_ProxyNumberRead);
-BENCHMARK(BM_ProxyNestedRead);
-BENCHMARK(BM_ProxyNumberWrite);
-BENCHMARK(BM_TableRead);
-BENCHMARK(BM_NativeIndexRead);
-BENCHMARK(BM_PushIntegerPop);
-BENCHMARK(BM_ProxyPush);
+void BM_ProxyPush(benchmark::State &state) {
+    proxy_push(state, Heap::plugin_allocator);
+}
+
+void BM_ProxyPushOnTheCHeap(benchmark::State &state) {
+    proxy_push(state, Heap::c_runtime);
+}
+
+void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
+    std::printf("\nmedians of %d runs, per operation:\n", VorneltBenchmark::repetitions);
+    const double per = loop_length;
+    reporter.print_ratio("field read of a proxy / of a plain table", "BM_ProxyNumberRead", "BM_TableRead",
+                         "(goal: at most 5x)", per);
+    reporter.print_ratio("a native __index that pushes a number / plain table", "BM_NativeIndexRead", "BM_TableRead",
+                         "(Lua's own cost of an accessor)", per);
+    reporter.print_ratio("field write of a proxy / read of a plain table", "BM_ProxyNumberWrite", "BM_TableRead", "",
+                         per);
+    reporter.print_ratio("push and pop of a proxy, C heap / plugin allocator", "BM_ProxyPushOnTheCHeap", "BM_ProxyPush",
+                         "(goal: at least 2x)", per);
+    reporter.print_ratio("nested read o.position.x, C heap / plugin allocator", "BM_ProxyNestedReadOnTheCHeap",
+                         "BM_ProxyNestedRead", "", per);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    using VorneltBenchmark::repeat;
+    repeat("BM_ProxyNumberRead", BM_ProxyNumberRead);
+    repeat("BM_ProxyNestedRead", BM_ProxyNestedRead);
+    repeat("BM_ProxyNestedReadOnTheCHeap", BM_ProxyNestedReadOnTheCHeap);
+    repeat("BM_ProxyNumberWrite", BM_ProxyNumberWrite);
+    repeat("BM_TableRead", BM_TableRead);
+    repeat("BM_NativeIndexRead", BM_NativeIndexRead);
+    repeat("BM_PushIntegerPop", BM_PushIntegerPop);
+    repeat("BM_ProxyPush", BM_ProxyPush);
+    repeat("BM_ProxyPushOnTheCHeap", BM_ProxyPushOnTheCHeap);
+    return VorneltBenchmark::run(argc, argv, print_ratios);
+}

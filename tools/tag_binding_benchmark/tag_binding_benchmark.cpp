@@ -1,17 +1,22 @@
 // Reads through the Lua tag bindings, on instances in memory, each through the proxy's __index as a
-// script's read is: the first and the last key (in declaration order) of the structure with the most keys,
-// whose costs should not differ by the key's place; the same two lookups without Lua, beside a walk over
-// the keys in order; a nested read (a weapon's flags: a new proxy of two tables); and a field of the engine
-// value proxy that a tag member hands out (a physics tag's centre of mass).
+// script's read is: the first and the last key (in declaration order) of the structure with the most keys
+// whose first and last keys are both scalars (numbers that a read pushes without building anything), so
+// that the reads differ by the key lookup alone, whose cost should not depend on the key's place; the same
+// two lookups without Lua, beside a walk over the keys in order; a nested read (a weapon's flags: a new
+// proxy of two tables); and a field of the engine value proxy that a tag member hands out (a physics
+// tag's centre of mass).
 //
-// The allocations of each read are counted by the state's allocator and reported as "allocations".
+// The allocations of each read are counted by the state's allocator and reported as "allocations". Each
+// benchmark runs several times; the ratios of the medians end the report.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "benchmark_medians.hpp"
 #include "tag_binding_cases.hpp"
 #include "tag_reference.hpp"
 
@@ -30,7 +35,16 @@ void *counting_allocator(void *, void *block, std::size_t, std::size_t size) {
     return std::realloc(block, size);
 }
 
-/// The structure with the most keys of its own, and its first and last key.
+bool is_scalar(const std::string &kind) {
+    for(const char *scalar : {"float", "int8", "uint8", "int16", "uint16", "int32", "uint32"}) {
+        if(kind == scalar) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The structure with the most keys of its own whose first and last keys are scalars, and those keys.
 struct Widest {
     std::string name;
     std::string first;
@@ -43,9 +57,17 @@ const Widest &widest() {
         const auto &definitions = VorneltTest::TagReference::definitions();
         const VorneltTest::ReferenceStructure *best = nullptr;
         for(const auto &[name, structure] : definitions.structures()) {
+            if(structure.own_keys.empty() || !is_scalar(definitions.member(name, structure.own_keys.front()).kind) ||
+               !is_scalar(definitions.member(name, structure.own_keys.back()).kind)) {
+                continue;
+            }
             if(best == nullptr || structure.own_keys.size() > best->own_keys.size()) {
                 best = &structure;
             }
+        }
+        if(best == nullptr) {
+            std::fprintf(stderr, "no structure has scalars for its first and last keys\n");
+            std::exit(1);
         }
         return Widest{best->name, best->own_keys.front(), best->own_keys.back(), best->own_keys};
     }();
@@ -182,18 +204,32 @@ void BM_ReadPlainTableField(benchmark::State &run) {
     lua_close(state);
 }
 
-BENCHMARK(BM_ReadFirstKey);
-BENCHMARK(BM_ReadLastKey);
-BENCHMARK(BM_LookUpFirstKey);
-BENCHMARK(BM_LookUpLastKey);
-BENCHMARK(BM_WalkInOrderToTheLastKey);
-BENCHMARK(BM_ReadIntegerField);
-BENCHMARK(BM_ReadFloatFieldOfABase);
-BENCHMARK(BM_ReadNestedProxy);
-BENCHMARK(BM_ReadEngineValueProxy);
-BENCHMARK(BM_ReadEngineValueProxyField);
-BENCHMARK(BM_ReadPlainTableField);
+void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
+    std::printf("\nmedians of %d runs, %s.%s (first) and .%s (last) of %zu keys:\n", VorneltBenchmark::repetitions,
+                widest().name.c_str(), widest().first.c_str(), widest().last.c_str(), widest().keys.size());
+    reporter.print_ratio("read of the last key / of the first", "BM_ReadLastKey", "BM_ReadFirstKey",
+                         "(no matter the place)");
+    reporter.print_ratio("lookup alone, last key / first", "BM_LookUpLastKey", "BM_LookUpFirstKey");
+    reporter.print_ratio("lookup of the last key / a walk over the keys in order", "BM_LookUpLastKey",
+                         "BM_WalkInOrderToTheLastKey");
+    reporter.print_ratio("read of the first key / of a plain table's field", "BM_ReadFirstKey",
+                         "BM_ReadPlainTableField");
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    using VorneltBenchmark::repeat;
+    repeat("BM_ReadFirstKey", BM_ReadFirstKey);
+    repeat("BM_ReadLastKey", BM_ReadLastKey);
+    repeat("BM_LookUpFirstKey", BM_LookUpFirstKey);
+    repeat("BM_LookUpLastKey", BM_LookUpLastKey);
+    repeat("BM_WalkInOrderToTheLastKey", BM_WalkInOrderToTheLastKey);
+    repeat("BM_ReadIntegerField", BM_ReadIntegerField);
+    repeat("BM_ReadFloatFieldOfABase", BM_ReadFloatFieldOfABase);
+    repeat("BM_ReadNestedProxy", BM_ReadNestedProxy);
+    repeat("BM_ReadEngineValueProxy", BM_ReadEngineValueProxy);
+    repeat("BM_ReadEngineValueProxyField", BM_ReadEngineValueProxyField);
+    repeat("BM_ReadPlainTableField", BM_ReadPlainTableField);
+    return VorneltBenchmark::run(argc, argv, print_ratios);
+}

@@ -45,9 +45,10 @@ bool call_protected(lua_State *state, lua_CFunction function, void *data, int ar
         return false;
     }
     lua_pushcfunction(state, function);
-    lua_insert(state, -(arguments + 1));
     lua_pushlightuserdata(state, data);
-    lua_insert(state, -(arguments + 1));
+    if(arguments > 0) {
+        lua_rotate(state, -(arguments + 2), 2);
+    }
     if(lua_pcall(state, arguments + 1, results, 0) == LUA_OK) {
         return true;
     }

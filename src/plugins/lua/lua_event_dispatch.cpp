@@ -17,53 +17,34 @@
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 #include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_list.hpp"
 
 namespace Vornelt::Plugins {
 
-namespace {
-
-/// A record being dispatched to Lua on this thread; the frames of nested dispatches form a list.
+/// A record being dispatched into a state; the frames of nested dispatches form a list.
 struct DispatchFrame {
     void *record;
     const LuaEvent *event;
     const DispatchFrame *previous;
 };
 
-thread_local const DispatchFrame *innermost_dispatch = nullptr;
+namespace {
 
-/// For each event of the list, the priorities at which a Lua listener was ever subscribed (bit 1 <<
-/// priority). Set on the main thread, read also by the map loading worker's dispatches.
-std::array<std::atomic<std::uint8_t>, 32> subscribed_priorities{};
-
-/// The event's place in the event list; the list's length when it is none of them.
-std::size_t event_index(const char *name) noexcept {
-    std::size_t index = 0;
-    while(index < lua_event_count && std::strcmp(lua_events[index]->name, name) != 0) {
-        index++;
-    }
-    return index;
-}
-
-std::size_t event_index(const LuaEvent &event) noexcept {
-    std::size_t index = 0;
-    while(index < lua_event_count && lua_events[index] != &event) {
-        index++;
-    }
-    return index;
-}
-
+/// Marks a record as being dispatched into a plugin state for its lifetime.
 class RecordUnderDispatch {
 public:
-    RecordUnderDispatch(void *record, const LuaEvent &event) noexcept : frame_{record, &event, innermost_dispatch} {
-        innermost_dispatch = &frame_;
+    RecordUnderDispatch(PluginStateData &state, void *record, const LuaEvent &event) noexcept
+        : state_(state), frame_{record, &event, state.innermost_dispatch} {
+        state_.innermost_dispatch = &frame_;
     }
-    ~RecordUnderDispatch() { innermost_dispatch = frame_.previous; }
+    ~RecordUnderDispatch() { state_.innermost_dispatch = frame_.previous; }
     RecordUnderDispatch(const RecordUnderDispatch &) = delete;
     RecordUnderDispatch &operator=(const RecordUnderDispatch &) = delete;
 
 private:
+    PluginStateData &state_;
     DispatchFrame frame_;
 };
 
@@ -96,71 +77,60 @@ struct ListenersCall {
 /// call_events_by_priority inside its protected call: the event table is argument 2.
 int run_listeners_protected(lua_State *state) {
     const auto &call = *static_cast<const ListenersCall *>(lua_touserdata(state, 1));
-    run_lua_listeners(state, call.name, call.priority, 2);
+    run_lua_listeners(state, lua_event_index(call.name), call.name, call.priority, 2);
     return 0;
 }
 
-/// The text of a time, copied out of the event system's string.
-struct TimeText {
-    char text[16];
-};
-TimeText time_text(Event::EventTime time) noexcept {
-    TimeText result{};
-    try {
-        Event::event_time_to_string(time).copy(result.text, sizeof(result.text) - 1);
+/// Pushes the table of the listener registry that holds the event's listeners at the priority: the one
+/// that the state keeps aside for it, or else what the registry holds there, found step by step (the
+/// registry table, events, events[name], then the entry under the priority's text, each pushed as far
+/// as they are tables). The result is the type of that entry; LUA_TNONE when one of the steps before
+/// it is no table.
+int push_priority_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority) {
+    const PluginStateData *data = plugin_state_data(state);
+    if(data != nullptr && event < lua_event_count && priority >= Event::EVENT_PRIORITY_LOWEST &&
+       priority <= Event::EVENT_PRIORITY_HIGHEST && !data->listeners.registry_exposed() &&
+       data->listener_tables[event][priority] != LUA_NOREF) {
+        return lua_rawgeti(state, LUA_REGISTRYINDEX, data->listener_tables[event][priority]);
     }
-    catch(...) {
+    if(!lua_push_registry_table(state) || lua_getfield(state, -1, "events") != LUA_TTABLE ||
+       lua_getfield(state, -1, name) != LUA_TTABLE) {
+        return LUA_TNONE;
     }
-    return result;
+    return lua_getfield(state, -1, priority_text(priority));
+}
+
+/// The text of a time ("before", "after"; "unknown" for another value), taken once from the event system.
+const char *time_text(Event::EventTime time) noexcept {
+    struct TimeText {
+        char text[16];
+    };
+    static const std::array<TimeText, 3> texts = [] {
+        std::array<TimeText, 3> result{};
+        for(std::size_t time = 0; time < result.size(); time++) {
+            try {
+                Event::event_time_to_string(static_cast<Event::EventTime>(time)).copy(result[time].text, 15);
+            }
+            catch(...) {
+            }
+        }
+        return result;
+    }();
+    const auto index = static_cast<std::size_t>(time);
+    return texts[index < 2 ? index : 2].text;
 }
 
 } // namespace
 
-void note_lua_listener_subscribed(const char *name, Event::EventPriority priority) noexcept {
-    const std::size_t index = event_index(name);
-    if(index < subscribed_priorities.size() && priority >= 0 && priority < 8) {
-        subscribed_priorities[index].fetch_or(static_cast<std::uint8_t>(1U << priority), std::memory_order_relaxed);
-    }
-}
-
-bool lua_listener_ever_subscribed(const LuaEvent &event, Event::EventPriority priority) noexcept {
-    const std::size_t index = event_index(event);
-    if(index >= subscribed_priorities.size() || priority < 0 || priority >= 8) {
-        return true; // nothing is known of it: its passes run
-    }
-    return (subscribed_priorities[index].load(std::memory_order_relaxed) & (1U << priority)) != 0;
-}
-
-bool has_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority) {
+void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority,
+                       int event_index) {
     const int top = lua_gettop(state);
-    bool found = false;
-    if(lua_push_registry_table(state) && lua_getfield(state, -1, "events") == LUA_TTABLE &&
-       lua_getfield(state, -1, name) == LUA_TTABLE) {
-        const int type = lua_getfield(state, -1, priority_text(priority).text);
-        if(type == LUA_TTABLE) {
-            lua_pushnil(state);
-            found = lua_next(state, -2) != 0;
-        }
-        else {
-            found = type != LUA_TNIL; // the pass reports what stands there
-        }
+    if(event_index < 0 && event_index > LUA_REGISTRYINDEX) {
+        event_index = top + event_index + 1;
     }
-    lua_settop(state, top);
-    return found;
-}
-
-void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index) {
-    event_index = lua_absindex(state, event_index);
-    const int top = lua_gettop(state);
-    if(!lua_push_registry_table(state) || lua_getfield(state, -1, "events") != LUA_TTABLE ||
-       lua_getfield(state, -1, name) != LUA_TTABLE) {
-        lua_settop(state, top);
-        return;
-    }
-    const PriorityText priority_name = priority_text(priority);
-    const int type = lua_getfield(state, -1, priority_name.text);
+    const int type = push_priority_listeners(state, event, name, priority);
     if(type != LUA_TTABLE) {
-        if(type != LUA_TNIL) {
+        if(type != LUA_TNIL && type != LUA_TNONE) {
             log_line(logger.debug, "Invalid event listener in events.{}: expected table, got {}.", name,
                      lua_typename(state, type));
         }
@@ -171,11 +141,17 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
 
     // The functions are collected first, on the stack: removing or adding listeners of this priority
     // while they run changes the next pass, not this one.
-    const int first_function = lua_gettop(state) + 1;
+    int count = 0;
     lua_pushnil(state);
     while(lua_next(state, listeners) != 0) {
         if(lua_type(state, -1) == LUA_TFUNCTION) {
-            luaL_checkstack(state, 2, "too many event listeners");
+            // Lua gives a native function room for 20 values, of which a pass holds at most eight before
+            // the first function (its tables, a scoped proxy, the traversal's key and value); more room
+            // is asked for as the listeners come, eight at a time, with two for a call.
+            if(count % 8 == 0 && count > 0) {
+                luaL_checkstack(state, 10, "too many event listeners");
+            }
+            count++;
             lua_insert(state, -2); // kept below the key, which the traversal goes on from
         }
         else {
@@ -184,8 +160,14 @@ void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority 
             lua_pop(state, 1);
         }
     }
-    const int last_function = lua_gettop(state);
-    for(int function = first_function; function <= last_function; function++) {
+    // The functions take the places of the registry's tables, which leave the stack before a listener
+    // runs: a listener must not find them in its caller's frame (debug.getlocal) and change the registry
+    // behind the census's back.
+    for(int function = 1; function <= count; function++) {
+        lua_copy(state, listeners + function, top + function);
+    }
+    lua_settop(state, top + count);
+    for(int function = top + 1; function <= top + count; function++) {
         lua_pushvalue(state, function);
         lua_pushvalue(state, event_index);
         if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
@@ -211,7 +193,6 @@ void call_events_by_priority(lua_State *state, std::string event_name, Event::Ev
 }
 
 void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event) {
-    const TimeText time_name = time_text(time);
     lua_createtable(state, 0, 5);
     lua_pushlightuserdata(state, record);
     lua_setfield(state, -2, "_context");
@@ -219,7 +200,7 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
     lua_setfield(state, -2, "cancelled");
     lua_pushcfunction(state, event.cancel);
     lua_setfield(state, -2, "cancel");
-    lua_pushstring(state, time_name.text);
+    lua_pushstring(state, time_text(time));
     lua_setfield(state, -2, "time");
 }
 
@@ -236,7 +217,7 @@ void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriori
         lua_scope_meta_object(state, -1);
         scoped++;
     }
-    run_lua_listeners(state, event.name, priority, event_table);
+    run_lua_listeners(state, event.index, event.name, priority, event_table);
     for(int i = 0; i < scoped; i++) {
         lua_end_meta_object_scope(state, -1);
         lua_pop(state, 1);
@@ -244,16 +225,19 @@ void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriori
     lua_pop(state, 1);
 }
 
-void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction pass, void *data) noexcept {
+void dispatch_to_lua_plugins(void *record, const LuaEvent &event, Event::EventPriority priority, lua_CFunction pass,
+                             void *data) noexcept {
     try {
-        RecordUnderDispatch under_dispatch(record, event);
         PluginCallScope plugin_call;
         for(std::size_t index = 0; index < plugins.size(); index++) {
             auto *plugin = dynamic_cast<LuaPlugin *>(plugins[index].get());
             lua_State *state = plugin != nullptr ? plugin->state() : nullptr;
-            if(state == nullptr) {
+            PluginStateData *state_data = state != nullptr ? plugin_state_data(state) : nullptr;
+            // A state without listeners here is left alone: no table is built that no listener would see.
+            if(state_data == nullptr || !state_data->listeners.has_listeners(event.index, priority)) {
                 continue;
             }
+            RecordUnderDispatch under_dispatch(*state_data, record, event);
             std::string error;
             if(!call_protected(state, pass, data, 0, 0, &error)) {
                 log_line(logger.error, "Could not call the Lua listeners of events.{} in plugin {}: {}", event.name,
@@ -271,8 +255,9 @@ void *get_context_under_dispatch(lua_State *state, const LuaEvent &event) {
     if(lua_type(state, 1) == LUA_TTABLE && lua_getfield(state, 1, "_context") == LUA_TLIGHTUSERDATA) {
         context = lua_touserdata(state, -1);
     }
-    for(const DispatchFrame *frame = innermost_dispatch; context != nullptr && frame != nullptr;
-        frame = frame->previous) {
+    const PluginStateData *state_data = plugin_state_data(state);
+    const DispatchFrame *innermost = state_data != nullptr ? state_data->innermost_dispatch : nullptr;
+    for(const DispatchFrame *frame = innermost; context != nullptr && frame != nullptr; frame = frame->previous) {
         if(frame->record == context && frame->event == &event) {
             lua_settop(state, 1);
             return context;

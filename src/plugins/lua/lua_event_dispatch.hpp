@@ -1,16 +1,17 @@
 // Bringing an occurrence of a game event to the Lua listeners of every plugin.
 //
-// For each event and priority one native listener runs `dispatch_lua_event`: it walks the Lua plugins
-// in list order and, in each plugin's state, builds an event table
+// For each event and priority one native listener runs `dispatch_lua_event` while any Lua listener
+// waits there (lua_listener_census.hpp): it walks the Lua plugins in list order and, in each plugin's
+// state that has listeners of the event and priority, builds an event table
 //
 //     {_context = <the record>, cancelled = <bool>, cancel = <function>, time = "before"|"after", args = {...}}
 //
 // and calls the plugin's listeners of that event and priority with it. Every step in a plugin's state
 // runs under a protected call, so neither a Lua error nor a C++ exception reaches the event system.
 //
-// The records under dispatch are known per thread: `cancel` accepts only the `_context` of a record
-// that is being dispatched right now, so a kept event table cannot make the framework write into a
-// record that is gone.
+// The records under dispatch are known per state: `cancel` accepts only the `_context` of a record
+// that is being dispatched into the state right now, so a kept event table cannot make the framework
+// write into a record that is gone.
 #pragma once
 
 #include <vornelt/event/event.hpp>
@@ -20,9 +21,11 @@
 
 namespace Vornelt::Plugins {
 
-/// Calls the listeners of `name` at `priority` with the value at `event_index` (any index form); the
-/// stack is left as it was. Must run inside a protected call. [-0, +0, m]
-void run_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority, int event_index);
+/// Calls the listeners of the event `name` (at place `event` in the event list, or the list's length for
+/// a name outside it) at `priority` with the value at `event_index` (any index form); the stack is left
+/// as it was. Must run inside a protected call. [-0, +0, m]
+void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority,
+                       int event_index);
 
 /// Pushes the event table of a record without its `args`. [-0, +1, m]
 void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event);
@@ -32,10 +35,12 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
 void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriority priority);
 
 /// Runs `pass` (a protected function receiving `data` as light userdata) in the state of every Lua
-/// plugin, with `record` known as under dispatch as `event` meanwhile. Never throws.
-void dispatch_to_lua_plugins(void *record, const LuaEvent &event, lua_CFunction pass, void *data) noexcept;
+/// plugin whose census has listeners of `event` at `priority`, with `record` known as under dispatch as
+/// `event` meanwhile. Never throws.
+void dispatch_to_lua_plugins(void *record, const LuaEvent &event, Event::EventPriority priority, lua_CFunction pass,
+                             void *data) noexcept;
 
-/// The record of type `event` under dispatch on this thread whose address the `_context` of the table at
+/// The record of type `event` under dispatch into the state whose address the `_context` of the table at
 /// stack index 1 holds; raises "Invalid context argument in function events.<name>.cancel." otherwise.
 void *get_context_under_dispatch(lua_State *state, const LuaEvent &event);
 
@@ -47,23 +52,11 @@ struct LuaEventPass {
     void (*push_arguments)(lua_State *, const T &);
 };
 
-/// Notes that a Lua listener of the event `name` was subscribed at `priority`, in some plugin's state.
-void note_lua_listener_subscribed(const char *name, Event::EventPriority priority) noexcept;
-
-/// Whether a Lua listener of `event` was ever subscribed at `priority`, in any state of the process:
-/// until one is, the passes of that priority touch no state.
-bool lua_listener_ever_subscribed(const LuaEvent &event, Event::EventPriority priority) noexcept;
-
-/// Whether the pass of `name` at `priority` has anything to do in the state: a listener, or an entry of
-/// that priority that is no table, which the pass reports. Must run inside a protected call. [-0, +0, m]
-bool has_lua_listeners(lua_State *state, const char *name, Event::EventPriority priority);
-
+/// The pass of one plugin state, under a protected call with the LuaEventPass as argument 1: builds the
+/// event table, then calls the state's listeners with it.
 template <typename T>
 int run_lua_event_pass(lua_State *state) {
     const auto &pass = *static_cast<const LuaEventPass<T> *>(lua_touserdata(state, 1));
-    if(!has_lua_listeners(state, pass.event->name, pass.priority)) {
-        return 0; // a table that no listener would see is not built
-    }
     push_event_table(state, pass.record, pass.record->cancelled, pass.record->time, *pass.event);
     pass.push_arguments(state, *pass.record);
     lua_setfield(state, -2, "args");
@@ -72,15 +65,13 @@ int run_lua_event_pass(lua_State *state) {
 }
 
 /// The body of the native listeners of event type T: the pass of `priority` for `record` in every Lua
-/// plugin, with the arguments pushed by `push_arguments` (a new table).
+/// plugin that has listeners of the event there, with the arguments pushed by `push_arguments` (a new
+/// table).
 template <typename T>
 void dispatch_lua_event(T &record, Event::EventPriority priority, const LuaEvent &event,
                         void (*push_arguments)(lua_State *, const T &)) noexcept {
-    if(!lua_listener_ever_subscribed(event, priority)) {
-        return;
-    }
     LuaEventPass<T> pass{&record, &event, priority, push_arguments};
-    dispatch_to_lua_plugins(&record, event, run_lua_event_pass<T>, &pass);
+    dispatch_to_lua_plugins(&record, event, priority, run_lua_event_pass<T>, &pass);
 }
 
 /// The body of an event's cancel function, called as event:cancel().

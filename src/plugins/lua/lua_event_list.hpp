@@ -10,6 +10,8 @@ namespace Vornelt::Plugins {
 
 /// One event of Vornelt.event.
 struct LuaEvent {
+    /// The event's place in the list.
+    std::size_t index;
     /// The event's Lua name, its key in Vornelt.event and in the listener registry ("tick", "mapLoad").
     const char *name;
     /// Whether subscribe and removeListener accept arguments beyond their own (the game input event's do).
@@ -29,9 +31,13 @@ struct LuaEvent {
 extern const LuaEvent *const lua_events[];
 extern const std::size_t lua_event_count;
 
+/// The place in the list of the event named `name`; the list's length for a name that is none of them.
+std::size_t lua_event_index(const char *name) noexcept;
+
 /// Subscribes the listeners that bring each event to the Lua listeners, one per event and priority, in
 /// the order of the list and, for each event, from the highest priority to the lowest. Their handles are
-/// never removed.
+/// never removed; while no Lua listener waits for its event and priority (lua_listener_census.hpp), one
+/// of them returns at once.
 void subscribe_lua_event_dispatchers();
 
 } // namespace Vornelt::Plugins

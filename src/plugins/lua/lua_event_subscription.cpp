@@ -5,6 +5,7 @@
 // that copy their result into buffers on the native stack.
 #include "plugins/lua/lua_event_subscription.hpp"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 #include "plugins/lua/lua_event_dispatch.hpp"
+#include "plugins/lua/lua_plugin_state.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -82,19 +84,25 @@ void subscribe_dispatchers_once() noexcept {
 
 } // namespace
 
-PriorityText priority_text(lua_Integer priority) noexcept {
-    PriorityText result{};
-    const char *unknown = "unknown";
-    try {
-        const std::string text = priority >= Event::EVENT_PRIORITY_LOWEST && priority <= Event::EVENT_PRIORITY_HIGHEST
-                                     ? Event::event_priority_to_string(static_cast<Event::EventPriority>(priority))
-                                     : unknown;
-        text.copy(result.text, sizeof(result.text) - 1);
-    }
-    catch(...) {
-        std::strcpy(result.text, unknown);
-    }
-    return result;
+const char *priority_text(lua_Integer priority) noexcept {
+    struct PriorityText {
+        char text[16];
+    };
+    // Taken once from the event system; any other number is "unknown".
+    static const std::array<PriorityText, 5> texts = [] {
+        std::array<PriorityText, 5> result{};
+        for(int value = Event::EVENT_PRIORITY_LOWEST; value <= Event::EVENT_PRIORITY_HIGHEST; value++) {
+            try {
+                Event::event_priority_to_string(static_cast<Event::EventPriority>(value)).copy(result[value].text, 15);
+            }
+            catch(...) {
+            }
+        }
+        std::strcpy(result[4].text, "unknown");
+        return result;
+    }();
+    const bool known = priority >= Event::EVENT_PRIORITY_LOWEST && priority <= Event::EVENT_PRIORITY_HIGHEST;
+    return texts[known ? static_cast<std::size_t>(priority) : 4].text;
 }
 
 void lua_set_event_table(lua_State *state) {
@@ -141,21 +149,29 @@ void lua_create_event_table(lua_State *state, const char *name, lua_CFunction su
 
 int add_lua_event_listener(lua_State *state, const char *name, Event::EventPriority priority,
                            lua_CFunction remove_listener) {
-    const PriorityText text = priority_text(priority);
+    const char *text = priority_text(priority);
     push_event_listeners(state, name);
-    if(lua_getfield(state, -1, text.text) == LUA_TNIL) {
+    if(lua_getfield(state, -1, text) == LUA_TNIL) {
         lua_pop(state, 1);
         lua_newtable(state);
         lua_pushvalue(state, -1);
-        lua_setfield(state, -3, text.text);
+        lua_setfield(state, -3, text);
+    }
+    const std::size_t event = lua_event_index(name);
+    PluginStateData *data = plugin_state_data(state);
+    if(data != nullptr && event < lua_event_count && data->listener_tables[event][priority] == LUA_NOREF) {
+        lua_pushvalue(state, -1); // kept aside for the passes
+        data->listener_tables[event][priority] = luaL_ref(state, LUA_REGISTRYINDEX);
     }
     // The counter moves only once nothing can fail any more but memory.
     const std::uint32_t id = ++last_listener_id;
-    note_lua_listener_subscribed(name, priority);
     lua_pushfstring(state, "%I", static_cast<lua_Integer>(id));
     lua_pushvalue(state, 1);
     lua_settable(state, -3);
     lua_pop(state, 2);
+    if(data != nullptr) {
+        data->listeners.note_added(event, priority);
+    }
 
     lua_createtable(state, 0, 4);
     lua_pushinteger(state, id);
@@ -185,14 +201,24 @@ void remove_lua_event_listener(lua_State *state, const char *name) {
             "%s, but handle is for event %s.",
             name, name, handle_event);
     }
-    const PriorityText text = priority_text(priority);
     push_event_listeners(state, name);
     // Indexing a priority that has no table fails with Lua's own error, as any nil would.
-    lua_getfield(state, -1, text.text);
+    const bool priority_table = lua_getfield(state, -1, priority_text(priority)) == LUA_TTABLE;
     lua_pushfstring(state, "%I", id);
+    bool found = false; // whether there is a listener to remove, for the census
+    if(priority_table) {
+        lua_pushvalue(state, -1);
+        found = lua_rawget(state, -3) != LUA_TNIL;
+        lua_pop(state, 1);
+    }
     lua_pushnil(state);
     lua_settable(state, -3);
     lua_pop(state, 5);
+    LuaListenerCensus *census = lua_listener_census(state);
+    if(found && census != nullptr && priority >= Event::EVENT_PRIORITY_LOWEST &&
+       priority <= Event::EVENT_PRIORITY_HIGHEST) {
+        census->note_removed(lua_event_index(name), static_cast<Event::EventPriority>(priority));
+    }
 }
 
 int lua_event_subscribe(lua_State *state, const LuaEvent &event) {
@@ -233,6 +259,13 @@ int lua_event_remove_all_listeners(lua_State *state, const LuaEvent &event) {
     lua_newtable(state);
     lua_setfield(state, -2, event.name);
     lua_pop(state, 2);
+    if(PluginStateData *data = plugin_state_data(state)) {
+        data->listeners.note_all_removed(event.index);
+        for(int &table : data->listener_tables[event.index]) {
+            luaL_unref(state, LUA_REGISTRYINDEX, table);
+            table = LUA_NOREF;
+        }
+    }
     return 0;
 }
 

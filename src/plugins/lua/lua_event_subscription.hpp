@@ -31,11 +31,8 @@ int lua_event_subscribe(lua_State *state, const LuaEvent &event);
 int lua_event_remove_listener(lua_State *state, const LuaEvent &event);
 int lua_event_remove_all_listeners(lua_State *state, const LuaEvent &event);
 
-/// The text form of a priority ("lowest" ... "highest", "unknown" for any other value) in a buffer of
-/// its own, for use where Lua may raise an error. Never throws.
-struct PriorityText {
-    char text[16];
-};
-PriorityText priority_text(lua_Integer priority) noexcept;
+/// The text form of a priority ("lowest" ... "highest", "unknown" for any other value), a constant text
+/// that may be used where Lua may raise an error. Never throws.
+const char *priority_text(lua_Integer priority) noexcept;
 
 } // namespace Vornelt::Plugins

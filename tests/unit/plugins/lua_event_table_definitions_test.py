@@ -27,7 +27,7 @@ class LuaEventTableDefinitions(unittest.TestCase):
         self.assertIn("int lua_event_navpoints_render_remove_all_listeners(lua_State *state) {", output)
         self.assertIn("void lua_dispatch_post_carnage_report_render_event(Event::PostCarnageReportRenderEvent &event,",
                       output)
-        self.assertIn('const LuaEvent lua_event_game_input{"gameInput", true,', output)
+        self.assertIn('const LuaEvent lua_event_game_input{5, "gameInput", true,', output)
         self.assertIn('widget_background_render_scoped_arguments[] = {"vertices", nullptr};', output)
         self.assertIn("push_input_button(state, event.args);", output)
         self.assertIn("const std::size_t lua_event_count = 13;", output)

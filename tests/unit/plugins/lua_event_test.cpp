@@ -13,6 +13,8 @@
 
 #include "lua_test_support.hpp"
 #include "plugins/lua/lua_api.hpp"
+#include "plugins/lua/lua_event_list.hpp"
+#include "plugins/lua/lua_listener_census.hpp"
 #include "plugins/plugin_manager.hpp"
 
 namespace {
@@ -82,6 +84,16 @@ protected:
     static void tick(std::uint32_t count = 1, EventTime time = EVENT_TIME_BEFORE) {
         TickEvent event(time, {33, count});
         EventHandler<TickEvent>::dispatch(event);
+    }
+
+    static void frame() {
+        FrameEvent event(EVENT_TIME_BEFORE);
+        EventHandler<FrameEvent>::dispatch(event);
+    }
+
+    /// How many states the census says a pass of the event at the priority has to look into.
+    static std::uint32_t waiting(const char *name, EventPriority priority) {
+        return Vornelt::Plugins::lua_listeners_waiting(Vornelt::Plugins::lua_event_index(name), priority).load();
     }
 };
 
@@ -479,9 +491,11 @@ TEST_F(LuaEvents, VerticesHandedToListenersLoseTheirRecordAfterTheDispatch) {
 
 TEST_F(LuaEvents, CallEventsByPriorityCallsOneStatesListenersWithAnyValue) {
     LuaPlugin &probe = plugin("Probe");
-    ASSERT_TRUE(Vornelt::Plugins::lua_push_registry_table(probe.state()));
-    lua_setglobal(probe.state(), "registry");
-    run(probe, "Vornelt.event.mapLoad.subscribe(function(value) note('got ' .. tostring(value.text)) end, "
+    // A script reaches its listener registry through the debug library's Lua registry.
+    run(probe, "for _, value in pairs(debug.getregistry()) do "
+               "    if type(value) == 'table' and rawget(value, 'events') then registry = value end "
+               "end "
+               "Vornelt.event.mapLoad.subscribe(function(value) note('got ' .. tostring(value.text)) end, "
                "'above_default') "
                "Vornelt.event.mapLoad.subscribe(function() note('not this priority') end, 'default')");
     lua_State *state = probe.state();
@@ -508,6 +522,108 @@ TEST_F(LuaEvents, CallEventsByPriorityCallsOneStatesListenersWithAnyValue) {
     run(probe, "registry.events = nil");
     EventHandler<MapLoadEvent>::dispatch(map);
     EXPECT_EQ(notes.size(), 3u) << "a state without its events table is passed over";
+}
+
+// The census of the listeners follows every way in which listeners come and go, so that an event that
+// no Lua listener waits for costs nothing in Lua, and every listener that does wait is called.
+TEST_F(LuaEvents, AnEventWithoutListenersReachesWhoeverSubscribesLaterAndStopsAfterTheLastIsGone) {
+    LuaPlugin &ticker = plugin("Ticker");
+    LuaPlugin &late = plugin("Late");
+    const std::uint32_t frames = waiting("frame", EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t ticks = waiting("tick", EVENT_PRIORITY_LOWEST);
+    run(ticker, "Vornelt.event.tick.subscribe(function() note('tick') end, 'default')");
+    frame();
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(waiting("frame", EVENT_PRIORITY_DEFAULT), frames);
+
+    run(late, "f = Vornelt.event.frame.subscribe(function() note('late frame') end, 'default')");
+    EXPECT_EQ(waiting("frame", EVENT_PRIORITY_DEFAULT), frames + 1);
+    frame();
+    EXPECT_EQ(notes, Strings{"late frame"});
+    notes.clear();
+    run(late, "f:remove()");
+    EXPECT_EQ(waiting("frame", EVENT_PRIORITY_DEFAULT), frames);
+    frame();
+    EXPECT_TRUE(notes.empty());
+
+    // Removals that find no listener take none away: a removed one, another plugin's, an unknown id.
+    run(ticker, "a = Vornelt.event.tick.subscribe(function() note('a') end, 'lowest') "
+                "b = Vornelt.event.tick.subscribe(function() note('b') end, 'lowest') "
+                "a:remove() a:remove()");
+    run(late, "Vornelt.event.tick.subscribe(function() note('late tick') end, 'highest')");
+    const std::string b = run_lua(ticker.state(), "return b._handle");
+    run(late, "Vornelt.event.tick.subscribe(function() end, 'lowest'):remove() "
+              "Vornelt.event.tick.removeListener({_handle = " +
+                  b +
+                  ", _priority = 0, _event = 'tick'}) "
+                  "pcall(Vornelt.event.tick.removeListener, {_handle = 1e9, _priority = 0, _event = 'tick'})");
+    run(ticker, "Vornelt.event.tick.removeListener({_handle = 1e9, _priority = 0, _event = 'tick'})");
+    EXPECT_EQ(waiting("tick", EVENT_PRIORITY_LOWEST), ticks + 1);
+    tick();
+    EXPECT_EQ(notes, (Strings{"late tick", "tick", "b"}));
+
+    // Removing all of an event's listeners, and subscribing again.
+    notes.clear();
+    run(ticker, "Vornelt.event.tick.removeAllListeners()");
+    EXPECT_EQ(waiting("tick", EVENT_PRIORITY_LOWEST), ticks);
+    tick();
+    EXPECT_EQ(notes, Strings{"late tick"});
+    notes.clear();
+    run(ticker, "Vornelt.event.tick.subscribe(function() note('again') end, 'lowest')");
+    tick();
+    EXPECT_EQ(notes, (Strings{"late tick", "again"}));
+}
+
+TEST_F(LuaEvents, ClosingAStateTakesItsListenersAwayAndLeavesTheOthers) {
+    LuaPlugin &staying = plugin("Staying");
+    LuaPlugin &leaving = initialised("leaving.lua", VorneltTest::metadata_of("Leaving", true) +
+                                                        "function PluginInit() return true end\n");
+    lua_register(leaving.state(), "note", lua_note);
+    const std::uint32_t before = waiting("hudRender", EVENT_PRIORITY_ABOVE_DEFAULT);
+    run(staying, "Vornelt.event.hudRender.subscribe(function() note('staying') end, 'above_default')");
+    run(leaving, "Vornelt.event.hudRender.subscribe(function() note('leaving') end, 'above_default') "
+                 // A finaliser that runs while the state closes subscribes once more.
+                 "setmetatable({}, {__gc = function() "
+                 "    Vornelt.event.hudRender.subscribe(function() note('finalised') end, 'above_default') end})");
+    EXPECT_EQ(waiting("hudRender", EVENT_PRIORITY_ABOVE_DEFAULT), before + 2);
+    leaving.load();
+    leaving.unload();
+    ASSERT_EQ(leaving.state(), nullptr);
+    EXPECT_EQ(waiting("hudRender", EVENT_PRIORITY_ABOVE_DEFAULT), before + 1);
+    HUDRenderEvent hud(EVENT_TIME_BEFORE);
+    EventHandler<HUDRenderEvent>::dispatch(hud);
+    EXPECT_EQ(notes, Strings{"staying"});
+}
+
+TEST_F(LuaEvents, AListenerFindsNeitherTheRegistryNorItsTablesInItsCallersFrame) {
+    LuaPlugin &probe = plugin("Probe");
+    lua_pushvalue(probe.state(), LUA_REGISTRYINDEX);
+    lua_setglobal(probe.state(), "lua_registry");
+    EXPECT_EQ(run_lua(probe.state(), "return rawequal(debug.getregistry(), lua_registry)"), "true")
+        << "debug.getregistry is still the Lua registry's";
+    run(probe, "Vornelt.event.camera.subscribe(function(event) "
+               "    local found = {} "
+               "    for i = 1, 200 do "
+               "        local name, value = debug.getlocal(2, i) "
+               "        if name == nil then break end "
+               "        if type(value) == 'table' and value ~= event and value ~= event.args then "
+               "            found[#found + 1] = name end "
+               "    end "
+               "    note('tables: ' .. #found) "
+               "end, 'highest')");
+    CameraEvent camera(EVENT_TIME_BEFORE, {nullptr, Vornelt::Engine::CAMERA_VEHICLE});
+    EventHandler<CameraEvent>::dispatch(camera);
+    EXPECT_EQ(notes, Strings{"tables: 0"});
+}
+
+TEST_F(LuaEvents, EveryListenerOfAPriorityIsCalledHoweverManyThereAre) {
+    LuaPlugin &probe = plugin("Probe");
+    run(probe, "calls = 0 for i = 1, 100 do "
+               "Vornelt.event.uiRender.subscribe(function(event) calls = calls + 1 end, 'lowest') end");
+    UIRenderEvent ui(EVENT_TIME_BEFORE);
+    EventHandler<UIRenderEvent>::dispatch(ui);
+    EXPECT_EQ(run_lua(probe.state(), "return calls"), "100");
+    EXPECT_EQ(lua_gettop(probe.state()), 0);
 }
 
 } // namespace

@@ -11,6 +11,18 @@ bool inside_tag_data(const char *address, std::uint32_t size) noexcept {
     return Engine::loaded_tag_data().contains(reinterpret_cast<std::uintptr_t>(address), size);
 }
 
+/// The text of the string (or number, turned into its text in place) at `index` up to its first zero
+/// character.
+KeyText text_up_to_zero(lua_State *state, int index) {
+    std::size_t length = 0;
+    const char *text = lua_tolstring(state, index, &length);
+    std::size_t up_to_zero = 0;
+    while(up_to_zero < length && text[up_to_zero] != '\0') {
+        up_to_zero++;
+    }
+    return KeyText{text, up_to_zero};
+}
+
 bool is_string_or_number(lua_State *state, int index) {
     const int type = lua_type(state, index);
     return type == LUA_TSTRING || type == LUA_TNUMBER;
@@ -24,26 +36,29 @@ void raise_error(lua_State *state, const char *text) {
 }
 
 void refuse_own_fields(lua_State *state) {
-    if(lua_type(state, 2) != LUA_TSTRING) {
-        return;
+    if(lua_type(state, 2) == LUA_TSTRING) {
+        string_key_of_record(state);
     }
-    const char *key = lua_tostring(state, 2);
-    if(std::strcmp(key, "_type") == 0 || std::strcmp(key, "_data") == 0) {
+}
+
+KeyText string_key_of_record(lua_State *state) {
+    const KeyText key = text_up_to_zero(state, 2);
+    if(key == "_type" || key == "_data") {
         raise_error(state, "Invalid key");
     }
+    return key;
 }
 
 KeyText key_of(lua_State *state, const char *error) {
     if(!is_string_or_number(state, 2)) {
         raise_error(state, error);
     }
-    const char *text = lua_tolstring(state, 2, nullptr);
-    return KeyText{text, std::strlen(text)};
+    return text_up_to_zero(state, 2);
 }
 
 KeyText newindex_key_of_any_text(lua_State *state) {
-    const char *text = luaL_checklstring(state, 2, nullptr);
-    return KeyText{text, std::strlen(text)};
+    luaL_checklstring(state, 2, nullptr);
+    return text_up_to_zero(state, 2);
 }
 
 void check_value_boolean(lua_State *state, const char *error) {

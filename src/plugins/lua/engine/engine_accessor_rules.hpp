@@ -67,6 +67,33 @@ KeyText key_of(lua_State *state, const char *error);
 /// The key through luaL_checklstring: the library's argument error for a key of another type.
 KeyText newindex_key_of_any_text(lua_State *state);
 
+/// The text of the string key (argument 2) up to its first zero character, having raised "Invalid key"
+/// for "_type" and "_data".
+KeyText string_key_of_record(lua_State *state);
+
+/// The record and the key of an accessor's call.
+template <typename Record>
+struct Access {
+    Record &record;
+    KeyText key;
+};
+
+/// What accessed_record and then key_of(state, key_error) give, or newindex_key_of_any_text when
+/// `key_error` is null, with the same errors in the same order; a string key is read once.
+template <typename Record>
+Access<Record> accessed(lua_State *state, const char *key_error) {
+    const bool string_key = lua_type(state, 2) == LUA_TSTRING;
+    const KeyText key = string_key ? string_key_of_record(state) : KeyText{nullptr, 0};
+    Record *record = lua_from_meta_object<Record>(state, 1);
+    if(record == nullptr) {
+        raise_error(state, "Invalid proxy");
+    }
+    if(string_key) {
+        return {*record, key};
+    }
+    return {*record, key_error != nullptr ? key_of(state, key_error) : newindex_key_of_any_text(state)};
+}
+
 /// The value (argument 3) must be of the kind, else `error`, before the key is looked up.
 void check_value_boolean(lua_State *state, const char *error);
 void check_value_integer(lua_State *state, const char *error);

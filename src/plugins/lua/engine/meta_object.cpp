@@ -38,7 +38,9 @@ void lua_push_meta_address(lua_State *state, void *address, std::optional<lua_In
 }
 
 void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *accepted, std::size_t count) {
-    index = lua_absindex(state, index);
+    if(index < 0 && index > LUA_REGISTRYINDEX) {
+        index = lua_gettop(state) + index + 1;
+    }
     if(lua_type(state, index) != LUA_TTABLE) {
         return nullptr;
     }
@@ -48,7 +50,8 @@ void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *ac
         if(lua_getfield(state, index, "_data") == LUA_TLIGHTUSERDATA) {
             address = lua_touserdata(state, -1);
         }
-        lua_pop(state, 1);
+        lua_pop(state, 2);
+        return address;
     }
     lua_pop(state, 1);
     return address;

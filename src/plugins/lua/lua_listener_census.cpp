@@ -1,0 +1,107 @@
+#include "plugins/lua/lua_listener_census.hpp"
+
+#include "plugins/lua/lua_plugin_state.hpp"
+
+namespace Vornelt::Plugins {
+
+namespace {
+
+/// For each event and priority, the number of states that have listeners there (or whose registry was
+/// exposed). Changed on the main thread; read also by the map loading worker's dispatches.
+std::array<std::array<std::atomic<std::uint32_t>, census_priority_count>, census_event_count> states_waiting{};
+
+bool valid(std::size_t event, Event::EventPriority priority) noexcept {
+    return event < census_event_count && priority >= 0 && static_cast<std::size_t>(priority) < census_priority_count;
+}
+
+/// The process's count follows the state's answer for one event and priority, from `before` to now.
+void follow(bool before, bool now, std::size_t event, std::size_t priority) noexcept {
+    if(before != now) {
+        if(now) {
+            states_waiting[event][priority].fetch_add(1, std::memory_order_relaxed);
+        }
+        else {
+            states_waiting[event][priority].fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+}
+
+/// debug.getregistry, noting that the state's script can now write into its listener registry.
+int get_registry_exposed(lua_State *state) {
+    if(LuaListenerCensus *census = lua_listener_census(state)) {
+        census->note_registry_exposed();
+    }
+    lua_pushvalue(state, LUA_REGISTRYINDEX);
+    return 1;
+}
+
+} // namespace
+
+LuaListenerCensus::~LuaListenerCensus() {
+    for(std::size_t event = 0; event < census_event_count; event++) {
+        for(std::size_t priority = 0; priority < census_priority_count; priority++) {
+            const bool before = has_listeners(event, static_cast<Event::EventPriority>(priority));
+            follow(before, false, event, priority);
+        }
+    }
+}
+
+void LuaListenerCensus::note_added(std::size_t event, Event::EventPriority priority) noexcept {
+    if(!valid(event, priority)) {
+        return;
+    }
+    const bool before = has_listeners(event, priority);
+    listeners_[event][priority]++;
+    follow(before, true, event, priority);
+}
+
+void LuaListenerCensus::note_removed(std::size_t event, Event::EventPriority priority) noexcept {
+    if(!valid(event, priority) || listeners_[event][priority] == 0) {
+        return;
+    }
+    const bool before = has_listeners(event, priority);
+    listeners_[event][priority]--;
+    follow(before, has_listeners(event, priority), event, priority);
+}
+
+void LuaListenerCensus::note_all_removed(std::size_t event) noexcept {
+    if(event >= census_event_count) {
+        return;
+    }
+    for(std::size_t priority = 0; priority < census_priority_count; priority++) {
+        const auto value = static_cast<Event::EventPriority>(priority);
+        const bool before = has_listeners(event, value);
+        listeners_[event][priority] = 0;
+        follow(before, has_listeners(event, value), event, priority);
+    }
+}
+
+void LuaListenerCensus::note_registry_exposed() noexcept {
+    if(registry_exposed_) {
+        return;
+    }
+    for(std::size_t event = 0; event < census_event_count; event++) {
+        for(std::size_t priority = 0; priority < census_priority_count; priority++) {
+            follow(has_listeners(event, static_cast<Event::EventPriority>(priority)), true, event, priority);
+        }
+    }
+    registry_exposed_ = true;
+}
+
+const std::atomic<std::uint32_t> &lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept {
+    static const std::atomic<std::uint32_t> always{1}; // nothing is known of it: its passes run
+    if(!valid(event, priority)) {
+        return always;
+    }
+    return states_waiting[event][priority];
+}
+
+void lua_watch_registry_exposure(lua_State *state) {
+    if(lua_getglobal(state, "debug") == LUA_TTABLE) {
+        lua_pushcfunction(state, get_registry_exposed);
+        lua_setfield(state, -2, "getregistry");
+    }
+    lua_pop(state, 1);
+}
+
+} // namespace Vornelt::Plugins

@@ -1,0 +1,56 @@
+// The Lua state of a plugin and what the framework keeps beside it for as long as the state lives: the
+// allocator that the state's memory comes from, the census of its event listeners, and what the event
+// dispatch keeps of the state. A state opened here is an ordinary Lua state with Lua's usual panic
+// function; only its memory comes from elsewhere.
+#pragma once
+
+#include <lua.hpp>
+
+#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/lua_state_allocator.hpp"
+
+namespace Vornelt::Plugins {
+
+/// A record being dispatched into a state (lua_event_dispatch.cpp).
+struct DispatchFrame;
+
+/// What lives beside a plugin state. The state's allocation function gets it as its user data.
+struct PluginStateData {
+    LuaStateAllocator memory;
+    LuaListenerCensus listeners;
+    /// The records being dispatched into the state, innermost first: the only ones that `cancel` reaches.
+    const DispatchFrame *innermost_dispatch = nullptr;
+    /// For each event and priority, where the state's Lua registry keeps the listener registry's table
+    /// of that priority (events[name][priority text]) once a subscription made or found it, so that a
+    /// pass takes it in one step; LUA_NOREF before, and again once removeAllListeners dropped it. A pass
+    /// looks the table up in the registry instead while there is none, and in a state whose script was
+    /// handed the Lua registry (it may have replaced the table).
+    int listener_tables[census_event_count][census_priority_count];
+
+    PluginStateData() noexcept {
+        for(auto &event : listener_tables) {
+            for(int &table : event) {
+                table = LUA_NOREF;
+            }
+        }
+    }
+};
+
+/// Opens a new state on an allocator of its own; null when there is no memory for it.
+lua_State *open_plugin_state() noexcept;
+
+/// Closes a state that open_plugin_state opened (running the finalisers of its objects), then releases
+/// what was kept beside it.
+void close_plugin_state(lua_State *state) noexcept;
+
+/// What is kept beside a state opened by open_plugin_state, or beside the state of one of its coroutines;
+/// null for any other state.
+PluginStateData *plugin_state_data(lua_State *state) noexcept;
+
+/// The listener census of a plugin state; null for any other state.
+inline LuaListenerCensus *lua_listener_census(lua_State *state) noexcept {
+    PluginStateData *data = plugin_state_data(state);
+    return data != nullptr ? &data->listeners : nullptr;
+}
+
+} // namespace Vornelt::Plugins

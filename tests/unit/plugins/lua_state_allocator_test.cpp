@@ -1,0 +1,223 @@
+// The memory of plugin states: Lua on the size-class allocator, over a heap of the test's own that
+// counts what it hands out and refuses anything beyond a limit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <lua.hpp>
+
+#include "plugins/lua/lua_state_allocator.hpp"
+
+namespace {
+
+using Vornelt::Plugins::LuaStateAllocator;
+
+/// A heap that knows every block it handed out and refuses to hold more than `limit` bytes.
+struct LimitedHeap {
+    std::size_t limit = SIZE_MAX;
+    std::map<void *, std::size_t> blocks;
+
+    std::size_t bytes() const {
+        std::size_t total = 0;
+        for(const auto &[block, size] : blocks) {
+            total += size;
+        }
+        return total;
+    }
+
+    static void *call(void *context, void *block, std::size_t size) {
+        auto &heap = *static_cast<LimitedHeap *>(context);
+        const std::size_t old_size = block != nullptr ? heap.blocks.at(block) : 0;
+        if(size == 0) {
+            heap.blocks.erase(block);
+            std::free(block);
+            return nullptr;
+        }
+        if(size > old_size && heap.bytes() - old_size + size > heap.limit) {
+            return nullptr;
+        }
+        void *moved = std::realloc(block, size);
+        if(moved != nullptr) {
+            heap.blocks.erase(block);
+            heap.blocks[moved] = size;
+        }
+        return moved;
+    }
+};
+
+/// Lua's own allocation function, for a state to compare with.
+void *c_heap(void *, void *block, std::size_t, std::size_t size) {
+    if(size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
+/// Runs `code` in the state; its results joined by "|", or "error: " and the message.
+std::string run(lua_State *state, const std::string &code) {
+    const int top = lua_gettop(state);
+    if(luaL_loadstring(state, code.c_str()) != LUA_OK || lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
+        std::string error = std::string("error: ") + lua_tostring(state, -1);
+        lua_settop(state, top);
+        return error;
+    }
+    std::string results;
+    for(int i = top + 1; i <= lua_gettop(state); i++) {
+        results += std::string(i > top + 1 ? "|" : "") + luaL_tolstring(state, i, nullptr);
+        lua_pop(state, 1);
+    }
+    lua_settop(state, top);
+    return results;
+}
+
+// Blocks of every size across the small classes and beyond them, grown and shrunk by tables, strings,
+// closures and coroutines, with the memory Lua counts after each step.
+constexpr const char *workload = R"(
+    local counts, sum = {}, 0
+    local function note() counts[#counts + 1] = collectgarbage('count') end
+    local tables = {}
+    for size = 1, 300 do
+        local t = {}
+        for i = 1, size do t[i] = i * size t['k' .. i] = i end
+        tables[size] = t
+        sum = sum + #t
+    end
+    note()
+    for size = 1, 300, 2 do tables[size] = nil end
+    for _, t in pairs(tables) do for i = #t, 1, -1 do t[i] = nil end t.k1 = nil end
+    collectgarbage() note()
+    local texts = {}
+    for length = 0, 2000, 7 do texts[#texts + 1] = string.rep('ab', length) .. length end
+    sum = sum + #table.concat(texts)
+    note()
+    local makers = {}
+    for i = 1, 500 do local upvalue = i makers[i] = function() return upvalue end end
+    for i = 1, 100 do
+        local co = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return a + b end)
+        sum = sum + co(i) + co(i)
+    end
+    texts, makers = nil, nil
+    collectgarbage() note()
+    return sum, table.concat(counts, ' ')
+)";
+
+TEST(LuaStateAllocator, ALuaStateRunsOnItAndCountsItsMemoryAsLuaDoes) {
+    LimitedHeap heap;
+    std::string on_allocator;
+    {
+        LuaStateAllocator allocator(LimitedHeap::call, &heap);
+        lua_State *state = lua_newstate(LuaStateAllocator::lua_allocate, &allocator);
+        ASSERT_NE(state, nullptr);
+        luaL_openlibs(state);
+        on_allocator = run(state, workload);
+        lua_close(state);
+        EXPECT_FALSE(heap.blocks.empty()) << "the chunks are kept until the allocator goes";
+    }
+    EXPECT_TRUE(heap.blocks.empty()) << heap.bytes() << " bytes were not returned";
+
+    lua_State *state = lua_newstate(c_heap, nullptr);
+    luaL_openlibs(state);
+    const std::string on_c_heap = run(state, workload);
+    lua_close(state);
+    // collectgarbage("count") is what Lua asked for, whoever gave it.
+    EXPECT_EQ(on_allocator, on_c_heap);
+    EXPECT_EQ(on_allocator.find("error"), std::string::npos) << on_allocator;
+}
+
+TEST(LuaStateAllocator, UnderAMemoryLimitLuaGetsItsMemoryErrorAndGoesOn) {
+    LimitedHeap heap;
+    heap.limit = 1024 * 1024;
+    {
+        LuaStateAllocator allocator(LimitedHeap::call, &heap);
+        lua_State *state = lua_newstate(LuaStateAllocator::lua_allocate, &allocator);
+        ASSERT_NE(state, nullptr);
+        luaL_openlibs(state);
+        EXPECT_EQ(run(state, "local t = {} "
+                             "local ok, error = pcall(function() for i = 1, 1e7 do t[i] = 'item ' .. i end end) "
+                             "local filled = #t > 1000 t = nil collectgarbage() "
+                             "return ok, error, filled"),
+                  "false|not enough memory|true")
+            << "many small blocks";
+        EXPECT_EQ(run(state, "local ok, error = pcall(string.rep, 'x', 2 * 1024 * 1024) "
+                             "return ok, error:find('not enough memory', 1, true) == 1"),
+                  "false|true")
+            << "one large block";
+        EXPECT_EQ(run(state, "local t = {} for i = 1, 1000 do t[i] = {i} end return #t, #string.rep('y', 100000)"),
+                  "1000|100000")
+            << "the state works on once memory is free again";
+        EXPECT_LE(heap.bytes(), heap.limit);
+        lua_close(state);
+    }
+    EXPECT_TRUE(heap.blocks.empty());
+}
+
+bool filled_with(const void *block, unsigned char value, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(block);
+    for(std::size_t i = 0; i < size; i++) {
+        if(bytes[i] != value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool aligned(const void *block) {
+    return reinterpret_cast<std::uintptr_t>(block) % 8 == 0;
+}
+
+TEST(LuaStateAllocator, AShrinkNeverFailsAndEveryBlockGoesBackWhereItCameFrom) {
+    constexpr std::size_t large = LuaStateAllocator::largest_small_block + 100;
+    LimitedHeap heap;
+    {
+        LuaStateAllocator allocator(LimitedHeap::call, &heap);
+        void *small = allocator.reallocate(nullptr, LUA_TTABLE, 24);
+        void *big = allocator.reallocate(nullptr, LUA_TSTRING, large);
+        ASSERT_TRUE(small != nullptr && big != nullptr && aligned(small) && aligned(big));
+        std::memset(small, 0x11, 24);
+        std::memset(big, 0x22, large);
+        const std::size_t heap_blocks = heap.blocks.size(); // a chunk and the big block
+
+        // A block keeps its content through every change of class: small, large, small again.
+        void *grown = allocator.reallocate(small, 24, large);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_TRUE(aligned(grown) && filled_with(grown, 0x11, 24));
+        EXPECT_EQ(heap.blocks.size(), heap_blocks + 1) << "a large block comes from the heap";
+        void *shrunk = allocator.reallocate(grown, large, 40);
+        ASSERT_NE(shrunk, nullptr);
+        EXPECT_TRUE(aligned(shrunk) && filled_with(shrunk, 0x11, 24));
+        EXPECT_EQ(heap.blocks.size(), heap_blocks) << "and goes back to it once it is small";
+        EXPECT_EQ(allocator.reallocate(shrunk, 40, 33), shrunk) << "the same class keeps its block";
+
+        // With the heap refusing everything: growth fails and leaves the block, a shrink never fails.
+        heap.limit = 0;
+        std::vector<void *> filling;
+        while(void *block = allocator.reallocate(nullptr, LUA_TTABLE, 8)) {
+            filling.push_back(block); // the last chunk runs out
+        }
+        EXPECT_EQ(allocator.reallocate(shrunk, 40, 300), nullptr);
+        EXPECT_TRUE(filled_with(shrunk, 0x11, 24));
+        EXPECT_EQ(allocator.reallocate(nullptr, LUA_TSTRING, large), nullptr);
+        EXPECT_EQ(allocator.reallocate(shrunk, 40, 16), shrunk) << "a smaller class without memory";
+        EXPECT_TRUE(filled_with(shrunk, 0x11, 16));
+        void *kept = allocator.reallocate(big, large, 100);
+        EXPECT_EQ(kept, big) << "a heap block shrunk into the small classes without memory";
+        EXPECT_TRUE(filled_with(kept, 0x22, 100));
+
+        // A block kept from the heap goes back to the heap, whatever size it was given since.
+        const std::size_t before = heap.blocks.size();
+        EXPECT_EQ(allocator.reallocate(kept, 100, 0), nullptr);
+        EXPECT_EQ(heap.blocks.size(), before - 1);
+        // A freed small block is there for the next allocation of its class, without the heap.
+        allocator.reallocate(shrunk, 16, 0);
+        EXPECT_EQ(allocator.reallocate(nullptr, LUA_TTABLE, 40), shrunk);
+    }
+    EXPECT_TRUE(heap.blocks.empty()) << "every chunk goes back with the allocator";
+}
+
+} // namespace
