@@ -27,8 +27,8 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
-#include "benchmark_medians.hpp"
 #include "event/frame_event.hpp"
+#include "median_report.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_list.hpp"
 
@@ -269,30 +269,29 @@ void BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap(benchmark::State &state) {
 
 /// In this order: the Lua plugin comes in with the first benchmark that needs it.
 void register_benchmarks() {
-    using VorneltBenchmark::repeat;
-    repeat("BM_GameFunctionBare", BM_GameFunctionBare);
-    repeat("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
-    repeat("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
-    repeat("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
-    repeat("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
-    repeat("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
-    repeat("BM_BareLuaPcall", BM_BareLuaPcall);
-    repeat("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
-    repeat("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
-    repeat("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap);
+    using VorneltBenchmark::add;
+    add("BM_GameFunctionBare", BM_GameFunctionBare);
+    add("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
+    add("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
+    add("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
+    add("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
+    add("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
+    add("BM_BareLuaPcall", BM_BareLuaPcall);
+    add("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
+    add("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
+    add("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap);
 }
 
 void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
-    const auto bare = reporter.timing("BM_GameFunctionBare");
-    const auto hooked = reporter.timing("BM_GameFunctionHooked/native_listeners:0");
-    const auto loaded = reporter.timing("BM_GameFunctionHookedLuaLoaded");
-    const auto listener = reporter.timing("BM_GameFunctionHookedLuaListener");
-    const auto pcall = reporter.timing("BM_BareLuaPcall");
-    const auto floor = reporter.timing("BM_EventTableAndLuaPcall");
+    const auto bare = reporter.find("BM_GameFunctionBare");
+    const auto hooked = reporter.find("BM_GameFunctionHooked/native_listeners:0");
+    const auto loaded = reporter.find("BM_GameFunctionHookedLuaLoaded");
+    const auto listener = reporter.find("BM_GameFunctionHookedLuaListener");
+    const auto pcall = reporter.find("BM_BareLuaPcall");
+    const auto floor = reporter.find("BM_EventTableAndLuaPcall");
     if(!bare || !hooked || !loaded || !listener || !pcall || !floor) {
         return;
     }
-    std::printf("\nmedians of %d runs:\n", VorneltBenchmark::repetitions);
     const double limit = 2 * bare->median + 30;
     std::printf("  hooked call, no listener, no Lua state       %8.2f ns  (goal: at most 2x bare + 30 ns = %.2f ns)\n",
                 hooked->median, limit);
@@ -308,7 +307,7 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
     std::printf("                                                             %6.2fx the floor, its tables and call, "
                 "of %.2f ns (goal: at most 1.3x)\n",
                 per_event / floor->median, floor->median);
-    if(const auto hooked_floor = reporter.timing("BM_GameFunctionHookedFloorListener")) {
+    if(const auto hooked_floor = reporter.find("BM_GameFunctionHookedFloorListener")) {
         const double floor_per_event = (hooked_floor->median - loaded->median) / 2;
         std::printf("                                                             %6.2fx the floor on the hooked call "
                     "(a native listener that does only that), of %.2f ns\n",
@@ -323,5 +322,5 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 // "-path DIR" is left to the framework, which reads the game directory from the command line itself.
 int main(int argc, char **argv) {
     register_benchmarks();
-    return VorneltBenchmark::run(argc, argv, print_ratios);
+    return VorneltBenchmark::run(argc, argv, 7, print_ratios);
 }
