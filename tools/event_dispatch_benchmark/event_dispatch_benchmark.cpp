@@ -1,9 +1,9 @@
 // The cost of an event hook: a small game function called bare; the same function behind a
-// hook_function cave that raises the frame event before and after it (two dispatches a call) with no
-// listener, one native listener and ten, and four idle ones (one at each priority), all before any Lua
-// state exists; then, with a Lua plugin loaded
-// that listens to the tick event only, the hooked call with no listener of the frame event again, and
-// with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
+// hook_function cave whose functions return at once (what the cave itself costs); behind a cave that
+// raises the frame event before and after it (two dispatches a call) with no listener, one native
+// listener and ten, and four idle ones (one at each priority), all before any Lua state exists; then,
+// with a Lua plugin loaded that listens to the tick event only, the hooked call with no listener of the
+// frame event again, and with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
 // empty Lua function, and the floor of a Lua listener's pass, the two tables that every pass builds
 // anew and the call of the listener with them (also on the C runtime's heap, as a plain state has it).
 //
@@ -35,6 +35,7 @@
 extern "C" {
 int game_function_bare(int value);
 int game_function_hooked(int value);
+int game_function_hooked_empty(int value);
 }
 
 namespace {
@@ -64,6 +65,21 @@ void call_in_a_loop(benchmark::State &state, int (*function)(int)) {
 
 void BM_GameFunctionBare(benchmark::State &state) {
     call_in_a_loop(state, game_function_bare);
+}
+
+void do_nothing() noexcept {}
+
+/// The function behind the same cave with functions that return at once: what the cave itself costs
+/// (the registers and flags saved and restored around each call), which no dispatch can take away.
+void BM_GameFunctionHookedEmpty(benchmark::State &state) {
+    static const bool hooked = [] {
+        Vornelt::Memory::hook_function(reinterpret_cast<void *>(game_function_hooked_empty),
+                                       Vornelt::Memory::HookBeforeFunction(std::function<void()>(do_nothing)),
+                                       std::function<void()>(do_nothing), true);
+        return true;
+    }();
+    (void)hooked;
+    call_in_a_loop(state, game_function_hooked_empty);
 }
 
 /// The hooked function with `listeners` native listeners of the frame event.
@@ -271,6 +287,7 @@ void BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap(benchmark::State &state) {
 void register_benchmarks() {
     using VorneltBenchmark::add;
     add("BM_GameFunctionBare", BM_GameFunctionBare);
+    add("BM_GameFunctionHookedEmpty", BM_GameFunctionHookedEmpty);
     add("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
     add("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
     add("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
@@ -293,10 +310,16 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
         return;
     }
     const double limit = 2 * bare->median + 30;
-    std::printf("  hooked call, no listener, no Lua state       %8.2f ns  (goal: at most 2x bare + 30 ns = %.2f ns)\n",
-                hooked->median, limit);
-    std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  (goal: at most %.2f ns), %.2fx without Lua\n",
-                loaded->median, limit, loaded->median / hooked->median);
+    reporter.print_timing("bare call", "BM_GameFunctionBare");
+    reporter.print_timing("the cave alone, its functions returning at once", "BM_GameFunctionHookedEmpty");
+    std::printf("  hooked call, no listener, no Lua state       %8.2f ns  [%.2f - %.2f]  (goal: at most 2x bare + 30 ns "
+                "= %.2f ns)\n",
+                hooked->median, hooked->least, hooked->most, limit);
+    std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  [%.2f - %.2f]  (goal: at most %.2f ns), "
+                "%.2fx without Lua\n",
+                loaded->median, loaded->least, loaded->most, limit, loaded->median / hooked->median);
+    reporter.print_ratio("hooked call, no listener, Lua plugin loaded / the cave alone",
+                         "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedEmpty");
     reporter.print_ratio("Lua plugin loaded / four idle native listeners, one a priority",
                          "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedFourIdleListeners");
     // Each hooked call raises the frame event twice, before and after the game function.
