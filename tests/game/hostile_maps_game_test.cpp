@@ -235,6 +235,9 @@ TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
         // The bitmap's entry would lie past the tag data region: the map has no such tag.
         {"hostile_tag_array_at_region_end", 0, button_name(0), nullptr},
     };
+    // The feature puts a name between the quotes of the message it printed last: it learns them first.
+    load("hostile_base");
+    hold_gamepad_button(3);
     for(const Case &c : cases) {
         SCOPED_TRACE(std::string(c.map) + " button " + std::to_string(c.button));
         load(c.map);
