@@ -25,11 +25,13 @@
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
 
+#include "added_subtitles.hpp"
 #include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/hold_message.hpp"
 #include "game/sounds.hpp"
 #include "game_test_support.hpp"
+#include "hold_message_lines.hpp"
 #include "runtime_error_of.hpp"
 
 namespace {
@@ -40,24 +42,6 @@ using namespace VorneltTest;
 using namespace std::chrono_literals;
 using Engine::ResourceHandle;
 using Engine::Tag;
-
-std::vector<std::wstring> subtitles_added;
-
-} // namespace
-
-// The sound subtitles' calls of add_subtitle go through the test (see CMakeLists.txt), which notes them.
-extern "C" void
-__real__ZN7Vornelt12add_subtitleENSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEENS_6Engine9ColorARGBENSt6chrono8durationIxSt5ratioILx1ELx1000EEEE(
-    std::wstring text, Engine::ColorARGB color, std::chrono::milliseconds duration);
-extern "C" void
-__wrap__ZN7Vornelt12add_subtitleENSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEENS_6Engine9ColorARGBENSt6chrono8durationIxSt5ratioILx1ELx1000EEEE(
-    std::wstring text, Engine::ColorARGB color, std::chrono::milliseconds duration) {
-    subtitles_added.push_back(text);
-    __real__ZN7Vornelt12add_subtitleENSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEENS_6Engine9ColorARGBENSt6chrono8durationIxSt5ratioILx1ELx1000EEEE(
-        std::move(text), color, duration);
-}
-
-namespace {
 
 constexpr std::uint32_t region_end = 0x40440000 + Engine::tag_data_region_size;
 
@@ -138,17 +122,7 @@ protected:
     static std::string hold_gamepad_button(std::uint16_t button) {
         new_transcript_lines();
         Standin::show_hold_for_action_message(Engine::INPUT_DEVICE_GAMEPAD, button);
-        std::string shown;
-        for(const std::string &line : new_transcript_lines()) {
-            const auto sprite = line.find(", sprite ");
-            if(line.starts_with("hud bitmap drawn") && sprite != std::string::npos) {
-                shown += line.substr(sprite + 9, line.find(", at") - sprite - 9);
-            }
-            else if(line.starts_with("hud button name")) {
-                shown += line;
-            }
-        }
-        return shown;
+        return button_shown(new_transcript_lines());
     }
 
     /// The tag of a path and class, found by the framework's bounded lookups by index (the game's own
@@ -182,7 +156,11 @@ protected:
         if(const Tag *sound = find_tag(path, Engine::TAG_CLASS_SOUND)) {
             Standin::game_play_sound(sound->handle.handle);
         }
-        return subtitles_added;
+        std::vector<std::wstring> shown;
+        for(const AddedSubtitle &subtitle : subtitles_added) {
+            shown.push_back(subtitle.text);
+        }
+        return shown;
     }
 
     /// The playing time of a permutation, or the error it raises.
