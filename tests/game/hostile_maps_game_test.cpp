@@ -49,7 +49,8 @@ const std::vector<std::string> hostile_maps = {
     "hostile_base",           "hostile_icons_past_region",   "hostile_sequences_past_region",
     "hostile_sprites_low",    "hostile_bitmap_data_low",     "hostile_hud_globals_in_process",
     "hostile_subtitle_low",   "hostile_subtitle_in_process", "hostile_owner_root_low",
-    "hostile_owner_pitch_ranges_low", "hostile_weapon_block_low", "hostile_tag_array_at_region_end"};
+    "hostile_owner_pitch_ranges_low", "hostile_weapon_block_low", "hostile_root_on_header",
+    "hostile_tag_array_at_region_end"};
 
 // Button 0 shows the A button's icon (icon 0), button 1 the trigger's (icon 1), button 3 icon 3, which
 // the valid map does not have.
@@ -296,6 +297,9 @@ TEST_F(HostileMaps, TheReferenceRewriteWalksOnlyTreesThatLieInTheTagData) {
     const Case cases[] = {
         {"hostile_base", nullptr},
         {"hostile_weapon_block_low", "weapons\\rifle\\rifle: its block at 0x00001000 of 16 bytes lies outside the tag data"},
+        // The walk would write into the tag data header.
+        {"hostile_root_on_header",
+         "weapons\\rifle\\rifle: its root structure at 0x40440000 of 1288 bytes overlaps other tag data"},
         {"hostile_owner_root_low", "sound\\dialog\\owner: its data at 0x00002000 lies outside the tag data"},
         {"hostile_hud_globals_in_process", "ui\\hud\\default: its data at 0x7FFE0000 lies outside the tag data"},
     };
