@@ -47,9 +47,9 @@ SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t seq
                                           "Invalid sequence index", "The bitmap's sequences lie outside the tag data");
     const auto &sprite = bitmap_element(tag_data, sequence.sprites, sprite_index, "Invalid sprite index",
                                         "The sequence's sprites lie outside the tag data");
-    const auto &bitmap_data = bitmap_element(tag_data, bitmap->bitmap_data, sprite.bitmap_index,
-                                             "Invalid bitmap index in sprite",
-                                             "The bitmap's bitmap data lie outside the tag data");
+    const auto &bitmap_data =
+        bitmap_element(tag_data, bitmap->bitmap_data, sprite.bitmap_index, "Invalid bitmap index in sprite",
+                       "The bitmap's bitmap data lie outside the tag data");
     return {&sprite, &bitmap_data};
 }
 

@@ -74,7 +74,8 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
     const TagDataSpaces tag_data = loaded_tag_data();
     const Tag *tag = get_tag(permutation->sound_tag_handle_0);
     // A sound without a root, or whose root does not lie in the tag data, is no sound to measure.
-    const Sound *owner = tag != nullptr && tag->primary_class == TAG_CLASS_SOUND ? tag_root<Sound>(tag_data, tag) : nullptr;
+    const Sound *owner =
+        tag != nullptr && tag->primary_class == TAG_CLASS_SOUND ? tag_root<Sound>(tag_data, tag) : nullptr;
     if(owner == nullptr) {
         throw std::runtime_error("Invalid sound tag in permutation");
     }

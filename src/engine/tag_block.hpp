@@ -23,8 +23,8 @@ std::optional<std::span<T>> block_elements(const TagDataSpaces &tag_data, const 
     if(block.count == 0) {
         return std::span<T>();
     }
-    const std::byte *elements = tag_data.bytes(reinterpret_cast<std::uintptr_t>(block.elements),
-                                               std::uint64_t{block.count} * sizeof(T));
+    const std::byte *elements =
+        tag_data.bytes(reinterpret_cast<std::uintptr_t>(block.elements), std::uint64_t{block.count} * sizeof(T));
     if(elements == nullptr) {
         return std::nullopt;
     }

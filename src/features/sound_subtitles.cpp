@@ -68,9 +68,10 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
     }
     std::optional<std::wstring> text = subtitle_text(permutation);
     if(!text) {
-        logger.warning.logger_stream_print_formatted(
-            "Could not show the subtitle of sound {}: its subtitle data of {} bytes at 0x{:08X} lies outside the tag data",
-            permutation_name(permutation), subtitle.size, reinterpret_cast<std::uintptr_t>(subtitle.pointer));
+        logger.warning.logger_stream_print_formatted("Could not show the subtitle of sound {}: its subtitle data of {} "
+                                                     "bytes at 0x{:08X} lies outside the tag data",
+                                                     permutation_name(permutation), subtitle.size,
+                                                     reinterpret_cast<std::uintptr_t>(subtitle.pointer));
         return;
     }
     if(permutation.samples_pointer == 0) {

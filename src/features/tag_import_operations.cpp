@@ -307,9 +307,8 @@ std::optional<std::string> ReferenceRewrite::walk(Tag &tag, std::uint32_t root, 
     }
     try {
         if(check_in(*space).tree(tag.primary_class, root)) {
-            tag.resolve_dependencies([this, own](ResourceHandle handle) {
-                return handle == from_ && !(own == from_) ? to_ : handle;
-            });
+            tag.resolve_dependencies(
+                [this, own](ResourceHandle handle) { return handle == from_ && !(own == from_) ? to_ : handle; });
         }
         // A class without a known tree has no references to walk.
         return std::nullopt;
@@ -333,8 +332,8 @@ void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
     if(tag.indexed != 0) {
         // An indexed sound's tree lies in the game's resource files, not in the tag data (an imported one
         // keeps the addresses of its map's file): only its promotion sound is the map's.
-        constexpr std::uint32_t promotion_handle = offsetof(Engine::TagDefinitions::Sound, promotion_sound) +
-                                                   offsetof(Engine::TagDependency, tag_handle);
+        constexpr std::uint32_t promotion_handle =
+            offsetof(Engine::TagDefinitions::Sound, promotion_sound) + offsetof(Engine::TagDependency, tag_handle);
         if(Space *space = space_of(root, promotion_handle + sizeof(ResourceHandle))) {
             auto *handle = space->view.structure<ResourceHandle>(std::uint64_t{root} + promotion_handle);
             if(*handle == from_ && !(own == from_)) {
@@ -343,9 +342,9 @@ void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
         }
         return;
     }
-    logger.warning.logger_stream_print_formatted(
-        "Cannot replace references in the tag {}: {}",
-        known_text(state_, tag.path).value_or(fmt::format("#{}", index)), *fault);
+    logger.warning.logger_stream_print_formatted("Cannot replace references in the tag {}: {}",
+                                                 known_text(state_, tag.path).value_or(fmt::format("#{}", index)),
+                                                 *fault);
 }
 
 template <typename Request>

@@ -45,12 +45,19 @@ using Engine::Tag;
 
 constexpr std::uint32_t region_end = 0x40440000 + Engine::tag_data_region_size;
 
-const std::vector<std::string> hostile_maps = {
-    "hostile_base",           "hostile_icons_past_region",   "hostile_sequences_past_region",
-    "hostile_sprites_low",    "hostile_bitmap_data_low",     "hostile_hud_globals_in_process",
-    "hostile_subtitle_low",   "hostile_subtitle_in_process", "hostile_owner_root_low",
-    "hostile_owner_pitch_ranges_low", "hostile_weapon_block_low", "hostile_root_on_header",
-    "hostile_tag_array_at_region_end"};
+const std::vector<std::string> hostile_maps = {"hostile_base",
+                                               "hostile_icons_past_region",
+                                               "hostile_sequences_past_region",
+                                               "hostile_sprites_low",
+                                               "hostile_bitmap_data_low",
+                                               "hostile_hud_globals_in_process",
+                                               "hostile_subtitle_low",
+                                               "hostile_subtitle_in_process",
+                                               "hostile_owner_root_low",
+                                               "hostile_owner_pitch_ranges_low",
+                                               "hostile_weapon_block_low",
+                                               "hostile_root_on_header",
+                                               "hostile_tag_array_at_region_end"};
 
 // Button 0 shows the A button's icon (icon 0), button 1 the trigger's (icon 1), button 3 icon 3, which
 // the valid map does not have.
@@ -179,9 +186,9 @@ protected:
         new_transcript_lines();
         game_main_loop_tick();
         const std::vector<std::string> lines = new_transcript_lines();
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [](const std::string &line) { return line.starts_with("game tick "); }))
-            << testing::PrintToString(lines);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+            return line.starts_with("game tick ");
+        })) << testing::PrintToString(lines);
     }
 
     template <typename T>
@@ -205,8 +212,7 @@ TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
         {"hostile_base", 3, button_name(3), nullptr}, // no icon 3
         {"hostile_icons_past_region", 3, button_name(3), "3: the HUD globals' button icons lie outside the tag data"},
         {"hostile_icons_past_region", 0, button_name(0), "0: the HUD globals' button icons lie outside the tag data"},
-        {"hostile_sequences_past_region", 1, button_name(1),
-         "1: the icon bitmap's sequences lie outside the tag data"},
+        {"hostile_sequences_past_region", 1, button_name(1), "1: the icon bitmap's sequences lie outside the tag data"},
         {"hostile_sprites_low", 0, button_name(0), "The sequence's sprites lie outside the tag data"},
         {"hostile_sprites_low", 1, trigger_sprite, nullptr}, // the trigger's sprites are the map's
         {"hostile_bitmap_data_low", 0, button_name(0), "The bitmap's bitmap data lie outside the tag data"},
@@ -224,7 +230,8 @@ TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
         EXPECT_EQ(hold_gamepad_button(c.button), c.shown);
         const std::string log = new_log();
         if(c.logged != nullptr) {
-            const std::string line = (std::string_view(c.logged).starts_with("The ") ? sprite_size : outside) + c.logged;
+            const std::string line =
+                (std::string_view(c.logged).starts_with("The ") ? sprite_size : outside) + c.logged;
             EXPECT_EQ(occurrences(log, line), 1U) << log;
         }
         else {
@@ -296,7 +303,8 @@ TEST_F(HostileMaps, TheReferenceRewriteWalksOnlyTreesThatLieInTheTagData) {
     };
     const Case cases[] = {
         {"hostile_base", nullptr},
-        {"hostile_weapon_block_low", "weapons\\rifle\\rifle: its block at 0x00001000 of 16 bytes lies outside the tag data"},
+        {"hostile_weapon_block_low",
+         "weapons\\rifle\\rifle: its block at 0x00001000 of 16 bytes lies outside the tag data"},
         // The walk would write into the tag data header.
         {"hostile_root_on_header",
          "weapons\\rifle\\rifle: its root structure at 0x40440000 of 1288 bytes overlaps other tag data"},
@@ -319,8 +327,9 @@ TEST_F(HostileMaps, TheReferenceRewriteWalksOnlyTreesThatLieInTheTagData) {
             EXPECT_EQ(weapon.predicted_resources.elements[0].tag, sound);
         }
         if(c.logged == nullptr || !std::string_view(c.logged).starts_with("ui")) {
-            EXPECT_EQ(root<HudGlobals>(tag_of("ui\\hud\\default", Engine::TAG_CLASS_HUD_GLOBALS)).icon_bitmap.tag_handle,
-                      sound);
+            EXPECT_EQ(
+                root<HudGlobals>(tag_of("ui\\hud\\default", Engine::TAG_CLASS_HUD_GLOBALS)).icon_bitmap.tag_handle,
+                sound);
         }
         expect_the_game_goes_on();
     }

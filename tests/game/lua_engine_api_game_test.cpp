@@ -42,8 +42,10 @@ extern "C" Vornelt::Engine::Tag *__wrap__ZN7Vornelt6Engine7get_tagEj(std::uint32
     tag_lookups_by_index++;
     return __real__ZN7Vornelt6Engine7get_tagEj(index);
 }
-extern "C" Vornelt::Engine::Tag *__real__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(Vornelt::Engine::ResourceHandle handle);
-extern "C" Vornelt::Engine::Tag *__wrap__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(Vornelt::Engine::ResourceHandle handle) {
+extern "C" Vornelt::Engine::Tag *
+__real__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(Vornelt::Engine::ResourceHandle handle);
+extern "C" Vornelt::Engine::Tag *
+__wrap__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(Vornelt::Engine::ResourceHandle handle) {
     tag_lookups_by_handle++;
     return __real__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(handle);
 }
@@ -238,8 +240,8 @@ TEST_F(LuaEngineApi, ANumberAbove0xFFFEIsLookedUpAsAHandleAndNoOtherAsAnIndex) {
         const char *argument;
         bool handle;
     };
-    const Case cases[] = {{"0", false}, {"0xFFFE", false}, {"-1", false}, {"0xFFFF", true}, {"0x10000", true},
-                          {"0xFFFFFFFF", true}};
+    const Case cases[] = {{"0", false},     {"0xFFFE", false}, {"-1", false},
+                          {"0xFFFF", true}, {"0x10000", true}, {"0xFFFFFFFF", true}};
     for(const Case &c : cases) {
         SCOPED_TRACE(c.argument);
         const std::uint32_t by_index = tag_lookups_by_index, by_handle = tag_lookups_by_handle;

@@ -34,7 +34,9 @@ void TagDataCheck::ByteMap::forget() noexcept {
 }
 
 void TagDataCheck::ByteMap::set(std::uint32_t begin, std::uint32_t end, bool marked) noexcept {
-    const auto apply = [marked](std::uint32_t &word, std::uint32_t mask) { word = marked ? word | mask : word & ~mask; };
+    const auto apply = [marked](std::uint32_t &word, std::uint32_t mask) {
+        word = marked ? word | mask : word & ~mask;
+    };
     const std::uint32_t first = begin / 32, last = (end - 1) / 32;
     if(first == last) {
         apply(words_[first], bits(begin % 32, (end - 1) % 32));
