@@ -1,5 +1,6 @@
 #include <vornelt/engine/sound.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -24,21 +25,16 @@ using TagDefinitions::SoundPermutation;
 using TagDefinitions::SoundSampleRate;
 
 /// Whether the permutation is one of the sound's, in the permutations of one of its pitch ranges. The
-/// sound's blocks come from the map: blocks that do not lie in the tag data are refused.
+/// pitch ranges come from the map: when they do not lie in the tag data, the sound is refused.
 bool sound_has_permutation(const TagDataSpaces &tag_data, const Sound &sound, const SoundPermutation *permutation) {
     const auto pitch_ranges = block_elements(tag_data, sound.pitch_ranges);
     if(!pitch_ranges) {
         throw std::runtime_error("The sound's pitch ranges lie outside the tag data");
     }
-    for(const auto &pitch_range : *pitch_ranges) {
-        if(block_holds(pitch_range.permutations, permutation)) {
-            if(!block_elements(tag_data, pitch_range.permutations)) {
-                throw std::runtime_error("The sound's permutations lie outside the tag data");
-            }
-            return true;
-        }
-    }
-    return false;
+    // Whether a pitch range's permutations hold it is a comparison of addresses: nothing more is read.
+    return std::any_of(pitch_ranges->begin(), pitch_ranges->end(), [permutation](const auto &pitch_range) {
+        return block_holds(pitch_range.permutations, permutation);
+    });
 }
 
 /// The playing time of decoded PCM in milliseconds, rounded up: bytes ÷ (bits per sample ÷ 8) ÷ channels
