@@ -369,20 +369,34 @@ TEST_F(HostileMaps, TheRewriteReadsNoBytesThatAPreviousMapLeftInTheRegion) {
     expect_the_game_goes_on();
 }
 
-TEST_F(HostileMaps, AnImportedIndexedSoundKeepsItsTreeUnwalkedAndItsPromotionSoundRewritten) {
-    // Its pitch ranges keep the secondary map's addresses, which lie in the loaded map's region here.
+TEST_F(HostileMaps, ImportedTagsAndCopiesAreRewrittenButAnIndexedSoundsTreeIsNotWalked) {
+    // The indexed sound's pitch ranges keep the secondary map's addresses, which lie in the loaded map's
+    // region here. The imported weapon's dependencies name their paths in the secondary map's tag data,
+    // and the copy's in the loaded map's.
     load("hostile_base", [] {
-        Features::import_tag_from_map(std::string("hostile_indexed_sounds"), "sound\\resource\\indexed",
-                                      Engine::TAG_CLASS_SOUND);
+        for(const char *path : {"sound\\resource\\indexed", "weapons\\imported\\gun"}) {
+            Features::import_tag_from_map(std::string("hostile_indexed_sounds"), path, Engine::TAG_CLASS_NONE);
+        }
     });
+    const ResourceHandle copy =
+        Features::clone_tag(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_WEAPON).handle, "copy");
     new_log();
     const Tag &indexed = tag_of("sound\\resource\\indexed", Engine::TAG_CLASS_SOUND);
     const ResourceHandle promotion = tag_of("sound\\resource\\promotion", Engine::TAG_CLASS_SOUND).handle;
     ASSERT_EQ(root<Sound>(indexed).promotion_sound.tag_handle, promotion);
     ASSERT_EQ(root<Sound>(indexed).pitch_ranges.count, 0x100000U);
+    const auto &gun = root<Weapon>(tag_of("weapons\\imported\\gun", Engine::TAG_CLASS_WEAPON));
+    ASSERT_EQ(gun.model.tag_handle, promotion);
     const ResourceHandle line = tag_of("sound\\dialog\\line", Engine::TAG_CLASS_SOUND).handle;
     Features::replace_tag_references(promotion, line);
     EXPECT_EQ(root<Sound>(indexed).promotion_sound.tag_handle, line);
+    EXPECT_EQ(gun.model.tag_handle, line);
+    EXPECT_EQ(gun.predicted_resources.elements[0].tag, line);
+    const ResourceHandle bitmap = tag_of("ui\\hud\\bitmaps\\button_icons", Engine::TAG_CLASS_BITMAP).handle;
+    const auto &copied = root<Weapon>(*Engine::get_tag(copy));
+    ASSERT_EQ(copied.predicted_resources.elements[0].tag, bitmap);
+    Features::replace_tag_references(bitmap, line);
+    EXPECT_EQ(copied.predicted_resources.elements[0].tag, line);
     EXPECT_EQ(occurrences(new_log(), "WARN"), 0U);
     expect_the_game_goes_on();
 }
