@@ -51,6 +51,7 @@ const std::vector<std::string> hostile_maps = {"hostile_base",
                                                "hostile_sprites_low",
                                                "hostile_bitmap_data_low",
                                                "hostile_hud_globals_in_process",
+                                               "hostile_icon_bitmap_in_process",
                                                "hostile_subtitle_low",
                                                "hostile_subtitle_in_process",
                                                "hostile_owner_root_low",
@@ -217,6 +218,7 @@ TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
         {"hostile_sprites_low", 1, trigger_sprite, nullptr}, // the trigger's sprites are the map's
         {"hostile_bitmap_data_low", 0, button_name(0), "The bitmap's bitmap data lie outside the tag data"},
         {"hostile_hud_globals_in_process", 0, button_name(0), "0: the HUD globals lie outside the tag data"},
+        {"hostile_icon_bitmap_in_process", 0, button_name(0), "0: the icon bitmap's data lie outside the tag data"},
         // The bitmap's entry would lie past the tag data region: the map has no such tag.
         {"hostile_tag_array_at_region_end", 0, button_name(0), nullptr},
     };
