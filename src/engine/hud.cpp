@@ -19,23 +19,38 @@ struct SpriteOfBitmap {
     const TagDefinitions::BitmapData *bitmap_data;
 };
 
+/// The element of an index of a block of a bitmap: `invalid_index` when the index is not below the count,
+/// `outside` when the elements do not lie in the tag data.
+template <typename T>
+const T &bitmap_element(const TagDataSpaces &tag_data, const TagReflexive<T> &block, std::size_t index,
+                        const char *invalid_index, const char *outside) {
+    if(index >= block.count) {
+        throw std::runtime_error(invalid_index);
+    }
+    const auto elements = block_elements(tag_data, block);
+    if(!elements) {
+        throw std::runtime_error(outside);
+    }
+    return (*elements)[index];
+}
+
 SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t sequence_index, std::size_t sprite_index) {
     if(bitmap == nullptr) {
         throw std::runtime_error("Invalid bitmap");
     }
-    const auto *sequence = block_element(bitmap->bitmap_group_sequence, sequence_index);
-    if(sequence == nullptr) {
-        throw std::runtime_error("Invalid sequence index");
+    // The bitmap's blocks come from the map.
+    const TagDataSpaces tag_data = loaded_tag_data();
+    if(!tag_data.contains(reinterpret_cast<std::uintptr_t>(bitmap), sizeof(*bitmap))) {
+        throw std::runtime_error("The bitmap lies outside the tag data");
     }
-    const auto *sprite = block_element(sequence->sprites, sprite_index);
-    if(sprite == nullptr) {
-        throw std::runtime_error("Invalid sprite index");
-    }
-    const auto *bitmap_data = block_element(bitmap->bitmap_data, sprite->bitmap_index);
-    if(bitmap_data == nullptr) {
-        throw std::runtime_error("Invalid bitmap index in sprite");
-    }
-    return {sprite, bitmap_data};
+    const auto &sequence = bitmap_element(tag_data, bitmap->bitmap_group_sequence, sequence_index,
+                                          "Invalid sequence index", "The bitmap's sequences lie outside the tag data");
+    const auto &sprite = bitmap_element(tag_data, sequence.sprites, sprite_index, "Invalid sprite index",
+                                        "The sequence's sprites lie outside the tag data");
+    const auto &bitmap_data =
+        bitmap_element(tag_data, bitmap->bitmap_data, sprite.bitmap_index, "Invalid bitmap index in sprite",
+                       "The bitmap's bitmap data lie outside the tag data");
+    return {&sprite, &bitmap_data};
 }
 
 /// A sprite's extent (a difference of fractions) times the bitmap's size, cut toward zero; an extent

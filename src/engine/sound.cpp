@@ -1,5 +1,6 @@
 #include <vornelt/engine/sound.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -23,15 +24,17 @@ using TagDefinitions::SoundFormat;
 using TagDefinitions::SoundPermutation;
 using TagDefinitions::SoundSampleRate;
 
-/// Whether the permutation is one of the sound's, in the permutations of one of its pitch ranges.
-bool sound_has_permutation(const Sound &sound, const SoundPermutation *permutation) noexcept {
-    for(std::uint32_t index = 0; index < sound.pitch_ranges.count; index++) {
-        const auto *pitch_range = block_element(sound.pitch_ranges, index);
-        if(pitch_range != nullptr && block_holds(pitch_range->permutations, permutation)) {
-            return true;
-        }
+/// Whether the permutation is one of the sound's, in the permutations of one of its pitch ranges. The
+/// pitch ranges come from the map: when they do not lie in the tag data, the sound is refused.
+bool sound_has_permutation(const TagDataSpaces &tag_data, const Sound &sound, const SoundPermutation *permutation) {
+    const auto pitch_ranges = block_elements(tag_data, sound.pitch_ranges);
+    if(!pitch_ranges) {
+        throw std::runtime_error("The sound's pitch ranges lie outside the tag data");
     }
-    return false;
+    // Whether a pitch range's permutations hold it is a comparison of addresses: nothing more is read.
+    return std::any_of(pitch_ranges->begin(), pitch_ranges->end(), [permutation](const auto &pitch_range) {
+        return block_holds(pitch_range.permutations, permutation);
+    });
 }
 
 /// The playing time of decoded PCM in milliseconds, rounded up: bytes ÷ (bits per sample ÷ 8) ÷ channels
@@ -64,13 +67,16 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
     if(permutation == nullptr) {
         throw std::runtime_error("Invalid permutation");
     }
+    const TagDataSpaces tag_data = loaded_tag_data();
     const Tag *tag = get_tag(permutation->sound_tag_handle_0);
-    if(tag == nullptr || tag->primary_class != TAG_CLASS_SOUND || tag->data == nullptr ||
-       tag->data == reinterpret_cast<std::byte *>(ResourceHandle::none)) {
+    // A sound without a root, or whose root does not lie in the tag data, is no sound to measure.
+    const Sound *owner =
+        tag != nullptr && tag->primary_class == TAG_CLASS_SOUND ? tag_root<Sound>(tag_data, tag) : nullptr;
+    if(owner == nullptr) {
         throw std::runtime_error("Invalid sound tag in permutation");
     }
-    const auto &sound = *reinterpret_cast<const Sound *>(tag->data);
-    if(!sound_has_permutation(sound, permutation)) {
+    const Sound &sound = *owner;
+    if(!sound_has_permutation(tag_data, sound, permutation)) {
         throw std::runtime_error("Permutation not found in sound");
     }
     std::uint32_t channels;

@@ -35,7 +35,14 @@ Tag *get_tag(std::uint32_t index) noexcept {
     if(index == ResourceHandle::none || index >= header->tag_count) {
         return nullptr;
     }
-    return header->tag_array + index;
+    // The array's address and count come from the map: an entry is read only where it lies in the tag
+    // data region or in the tag array that tag importing gave the game.
+    const std::uint64_t entry =
+        std::uint64_t{reinterpret_cast<std::uintptr_t>(header->tag_array)} + std::uint64_t{index} * sizeof(Tag);
+    if(!tag_data_region().contains(entry, sizeof(Tag)) && !in_imported_tag_array(entry, sizeof(Tag))) {
+        return nullptr;
+    }
+    return reinterpret_cast<Tag *>(static_cast<std::uintptr_t>(entry));
 }
 
 Tag *get_tag(ResourceHandle handle) noexcept {

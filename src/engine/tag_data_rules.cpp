@@ -41,8 +41,8 @@ constexpr auto classes_with_roots = [] {
 static_assert(classes_with_roots.size() == 77);
 
 /// The tags that the duplicate rule has seen: an open-addressed table of their indices and the hashes of
-/// their classes and paths, eight bytes a slot, which doubles when half full. One probe sequence per tag
-/// and no allocation per tag; tags whose hashes agree are compared by the caller's `same_as`.
+/// their paths, eight bytes a slot, which doubles when half full. One probe sequence per tag and no
+/// allocation per tag; tags whose hashes agree are compared, class and path, by the caller's `same_as`.
 class SeenTags {
 public:
     /// Room for `expected` tags without growing (within reason: a tag count from a map may lie).
@@ -54,8 +54,8 @@ public:
         slots_.resize(size);
     }
 
-    static std::uint32_t hash(std::uint32_t tag_class, std::string_view path) noexcept {
-        std::uint32_t value = 2166136261U ^ tag_class; // FNV-1a
+    static std::uint32_t hash(std::string_view path) noexcept {
+        std::uint32_t value = 2166136261U; // FNV-1a
         for(char c : path) {
             value = (value ^ static_cast<unsigned char>(c)) * 16777619U;
         }
@@ -208,7 +208,7 @@ bool tag_data_breaks_a_rule(const TagDataView &view, const std::byte *tag_array_
         auto same_as = [&](std::uint32_t other) {
             return word(tag(other) + tag_primary_class) == tag_class && path_of(tag(other)) == path;
         };
-        if(!earlier.insert(index, SeenTags::hash(tag_class, *path), same_as)) {
+        if(!earlier.insert(index, SeenTags::hash(*path), same_as)) {
             return true;
         }
     }

@@ -20,6 +20,9 @@ struct Registry {
     std::mutex mutex;
     /// Replaced whole, never changed, so that a reader's spaces stay as they were; guarded by `mutex`.
     std::shared_ptr<const Registration> registration;
+    /// The registered tag array (its owner keeps it alive until it withdraws it); guarded by `mutex`.
+    const Tag *tag_array = nullptr;
+    std::uint32_t tag_count = 0;
 };
 
 /// Never freed: the importing state, which withdraws its blocks when it ends, may end after any static.
@@ -94,6 +97,31 @@ void withdraw_imported_tag_data(const std::byte *block) noexcept {
             rest.clear(); // the block must go in any case, and the others with it
         }
         before = std::exchange(imported.registration, registration_of(std::move(rest)));
+    }
+}
+
+bool in_imported_tag_array(std::uint64_t address, std::uint64_t size) noexcept {
+    Registry &imported = registry();
+    std::lock_guard lock(imported.mutex);
+    const auto first = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(imported.tag_array));
+    const std::uint64_t bytes = std::uint64_t{imported.tag_count} * sizeof(Tag);
+    return imported.tag_array != nullptr && address >= first && address - first <= bytes &&
+           size <= bytes - (address - first);
+}
+
+void register_imported_tag_array(const Tag *tags, std::uint32_t count) noexcept {
+    Registry &imported = registry();
+    std::lock_guard lock(imported.mutex);
+    imported.tag_array = tags;
+    imported.tag_count = tags != nullptr ? count : 0;
+}
+
+void withdraw_imported_tag_array(const Tag *tags) noexcept {
+    Registry &imported = registry();
+    std::lock_guard lock(imported.mutex);
+    if(tags != nullptr && imported.tag_array == tags) {
+        imported.tag_array = nullptr;
+        imported.tag_count = 0;
     }
 }
 

@@ -119,4 +119,18 @@ void register_imported_tag_data(std::vector<ImportedTagDataBlock> blocks) noexce
 /// registered.
 void withdraw_imported_tag_data(const std::byte *block) noexcept;
 
+// The tag array that tag importing gives the game in place of the map's own (the loaded map's tags, then
+// the imported tags and the copies): its entries are looked up like those of the region.
+
+/// Whether the `size` bytes from `address` on lie in the registered tag array.
+bool in_imported_tag_array(std::uint64_t address, std::uint64_t size) noexcept;
+
+/// Makes `count` entries at `tags` the registered tag array, in place of the one before; registered
+/// before the game's tag data header is pointed at them.
+void register_imported_tag_array(const Tag *tags, std::uint32_t count) noexcept;
+
+/// Withdraws the tag array that begins at `tags` (whose owner is about to free it), when it is the one
+/// registered.
+void withdraw_imported_tag_array(const Tag *tags) noexcept;
+
 } // namespace Vornelt::Engine

@@ -25,6 +25,7 @@
 #include <vornelt/logger.hpp>
 
 #include "engine/tag_block.hpp"
+#include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::Features {
@@ -101,31 +102,67 @@ std::optional<std::int8_t> icon_index_of(const HudHoldToActionMessageButton &but
     return static_cast<std::int8_t>(value->get<std::int64_t>() & 0xFF);
 }
 
-/// Resolves a button's icon on the loaded map; the entry stays not valid where anything is missing.
+/// Logs why a button has no icon: the map data that it needs does not lie in the tag data.
+void log_icon_data_outside(const HudHoldToActionMessageButton &button, const char *what) {
+    logger.warning.logger_stream_print_formatted("Cannot show the HUD button icon of {}: {} lie outside the tag data",
+                                                 icon_key(button).value_or("a button"), what);
+}
+
+/// Resolves a button's icon on the loaded map; the entry stays not valid where anything is missing. The
+/// HUD globals, the icon bitmap and their blocks come from the map: each is read where it lies in the tag
+/// data, and the entry stays not valid (with a warning) where it lies elsewhere.
 HudButtonIconCacheEntry resolve_icon(const HudHoldToActionMessageButton &button) {
     HudButtonIconCacheEntry entry{};
     entry.button = button;
     const auto index = icon_index_of(button);
-    const Engine::TagDefinitions::HudGlobals *hud_globals = Engine::get_hud_globals();
-    if(!index || *index < 0 || hud_globals == nullptr) {
+    const Engine::TagDefinitions::HudGlobals *hud_globals_address = Engine::get_hud_globals();
+    if(!index || *index < 0 || hud_globals_address == nullptr) {
         return entry;
     }
-    const HUDGlobalsButtonIcon *icon = Engine::block_element(hud_globals->button_icons, *index);
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+    const auto *hud_globals = tag_data.structure<const Engine::TagDefinitions::HudGlobals>(
+        reinterpret_cast<std::uintptr_t>(hud_globals_address));
+    if(hud_globals == nullptr) {
+        log_icon_data_outside(button, "the HUD globals");
+        return entry;
+    }
+    if(static_cast<std::uint32_t>(*index) >= hud_globals->button_icons.count) {
+        return entry;
+    }
+    const auto icons = Engine::block_elements(tag_data, hud_globals->button_icons);
+    if(!icons) {
+        log_icon_data_outside(button, "the HUD globals' button icons");
+        return entry;
+    }
+    const HUDGlobalsButtonIcon &icon = (*icons)[static_cast<std::size_t>(*index)];
     const Engine::ResourceHandle bitmap_tag = hud_globals->icon_bitmap.tag_handle;
-    const Engine::Tag *tag = icon != nullptr && !bitmap_tag.is_none() ? Engine::get_tag(bitmap_tag) : nullptr;
-    if(tag == nullptr || tag->primary_class != Engine::TAG_CLASS_BITMAP || tag->data == nullptr ||
-       reinterpret_cast<std::uintptr_t>(tag->data) == Engine::ResourceHandle::none) {
+    const Engine::Tag *tag = !bitmap_tag.is_none() ? Engine::get_tag(bitmap_tag) : nullptr;
+    const auto root = reinterpret_cast<std::uintptr_t>(tag != nullptr ? tag->data : nullptr);
+    if(tag == nullptr || tag->primary_class != Engine::TAG_CLASS_BITMAP || root == 0 ||
+       root == Engine::ResourceHandle::none) {
         return entry;
     }
-    auto *bitmap = reinterpret_cast<Bitmap *>(tag->data);
-    const auto *sequence = Engine::block_element(bitmap->bitmap_group_sequence, icon->sequence_index);
-    if(sequence == nullptr || sequence->sprites.count == 0) {
+    auto *bitmap = Engine::tag_root<Bitmap>(tag_data, tag);
+    if(bitmap == nullptr) {
+        log_icon_data_outside(button, "the icon bitmap's data");
+        return entry;
+    }
+    if(icon.sequence_index >= bitmap->bitmap_group_sequence.count) {
+        return entry;
+    }
+    const auto sequences = Engine::block_elements(tag_data, bitmap->bitmap_group_sequence);
+    if(!sequences) {
+        log_icon_data_outside(button, "the icon bitmap's sequences");
+        return entry;
+    }
+    const auto &sequence = (*sequences)[icon.sequence_index];
+    if(sequence.sprites.count == 0) {
         return entry;
     }
     entry.icon_index = *index;
     entry.bitmap = bitmap;
-    entry.sequence_index = icon->sequence_index;
-    entry.sprite_count = sequence->sprites.count;
+    entry.sequence_index = icon.sequence_index;
+    entry.sprite_count = sequence.sprites.count;
     entry.sprite_index = 0;
     entry.last_change = Clock::now();
     try {
@@ -137,8 +174,8 @@ HudButtonIconCacheEntry resolve_icon(const HudHoldToActionMessageButton &button)
                                                      error.what());
         entry.size = {};
     }
-    if(icon->flags.test(Engine::TagDefinitions::HUDInterfaceMessagingFlags::OVERRIDE_DEFAULT_COLOR)) {
-        entry.override_color = icon->override_icon_color;
+    if(icon.flags.test(Engine::TagDefinitions::HUDInterfaceMessagingFlags::OVERRIDE_DEFAULT_COLOR)) {
+        entry.override_color = icon.override_icon_color;
     }
     return entry;
 }

@@ -79,6 +79,7 @@ VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count)
 }
 
 VirtualTagData::~VirtualTagData() {
+    Engine::withdraw_imported_tag_array(tags.data());
     Engine::withdraw_imported_tag_data(data.get());
 }
 

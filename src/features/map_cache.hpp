@@ -53,8 +53,8 @@ public:
     VirtualTagData(const Engine::Tag *loaded_tags, std::uint32_t count);
     VirtualTagData(const VirtualTagData &) = delete;
     VirtualTagData &operator=(const VirtualTagData &) = delete;
-    /// Withdraws the data from the loaded map's tag data spaces, when the game was shown it, before the
-    /// block is freed.
+    /// Withdraws the tag array and the data from the loaded map's tag data spaces, when the game was
+    /// shown them, before they are freed.
     ~VirtualTagData();
 
     /// Copies bytes to the end of the data and returns where they lie there. Throws std::runtime_error

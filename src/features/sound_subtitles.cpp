@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/output/subtitles.hpp>
 
+#include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::Features {
@@ -27,14 +29,16 @@ using Engine::TagDefinitions::SoundPermutation;
 constexpr Engine::ColorARGB subtitle_color{1.0F, 1.0F, 1.0F, 1.0F};
 
 /// The permutation's subtitle text: UTF-16 characters up to the first zero, at most as many as its
-/// data holds; empty when it has none.
-std::wstring subtitle_text(const SoundPermutation &permutation) {
+/// data holds; nothing when its data (whose address and size come from the map) does not lie in the tag
+/// data.
+std::optional<std::wstring> subtitle_text(const SoundPermutation &permutation) {
     const Engine::TagDataOffset &data = permutation.subtitle_data;
-    if(data.size == 0 || data.pointer == nullptr) {
-        return {};
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+    const std::byte *bytes = tag_data.bytes(reinterpret_cast<std::uintptr_t>(data.pointer), data.size);
+    if(bytes == nullptr) {
+        return std::nullopt;
     }
     const std::size_t most = data.size / sizeof(wchar_t);
-    const auto *bytes = static_cast<const std::byte *>(data.pointer);
     std::wstring text;
     for(std::size_t i = 0; i < most; i++) {
         // The data has no alignment of its own.
@@ -62,7 +66,14 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
     if(subtitle.size == 0 || subtitle.pointer == nullptr) {
         return;
     }
-    std::wstring text = subtitle_text(permutation);
+    std::optional<std::wstring> text = subtitle_text(permutation);
+    if(!text) {
+        logger.warning.logger_stream_print_formatted("Could not show the subtitle of sound {}: its subtitle data of {} "
+                                                     "bytes at 0x{:08X} lies outside the tag data",
+                                                     permutation_name(permutation), subtitle.size,
+                                                     reinterpret_cast<std::uintptr_t>(subtitle.pointer));
+        return;
+    }
     if(permutation.samples_pointer == 0) {
         logger.debug.logger_stream_print_formatted("Null samples pointer for sound {}", permutation_name(permutation));
         return;
@@ -77,7 +88,7 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
                                                      permutation_name(permutation), error.what());
         return;
     }
-    add_subtitle(std::move(text), subtitle_color, duration);
+    add_subtitle(std::move(*text), subtitle_color, duration);
 }
 
 } // namespace

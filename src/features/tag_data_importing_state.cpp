@@ -100,6 +100,8 @@ void point_game_at_virtual_tags(TagDataImportingState &state) noexcept {
         spaces.clear(); // imported tags then read as missing
     }
     Engine::register_imported_tag_data(std::move(spaces));
+    Engine::register_imported_tag_array(virtual_tag_data.tags.data(),
+                                        static_cast<std::uint32_t>(virtual_tag_data.tags.size()));
     Engine::TagDataHeader *header = Engine::get_tag_data_address();
     header->tag_array = virtual_tag_data.tags.data();
     header->tag_count = static_cast<std::uint32_t>(virtual_tag_data.tags.size());

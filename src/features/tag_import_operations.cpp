@@ -8,17 +8,26 @@
 #include <vornelt/features/tag_data_importing.hpp>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include <vornelt/engine/core.hpp>
+#include <vornelt/engine/map.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
+#include "engine/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
+#include "engine/tag_definitions/tag_validation.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
 #include "features/tag_data_importing_state.hpp"
 
@@ -28,6 +37,7 @@ namespace {
 
 using Engine::ResourceHandle;
 using Engine::Tag;
+using Engine::TagDefinitions::TagDataCheck;
 
 constexpr std::uint32_t no_root = 0xFFFFFFFF;
 
@@ -185,6 +195,156 @@ Tag *find_tag_copy(const TagDataImportingState &state, const MapCache &cache, Re
         }
     }
     return nullptr;
+}
+
+/// The rewrite of every reference to one tag into another, tag by tag. The trees come from the maps: a
+/// tree is walked only after it was checked in the tag data that holds its root (the game's region as
+/// far as the loaded map's own tag data reaches, the virtual tag data in use, or a secondary map's tag
+/// data), all of its structures inside it and apart from one another and from the tag data header and
+/// tag array there; so the walk follows no address out of that tag data, and what it writes (handles)
+/// changes no count or address that it reads. A tree that fails its check is left alone, with a warning.
+class ReferenceRewrite {
+public:
+    ReferenceRewrite(const TagDataImportingState &state, ResourceHandle from, ResourceHandle to);
+
+    /// Rewrites the references of the tag at an index of the game's tag array.
+    void tag(Tag &tag, std::uint32_t index);
+
+private:
+    struct Space {
+        Engine::TagDataView view;
+        /// Ranges of bytes (offset and size) that no structure may share.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> reserved;
+        std::optional<TagDataCheck> check;
+    };
+
+    Space *space_of(std::uint64_t address, std::uint64_t size) noexcept;
+    /// The check of a space, ready for another tree.
+    TagDataCheck &check_in(Space &space);
+    /// What the tree of a tag whose root lies at `root` does not hold to; nothing when it was walked.
+    std::optional<std::string> walk(Tag &tag, std::uint32_t root, ResourceHandle own);
+
+    const TagDataImportingState &state_;
+    ResourceHandle from_;
+    ResourceHandle to_;
+    std::vector<Space> spaces_;
+};
+
+/// How far the loaded map's own tag data reaches in the game's region: what its cache holds, or else
+/// what the game's header of the loaded map says, no further than the region.
+std::uint32_t loaded_tag_data_size(const TagDataImportingState &state) {
+    if(state.loaded_map_cache) {
+        return state.loaded_map_cache->tag_data_size();
+    }
+    try {
+        const bool demo = Engine::get_engine_edition() == Engine::ENGINE_TYPE_DEMO;
+        const std::uint32_t size =
+            demo ? Engine::get_demo_map_header().tag_data_size : Engine::get_map_header().tag_data_size;
+        return std::min(size, Engine::tag_data_region_size);
+    }
+    catch(const std::exception &) {
+        return Engine::tag_data_region_size;
+    }
+}
+
+ReferenceRewrite::ReferenceRewrite(const TagDataImportingState &state, ResourceHandle from, ResourceHandle to)
+    : state_(state), from_(from), to_(to) {
+    const auto header_size = static_cast<std::uint32_t>(sizeof(Engine::TagDataHeader));
+    Space &region = spaces_.emplace_back(Space{Engine::tag_data_region(), {}, std::nullopt});
+    region.view = {region.view.data(), region.view.address(), loaded_tag_data_size(state)};
+    const std::uint32_t header_end = std::min(header_size, region.view.size());
+    region.reserved.emplace_back(0, header_end);
+    // The game's tag array, as far as it lies in the region behind the header (tag importing gives the
+    // game an array of its own).
+    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+    const std::uint64_t array = reinterpret_cast<std::uintptr_t>(header.tag_array);
+    const std::uint64_t start = std::max<std::uint64_t>(array, std::uint64_t{region.view.address()} + header_end);
+    const std::uint64_t end = std::min(array + std::uint64_t{header.tag_count} * sizeof(Tag),
+                                       std::uint64_t{region.view.address()} + region.view.size());
+    if(start < end) {
+        region.reserved.emplace_back(static_cast<std::uint32_t>(start - region.view.address()),
+                                     static_cast<std::uint32_t>(end - start));
+    }
+    if(state.virtual_tag_data) {
+        const VirtualTagData &virtual_tag_data = *state.virtual_tag_data;
+        spaces_.push_back({Engine::TagDataView::in_memory(virtual_tag_data.data.get(), virtual_tag_data.data_size),
+                           {},
+                           std::nullopt});
+    }
+    for(const auto &map : state.secondary_maps) {
+        // It begins with its own tag data header and tag array, which the import checked to fit.
+        spaces_.push_back({Engine::TagDataView::in_memory(map->tag_data.get(), map->tag_data_size()),
+                           {{0, header_size + map->tag_count() * static_cast<std::uint32_t>(sizeof(Tag))}},
+                           std::nullopt});
+    }
+}
+
+ReferenceRewrite::Space *ReferenceRewrite::space_of(std::uint64_t address, std::uint64_t size) noexcept {
+    for(Space &space : spaces_) {
+        if(space.view.contains(address, size)) {
+            return &space;
+        }
+    }
+    return nullptr;
+}
+
+TagDataCheck &ReferenceRewrite::check_in(Space &space) {
+    if(!space.check) {
+        space.check.emplace(const_cast<std::byte *>(space.view.data()), space.view.size(), space.view.address(),
+                            TagDataCheck::Reach::structures);
+        for(const auto &[offset, size] : space.reserved) {
+            space.check->reserve(offset, size, "tag data header and tag array");
+        }
+    }
+    space.check->forget_trees();
+    return *space.check;
+}
+
+std::optional<std::string> ReferenceRewrite::walk(Tag &tag, std::uint32_t root, ResourceHandle own) {
+    Space *space = space_of(root, 1);
+    if(space == nullptr) {
+        return fmt::format("its data at 0x{:08X} lies outside the tag data", root);
+    }
+    try {
+        if(check_in(*space).tree(tag.primary_class, root)) {
+            tag.resolve_dependencies(
+                [this, own](ResourceHandle handle) { return handle == from_ && !(own == from_) ? to_ : handle; });
+        }
+        // A class without a known tree has no references to walk.
+        return std::nullopt;
+    }
+    catch(const Engine::TagDefinitions::TagDataError &error) {
+        return error.what();
+    }
+}
+
+void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
+    const bool resource_index = tag.indexed != 0 && tag.primary_class != Engine::TAG_CLASS_SOUND;
+    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
+    if(resource_index || root == 0 || root == no_root) {
+        return;
+    }
+    const ResourceHandle own = tag.handle;
+    const std::optional<std::string> fault = walk(tag, root, own);
+    if(!fault) {
+        return;
+    }
+    if(tag.indexed != 0) {
+        // An indexed sound's tree lies in the game's resource files, not in the tag data (an imported one
+        // keeps the addresses of its map's file): only its promotion sound is the map's.
+        constexpr std::uint32_t promotion_handle =
+            offsetof(Engine::TagDefinitions::Sound, promotion_sound) + offsetof(Engine::TagDependency, tag_handle);
+        if(Space *space = space_of(root, promotion_handle + sizeof(ResourceHandle))) {
+            auto *handle = space->view.structure<ResourceHandle>(std::uint64_t{root} + promotion_handle);
+            if(*handle == from_ && !(own == from_)) {
+                *handle = to_;
+            }
+        }
+        return;
+    }
+    logger.warning.logger_stream_print_formatted("Cannot replace references in the tag {}: {}",
+                                                 known_text(state_, tag.path).value_or(fmt::format("#{}", index)),
+                                                 *fault);
 }
 
 template <typename Request>
@@ -406,18 +566,10 @@ Tag *get_imported_tag(const std::string &map_name, const std::string &tag_path, 
 
 void replace_tag_references(ResourceHandle from, ResourceHandle to) {
     std::lock_guard lock(state_mutex());
-    const TagDataImportingState &state = importing_state();
-    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
-    for(std::uint32_t index = 0; index < header.tag_count; index++) {
-        Tag &tag = header.tag_array[index];
-        const bool resource_index = tag.indexed != 0 && tag.primary_class != Engine::TAG_CLASS_SOUND;
-        if(resource_index || !in_known_data(state, tag.data)) {
-            continue;
-        }
-        const ResourceHandle own = tag.handle;
-        tag.resolve_dependencies([own, from, to](ResourceHandle handle) {
-            return handle == from && !(own == from) ? to : handle;
-        });
+    ReferenceRewrite rewrite(importing_state(), from, to);
+    // The count is the game's header's; an entry that does not lie in the tag data ends the array.
+    for(std::uint32_t index = 0; Tag *tag = Engine::get_tag(index); index++) {
+        rewrite.tag(*tag, index);
     }
 }
 

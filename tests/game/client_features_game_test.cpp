@@ -25,11 +25,13 @@
 #include "memory/signature_registry.hpp"
 #include "memory/signature_table.hpp"
 
+#include "added_subtitles.hpp"
 #include "game/game_clock.hpp"
 #include "game/hold_message.hpp"
 #include "game/sounds.hpp"
 #include "game/tags.hpp"
 #include "game_test_support.hpp"
+#include "hold_message_lines.hpp"
 
 extern "C" {
 // The game's region permutation reader as C++ calls it, and the size of its locals at its last call.
@@ -47,30 +49,6 @@ namespace {
 using namespace Vornelt;
 using namespace VorneltTest;
 using namespace std::chrono_literals;
-
-/// What the subtitles were asked to show (see the wrapped add_subtitle below).
-struct Shown {
-    std::wstring text;
-    Engine::ColorARGB color;
-    std::chrono::milliseconds duration;
-};
-std::vector<Shown> subtitles_added;
-
-} // namespace
-
-// The sound subtitles' calls of add_subtitle go through the test (see CMakeLists.txt), which notes them.
-extern "C" void
-__real__ZN7Vornelt12add_subtitleENSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEENS_6Engine9ColorARGBENSt6chrono8durationIxSt5ratioILx1ELx1000EEEE(
-    std::wstring text, Engine::ColorARGB color, std::chrono::milliseconds duration);
-extern "C" void
-__wrap__ZN7Vornelt12add_subtitleENSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEENS_6Engine9ColorARGBENSt6chrono8durationIxSt5ratioILx1ELx1000EEEE(
-    std::wstring text, Engine::ColorARGB color, std::chrono::milliseconds duration) {
-    subtitles_added.push_back({text, color, duration});
-    __real__ZN7Vornelt12add_subtitleENSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEENS_6Engine9ColorARGBENSt6chrono8durationIxSt5ratioILx1ELx1000EEEE(
-        std::move(text), color, duration);
-}
-
-namespace {
 
 // A model of three regions (flags, permutation count, permutations), as the reader reads them.
 struct ModelRegion {
@@ -130,19 +108,7 @@ protected:
 
     /// The sprite drawn for the message of a gamepad button ("0.0000 0.2500 0.0000 0.5000"), or what the
     /// HUD printed instead.
-    static std::string sprite_for(std::uint16_t button) {
-        std::string shown;
-        for(const std::string &line : hold_gamepad_button(button)) {
-            const auto sprite = line.find(", sprite ");
-            if(line.starts_with("hud bitmap drawn") && sprite != std::string::npos) {
-                shown += line.substr(sprite + 9, line.find(", at") - sprite - 9);
-            }
-            else if(line.starts_with("hud button name")) {
-                shown += line;
-            }
-        }
-        return shown;
-    }
+    static std::string sprite_for(std::uint16_t button) { return button_shown(hold_gamepad_button(button)); }
 
     static inline std::vector<RegionRead> regions_before_start_up;
 };
@@ -260,7 +226,7 @@ TEST_F(ClientFeatures, SoundsWithSubtitleTextAreShownForAsLongAsTheyPlay) {
         const std::string before = game_log();
         Standin::game_play_sound(Standin::game_tag_handle(Standin::tag_class("snd!"), c.sound));
         std::vector<std::wstring> shown;
-        for(const Shown &subtitle : subtitles_added) {
+        for(const AddedSubtitle &subtitle : subtitles_added) {
             shown.push_back(subtitle.text);
             EXPECT_EQ(subtitle.duration, c.duration);
             EXPECT_EQ(subtitle.color.alpha, 1.0F);

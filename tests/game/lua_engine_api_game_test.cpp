@@ -35,6 +35,26 @@ extern "C" {
 extern std::uint16_t game_resolution[2];
 }
 
+// The framework's lookups of a tag by index and by handle go through the test (see CMakeLists.txt), which
+// counts them.
+namespace {
+std::uint32_t tag_lookups_by_index = 0;
+std::uint32_t tag_lookups_by_handle = 0;
+} // namespace
+
+extern "C" Vornelt::Engine::Tag *__real__ZN7Vornelt6Engine7get_tagEj(std::uint32_t index);
+extern "C" Vornelt::Engine::Tag *__wrap__ZN7Vornelt6Engine7get_tagEj(std::uint32_t index) {
+    tag_lookups_by_index++;
+    return __real__ZN7Vornelt6Engine7get_tagEj(index);
+}
+extern "C" Vornelt::Engine::Tag *
+__real__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(Vornelt::Engine::ResourceHandle handle);
+extern "C" Vornelt::Engine::Tag *
+__wrap__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(Vornelt::Engine::ResourceHandle handle) {
+    tag_lookups_by_handle++;
+    return __real__ZN7Vornelt6Engine7get_tagENS0_14ResourceHandleE(handle);
+}
+
 namespace {
 
 using namespace Vornelt::Engine;
@@ -218,6 +238,22 @@ TEST_F(LuaEngineApi, TagsAreFoundByIndexHandleOrPathAndClass) {
                   "t.handle.handle, t.dataAddress, t.indexed"),
               "vehicle|unit|object|" + std::to_string(vehicle) + "|" +
                   std::to_string(reinterpret_cast<std::uintptr_t>(tag.data)) + "|false");
+}
+
+TEST_F(LuaEngineApi, ANumberAbove0xFFFEIsLookedUpAsAHandleAndNoOtherAsAnIndex) {
+    struct Case {
+        const char *argument;
+        bool handle;
+    };
+    const Case cases[] = {{"0", false},     {"0xFFFE", false}, {"-1", false},
+                          {"0xFFFF", true}, {"0x10000", true}, {"0xFFFFFFFF", true}};
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.argument);
+        const std::uint32_t by_index = tag_lookups_by_index, by_handle = tag_lookups_by_handle;
+        lua(std::string("Engine.tag.getTag(") + c.argument + ")");
+        EXPECT_EQ(tag_lookups_by_handle - by_handle, c.handle ? 1U : 0U);
+        EXPECT_EQ(tag_lookups_by_index - by_index, c.handle ? 0U : 1U);
+    }
 }
 
 TEST_F(LuaEngineApi, ATagWithoutRootOrPathHasNeitherInLua) {

@@ -48,6 +48,8 @@ constexpr ProtectionCase protection_cases[] = {
     {"rules_duplicate_bitmap", true},
     {"rules_duplicate_without_root", false},
     {"rules_duplicate_after_rootless", false},
+    {"rules_duplicate_among_classes", true},
+    {"rules_same_path_five_classes", false},
     {"rules_duplicate_bsp", true},
     {"rules_tag_array_outside", true},
     {"rules_tag_count_past_region", true},

@@ -89,10 +89,12 @@ VORNELT_API TagDataHeader *get_tag_data_address() noexcept;
 inline constexpr std::uint32_t tag_data_region_size = 0x1700000;
 
 /// The tag of a handle (its index half; the id half is not compared), or null for none and for an index
-/// not below the tag count.
+/// not below the tag count. As the tag array's address and count come from the map, an entry that does
+/// not lie in the tag data region (or in the tag array that tag importing gave the game) is null too.
 VORNELT_API Tag *get_tag(ResourceHandle handle) noexcept;
 
-/// The tag at an index, or null for 0xFFFFFFFF and for an index not below the tag count.
+/// The tag at an index, or null for 0xFFFFFFFF, for an index not below the tag count and for an entry
+/// that does not lie in the tag data, as for a handle.
 VORNELT_API Tag *get_tag(std::uint32_t index) noexcept;
 
 /// The tag of a path and class, found by the game's own tag lookup; null when the game finds none.

@@ -1,8 +1,9 @@
-// The checks of tag data read from a map file into a buffer, before anything follows an address in it:
-// the validating walk (tag_validation_walks.cpp in the build tree, generated from the tag definitions)
-// hands every piece of a tag's tree to the actions here, which check that it lies inside the buffer and
-// hand back where its bytes lie there. The tree keeps its addresses as the file holds them (those of
-// the game's tag data address); nothing is written.
+// The checks of tag data before anything follows an address in it: the validating walk
+// (tag_validation_walks.cpp in the build tree, generated from the tag definitions) hands every piece of
+// a tag's tree to the actions here, which check that it lies inside a buffer of tag data and hand back
+// where its bytes lie there. The buffer is a map file's tag data read into memory, whose trees keep
+// their addresses as the file holds them (those of the game's tag data address), or tag data that lies
+// at its own addresses (the loaded map's, before a walker writes into it); nothing is written.
 //
 // The structures of the trees (each root and the element arrays of the blocks) must not share a byte,
 // and no path may share one with a structure: the walkers later write into each structure (moved
@@ -19,6 +20,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/tag_definitions/tag_data.hpp"
@@ -34,14 +36,25 @@ public:
     std::optional<std::uint32_t> tag;
 };
 
-/// The tag data of a map file in a buffer: `size` bytes at `data`, which the file addresses from the
-/// game's tag data address 0x40440000 on.
+/// The tag data in a buffer: `size` bytes at `data`, which the trees address from `address` on (for a
+/// map file's tag data, the game's tag data address 0x40440000).
 class TagDataCheck {
 public:
-    TagDataCheck(std::byte *data, std::uint32_t size);
+    /// What the check follows of a tree: every piece (for the walks that copy it), or its structures
+    /// alone (for a walk that reads and writes nothing else, such as the resolution of dependencies, over
+    /// trees whose paths and data blobs may lie in other tag data).
+    enum class Reach : std::uint8_t { whole_trees, structures };
+
+    TagDataCheck(std::byte *data, std::uint32_t size, std::uint32_t address = tag_data_address,
+                 Reach reach = Reach::whole_trees);
 
     /// The tag that the pieces met from now on belong to (for the messages).
     void set_tag(std::uint32_t tag) noexcept { tag_ = tag; }
+
+    /// Forgets the structures of the trees checked so far, but not the bytes reserved: the next tree is
+    /// then checked apart from itself and from them alone. Enough for a walker that checks each tree
+    /// just before it writes into it, since its writes cannot change a tree checked after them.
+    void forget_trees() noexcept { structures_.forget(); }
 
     /// The bytes of a structure at an address. Throws TagDataError, naming `what`, when they do not lie
     /// inside the tag data or share a byte with a structure met before.
@@ -50,8 +63,11 @@ public:
     /// The bytes at an address, not marked. Throws TagDataError when they do not lie inside.
     std::byte *bytes(std::uint64_t address, std::uint64_t size, const char *what);
 
+    /// Checks that a data blob's bytes lie inside, when the check follows whole trees.
+    void blob(std::uint64_t address, std::uint64_t size);
+
     /// Checks that the zero-terminated text at an address starts and ends inside, and keeps it for
-    /// `check_paths`.
+    /// `check_paths`, when the check follows whole trees.
     void path(std::uint64_t address, const char *what);
 
     /// Marks bytes that the walks do not reach but that are written or read besides them, as a
@@ -66,7 +82,7 @@ public:
     void check_paths() const;
 
     /// Where an address of the tag data lies in the buffer; the address must lie inside.
-    std::byte *place(std::uint64_t address) const noexcept { return data_ + (address - tag_data_address); }
+    std::byte *place(std::uint64_t address) const noexcept { return data_ + (address - address_); }
 
     static constexpr std::uint32_t tag_data_address = 0x40440000;
 
@@ -82,20 +98,32 @@ private:
     class ByteMap {
     public:
         explicit ByteMap(std::uint32_t size) : words_((std::size_t{size} + 31) / 32) {}
-        /// Marks the bytes from `begin` up to `end`; false when one of them was marked.
-        bool take(std::uint32_t begin, std::uint32_t end) noexcept;
+        /// Marks the bytes from `begin` up to `end`; false when one of them was marked. Unless the marks
+        /// are `lasting`, `forget` clears them again.
+        bool take(std::uint32_t begin, std::uint32_t end, bool lasting = false);
         /// Whether one of the bytes from `begin` up to `end` is marked.
         bool any(std::uint32_t begin, std::uint32_t end) const noexcept;
+        /// Clears the marks that were not lasting.
+        void forget() noexcept;
 
     private:
+        /// Sets or clears the bits of the bytes from `begin` up to `end`.
+        void set(std::uint32_t begin, std::uint32_t end, bool marked) noexcept;
+
         std::vector<std::uint32_t> words_;
+        /// The byte ranges that `forget` clears.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> forgettable_;
     };
 
     bool inside(std::uint64_t address, std::uint64_t size) const noexcept;
+    /// Marks the bytes of a structure, for good when `lasting`; see `structure`.
+    std::byte *mark(std::uint64_t address, std::uint64_t size, const char *what, bool lasting);
     [[noreturn]] void fault(const std::string &message) const;
 
     std::byte *data_;
     std::uint32_t size_;
+    std::uint32_t address_;
+    Reach reach_;
     std::uint32_t tag_ = no_tag;
     ByteMap structures_;
     ByteMap path_starts_;
@@ -124,7 +152,7 @@ struct Validate {
     }
     void data(TagDataOffset &data) const {
         if(data.pointer != nullptr) {
-            check.bytes(address_of(data.pointer), data.size, "data blob");
+            check.blob(address_of(data.pointer), data.size);
         }
     }
     /// The elements of a block where they lie in the buffer. A block that has elements but no address

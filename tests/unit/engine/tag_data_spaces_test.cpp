@@ -146,6 +146,24 @@ TEST(TagDataSpaces, TheImportedTagDataIsTagDataOfTheLoadedMapFromItsRegistration
     EXPECT_TRUE(loaded_tag_data().contains(tag_data_region_address, tag_data_region_size));
 }
 
+TEST(TagDataSpaces, TheImportedTagArrayHoldsItsEntriesFromItsRegistrationUntilItsOwnWithdrawal) {
+    Tag tags[3] = {};
+    const auto entry = [&tags](std::size_t index) {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tags + index));
+    };
+    EXPECT_FALSE(in_imported_tag_array(entry(0), sizeof(Tag)));
+    register_imported_tag_array(tags, 2);
+    EXPECT_TRUE(in_imported_tag_array(entry(0), sizeof(Tag)));
+    EXPECT_TRUE(in_imported_tag_array(entry(1), sizeof(Tag)));
+    EXPECT_FALSE(in_imported_tag_array(entry(2), sizeof(Tag))) << "past its count";
+    EXPECT_FALSE(in_imported_tag_array(entry(1) + 1, sizeof(Tag)));
+    EXPECT_FALSE(in_imported_tag_array(entry(0) - 1, 1));
+    withdraw_imported_tag_array(tags + 1);
+    EXPECT_TRUE(in_imported_tag_array(entry(0), sizeof(Tag))) << "another array's owner withdraws nothing";
+    withdraw_imported_tag_array(tags);
+    EXPECT_FALSE(in_imported_tag_array(entry(0), sizeof(Tag)));
+}
+
 TEST(TagDataSpaces, AnEmptyOrMissingListLeavesTheFirstSpaceAlone) {
     std::byte bytes[4] = {std::byte{'a'}, std::byte{0}, std::byte{'b'}, std::byte{0}};
     const TagDataView first = TagDataView::in_memory(bytes, 2);
