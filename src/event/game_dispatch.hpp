@@ -6,6 +6,8 @@
 
 #include <vornelt/event/event.hpp>
 
+#include "event/listener_counts.hpp"
+
 /// The prefix of a listener's failure while an event raised by a game hook is dispatched.
 #define VORNELT_LISTENER_FAILURE(event_words) "A listener of the " event_words " event failed: "
 
@@ -31,9 +33,14 @@ void run_in_game_hook(std::string_view failure_prefix, Work &&work) noexcept {
 }
 
 /// Dispatches `event` of type T inside a hook of the game's code (see run_in_game_hook) and returns
-/// whether it was cancelled: as the listeners that ran left it, also when a later one failed.
+/// whether it was cancelled: as the listeners that ran left it, also when a later one failed. Where no
+/// listener would be called, nothing is called: the hooks of the game's busiest code raise events that
+/// mostly nobody listens to.
 template <typename T>
 bool dispatch_in_game_hook(std::string_view failure_prefix, T &event) noexcept {
+    if(nothing_to_call<T>()) {
+        return event.cancelled;
+    }
     run_in_game_hook(failure_prefix, [&] { EventHandler<T>::dispatch(event); });
     return event.cancelled;
 }

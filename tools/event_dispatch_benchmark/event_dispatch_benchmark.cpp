@@ -1,9 +1,9 @@
 // The cost of an event hook: a small game function called bare; the same function behind a
-// hook_function cave that raises the frame event before and after it (two dispatches a call) with no
-// listener, one native listener and ten, and four idle ones (one at each priority), all before any Lua
-// state exists; then, with a Lua plugin loaded
-// that listens to the tick event only, the hooked call with no listener of the frame event again, and
-// with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
+// hook_function cave whose functions return at once (what the cave itself costs); behind a cave that
+// raises the frame event before and after it (two dispatches a call) with no listener, one native
+// listener and ten, and four idle ones (one at each priority), all before any Lua state exists; then,
+// with a Lua plugin loaded that listens to the tick event only, the hooked call with no listener of the
+// frame event again, and with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
 // empty Lua function, and the floor of a Lua listener's pass, the two tables that every pass builds
 // anew and the call of the listener with them (also on the C runtime's heap, as a plain state has it).
 //
@@ -27,14 +27,15 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
-#include "benchmark_medians.hpp"
 #include "event/frame_event.hpp"
+#include "median_report.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_list.hpp"
 
 extern "C" {
 int game_function_bare(int value);
 int game_function_hooked(int value);
+int game_function_hooked_empty(int value);
 }
 
 namespace {
@@ -64,6 +65,21 @@ void call_in_a_loop(benchmark::State &state, int (*function)(int)) {
 
 void BM_GameFunctionBare(benchmark::State &state) {
     call_in_a_loop(state, game_function_bare);
+}
+
+void do_nothing() noexcept {}
+
+/// The function behind the same cave with functions that return at once: what the cave itself costs
+/// (the registers and flags saved and restored around each call), which no dispatch can take away.
+void BM_GameFunctionHookedEmpty(benchmark::State &state) {
+    static const bool hooked = [] {
+        Vornelt::Memory::hook_function(reinterpret_cast<void *>(game_function_hooked_empty),
+                                       Vornelt::Memory::HookBeforeFunction(std::function<void()>(do_nothing)),
+                                       std::function<void()>(do_nothing), true);
+        return true;
+    }();
+    (void)hooked;
+    call_in_a_loop(state, game_function_hooked_empty);
 }
 
 /// The hooked function with `listeners` native listeners of the frame event.
@@ -269,35 +285,41 @@ void BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap(benchmark::State &state) {
 
 /// In this order: the Lua plugin comes in with the first benchmark that needs it.
 void register_benchmarks() {
-    using VorneltBenchmark::repeat;
-    repeat("BM_GameFunctionBare", BM_GameFunctionBare);
-    repeat("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
-    repeat("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
-    repeat("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
-    repeat("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
-    repeat("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
-    repeat("BM_BareLuaPcall", BM_BareLuaPcall);
-    repeat("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
-    repeat("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
-    repeat("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap);
+    using VorneltBenchmark::add;
+    add("BM_GameFunctionBare", BM_GameFunctionBare);
+    add("BM_GameFunctionHookedEmpty", BM_GameFunctionHookedEmpty);
+    add("BM_GameFunctionHooked", BM_GameFunctionHooked)->ArgName("native_listeners")->Arg(0)->Arg(1)->Arg(10);
+    add("BM_GameFunctionHookedFourIdleListeners", BM_GameFunctionHookedFourIdleListeners);
+    add("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
+    add("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
+    add("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
+    add("BM_BareLuaPcall", BM_BareLuaPcall);
+    add("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
+    add("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
+    add("BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap", BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap);
 }
 
 void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
-    const auto bare = reporter.timing("BM_GameFunctionBare");
-    const auto hooked = reporter.timing("BM_GameFunctionHooked/native_listeners:0");
-    const auto loaded = reporter.timing("BM_GameFunctionHookedLuaLoaded");
-    const auto listener = reporter.timing("BM_GameFunctionHookedLuaListener");
-    const auto pcall = reporter.timing("BM_BareLuaPcall");
-    const auto floor = reporter.timing("BM_EventTableAndLuaPcall");
+    const auto bare = reporter.find("BM_GameFunctionBare");
+    const auto hooked = reporter.find("BM_GameFunctionHooked/native_listeners:0");
+    const auto loaded = reporter.find("BM_GameFunctionHookedLuaLoaded");
+    const auto listener = reporter.find("BM_GameFunctionHookedLuaListener");
+    const auto pcall = reporter.find("BM_BareLuaPcall");
+    const auto floor = reporter.find("BM_EventTableAndLuaPcall");
     if(!bare || !hooked || !loaded || !listener || !pcall || !floor) {
         return;
     }
-    std::printf("\nmedians of %d runs:\n", VorneltBenchmark::repetitions);
     const double limit = 2 * bare->median + 30;
-    std::printf("  hooked call, no listener, no Lua state       %8.2f ns  (goal: at most 2x bare + 30 ns = %.2f ns)\n",
-                hooked->median, limit);
-    std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  (goal: at most %.2f ns), %.2fx without Lua\n",
-                loaded->median, limit, loaded->median / hooked->median);
+    reporter.print_timing("bare call", "BM_GameFunctionBare");
+    reporter.print_timing("the cave alone, its functions returning at once", "BM_GameFunctionHookedEmpty");
+    std::printf("  hooked call, no listener, no Lua state       %8.2f ns  [%.2f - %.2f]  (goal: at most 2x bare + 30 ns "
+                "= %.2f ns)\n",
+                hooked->median, hooked->least, hooked->most, limit);
+    std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  [%.2f - %.2f]  (goal: at most %.2f ns), "
+                "%.2fx without Lua\n",
+                loaded->median, loaded->least, loaded->most, limit, loaded->median / hooked->median);
+    reporter.print_ratio("hooked call, no listener, Lua plugin loaded / the cave alone",
+                         "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedEmpty");
     reporter.print_ratio("Lua plugin loaded / four idle native listeners, one a priority",
                          "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedFourIdleListeners");
     // Each hooked call raises the frame event twice, before and after the game function.
@@ -308,7 +330,7 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
     std::printf("                                                             %6.2fx the floor, its tables and call, "
                 "of %.2f ns (goal: at most 1.3x)\n",
                 per_event / floor->median, floor->median);
-    if(const auto hooked_floor = reporter.timing("BM_GameFunctionHookedFloorListener")) {
+    if(const auto hooked_floor = reporter.find("BM_GameFunctionHookedFloorListener")) {
         const double floor_per_event = (hooked_floor->median - loaded->median) / 2;
         std::printf("                                                             %6.2fx the floor on the hooked call "
                     "(a native listener that does only that), of %.2f ns\n",
@@ -323,5 +345,5 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 // "-path DIR" is left to the framework, which reads the game directory from the command line itself.
 int main(int argc, char **argv) {
     register_benchmarks();
-    return VorneltBenchmark::run(argc, argv, print_ratios);
+    return VorneltBenchmark::run(argc, argv, 7, print_ratios);
 }

@@ -1,5 +1,6 @@
-// A small game routine and two copies of the game's call of it, cdecl (int) -> int: one called bare,
-// one whose call is hooked, as the game's calls of its tick and frame routines are.
+// A small game routine and three copies of the game's call of it, cdecl (int) -> int: one called bare,
+// one whose call is hooked, as the game's calls of its tick and frame routines are, and one hooked with
+// functions that do nothing.
 .intel_syntax noprefix
 
 .text
@@ -17,3 +18,4 @@ _\name:
 
 GAME_CALL game_function_bare
 GAME_CALL game_function_hooked
+GAME_CALL game_function_hooked_empty

@@ -17,7 +17,7 @@
 
 #include <vornelt/plugins/lua_engine_objects.hpp>
 
-#include "benchmark_medians.hpp"
+#include "median_report.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 
 namespace {
@@ -172,7 +172,7 @@ void BM_ProxyPushOnTheCHeap(benchmark::State &state) {
 }
 
 void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
-    std::printf("\nmedians of %d runs, per operation:\n", VorneltBenchmark::repetitions);
+    std::printf("per operation:\n");
     const double per = loop_length;
     reporter.print_ratio("field read of a proxy / of a plain table", "BM_ProxyNumberRead", "BM_TableRead",
                          "(goal: at most 5x)", per);
@@ -189,15 +189,15 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 } // namespace
 
 int main(int argc, char **argv) {
-    using VorneltBenchmark::repeat;
-    repeat("BM_ProxyNumberRead", BM_ProxyNumberRead);
-    repeat("BM_ProxyNestedRead", BM_ProxyNestedRead);
-    repeat("BM_ProxyNestedReadOnTheCHeap", BM_ProxyNestedReadOnTheCHeap);
-    repeat("BM_ProxyNumberWrite", BM_ProxyNumberWrite);
-    repeat("BM_TableRead", BM_TableRead);
-    repeat("BM_NativeIndexRead", BM_NativeIndexRead);
-    repeat("BM_PushIntegerPop", BM_PushIntegerPop);
-    repeat("BM_ProxyPush", BM_ProxyPush);
-    repeat("BM_ProxyPushOnTheCHeap", BM_ProxyPushOnTheCHeap);
-    return VorneltBenchmark::run(argc, argv, print_ratios);
+    using VorneltBenchmark::add;
+    add("BM_ProxyNumberRead", BM_ProxyNumberRead);
+    add("BM_ProxyNestedRead", BM_ProxyNestedRead);
+    add("BM_ProxyNestedReadOnTheCHeap", BM_ProxyNestedReadOnTheCHeap);
+    add("BM_ProxyNumberWrite", BM_ProxyNumberWrite);
+    add("BM_TableRead", BM_TableRead);
+    add("BM_NativeIndexRead", BM_NativeIndexRead);
+    add("BM_PushIntegerPop", BM_PushIntegerPop);
+    add("BM_ProxyPush", BM_ProxyPush);
+    add("BM_ProxyPushOnTheCHeap", BM_ProxyPushOnTheCHeap);
+    return VorneltBenchmark::run(argc, argv, 7, print_ratios);
 }

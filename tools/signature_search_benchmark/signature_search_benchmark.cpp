@@ -251,7 +251,8 @@ __attribute__((target("sse2,popcnt"))) std::size_t wide_count(std::span<const st
     std::size_t found = 0;
     for(; end - at >= 16; at += 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-        found += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)))));
+        found += static_cast<std::size_t>(
+            std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted)))));
     }
     for(; at != end; ++at) {
         found += *at == byte;
@@ -277,24 +278,23 @@ void one_16_byte_wide_pass(benchmark::State &state) {
 
 } // namespace
 
-constexpr int repetitions = 5;
-BENCHMARK(all_patterns_at_once)->Unit(benchmark::kMillisecond);
-BENCHMARK(each_pattern_on_its_own)->Unit(benchmark::kMillisecond);
-BENCHMARK(framework_rows_at_once)->Unit(benchmark::kMillisecond);
-BENCHMARK(one_memchr_pass)->Unit(benchmark::kMillisecond);
-BENCHMARK(one_16_byte_wide_pass)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv) {
+    using VorneltBenchmark::add;
+    add("all_patterns_at_once", all_patterns_at_once)->Unit(benchmark::kMillisecond);
+    add("each_pattern_on_its_own", each_pattern_on_its_own)->Unit(benchmark::kMillisecond);
+    add("framework_rows_at_once", framework_rows_at_once)->Unit(benchmark::kMillisecond);
+    add("one_memchr_pass", one_memchr_pass)->Unit(benchmark::kMillisecond);
+    add("one_16_byte_wide_pass", one_16_byte_wide_pass)->Unit(benchmark::kMillisecond);
     const SearchData &search = data(); // checked before anything is timed
     if(memchr_count(search.section, search.rarest_byte) != wide_count(search.section, search.rarest_byte)) {
         std::fprintf(stderr, "the 16-byte-wide pass counts other bytes than memchr\n");
         return 1;
     }
-    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+    return VorneltBenchmark::run(argc, argv, 5, [](const VorneltBenchmark::MedianReporter &report) {
         for(const char *base : {"one_memchr_pass", "one_16_byte_wide_pass"}) {
             std::printf("against %s:\n", base);
-            for(const char *name : {"all_patterns_at_once", "framework_rows_at_once", "each_pattern_on_its_own",
-                                    "one_memchr_pass"}) {
+            for(const char *name :
+                {"all_patterns_at_once", "framework_rows_at_once", "each_pattern_on_its_own", "one_memchr_pass"}) {
                 if(name != std::string_view(base)) {
                     report.print_ratio(name, name, base);
                 }

@@ -218,24 +218,23 @@ void BM_OutputFirstTouch(benchmark::State &state) {
 
 } // namespace
 
-constexpr int repetitions = 5;
-BENCHMARK(BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XboxAdpcm)
-    ->ArgNames({"channels", "KiB"})
-    ->ArgsProduct({{1, 2}, {9, 36, 2048}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutputAllocation)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OutputFirstTouch)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char **argv) {
-    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+    using VorneltBenchmark::add;
+    add("BM_OggVorbis_SoundReader", BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
+    add("BM_OggVorbis_VorbisfileLoop", BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
+    add("BM_XboxAdpcm", BM_XboxAdpcm)
+        ->ArgNames({"channels", "KiB"})
+        ->ArgsProduct({{1, 2}, {9, 36, 2048}})
+        ->Unit(benchmark::kMicrosecond);
+    add("BM_OutputAllocation", BM_OutputAllocation)->Unit(benchmark::kMicrosecond);
+    add("BM_OutputFirstTouch", BM_OutputFirstTouch)->Unit(benchmark::kMicrosecond);
+    return VorneltBenchmark::run(argc, argv, 5, [](const VorneltBenchmark::MedianReporter &report) {
         std::printf("Ogg Vorbis, the decoder against vorbisfile's loop (a speed of 1 is vorbisfile's):\n");
         report.print_ratio("decoder", "BM_OggVorbis_SoundReader", "BM_OggVorbis_VorbisfileLoop");
         const auto *ours = report.find("BM_OggVorbis_SoundReader");
         const auto *theirs = report.find("BM_OggVorbis_VorbisfileLoop");
-        if(ours != nullptr && theirs != nullptr && ours->time > 0) {
-            std::printf("  %-52s %9.2f\n", "speed against vorbisfile", theirs->time / ours->time);
+        if(ours != nullptr && theirs != nullptr) {
+            std::printf("  %-58s %9.2f\n", "speed against vorbisfile", theirs->median / ours->median);
         }
         std::printf("Xbox ADPCM, output bytes a second:\n");
         for(const char *name : {"BM_XboxAdpcm/channels:1/KiB:9", "BM_XboxAdpcm/channels:2/KiB:9",
@@ -244,8 +243,8 @@ int main(int argc, char **argv) {
             report.print_counter(name, name, "bytes_per_second", 1e9, "GB/s");
         }
         std::printf("Xbox ADPCM of 2 MiB against what its output's fresh memory costs:\n");
-        for(const char *name : {"BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048",
-                                "BM_OutputAllocation"}) {
+        for(const char *name :
+            {"BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048", "BM_OutputAllocation"}) {
             report.print_ratio(name, name, "BM_OutputFirstTouch");
         }
     });

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark_medians.hpp"
+#include "median_report.hpp"
 #include "tag_binding_cases.hpp"
 #include "tag_reference.hpp"
 
@@ -205,8 +205,8 @@ void BM_ReadPlainTableField(benchmark::State &run) {
 }
 
 void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
-    std::printf("\nmedians of %d runs, %s.%s (first) and .%s (last) of %zu keys:\n", VorneltBenchmark::repetitions,
-                widest().name.c_str(), widest().first.c_str(), widest().last.c_str(), widest().keys.size());
+    std::printf("%s.%s (first) and .%s (last) of %zu keys:\n", widest().name.c_str(), widest().first.c_str(),
+                widest().last.c_str(), widest().keys.size());
     reporter.print_ratio("read of the last key / of the first", "BM_ReadLastKey", "BM_ReadFirstKey",
                          "(no matter the place)");
     reporter.print_ratio("lookup alone, last key / first", "BM_LookUpLastKey", "BM_LookUpFirstKey");
@@ -219,17 +219,17 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
 } // namespace
 
 int main(int argc, char **argv) {
-    using VorneltBenchmark::repeat;
-    repeat("BM_ReadFirstKey", BM_ReadFirstKey);
-    repeat("BM_ReadLastKey", BM_ReadLastKey);
-    repeat("BM_LookUpFirstKey", BM_LookUpFirstKey);
-    repeat("BM_LookUpLastKey", BM_LookUpLastKey);
-    repeat("BM_WalkInOrderToTheLastKey", BM_WalkInOrderToTheLastKey);
-    repeat("BM_ReadIntegerField", BM_ReadIntegerField);
-    repeat("BM_ReadFloatFieldOfABase", BM_ReadFloatFieldOfABase);
-    repeat("BM_ReadNestedProxy", BM_ReadNestedProxy);
-    repeat("BM_ReadEngineValueProxy", BM_ReadEngineValueProxy);
-    repeat("BM_ReadEngineValueProxyField", BM_ReadEngineValueProxyField);
-    repeat("BM_ReadPlainTableField", BM_ReadPlainTableField);
-    return VorneltBenchmark::run(argc, argv, print_ratios);
+    using VorneltBenchmark::add;
+    add("BM_ReadFirstKey", BM_ReadFirstKey);
+    add("BM_ReadLastKey", BM_ReadLastKey);
+    add("BM_LookUpFirstKey", BM_LookUpFirstKey);
+    add("BM_LookUpLastKey", BM_LookUpLastKey);
+    add("BM_WalkInOrderToTheLastKey", BM_WalkInOrderToTheLastKey);
+    add("BM_ReadIntegerField", BM_ReadIntegerField);
+    add("BM_ReadFloatFieldOfABase", BM_ReadFloatFieldOfABase);
+    add("BM_ReadNestedProxy", BM_ReadNestedProxy);
+    add("BM_ReadEngineValueProxy", BM_ReadEngineValueProxy);
+    add("BM_ReadEngineValueProxyField", BM_ReadEngineValueProxyField);
+    add("BM_ReadPlainTableField", BM_ReadPlainTableField);
+    return VorneltBenchmark::run(argc, argv, 7, print_ratios);
 }

@@ -85,8 +85,8 @@ void cache_construction(benchmark::State &state) {
 void file_read(benchmark::State &state) {
     std::vector<std::byte> bytes(secondary_map_size());
     for(auto _ : state) {
-        benchmark::DoNotOptimize(Features::read_file_bytes(secondary_map(), 0, bytes.data(),
-                                                           static_cast<std::uint32_t>(bytes.size())));
+        benchmark::DoNotOptimize(
+            Features::read_file_bytes(secondary_map(), 0, bytes.data(), static_cast<std::uint32_t>(bytes.size())));
     }
     per_map(state);
 }
@@ -111,15 +111,14 @@ void virtual_tag_data_creation(benchmark::State &state) {
 
 } // namespace
 
-constexpr int repetitions = 5;
-BENCHMARK(whole_import)->Unit(benchmark::kMillisecond);
-BENCHMARK(cache_construction)->Unit(benchmark::kMillisecond);
-BENCHMARK(file_read)->Unit(benchmark::kMillisecond);
-BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(virtual_tag_data_creation)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv) {
-    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+    using VorneltBenchmark::add;
+    add("whole_import", whole_import)->Unit(benchmark::kMillisecond);
+    add("cache_construction", cache_construction)->Unit(benchmark::kMillisecond);
+    add("file_read", file_read)->Unit(benchmark::kMillisecond);
+    add("one_memcpy", one_memcpy)->Unit(benchmark::kMillisecond);
+    add("virtual_tag_data_creation", virtual_tag_data_creation)->Unit(benchmark::kMillisecond);
+    return VorneltBenchmark::run(argc, argv, 5, [](const VorneltBenchmark::MedianReporter &report) {
         std::printf("against one memcpy of the map file's bytes:\n");
         for(const char *name : {"whole_import", "cache_construction", "file_read"}) {
             report.print_ratio(name, name, "one_memcpy");
@@ -127,10 +126,12 @@ int main(int argc, char **argv) {
         const auto *whole = report.find("whole_import");
         const auto *construction = report.find("cache_construction");
         const auto *memcpy = report.find("one_memcpy");
-        if(whole != nullptr && construction != nullptr && memcpy != nullptr && memcpy->time > 0) {
-            const double importing = whole->time - construction->time;
-            std::printf("  %-52s %9.3f %-2s %7.2fx one_memcpy\n", "whole_import - cache_construction (the tags' import)",
-                        importing, whole->unit, importing / memcpy->time);
+        if(whole != nullptr && construction != nullptr && memcpy != nullptr) {
+            const double importing = whole->median - construction->median;
+            std::printf("  %-58s %9.3f %-2s / %9.3f %-2s = %6.2fx\n",
+                        "whole_import - cache_construction (the tags' import)", whole->in_unit(importing),
+                        whole->unit_name(), memcpy->in_unit(memcpy->median), memcpy->unit_name(),
+                        importing / memcpy->median);
         }
     });
 }

@@ -182,17 +182,16 @@ void one_memcpy(benchmark::State &state) {
 
 } // namespace
 
-constexpr int repetitions = 5;
-BENCHMARK(rebasing)->Unit(benchmark::kMillisecond);
-BENCHMARK(resolution)->Unit(benchmark::kMillisecond);
-BENCHMARK(deep_copy)->Unit(benchmark::kMillisecond);
-BENCHMARK(deep_copy_with_memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(deep_copy_walk_only)->Unit(benchmark::kMillisecond);
-BENCHMARK(memcpy_per_piece)->Unit(benchmark::kMillisecond);
-BENCHMARK(one_memcpy)->Unit(benchmark::kMillisecond);
-
 int main(int argc, char **argv) {
-    return VorneltBenchmark::run_with_summary(argc, argv, repetitions, [](const VorneltBenchmark::MedianReporter &report) {
+    using VorneltBenchmark::add;
+    add("rebasing", rebasing)->Unit(benchmark::kMillisecond);
+    add("resolution", resolution)->Unit(benchmark::kMillisecond);
+    add("deep_copy", deep_copy)->Unit(benchmark::kMillisecond);
+    add("deep_copy_with_memcpy", deep_copy_with_memcpy)->Unit(benchmark::kMillisecond);
+    add("deep_copy_walk_only", deep_copy_walk_only)->Unit(benchmark::kMillisecond);
+    add("memcpy_per_piece", memcpy_per_piece)->Unit(benchmark::kMillisecond);
+    add("one_memcpy", one_memcpy)->Unit(benchmark::kMillisecond);
+    return VorneltBenchmark::run(argc, argv, 5, [](const VorneltBenchmark::MedianReporter &report) {
         std::printf("against one memcpy of the deep copy's bytes:\n");
         for(const char *name : {"deep_copy", "deep_copy_with_memcpy", "deep_copy_walk_only", "memcpy_per_piece"}) {
             report.print_ratio(name, name, "one_memcpy");

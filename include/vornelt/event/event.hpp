@@ -2,7 +2,7 @@
 // listener registration and removal, and the priority-ordered dispatch.
 //
 // An event type T derives from EventData<T>, adds its argument record `args` and answers
-// `cancellable()` with a constant. The listener list and the handle counter of every type live in
+// `cancellable()` with a constant. The listener lists and the handle counter of every type live in
 // vornelt.dll only: `EventHandler<T>` and `EventListener<T>` are instantiated there and imported by
 // everyone else, so a listener that a plugin adds is called by the framework's own dispatch.
 //
@@ -11,6 +11,8 @@
 // library, it removes the listeners that the plugin left registered (their code lies in that library).
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -134,6 +136,12 @@ struct EventListener {
     /// How many dispatches are calling the listener right now (a listener may raise T again).
     std::uint32_t running = 0;
 
+    /// Set only for the framework's own listeners that carry T on to listeners elsewhere (its Lua
+    /// dispatchers): while the count it points to is 0, nothing waits for what it carries, and a
+    /// dispatch passes the listener over at its place without calling it. Null for every other
+    /// listener, which is always called.
+    const std::atomic<std::uint32_t> *waiting = nullptr;
+
     /// The handle the next listener of T gets; 0 at load.
     VORNELT_API static std::uint32_t next_handle;
 };
@@ -171,20 +179,26 @@ public:
     /// order in which they were added. A listener added during the dispatch is called in it when its
     /// priority is the one being walked or a lower one. Every listener runs whether or not an
     /// earlier one cancelled the event. An exception thrown by a listener ends the dispatch and
-    /// reaches the caller.
+    /// reaches the caller. A priority without a listener to call costs the dispatch no walk, and an
+    /// event without any costs it one load.
     VORNELT_API static void dispatch(T &event);
 
     /// Installs the game hooks that raise T; once per process. Each event type defines its own.
     VORNELT_API static void init();
 
+    /// The number of listener lists: one for each priority and one for the values outside them.
+    static constexpr std::size_t list_count = EVENT_PRIORITY_HIGHEST + 2;
+
 protected:
-    /// The listeners of T in the order in which they were added; it owns them.
-    VORNELT_API static std::list<EventListener<T>> listeners;
+    /// The listeners of T, which the lists own: listeners[p] holds those of priority p in the order in
+    /// which they were added, and the last list those of a value outside the priorities, which are kept
+    /// but never called. A walk of one priority visits its own listeners only.
+    VORNELT_API static std::array<std::list<EventListener<T>>, list_count> listeners;
 };
 
 } // namespace Vornelt::Event
 
-/// Declares, after the definition of event type T, that its listener list and handle counter are
+/// Declares, after the definition of event type T, that its listener lists and handle counter are
 /// those of vornelt.dll, and that its hook installation is defined by the framework. `EventHandler<T>`
 /// is not declared an external instantiation: its inline members must be compiled into each module,
 /// so that `add_listener` names the module that calls it.

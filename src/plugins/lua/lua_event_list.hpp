@@ -6,6 +6,8 @@
 
 #include <lua.hpp>
 
+#include "event/listener_counts.hpp"
+
 namespace Vornelt::Plugins {
 
 /// One event of Vornelt.event.
@@ -25,6 +27,10 @@ struct LuaEvent {
     /// The keys of the arguments whose proxies address a record that lives only while the event is being
     /// dispatched; ended by a null pointer.
     const char *const *dispatch_scoped_arguments;
+    /// The event system's count of what waits for the event's native listener at a priority (the number
+    /// of plugin states with Lua listeners there, lua_listener_census.hpp): while it is 0, the event
+    /// system passes that listener over.
+    Event::WaitingCount &(*waiting)(Event::EventPriority priority) noexcept;
 };
 
 /// The events in the order in which their tables are built.
@@ -36,8 +42,8 @@ std::size_t lua_event_index(const char *name) noexcept;
 
 /// Subscribes the listeners that bring each event to the Lua listeners, one per event and priority, in
 /// the order of the list and, for each event, from the highest priority to the lowest. Their handles are
-/// never removed; while no Lua listener waits for its event and priority (lua_listener_census.hpp), one
-/// of them returns at once.
+/// never removed; while no Lua listener waits for its event and priority (lua_listener_census.hpp), the
+/// event system passes one over at its place without calling it.
 void subscribe_lua_event_dispatchers();
 
 } // namespace Vornelt::Plugins

@@ -1,5 +1,6 @@
 #include "plugins/lua/lua_listener_census.hpp"
 
+#include "plugins/lua/lua_event_list.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 
 namespace Vornelt::Plugins {
@@ -7,8 +8,12 @@ namespace Vornelt::Plugins {
 namespace {
 
 /// For each event and priority, the number of states that have listeners there (or whose registry was
-/// exposed). Changed on the main thread; read also by the map loading worker's dispatches.
-std::array<std::array<std::atomic<std::uint32_t>, census_priority_count>, census_event_count> states_waiting{};
+/// exposed): the event system's waiting count of the event's type at that priority, which its native
+/// listener waits for. Changed on the thread that runs the state's Lua code; read also by the map loading
+/// worker's dispatches.
+Event::WaitingCount &states_waiting(std::size_t event, std::size_t priority) noexcept {
+    return lua_events[event]->waiting(static_cast<Event::EventPriority>(priority));
+}
 
 bool valid(std::size_t event, Event::EventPriority priority) noexcept {
     return event < census_event_count && priority >= 0 && static_cast<std::size_t>(priority) < census_priority_count;
@@ -18,10 +23,10 @@ bool valid(std::size_t event, Event::EventPriority priority) noexcept {
 void follow(bool before, bool now, std::size_t event, std::size_t priority) noexcept {
     if(before != now) {
         if(now) {
-            states_waiting[event][priority].fetch_add(1, std::memory_order_relaxed);
+            states_waiting(event, priority).add();
         }
         else {
-            states_waiting[event][priority].fetch_sub(1, std::memory_order_relaxed);
+            states_waiting(event, priority).take_away();
         }
     }
 }
@@ -88,12 +93,11 @@ void LuaListenerCensus::note_registry_exposed() noexcept {
     registry_exposed_ = true;
 }
 
-const std::atomic<std::uint32_t> &lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept {
-    static const std::atomic<std::uint32_t> always{1}; // nothing is known of it: its passes run
+std::uint32_t lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept {
     if(!valid(event, priority)) {
-        return always;
+        return 1; // nothing is known of it: its passes run
     }
-    return states_waiting[event][priority];
+    return states_waiting(event, priority).value();
 }
 
 void lua_watch_registry_exposure(lua_State *state) {

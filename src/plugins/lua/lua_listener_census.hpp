@@ -2,8 +2,9 @@
 // together. The framework's native listeners, one for each event and priority, stay subscribed for the
 // life of the process (their places among the event's other listeners are part of the order in which
 // listeners run), so the census is what makes them cheap: with no Lua listener of their event and
-// priority anywhere, one reads a counter and returns, and a pass leaves alone every state that has no
-// listener of its own there, without building tables that no listener would see.
+// priority anywhere, the event system passes one over without calling it (the process's counts below are
+// the event system's waiting counts, src/event/listener_counts.hpp), and a pass leaves alone every state
+// that has no listener of its own there, without building tables that no listener would see.
 //
 // The counts follow the functions that change the listener registry: subscribe adds one,
 // removeListener takes away one it found, removeAllListeners takes away the event's, and closing a
@@ -13,7 +14,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -60,7 +60,7 @@ private:
 
 /// The number of plugin states that a pass of the event at `priority` has to look into: when it is 0,
 /// no Lua listener waits for it. Read on any thread that raises events.
-const std::atomic<std::uint32_t> &lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept;
+std::uint32_t lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept;
 
 /// Replaces debug.getregistry in the state (when it has the debug library) by a function that returns
 /// the same registry and notes in the state's census that the registry was exposed. [-0, +0, m]

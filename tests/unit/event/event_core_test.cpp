@@ -7,6 +7,7 @@
 // name the type they keep for themselves.
 #include <vornelt/events.hpp>
 
+#include "event/listener_counts.hpp"
 #include "event/module_listeners.hpp"
 
 #include <gtest/gtest.h>
@@ -430,10 +431,12 @@ TEST(EventDispatch, NestedDispatchThatThrowsLeavesTheOutermostWalkInCharge) {
 // ---------------------------------------------------------------------------------------------------
 // Failing listeners
 
-/// Reaches the list itself, to place listeners that the registration functions never build.
+/// Reaches the list of a priority itself, to give a listener a shape that the registration functions never build.
 template <typename T>
 struct RawListeners : EventHandler<T> {
-    static std::list<EventListener<T>> &list() { return EventHandler<T>::listeners; }
+    static std::list<EventListener<T>> &list(EventPriority priority = EVENT_PRIORITY_DEFAULT) {
+        return EventHandler<T>::listeners[priority];
+    }
 };
 
 TEST(EventDispatch, WhichFunctionOfAListenerIsCalled) {
@@ -456,16 +459,18 @@ TEST(EventDispatch, WhichFunctionOfAListenerIsCalled) {
     for(const auto &test : cases) {
         SCOPED_TRACE(test.what);
         std::string called;
-        EventListener<TickEvent> listener{0xFFFFFFF0,   test.is_const, EVENT_PRIORITY_DEFAULT,
-                                          std::nullopt, std::nullopt,  false};
+        // Registered as any listener is, then given the case's shape in place.
+        const std::uint32_t handle = EventHandler<TickEvent>::add_listener({}, EVENT_PRIORITY_DEFAULT);
+        EventListener<TickEvent> &listener = RawListeners<TickEvent>::list().back();
+        ASSERT_EQ(listener.handle, handle);
+        listener.is_const = test.is_const;
+        listener.function.reset();
         if(test.function) {
             listener.function = [&](TickEvent &) { called = "function"; };
         }
         if(test.const_function) {
             listener.const_function = [&](const TickEvent &) { called = "const_function"; };
         }
-        auto &list = RawListeners<TickEvent>::list();
-        list.push_back(std::move(listener));
         TickEvent event(EVENT_TIME_BEFORE, {});
         if(test.called) {
             EventHandler<TickEvent>::dispatch(event);
@@ -480,7 +485,7 @@ TEST(EventDispatch, WhichFunctionOfAListenerIsCalled) {
                 EXPECT_STREQ(error.what(), "Event listener is not initialized");
             }
         }
-        list.pop_back();
+        EventHandler<TickEvent>::remove_listener(handle);
     }
 }
 
@@ -639,6 +644,183 @@ TEST(EventModules, AModulesListenersAreRemovedDuringADispatchOfTheirType) {
         EventHandler<ConsoleCommandEvent>::remove_listener(before_handle);
         EventHandler<ConsoleCommandEvent>::remove_listener(remover_handle);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Waiting listeners: the framework's own listeners that a dispatch calls only while something waits for
+// what they carry (the Lua dispatchers), and the counts that let a dispatch pass over what it need not walk
+
+/// Listeners of T that note their calls in `calls`: plain ones and waiting ones, all removed at the end.
+template <typename T>
+class Recorder {
+public:
+    Recorder() = default;
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+    ~Recorder() {
+        for(const std::uint32_t handle : handles) {
+            EventHandler<T>::remove_listener(handle);
+        }
+    }
+
+    std::uint32_t add(const std::string &name, EventPriority priority, std::function<void()> body = {}) {
+        return keep(EventHandler<T>::add_listener(note(name, std::move(body)), priority));
+    }
+
+    std::uint32_t add_waiting(const std::string &name, EventPriority priority) {
+        return keep(add_waiting_listener<T>(note(name, {}), priority));
+    }
+
+    Calls dispatch() {
+        calls.clear();
+        T event = make_event<T>();
+        EventHandler<T>::dispatch(event);
+        return calls;
+    }
+
+    std::vector<std::uint32_t> handles;
+    Calls calls;
+
+private:
+    std::function<void(T &)> note(const std::string &name, std::function<void()> body) {
+        return [this, name, body](T &) {
+            calls.push_back(name);
+            if(body) {
+                body();
+            }
+        };
+    }
+
+    std::uint32_t keep(std::uint32_t handle) {
+        handles.push_back(handle);
+        return handle;
+    }
+};
+
+TEST(EventWaitingListeners, CalledOnlyWhileSomethingWaitsAndAlwaysAtTheirPlace) {
+    Recorder<NavPointsRenderEvent> listeners;
+    WaitingCount &waiting = waiting_count<NavPointsRenderEvent>(EVENT_PRIORITY_DEFAULT);
+    listeners.add("high", EVENT_PRIORITY_HIGHEST);
+    listeners.add("a", EVENT_PRIORITY_DEFAULT);
+    const std::uint32_t carrier = listeners.add_waiting("carrier", EVENT_PRIORITY_DEFAULT);
+    listeners.add("b", EVENT_PRIORITY_DEFAULT);
+    EXPECT_EQ(carrier, listeners.handles[1] + 1) << "its handle is the next one of the type";
+    EXPECT_EQ(listeners.dispatch(), (Calls{"high", "a", "b"})) << "nothing waits";
+
+    waiting.add();
+    EXPECT_EQ(listeners.dispatch(), (Calls{"high", "a", "carrier", "b"}));
+    waiting.add();
+    waiting.take_away();
+    EXPECT_EQ(listeners.dispatch(), (Calls{"high", "a", "carrier", "b"})) << "while anything waits";
+    waiting.take_away();
+    EXPECT_EQ(listeners.dispatch(), (Calls{"high", "a", "b"}));
+    listeners.add("c", EVENT_PRIORITY_DEFAULT);
+    waiting.add();
+    EXPECT_EQ(listeners.dispatch(), (Calls{"high", "a", "carrier", "b", "c"})) << "its place is kept";
+
+    EventHandler<NavPointsRenderEvent>::remove_listener(carrier);
+    EXPECT_EQ(listeners.dispatch(), (Calls{"high", "a", "b", "c"})) << "removed like any other listener";
+    waiting.take_away();
+}
+
+TEST(EventWaitingListeners, WokenDuringADispatchOfItsOwnTypeWhenItsPriorityIsStillToCome) {
+    // "waker" adds to the waiting count of the carrier's priority on its first call. A carrier whose
+    // priority the walk has yet to reach, or whose place in the walked priority is still to come, runs in
+    // that same dispatch; one the walk has passed runs from the next dispatch on.
+    struct Case {
+        const char *what;
+        EventPriority waker;
+        EventPriority carrier;
+        bool carrier_after_waker;
+        Calls first;
+        Calls second;
+    };
+    const Case cases[] = {
+        {"a lower priority, alone in it",
+         EVENT_PRIORITY_HIGHEST,
+         EVENT_PRIORITY_DEFAULT,
+         true,
+         {"waker", "carrier"},
+         {"waker", "carrier"}},
+        {"the lowest, alone in it",
+         EVENT_PRIORITY_ABOVE_DEFAULT,
+         EVENT_PRIORITY_LOWEST,
+         true,
+         {"waker", "carrier"},
+         {"waker", "carrier"}},
+        {"later in the same priority",
+         EVENT_PRIORITY_DEFAULT,
+         EVENT_PRIORITY_DEFAULT,
+         true,
+         {"waker", "carrier"},
+         {"waker", "carrier"}},
+        {"earlier in the same priority",
+         EVENT_PRIORITY_DEFAULT,
+         EVENT_PRIORITY_DEFAULT,
+         false,
+         {"waker"},
+         {"carrier", "waker"}},
+        {"a higher priority", EVENT_PRIORITY_LOWEST, EVENT_PRIORITY_HIGHEST, true, {"waker"}, {"carrier", "waker"}},
+    };
+    for(const auto &test : cases) {
+        SCOPED_TRACE(test.what);
+        Recorder<NavPointsRenderEvent> listeners;
+        WaitingCount &waiting = waiting_count<NavPointsRenderEvent>(test.carrier);
+        bool woken = false;
+        const auto waker = [&] {
+            if(!woken) {
+                woken = true;
+                waiting.add();
+            }
+        };
+        if(test.carrier_after_waker) {
+            listeners.add("waker", test.waker, waker);
+            listeners.add_waiting("carrier", test.carrier);
+        }
+        else {
+            listeners.add_waiting("carrier", test.carrier);
+            listeners.add("waker", test.waker, waker);
+        }
+        EXPECT_EQ(listeners.dispatch(), test.first);
+        EXPECT_EQ(listeners.dispatch(), test.second);
+        waiting.take_away();
+        EXPECT_EQ(listeners.dispatch(), Calls{"waker"}) << "and idle again";
+    }
+}
+
+TEST(EventWaitingListeners, ADispatchHasNothingToCallExactlyWhileNoListenerWouldRun) {
+    using T = PostCarnageReportRenderEvent;
+    ASSERT_TRUE(nothing_to_call<T>());
+    Recorder<T> listeners;
+    listeners.add_waiting("carrier", EVENT_PRIORITY_LOWEST);
+    EXPECT_TRUE(nothing_to_call<T>()) << "an idle waiting listener";
+    waiting_count<T>(EVENT_PRIORITY_LOWEST).add();
+    EXPECT_FALSE(nothing_to_call<T>());
+    waiting_count<T>(EVENT_PRIORITY_LOWEST).take_away();
+    EXPECT_TRUE(nothing_to_call<T>());
+
+    const std::uint32_t outside = EventHandler<T>::add_listener([](T &) {}, static_cast<EventPriority>(7));
+    EXPECT_TRUE(nothing_to_call<T>()) << "a listener outside the priorities is never called";
+    EventHandler<T>::remove_listener(outside);
+
+    const std::uint32_t removed = listeners.add("removed", EVENT_PRIORITY_DEFAULT);
+    EXPECT_FALSE(nothing_to_call<T>());
+    EventHandler<T>::remove_listener(removed);
+    EXPECT_TRUE(nothing_to_call<T>()) << "removed and destroyed";
+
+    listeners.add("itself", EVENT_PRIORITY_ABOVE_DEFAULT,
+                  [&] { EventHandler<T>::remove_listener(listeners.handles.back()); });
+    EXPECT_FALSE(nothing_to_call<T>());
+    EXPECT_EQ(listeners.dispatch(), Calls{"itself"});
+    EXPECT_TRUE(nothing_to_call<T>()) << "destroyed once its call returned";
+
+    EventHandler<T>::add_listener_impl(
+        plugin_module, [](T &) {}, EVENT_PRIORITY_HIGHEST);
+    EventHandler<T>::add_listener_const_impl(
+        plugin_module, [](const T &) {}, EVENT_PRIORITY_LOWEST);
+    EXPECT_FALSE(nothing_to_call<T>());
+    remove_module_listeners(plugin_module);
+    EXPECT_TRUE(nothing_to_call<T>()) << "a module's listeners removed";
 }
 
 // ---------------------------------------------------------------------------------------------------

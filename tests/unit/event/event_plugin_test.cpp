@@ -17,10 +17,10 @@ namespace {
 
 using namespace Vornelt::Event;
 
-/// The framework's own listener list of T.
+/// The framework's own listener list of T at a priority.
 template <typename T>
 struct Registry : EventHandler<T> {
-    static std::list<EventListener<T>> &list() { return EventHandler<T>::listeners; }
+    static std::list<EventListener<T>> &list(EventPriority priority) { return EventHandler<T>::listeners[priority]; }
 };
 
 TEST(EventPlugin, PluginListenerRunsInTheFrameworksDispatch) {
@@ -31,13 +31,15 @@ TEST(EventPlugin, PluginListenerRunsInTheFrameworksDispatch) {
         << "the dispatch is the framework's";
 
     const auto plugin_handle = fixture_subscribe_tick_listener(EVENT_PRIORITY_HIGHEST);
-    EXPECT_EQ(Registry<TickEvent>::list().back().owner, GetModuleHandleW(L"fixture_event_listener.dll"))
+    EXPECT_EQ(Registry<TickEvent>::list(EVENT_PRIORITY_HIGHEST).back().owner,
+              GetModuleHandleW(L"fixture_event_listener.dll"))
         << "owned by the plugin that subscribed it";
     std::vector<std::uint32_t> deltas_seen;
     const auto own_handle = EventHandler<TickEvent>::add_listener(
         [&](TickEvent &event) { deltas_seen.push_back(event.args.delta_time_ms); }, EVENT_PRIORITY_DEFAULT);
     EXPECT_EQ(own_handle, plugin_handle + 1) << "one handle counter, in the framework";
-    EXPECT_EQ(Registry<TickEvent>::list().back().owner, GetModuleHandleW(nullptr)) << "and this one by the test";
+    EXPECT_EQ(Registry<TickEvent>::list(EVENT_PRIORITY_DEFAULT).back().owner, GetModuleHandleW(nullptr))
+        << "and this one by the test";
 
     TickEvent first(EVENT_TIME_BEFORE, {0, 42});
     EventHandler<TickEvent>::dispatch(first);

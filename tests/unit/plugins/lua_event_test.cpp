@@ -93,7 +93,7 @@ protected:
 
     /// How many states the census says a pass of the event at the priority has to look into.
     static std::uint32_t waiting(const char *name, EventPriority priority) {
-        return Vornelt::Plugins::lua_listeners_waiting(Vornelt::Plugins::lua_event_index(name), priority).load();
+        return Vornelt::Plugins::lua_listeners_waiting(Vornelt::Plugins::lua_event_index(name), priority);
     }
 };
 
