@@ -140,6 +140,22 @@ std::uint32_t __attribute__((regparm(1))) throwing_game_loading(const char *) {
     throw std::runtime_error("the game's loading broke");
 }
 
+/// The game's clock moved by hand while it lives, each frame of the loading screen that the framework
+/// draws during a load taking `frame_time` of it.
+class HandMovedClock {
+public:
+    explicit HandMovedClock(Clock::duration frame_time) {
+        Standin::set_manual_clock(true);
+        Standin::set_loading_screen_frame_time(frame_time);
+    }
+    ~HandMovedClock() {
+        Standin::set_manual_clock(false);
+        Standin::set_loading_screen_frame_time(Standin::default_loading_screen_frame_time);
+    }
+    HandMovedClock(const HandMovedClock &) = delete;
+    HandMovedClock &operator=(const HandMovedClock &) = delete;
+};
+
 class LoadingScreenGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -177,22 +193,6 @@ TEST_F(LoadingScreenGame, TheDeviceIsCreatedMultithreaded) {
               std::string::npos)
         << game_transcript();
 }
-
-/// The game's clock moved by hand while it lives, each frame of the loading screen that the framework
-/// draws during a load taking `frame_time` of it.
-class HandMovedClock {
-public:
-    explicit HandMovedClock(Clock::duration frame_time) {
-        Standin::set_manual_clock(true);
-        Standin::set_loading_screen_frame_time(frame_time);
-    }
-    ~HandMovedClock() {
-        Standin::set_manual_clock(false);
-        Standin::set_loading_screen_frame_time(Standin::default_loading_screen_frame_time);
-    }
-    HandMovedClock(const HandMovedClock &) = delete;
-    HandMovedClock &operator=(const HandMovedClock &) = delete;
-};
 
 // A network client loads a map in three reads of 2.7 s each on the game's clock, which the loading
 // screen's frames move on, a quarter of a second each: the map's events come from one worker thread,
@@ -372,6 +372,7 @@ TEST_F(LoadingScreenGame, ALoadThatFailsOrThrowsEndsTheScreenAndTheGameGoesOn) {
 }
 
 TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroundFadesIt) {
+    const HandMovedClock clock(Standin::default_loading_screen_frame_time);
     EXPECT_TRUE(color_near(right_edge_pixel(), world));
     Standin::game_show_loading_screen(1, 0x80);
     play_frame();
@@ -410,6 +411,7 @@ TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroun
 }
 
 TEST_F(LoadingScreenGame, AfterADeviceResetTheScreenWaitsForItsPictureAndShader) {
+    const HandMovedClock clock(Standin::default_loading_screen_frame_time);
     Standin::game_show_loading_screen(1, 0xFF);
     play_frame();
     ASSERT_TRUE(screen_drawn());
