@@ -7,6 +7,8 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "output/xbox_adpcm_size.hpp"
+
 namespace Gantrel {
 
 namespace {
@@ -170,6 +172,24 @@ void decode_adpcm_blocks(const std::byte *first_header, std::byte *out) {
     }
 }
 
+/// Decodes `count` blocks of one channel, or block pairs of two, into `out`.
+void decode_adpcm_run(const std::byte *input, std::size_t count, unsigned channel_count, std::byte *out) {
+    const std::size_t output_block_size = adpcm_samples_per_block * 2 * channel_count;
+    if(channel_count == 2) {
+        for(std::size_t b = 0; b < count; b++) {
+            decode_adpcm_blocks<stereo_pair, 2>(input + b * 2 * adpcm_block_size, out + b * output_block_size);
+        }
+        return;
+    }
+    std::size_t b = 0;
+    for(; b + 1 < count; b += 2) {
+        decode_adpcm_blocks<mono_pair, 2>(input + b * adpcm_block_size, out + b * output_block_size);
+    }
+    if(b < count) {
+        decode_adpcm_blocks<mono_pair, 1>(input + b * adpcm_block_size, out + b * output_block_size);
+    }
+}
+
 } // namespace
 
 DecodedSound SoundReader::sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size, unsigned channel_count,
@@ -191,41 +211,48 @@ DecodedSound SoundReader::sound_from_16_bit_pcm_big_endian(const std::byte *data
 
 DecodedSound SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
                                                 unsigned sample_rate) {
+    DecodedSound sound;
+    sound_from_xbox_adpcm(data, size, channel_count, sample_rate, sound);
+    return sound;
+}
+
+void SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
+                                        unsigned sample_rate, DecodedSound &sound) {
+    const std::size_t total = xbox_adpcm_pcm_size(size, channel_count);
+    const std::size_t blocks = total / (adpcm_samples_per_block * 2 * channel_count); // per channel
+    const std::size_t output_block_size = adpcm_samples_per_block * 2 * channel_count;
+    std::vector<std::byte> pcm = std::move(sound.pcm);
+    sound = sound_of_format(channel_count, sample_rate);
+    // Samples that the storage holds already are written over in place. What it lacks is decoded into a
+    // small buffer that stays in the cache and appended from there: so the fresh pages of new storage,
+    // which the system hands out only when they are first touched, are written once and not filled with
+    // zeros first.
+    if(pcm.capacity() < total) {
+        pcm = std::vector<std::byte>(); // given back before the larger storage is taken
+        pcm.reserve(total);
+    }
+    const std::size_t in_place = std::min(pcm.size(), total) / output_block_size;
+    pcm.resize(in_place * output_block_size);
+    decode_adpcm_run(data, in_place, channel_count, pcm.data());
+    constexpr std::size_t batch_blocks = 32; // even, so that mono blocks stay in pairs
+    std::array<std::byte, batch_blocks * adpcm_samples_per_block * 2 * 2> batch;
+    for(std::size_t first = in_place; first < blocks; first += batch_blocks) {
+        const std::size_t count = std::min(batch_blocks, blocks - first);
+        decode_adpcm_run(data + first * adpcm_block_size * channel_count, count, channel_count, batch.data());
+        pcm.insert(pcm.end(), batch.data(), batch.data() + count * output_block_size);
+    }
+    sound.pcm = std::move(pcm);
+}
+
+std::size_t xbox_adpcm_pcm_size(unsigned size, unsigned channel_count) {
     if(channel_count != 1 && channel_count != 2) {
         throw std::runtime_error("Only mono or stereo streams are supported");
     }
     if(size % adpcm_block_size != 0) {
         throw std::runtime_error("Data length is not divisible by Xbox ADPCM block size");
     }
-    DecodedSound sound = sound_of_format(channel_count, sample_rate);
-    const std::size_t blocks = size / (adpcm_block_size * channel_count); // a trailing half of a stereo pair is ignored
-    const std::size_t output_block_size = adpcm_samples_per_block * 2 * channel_count;
-    // The samples are decoded into a small buffer that stays in the cache and appended from there: so
-    // the output's pages, which the system hands out only when they are first touched, are written
-    // once and not filled with zeros first.
-    sound.pcm.reserve(blocks * output_block_size);
-    constexpr std::size_t batch_blocks = 32; // even, so that mono blocks stay in pairs
-    std::array<std::byte, batch_blocks * adpcm_samples_per_block * 2 * 2> batch;
-    for(std::size_t first = 0; first < blocks; first += batch_blocks) {
-        const std::size_t count = std::min(batch_blocks, blocks - first);
-        const std::byte *input = data + first * adpcm_block_size * channel_count;
-        if(channel_count == 2) {
-            for(std::size_t b = 0; b < count; b++) {
-                decode_adpcm_blocks<stereo_pair, 2>(input + b * 2 * adpcm_block_size, batch.data() + b * output_block_size);
-            }
-        }
-        else {
-            std::size_t b = 0;
-            for(; b + 1 < count; b += 2) {
-                decode_adpcm_blocks<mono_pair, 2>(input + b * adpcm_block_size, batch.data() + b * output_block_size);
-            }
-            if(b < count) {
-                decode_adpcm_blocks<mono_pair, 1>(input + b * adpcm_block_size, batch.data() + b * output_block_size);
-            }
-        }
-        sound.pcm.insert(sound.pcm.end(), batch.data(), batch.data() + count * output_block_size);
-    }
-    return sound;
+    // A trailing half of a stereo pair is ignored.
+    return std::size_t{size} / (adpcm_block_size * channel_count) * adpcm_samples_per_block * 2 * channel_count;
 }
 
 } // namespace Gantrel
