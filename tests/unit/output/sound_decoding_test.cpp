@@ -232,6 +232,21 @@ void expect_same_sound(const DecodedSound &sound, const DecodedSound &expected) 
     EXPECT_EQ(sound.value, expected.value);
 }
 
+TEST(XboxAdpcmDecoding, EveryCountOfBlocksMatchesTheReference) {
+    // Blocks are decoded several at a time where the processor allows, the rest one or two at a time:
+    // every count of blocks and of block pairs up to a few groups, and a long stream.
+    unsigned seed = 100;
+    for(unsigned channels : {1u, 2u}) {
+        for(std::size_t blocks = 1; blocks <= 41; blocks += blocks < 20 ? 1 : 21) {
+            const Bytes data = random_adpcm(36 * channels * blocks, ++seed);
+            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+                << blocks << " blocks in " << channels << " channels";
+        }
+        const Bytes data = random_adpcm(36 * channels * 1000, ++seed);
+        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels;
+    }
+}
+
 TEST(XboxAdpcmDecoding, ARecordDecodedIntoAgainHoldsOnlyTheNewSound) {
     // One record decoded into over and over: sounds larger and smaller than the one before, of either
     // channel count, odd counts of mono blocks, nothing; each time it is what a new record would be.
