@@ -426,8 +426,8 @@ DecodedSound SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned 
 void SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
                                         unsigned sample_rate, DecodedSound &sound) {
     const std::size_t total = xbox_adpcm_pcm_size(size, channel_count);
-    const std::size_t blocks = total / (adpcm_samples_per_block * 2 * channel_count); // per channel
     const std::size_t output_block_size = adpcm_samples_per_block * 2 * channel_count;
+    const std::size_t blocks = total / output_block_size; // mono blocks or stereo block pairs
     std::vector<std::byte> pcm = std::move(sound.pcm);
     sound = sound_of_format(channel_count, sample_rate);
     // Samples that the storage holds already are written over in place. What it lacks is decoded into a
