@@ -11,6 +11,7 @@
 #include "engine/tag_block.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
+#include "output/xbox_adpcm_size.hpp"
 
 namespace Vornelt::Engine {
 
@@ -37,15 +38,20 @@ bool sound_has_permutation(const TagDataSpaces &tag_data, const Sound &sound, co
     });
 }
 
-/// The playing time of decoded PCM in milliseconds, rounded up: bytes ÷ (bits per sample ÷ 8) ÷ channels
-/// × 1000 ÷ sample rate, in 64-bit integers (a 32-bit byte count times 1000 does not fit 32 bits).
-std::int64_t pcm_milliseconds(const Gantrel::DecodedSound &decoded, std::uint32_t channels) {
-    const std::uint64_t bytes_per_second = std::uint64_t{decoded.bits_per_sample / 8} * channels * decoded.sample_rate;
+/// The playing time of PCM in milliseconds, rounded up: bytes ÷ (bits per sample ÷ 8) ÷ channels × 1000
+/// ÷ sample rate, in 64-bit integers (a 32-bit byte count times 1000 does not fit 32 bits).
+std::int64_t pcm_milliseconds(std::size_t pcm_bytes, std::uint32_t bits_per_sample, std::uint32_t channels,
+                              std::uint32_t sample_rate) {
+    const std::uint64_t bytes_per_second = std::uint64_t{bits_per_sample / 8} * channels * sample_rate;
     if(bytes_per_second == 0) {
         throw std::runtime_error("Invalid sound format");
     }
-    const std::uint64_t milli_bytes = std::uint64_t{decoded.pcm.size()} * 1000;
+    const std::uint64_t milli_bytes = std::uint64_t{pcm_bytes} * 1000;
     return static_cast<std::int64_t>((milli_bytes + bytes_per_second - 1) / bytes_per_second);
+}
+
+std::int64_t pcm_milliseconds(const Gantrel::DecodedSound &decoded, std::uint32_t channels) {
+    return pcm_milliseconds(decoded.pcm.size(), decoded.bits_per_sample, channels, decoded.sample_rate);
 }
 
 } // namespace
@@ -114,8 +120,10 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
             return std::chrono::milliseconds(
                 static_cast<std::int64_t>(std::ceil(SoundReader::ogg_vorbis_samples_duration(samples, size) * 1000)));
         case SoundFormat::SOUND_FORMAT_XBOX_ADPCM:
+            // Decoded, the samples would be 16 bits each and their count follows from the blocks alone:
+            // none needs to be decoded to count them.
             return std::chrono::milliseconds(
-                pcm_milliseconds(SoundReader::sound_from_xbox_adpcm(samples, size, channels, sample_rate), channels));
+                pcm_milliseconds(Gantrel::xbox_adpcm_pcm_size(size, channels), 16, channels, sample_rate));
         case SoundFormat::SOUND_FORMAT_16_BIT_PCM:
             return std::chrono::milliseconds(pcm_milliseconds(
                 SoundReader::sound_from_16_bit_pcm_big_endian(samples, size, channels, sample_rate), channels));

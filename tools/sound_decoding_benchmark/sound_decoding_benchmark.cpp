@@ -4,8 +4,9 @@
 //    own decode loop (ov_read into a buffer reserved for the length that vorbisfile measures, as a
 //    player that keeps the whole sound does; the decoder reserves its output from the last page's
 //    length too);
-//  - Xbox ADPCM, mono and stereo, encoded here from the same kind of tone mix, in output bytes a second:
-//    9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and 2 MiB; beside
+//  - Xbox ADPCM, mono and stereo, encoded here from the same kind of tone mix, in output and input bytes
+//    a second: 9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and
+//    2 MiB, each decoded into a new record and into one record decoded into again and again; beside
 //    them what the 2 MiB case's output costs before anything is decoded: a new vector of its size, and
 //    fresh memory of its size touched once a page.
 // Each runs five times; the run ends with the medians' ratios.
@@ -20,6 +21,9 @@
 #include <cstring>
 #include <numbers>
 #include <random>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <vorbis/vorbisenc.h>
@@ -181,6 +185,8 @@ std::vector<std::byte> encoded_adpcm(unsigned channels, std::size_t data_size) {
     return VorneltTest::XboxAdpcm::encode(data_size / (36 * channels), channels, sample);
 }
 
+/// Each decode into a new record, as SoundReader::sound_from_xbox_adpcm returns it: the 2 MiB case's
+/// output is fresh memory each time.
 void BM_XboxAdpcm(benchmark::State &state) {
     auto channels = static_cast<unsigned>(state.range(0));
     std::vector<std::byte> data = encoded_adpcm(channels, static_cast<std::size_t>(state.range(1)) * 1024);
@@ -192,6 +198,23 @@ void BM_XboxAdpcm(benchmark::State &state) {
         benchmark::DoNotOptimize(sound.pcm.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * output));
+    state.counters["input_bytes_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * data.size()), benchmark::Counter::kIsRate);
+}
+
+/// Each decode into the same record, whose storage the decoder reuses.
+void BM_XboxAdpcmReused(benchmark::State &state) {
+    auto channels = static_cast<unsigned>(state.range(0));
+    std::vector<std::byte> data = encoded_adpcm(channels, static_cast<std::size_t>(state.range(1)) * 1024);
+    Gantrel::DecodedSound sound;
+    for(auto _ : state) {
+        SoundReader::sound_from_xbox_adpcm(data.data(), static_cast<unsigned>(data.size()), channels, rate, sound);
+        benchmark::DoNotOptimize(sound.pcm.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sound.pcm.size()));
+    state.counters["input_bytes_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * data.size()), benchmark::Counter::kIsRate);
 }
 
 constexpr std::size_t large_output = 2 * 1024 * 1024 / 36 * 128;
@@ -222,10 +245,14 @@ int main(int argc, char **argv) {
     using VorneltBenchmark::add;
     add("BM_OggVorbis_SoundReader", BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
     add("BM_OggVorbis_VorbisfileLoop", BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
-    add("BM_XboxAdpcm", BM_XboxAdpcm)
-        ->ArgNames({"channels", "KiB"})
-        ->ArgsProduct({{1, 2}, {9, 36, 2048}})
-        ->Unit(benchmark::kMicrosecond);
+    using Benchmark = void (*)(benchmark::State &);
+    for(const auto &[name, function] : {std::pair<const char *, Benchmark>{"BM_XboxAdpcm", BM_XboxAdpcm},
+                                        std::pair<const char *, Benchmark>{"BM_XboxAdpcmReused", BM_XboxAdpcmReused}}) {
+        add(name, function)
+            ->ArgNames({"channels", "KiB"})
+            ->ArgsProduct({{1, 2}, {9, 36, 2048}})
+            ->Unit(benchmark::kMicrosecond);
+    }
     add("BM_OutputAllocation", BM_OutputAllocation)->Unit(benchmark::kMicrosecond);
     add("BM_OutputFirstTouch", BM_OutputFirstTouch)->Unit(benchmark::kMicrosecond);
     return VorneltBenchmark::run(argc, argv, 5, [](const VorneltBenchmark::MedianReporter &report) {
@@ -236,15 +263,26 @@ int main(int argc, char **argv) {
         if(ours != nullptr && theirs != nullptr) {
             std::printf("  %-58s %9.2f\n", "speed against vorbisfile", theirs->median / ours->median);
         }
-        std::printf("Xbox ADPCM, output bytes a second:\n");
-        for(const char *name : {"BM_XboxAdpcm/channels:1/KiB:9", "BM_XboxAdpcm/channels:2/KiB:9",
-                                "BM_XboxAdpcm/channels:1/KiB:36", "BM_XboxAdpcm/channels:2/KiB:36",
-                                "BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048"}) {
-            report.print_counter(name, name, "bytes_per_second", 1e9, "GB/s");
+        std::printf("Xbox ADPCM, output and input bytes a second, into a new record and into a reused one:\n");
+        for(const char *decoder : {"BM_XboxAdpcm", "BM_XboxAdpcmReused"}) {
+            for(const char *size : {"channels:1/KiB:9", "channels:2/KiB:9", "channels:1/KiB:36", "channels:2/KiB:36",
+                                    "channels:1/KiB:2048", "channels:2/KiB:2048"}) {
+                const std::string name = std::string(decoder) + "/" + size;
+                const auto *figures = report.find(name);
+                if(figures == nullptr) {
+                    continue;
+                }
+                const bool large = std::string_view(size).ends_with("2048");
+                std::printf("  %-58s %6.3f GB/s out, %6.3f GB/s in%s\n", name.c_str(),
+                            figures->counters.at("bytes_per_second") / 1e9,
+                            figures->counters.at("input_bytes_per_second") / 1e9,
+                            large ? "  (goal: at least 1 GB/s out)" : "");
+            }
         }
         std::printf("Xbox ADPCM of 2 MiB against what its output's fresh memory costs:\n");
-        for(const char *name :
-            {"BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048", "BM_OutputAllocation"}) {
+        for(const char *name : {"BM_XboxAdpcm/channels:1/KiB:2048", "BM_XboxAdpcm/channels:2/KiB:2048",
+                                "BM_XboxAdpcmReused/channels:1/KiB:2048", "BM_XboxAdpcmReused/channels:2/KiB:2048",
+                                "BM_OutputAllocation"}) {
             report.print_ratio(name, name, "BM_OutputFirstTouch");
         }
     });

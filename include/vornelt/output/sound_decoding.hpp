@@ -44,6 +44,13 @@ public:
     static DecodedSound sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
                                               unsigned sample_rate);
 
+    /// The same into `sound`, which afterwards equals what the function above returns, reusing the
+    /// storage of its PCM bytes: sounds decoded one after another into one record take new memory only
+    /// when one is larger than those before (the first touch of fresh memory can cost as much as the
+    /// decoding). `data` must not lie in that storage. Data that it refuses leaves `sound` unchanged.
+    static void sound_from_xbox_adpcm(const std::byte *data, unsigned size, unsigned channel_count,
+                                      unsigned sample_rate, DecodedSound &sound);
+
     /// 24-bit PCM of every logical stream of the data in order. Bytes that belong to no page before or
     /// between the streams are skipped; a stream that lacks its last page ends where the next one
     /// begins, or with the data. Throws, for data that is not Ogg Vorbis: "Ogg file is invalid (1)" (no

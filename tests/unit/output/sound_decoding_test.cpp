@@ -22,6 +22,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "output/pcm_samples.hpp"
+#include "output/xbox_adpcm_size.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -203,6 +204,99 @@ TEST(XboxAdpcmDecoding, EmptyInputGivesNoSamples) {
     EXPECT_TRUE(empty.pcm.empty());
     EXPECT_EQ(empty.sample_rate, 22050u);
     EXPECT_EQ(empty.channel_count, 2u);
+}
+
+/// Random blocks with step indices in and beyond the table (in stereo every other of these bytes is a
+/// code byte).
+Bytes random_adpcm(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes data(size);
+    for(auto &byte : data) {
+        byte = static_cast<std::byte>(random());
+    }
+    for(std::size_t at = 2; at < data.size(); at += 36) {
+        data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
+    }
+    return data;
+}
+
+void expect_same_sound(const DecodedSound &sound, const DecodedSound &expected) {
+    EXPECT_EQ(sound.sample_rate, expected.sample_rate);
+    EXPECT_EQ(sound.channel_count, expected.channel_count);
+    EXPECT_EQ(sound.bits_per_sample, expected.bits_per_sample);
+    EXPECT_EQ(sound.input_sample_rate, expected.input_sample_rate);
+    EXPECT_EQ(sound.input_channel_count, expected.input_channel_count);
+    EXPECT_EQ(sound.input_bits_per_sample, expected.input_bits_per_sample);
+    EXPECT_TRUE(sound.pcm == expected.pcm) << sound.pcm.size() << " bytes, expected " << expected.pcm.size();
+    EXPECT_EQ(sound.text, expected.text);
+    EXPECT_EQ(sound.value, expected.value);
+}
+
+TEST(XboxAdpcmDecoding, EveryCountOfBlocksMatchesTheReference) {
+    // Blocks are decoded several at a time where the processor allows, the rest one or two at a time:
+    // every count of blocks and of block pairs up to a few groups, and a long stream.
+    unsigned seed = 100;
+    for(unsigned channels : {1u, 2u}) {
+        for(std::size_t blocks = 1; blocks <= 41; blocks += blocks < 20 ? 1 : 21) {
+            const Bytes data = random_adpcm(36 * channels * blocks, ++seed);
+            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+                << blocks << " blocks in " << channels << " channels";
+        }
+        const Bytes data = random_adpcm(36 * channels * 1000, ++seed);
+        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels;
+    }
+}
+
+TEST(XboxAdpcmDecoding, ARecordDecodedIntoAgainHoldsOnlyTheNewSound) {
+    // One record decoded into over and over: sounds larger and smaller than the one before, of either
+    // channel count, odd counts of mono blocks, nothing; each time it is what a new record would be.
+    struct Case {
+        std::size_t blocks;
+        unsigned channels;
+        unsigned sample_rate;
+    };
+    DecodedSound sound;
+    sound.text = "left by someone";
+    sound.value = 7;
+    sound.pcm.assign(100, std::byte{0xEE});
+    unsigned seed = 0;
+    for(const Case &c : {Case{3, 1, 22050}, Case{40, 2, 44100}, Case{41, 1, 44100}, Case{5, 2, 22050}, Case{0, 1, 22050},
+                         Case{77, 1, 44100}, Case{77, 1, 44100}, Case{38, 2, 22050}, Case{90, 2, 44100}}) {
+        const Bytes data = random_adpcm(36 * c.blocks, ++seed);
+        const auto size = static_cast<unsigned>(data.size());
+        SoundReader::sound_from_xbox_adpcm(data.data(), size, c.channels, c.sample_rate, sound);
+        expect_same_sound(sound, SoundReader::sound_from_xbox_adpcm(data.data(), size, c.channels, c.sample_rate));
+        EXPECT_EQ(samples_of(sound.pcm, 2), VorneltTest::XboxAdpcm::decode(data, c.channels))
+            << c.blocks << " blocks in " << c.channels << " channels";
+    }
+    // Data that is refused leaves the record as it was.
+    const DecodedSound before = sound;
+    const Bytes data(72);
+    EXPECT_EQ(runtime_error_of([&] { SoundReader::sound_from_xbox_adpcm(data.data(), 71, 1, 22050, sound); }),
+              "Data length is not divisible by Xbox ADPCM block size");
+    EXPECT_EQ(runtime_error_of([&] { SoundReader::sound_from_xbox_adpcm(data.data(), 72, 3, 22050, sound); }),
+              "Only mono or stereo streams are supported");
+    expect_same_sound(sound, before);
+}
+
+TEST(XboxAdpcmDecoding, TheSizeOfTheSamplesIsKnownWithoutDecodingThem) {
+    for(unsigned channels : {0u, 1u, 2u, 3u}) {
+        for(unsigned size : {0u, 1u, 35u, 36u, 37u, 71u, 72u, 108u, 144u, 180u, 36u * 41, 36u * 41 + 18, 36u * 1001}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes in " + std::to_string(channels) + " channels");
+            const Bytes data = random_adpcm(size, size);
+            std::size_t decoded = 0;
+            const std::string decoding_error = runtime_error_of([&] {
+                decoded = SoundReader::sound_from_xbox_adpcm(data.data(), size, channels, 22050).pcm.size();
+            });
+            std::size_t counted = 0;
+            EXPECT_EQ(runtime_error_of([&] { counted = Gantrel::xbox_adpcm_pcm_size(size, channels); }), decoding_error);
+            EXPECT_EQ(counted, decoded);
+        }
+    }
+    // Blocks of 64 samples of 2 bytes in each channel; a stereo block without its pair counts for nothing.
+    EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(36 * 41, 1), 41u * 128);
+    EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(108, 2), 256u);
+    EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(36, 2), 0u);
 }
 
 TEST(SoundDecoding, DataOfTheWrongShapeIsRefused) {
