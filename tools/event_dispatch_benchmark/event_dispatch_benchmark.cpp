@@ -3,16 +3,22 @@
 // raises the frame event before and after it (two dispatches a call) with no listener, one native
 // listener and ten, and four idle ones (one at each priority), all before any Lua state exists; then,
 // with a Lua plugin loaded that listens to the tick event only, the hooked call with no listener of the
-// frame event again, and with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall of an
-// empty Lua function, and the floor of a Lua listener's pass, the two tables that every pass builds
-// anew and the call of the listener with them (also on the C runtime's heap, as a plain state has it).
+// frame event again, and with one Lua listener of it. Beside them, on the allocator of a plugin state: a bare lua_pcall
+// of an empty Lua function, and the floor of a Lua listener's pass, the two tables that every pass builds anew and the
+// call of the listener with them (also on the C runtime's heap, as a plain state has it).
+//
+// The Lua listener's goals are taken from one more benchmark that measures it, the bare lua_pcall and
+// the floor side by side, in rounds of short batches, since the machine's speed drifts between
+// benchmarks that run one after the other; the figures measured apart are printed below them.
 //
 // Each benchmark runs several times; the ratios of the medians end the report. Run it with a game
 // directory of its own for the Lua plugin:
 //     build/wine-run build/bin/event_dispatch_benchmark.exe -path Z:/tmp/event_dispatch_benchmark
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -283,6 +289,81 @@ void BM_EventTableAndLuaPcallInAFreshStateOnTheCHeap(benchmark::State &state) {
     lua_close(lua);
 }
 
+/// The time of one call of `body`, over a batch of `calls`.
+template <typename Body>
+double nanoseconds_per_call(int calls, Body &&body) {
+    const auto start = std::chrono::steady_clock::now();
+    for(int i = 0; i < calls; i++) {
+        body();
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / calls;
+}
+
+double median_of(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// The Lua listener's goals compare it with a bare lua_pcall and with its floor, but the speed of a
+/// machine shared with other work changes within seconds, by as much as twice, so that figures measured
+/// one after the other do not compare. Here the three are measured side by side: each iteration is a
+/// round of a short batch of each (the hooked call with one Lua listener of the frame event, the floor's
+/// tables and call, the bare lua_pcall), and the ratios are taken within each round before their
+/// median. The hooked call with the Lua plugin loaded and no listener, which each Lua listener's figure
+/// leaves out, is measured once before.
+void BM_LuaListenerBesideItsBaselines(benchmark::State &state) {
+    hook_the_game_function();
+    lua_State *lua = lua_plugin().state();
+    int (*volatile target)(int) = game_function_hooked;
+    int value = 0;
+    const auto hooked_calls = [&] {
+        value = target(value);
+        benchmark::DoNotOptimize(value);
+    };
+    std::vector<double> loaded_batches;
+    for(int batch = 0; batch < 15; batch++) {
+        loaded_batches.push_back(nanoseconds_per_call(2000, hooked_calls));
+    }
+    const double loaded = median_of(loaded_batches);
+
+    run_in_plugin("calls = 0 frames = Vornelt.event.frame.subscribe(count_frames, 'default')");
+    luaL_dostring(lua, "return function() end");
+    lua_getglobal(lua, "count_frames");
+    int record = 0;
+    bool failed = false;
+    std::int64_t events = 0;
+    std::vector<double> pass, floor, pcall, pass_per_pcall, pass_per_floor;
+    for(auto _ : state) {
+        // Each raising of the frame event (twice a hooked call) is one pass.
+        const double listener = (nanoseconds_per_call(1000, hooked_calls) - loaded) / 2;
+        const double tables_and_call =
+            nanoseconds_per_call(1000, [&] { failed |= !call_with_event_table(lua, &record); });
+        const double bare = nanoseconds_per_call(10000, [&] {
+            lua_pushvalue(lua, -2);
+            failed |= lua_pcall(lua, 0, 0, 0) != LUA_OK;
+        });
+        events += 2 * 1000 + 1000;
+        pass.push_back(listener);
+        floor.push_back(tables_and_call);
+        pcall.push_back(bare);
+        pass_per_pcall.push_back(listener / bare);
+        pass_per_floor.push_back(listener / tables_and_call);
+    }
+    lua_pop(lua, 2);
+    lua_getglobal(lua, "calls");
+    if(failed || lua_tointeger(lua, -1) != events) {
+        state.SkipWithError("a call failed or the Lua listener missed an event");
+    }
+    lua_pop(lua, 1);
+    run_in_plugin("frames:remove()");
+    state.counters["pass_ns"] = median_of(pass);
+    state.counters["floor_ns"] = median_of(floor);
+    state.counters["pcall_ns"] = median_of(pcall);
+    state.counters["pass_per_pcall"] = median_of(pass_per_pcall);
+    state.counters["pass_per_floor"] = median_of(pass_per_floor);
+}
+
 /// In this order: the Lua plugin comes in with the first benchmark that needs it.
 void register_benchmarks() {
     using VorneltBenchmark::add;
@@ -293,6 +374,7 @@ void register_benchmarks() {
     add("BM_GameFunctionHookedLuaLoaded", BM_GameFunctionHookedLuaLoaded);
     add("BM_GameFunctionHookedLuaListener", BM_GameFunctionHookedLuaListener);
     add("BM_GameFunctionHookedFloorListener", BM_GameFunctionHookedFloorListener);
+    add("BM_LuaListenerBesideItsBaselines", BM_LuaListenerBesideItsBaselines)->Iterations(101);
     add("BM_BareLuaPcall", BM_BareLuaPcall);
     add("BM_EventTableAndLuaPcall", BM_EventTableAndLuaPcall);
     add("BM_EventTableAndLuaPcallInAFreshState", BM_EventTableAndLuaPcallInAFreshState);
@@ -312,9 +394,10 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
     const double limit = 2 * bare->median + 30;
     reporter.print_timing("bare call", "BM_GameFunctionBare");
     reporter.print_timing("the cave alone, its functions returning at once", "BM_GameFunctionHookedEmpty");
-    std::printf("  hooked call, no listener, no Lua state       %8.2f ns  [%.2f - %.2f]  (goal: at most 2x bare + 30 ns "
-                "= %.2f ns)\n",
-                hooked->median, hooked->least, hooked->most, limit);
+    std::printf(
+        "  hooked call, no listener, no Lua state       %8.2f ns  [%.2f - %.2f]  (goal: at most 2x bare + 30 ns "
+        "= %.2f ns)\n",
+        hooked->median, hooked->least, hooked->most, limit);
     std::printf("  hooked call, no listener, Lua plugin loaded  %8.2f ns  [%.2f - %.2f]  (goal: at most %.2f ns), "
                 "%.2fx without Lua\n",
                 loaded->median, loaded->least, loaded->most, limit, loaded->median / hooked->median);
@@ -322,13 +405,24 @@ void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
                          "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedEmpty");
     reporter.print_ratio("Lua plugin loaded / four idle native listeners, one a priority",
                          "BM_GameFunctionHookedLuaLoaded", "BM_GameFunctionHookedFourIdleListeners");
+    if(const auto side_by_side = reporter.find("BM_LuaListenerBesideItsBaselines")) {
+        const auto counter = [&](const char *name) {
+            const auto found = side_by_side->counters.find(name);
+            return found != side_by_side->counters.end() ? found->second : 0.0;
+        };
+        std::printf("  one Lua listener, per event, side by side    %8.2f ns  %6.2fx a bare lua_pcall of %.2f ns "
+                    "(goal: at most 16x)\n",
+                    counter("pass_ns"), counter("pass_per_pcall"), counter("pcall_ns"));
+        std::printf("                                                             %6.2fx the floor, its tables and "
+                    "call, of %.2f ns (goal: at most 1.3x)\n",
+                    counter("pass_per_floor"), counter("floor_ns"));
+    }
     // Each hooked call raises the frame event twice, before and after the game function.
     const double per_event = (listener->median - loaded->median) / 2;
-    std::printf("  one Lua listener, per event                  %8.2f ns  %6.2fx a bare lua_pcall of %.2f ns "
-                "(goal: at most 16x)\n",
+    std::printf("  one Lua listener, per event, measured apart  %8.2f ns  %6.2fx a bare lua_pcall of %.2f ns\n",
                 per_event, per_event / pcall->median, pcall->median);
     std::printf("                                                             %6.2fx the floor, its tables and call, "
-                "of %.2f ns (goal: at most 1.3x)\n",
+                "of %.2f ns\n",
                 per_event / floor->median, floor->median);
     if(const auto hooked_floor = reporter.find("BM_GameFunctionHookedFloorListener")) {
         const double floor_per_event = (hooked_floor->median - loaded->median) / 2;

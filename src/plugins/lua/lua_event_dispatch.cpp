@@ -8,8 +8,10 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <typeinfo>
 
 #include <vornelt/logger.hpp>
+#include <vornelt/plugins/dll_plugin.hpp>
 #include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
@@ -59,14 +61,34 @@ void log_line(Logger::LoggerStream &stream, fmt::format_string<Args...> format, 
     }
 }
 
+/// Logs a listener's error, given its text.
+void log_listener_error(const char *name, const std::string &text) noexcept {
+    log_line(logger.error, "Error in event listener in events.{}: {}.", name, text);
+}
+
 /// Logs the error value on top of the stack as a listener's error.
 void log_listener_error(lua_State *state, const char *name) noexcept {
     try {
-        const std::string text = lua_error_text(state, -1);
-        logger.error.logger_stream_print_formatted("Error in event listener in events.{}: {}.", name, text);
+        log_listener_error(name, lua_error_text(state, -1));
     }
     catch(...) {
     }
+}
+
+/// The plugin as a Lua plugin, or null. The plugins that the framework makes are of the two kinds
+/// themselves, which their dynamic types tell at less cost than a cast; a pass asks this of every plugin.
+LuaPlugin *as_lua_plugin(Plugin *plugin) noexcept {
+    if(plugin == nullptr) {
+        return nullptr;
+    }
+    const std::type_info &type = typeid(*plugin);
+    if(type == typeid(LuaPlugin)) {
+        return static_cast<LuaPlugin *>(plugin);
+    }
+    if(type == typeid(DLLPlugin)) {
+        return nullptr;
+    }
+    return dynamic_cast<LuaPlugin *>(plugin);
 }
 
 struct ListenersCall {
@@ -86,8 +108,8 @@ int run_listeners_protected(lua_State *state) {
 /// registry table, events, events[name], then the entry under the priority's text, each pushed as far
 /// as they are tables). The result is the type of that entry; LUA_TNONE when one of the steps before
 /// it is no table.
-int push_priority_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority) {
-    const PluginStateData *data = plugin_state_data(state);
+int push_priority_listeners(lua_State *state, const PluginStateData *data, std::size_t event, const char *name,
+                            Event::EventPriority priority) {
     if(data != nullptr && event < lua_event_count && priority >= Event::EVENT_PRIORITY_LOWEST &&
        priority <= Event::EVENT_PRIORITY_HIGHEST && !data->listeners.registry_exposed() &&
        data->listener_tables[event][priority] != LUA_NOREF) {
@@ -98,6 +120,152 @@ int push_priority_listeners(lua_State *state, std::size_t event, const char *nam
         return LUA_TNONE;
     }
     return lua_getfield(state, -1, priority_text(priority));
+}
+
+/// Walks the priority table of the event: pushes its functions in the order of the traversal and
+/// returns their number; what is not a function is logged and left out. [-0, +n, m]
+int walk_listener_functions(lua_State *state, const PluginStateData *data, std::size_t event, const char *name,
+                            Event::EventPriority priority) {
+    const int top = lua_gettop(state);
+    const int type = push_priority_listeners(state, data, event, name, priority);
+    if(type != LUA_TTABLE) {
+        if(type != LUA_TNIL && type != LUA_TNONE) {
+            log_line(logger.debug, "Invalid event listener in events.{}: expected table, got {}.", name,
+                     lua_typename(state, type));
+        }
+        lua_settop(state, top);
+        return 0;
+    }
+    const int listeners = lua_gettop(state);
+
+    int count = 0;
+    lua_pushnil(state);
+    while(lua_next(state, listeners) != 0) {
+        if(lua_type(state, -1) == LUA_TFUNCTION) {
+            // Lua gives a native function room for 20 values, of which a pass holds at most eight before
+            // the first function (its tables, a scoped proxy, the traversal's key and value); more room
+            // is asked for as the listeners come, eight at a time, with two for a call.
+            if(count % 8 == 0 && count > 0) {
+                luaL_checkstack(state, 10, "too many event listeners");
+            }
+            count++;
+            lua_insert(state, -2); // kept below the key, which the traversal goes on from
+        }
+        else {
+            log_line(logger.error, "Invalid event listener in events.{}: expected function, got {}.", name,
+                     luaL_typename(state, -1));
+            lua_pop(state, 1);
+        }
+    }
+    // The functions take the places of the registry's tables, which leave the stack before a listener
+    // runs: a listener must not find them in its caller's frame (debug.getlocal) and change the registry
+    // behind the census's back.
+    if(listeners == top + 1) {
+        lua_remove(state, listeners);
+    }
+    else {
+        for(int function = 1; function <= count; function++) {
+            lua_copy(state, listeners + function, top + function);
+        }
+        lua_settop(state, top + count);
+    }
+    return count;
+}
+
+/// Under a protected call, with the functions of a walk as arguments 2 and on: stores the only one, or a
+/// sequence of them, in the Lua registry, where the FoundFunctions at argument 1 refers to it.
+int store_found_functions(lua_State *state) {
+    auto &found = *static_cast<LuaListenerCensus::FoundFunctions *>(lua_touserdata(state, 1));
+    const int count = lua_gettop(state) - 1;
+    if(count > 1) {
+        lua_createtable(state, count, 0);
+        for(int function = 1; function <= count; function++) {
+            lua_pushvalue(state, function + 1);
+            lua_rawseti(state, -2, function);
+        }
+    }
+    found.reference = luaL_ref(state, LUA_REGISTRYINDEX);
+    found.count = count;
+    return 0;
+}
+
+/// Keeps the `count` functions on top of the stack, as a walk found them, in the census. Without the
+/// memory for it nothing is kept. [-0, +0, -]
+void keep_found_functions(lua_State *state, LuaListenerCensus &census, std::size_t event, Event::EventPriority priority,
+                          int count, std::uint32_t changes) noexcept {
+    if(!lua_checkstack(state, count + 2)) {
+        return;
+    }
+    LuaListenerCensus::FoundFunctions found;
+    const int first = lua_gettop(state) - count + 1;
+    lua_pushcfunction(state, store_found_functions);
+    lua_pushlightuserdata(state, &found);
+    for(int function = first; function < first + count; function++) {
+        lua_pushvalue(state, function);
+    }
+    if(lua_pcall(state, count + 1, 0, 0) != LUA_OK) {
+        lua_pop(state, 1);
+        return;
+    }
+    census.keep_found_functions(state, event, priority, found, changes);
+}
+
+/// Pushes the listeners of the event at the priority, the functions of its priority table in the order
+/// of the table's traversal, and returns their number: those that the census keeps from an earlier walk
+/// while the table has not changed, or else those of a walk, which the census keeps then.
+/// [-0, +n, m]
+int push_listener_functions(lua_State *state, PluginStateData *data, std::size_t event, const char *name,
+                            Event::EventPriority priority) {
+    // The functions are collected first, on the stack: removing or adding listeners of this priority
+    // while they run changes the next pass, not this one.
+    LuaListenerCensus *census = data != nullptr ? &data->listeners : nullptr;
+    if(census == nullptr) {
+        return walk_listener_functions(state, data, event, name, priority);
+    }
+    const LuaListenerCensus::FoundFunctions found = census->found_functions(event, priority);
+    if(found.count == 1) {
+        lua_rawgeti(state, LUA_REGISTRYINDEX, found.reference);
+        return 1;
+    }
+    if(found.count > 1) {
+        luaL_checkstack(state, found.count + 3, "too many event listeners");
+        const int sequence = lua_gettop(state) + 1;
+        lua_rawgeti(state, LUA_REGISTRYINDEX, found.reference);
+        for(int function = 1; function <= found.count; function++) {
+            lua_rawgeti(state, sequence, function);
+        }
+        lua_remove(state, sequence);
+        return found.count;
+    }
+    const std::uint32_t changes = census->changes();
+    const int count = walk_listener_functions(state, data, event, name, priority);
+    if(count > 0) {
+        keep_found_functions(state, *census, event, priority, count, changes);
+    }
+    return count;
+}
+
+/// Calls the `count` functions on top of the stack in turn, each with the value at `event_index` (an
+/// absolute index below them), and pops them. A listener's error is logged and the next one runs. With
+/// `last_running`, the last one runs without a protected call of its own, for a caller whose protected
+/// call ends with it anyway: `*last_running` is true while it runs, and its error ends that call.
+void call_listener_functions(lua_State *state, int count, int event_index, const char *name, bool *last_running) {
+    const int first = lua_gettop(state) - count + 1;
+    const int last = first + count - 1;
+    for(int function = first; function <= last; function++) {
+        lua_pushvalue(state, function);
+        lua_pushvalue(state, event_index);
+        if(function == last && last_running != nullptr) {
+            *last_running = true;
+            lua_call(state, 1, 0);
+            *last_running = false;
+        }
+        else if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
+            log_listener_error(state, name);
+            lua_pop(state, 1);
+        }
+    }
+    lua_settop(state, first - 1);
 }
 
 /// The text of a time ("before", "after"; "unknown" for another value), taken once from the event system.
@@ -124,58 +292,9 @@ const char *time_text(Event::EventTime time) noexcept {
 
 void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Event::EventPriority priority,
                        int event_index) {
-    const int top = lua_gettop(state);
-    if(event_index < 0 && event_index > LUA_REGISTRYINDEX) {
-        event_index = top + event_index + 1;
-    }
-    const int type = push_priority_listeners(state, event, name, priority);
-    if(type != LUA_TTABLE) {
-        if(type != LUA_TNIL && type != LUA_TNONE) {
-            log_line(logger.debug, "Invalid event listener in events.{}: expected table, got {}.", name,
-                     lua_typename(state, type));
-        }
-        lua_settop(state, top);
-        return;
-    }
-    const int listeners = lua_gettop(state);
-
-    // The functions are collected first, on the stack: removing or adding listeners of this priority
-    // while they run changes the next pass, not this one.
-    int count = 0;
-    lua_pushnil(state);
-    while(lua_next(state, listeners) != 0) {
-        if(lua_type(state, -1) == LUA_TFUNCTION) {
-            // Lua gives a native function room for 20 values, of which a pass holds at most eight before
-            // the first function (its tables, a scoped proxy, the traversal's key and value); more room
-            // is asked for as the listeners come, eight at a time, with two for a call.
-            if(count % 8 == 0 && count > 0) {
-                luaL_checkstack(state, 10, "too many event listeners");
-            }
-            count++;
-            lua_insert(state, -2); // kept below the key, which the traversal goes on from
-        }
-        else {
-            log_line(logger.error, "Invalid event listener in events.{}: expected function, got {}.", name,
-                     luaL_typename(state, -1));
-            lua_pop(state, 1);
-        }
-    }
-    // The functions take the places of the registry's tables, which leave the stack before a listener
-    // runs: a listener must not find them in its caller's frame (debug.getlocal) and change the registry
-    // behind the census's back.
-    for(int function = 1; function <= count; function++) {
-        lua_copy(state, listeners + function, top + function);
-    }
-    lua_settop(state, top + count);
-    for(int function = top + 1; function <= top + count; function++) {
-        lua_pushvalue(state, function);
-        lua_pushvalue(state, event_index);
-        if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
-            log_listener_error(state, name);
-            lua_pop(state, 1);
-        }
-    }
-    lua_settop(state, top);
+    event_index = lua_absindex(state, event_index);
+    const int count = push_listener_functions(state, plugin_state_data(state), event, name, priority);
+    call_listener_functions(state, count, event_index, name, nullptr);
 }
 
 void call_events_by_priority(lua_State *state, std::string event_name, Event::EventPriority priority,
@@ -204,11 +323,12 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
     lua_setfield(state, -2, "time");
 }
 
-void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriority priority) {
+void run_event_table(lua_State *state, LuaPass &pass) {
+    const LuaEvent &event = *pass.event;
     const int event_table = lua_gettop(state);
     // The proxies that address the record itself are held aside and scoped: whatever a listener does to
     // `args`, once the pass is over neither they nor the proxies of their members handed out meanwhile
-    // reach the record.
+    // reach the record. Their scopes end after the last listener, which therefore runs protected as well.
     int scoped = 0;
     for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
         lua_getfield(state, event_table, "args");
@@ -217,7 +337,8 @@ void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriori
         lua_scope_meta_object(state, -1);
         scoped++;
     }
-    run_lua_listeners(state, event.index, event.name, priority, event_table);
+    const int count = push_listener_functions(state, pass.state_data, event.index, event.name, pass.priority);
+    call_listener_functions(state, count, event_table, event.name, scoped == 0 ? &pass.last_listener_running : nullptr);
     for(int i = 0; i < scoped; i++) {
         lua_end_meta_object_scope(state, -1);
         lua_pop(state, 1);
@@ -225,21 +346,29 @@ void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriori
     lua_pop(state, 1);
 }
 
-void dispatch_to_lua_plugins(void *record, const LuaEvent &event, Event::EventPriority priority, lua_CFunction pass,
-                             void *data) noexcept {
+void dispatch_to_lua_plugins(void *record, LuaPass &pass, lua_CFunction run) noexcept {
+    const LuaEvent &event = *pass.event;
     try {
         PluginCallScope plugin_call;
         for(std::size_t index = 0; index < plugins.size(); index++) {
-            auto *plugin = dynamic_cast<LuaPlugin *>(plugins[index].get());
+            LuaPlugin *plugin = as_lua_plugin(plugins[index].get());
             lua_State *state = plugin != nullptr ? plugin->state() : nullptr;
             PluginStateData *state_data = state != nullptr ? plugin_state_data(state) : nullptr;
             // A state without listeners here is left alone: no table is built that no listener would see.
-            if(state_data == nullptr || !state_data->listeners.has_listeners(event.index, priority)) {
+            if(state_data == nullptr || !state_data->listeners.has_listeners(event.index, pass.priority)) {
                 continue;
             }
             RecordUnderDispatch under_dispatch(*state_data, record, event);
+            pass.state_data = state_data;
+            pass.last_listener_running = false;
             std::string error;
-            if(!call_protected(state, pass, data, 0, 0, &error)) {
+            if(call_protected(state, run, &pass, 0, 0, &error)) {
+                continue;
+            }
+            if(pass.last_listener_running) {
+                log_listener_error(event.name, error);
+            }
+            else {
                 log_line(logger.error, "Could not call the Lua listeners of events.{} in plugin {}: {}", event.name,
                          plugin->filename(), error);
             }

@@ -21,6 +21,9 @@
 
 namespace Vornelt::Plugins {
 
+/// What is kept beside a plugin state (lua_plugin_state.hpp).
+struct PluginStateData;
+
 /// Calls the listeners of the event `name` (at place `event` in the event list, or the list's length for
 /// a name outside it) at `priority` with the value at `event_index` (any index form); the stack is left
 /// as it was. Must run inside a protected call. [-0, +0, m]
@@ -30,25 +33,33 @@ void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Ev
 /// Pushes the event table of a record without its `args`. [-0, +1, m]
 void push_event_table(lua_State *state, void *record, bool cancelled, Event::EventTime time, const LuaEvent &event);
 
-/// With the event table (args set) on top: runs the pass of one priority in the state, clears the
-/// record addresses of the dispatch-scoped proxies in `args`, and pops the event table. [-1, +0, m]
-void run_event_table(lua_State *state, const LuaEvent &event, Event::EventPriority priority);
+/// What a pass of one event and priority shares with the plugin states it runs in.
+struct LuaPass {
+    const LuaEvent *event;
+    Event::EventPriority priority;
+    /// What is kept beside the state that the pass runs in now.
+    PluginStateData *state_data = nullptr;
+    /// Whether the state's last listener of the pass runs now, without a protected call of its own: an
+    /// error that ends the pass meanwhile is that listener's.
+    bool last_listener_running = false;
+};
 
-/// Runs `pass` (a protected function receiving `data` as light userdata) in the state of every Lua
-/// plugin whose census has listeners of `event` at `priority`, with `record` known as under dispatch as
-/// `event` meanwhile. Never throws.
-void dispatch_to_lua_plugins(void *record, const LuaEvent &event, Event::EventPriority priority, lua_CFunction pass,
-                             void *data) noexcept;
+/// With the event table (args set) on top: runs the pass in the state, clears the record addresses of
+/// the dispatch-scoped proxies in `args`, and pops the event table. [-1, +0, m]
+void run_event_table(lua_State *state, LuaPass &pass);
+
+/// Runs `run` (a protected function receiving `pass` as light userdata) in the state of every Lua plugin
+/// whose census has listeners of the pass's event at its priority, with `record` known as under dispatch
+/// as that event meanwhile. Never throws.
+void dispatch_to_lua_plugins(void *record, LuaPass &pass, lua_CFunction run) noexcept;
 
 /// The record of type `event` under dispatch into the state whose address the `_context` of the table at
 /// stack index 1 holds; raises "Invalid context argument in function events.<name>.cancel." otherwise.
 void *get_context_under_dispatch(lua_State *state, const LuaEvent &event);
 
 template <typename T>
-struct LuaEventPass {
+struct LuaEventPass : LuaPass {
     T *record;
-    const LuaEvent *event;
-    Event::EventPriority priority;
     void (*push_arguments)(lua_State *, const T &);
 };
 
@@ -56,11 +67,11 @@ struct LuaEventPass {
 /// event table, then calls the state's listeners with it.
 template <typename T>
 int run_lua_event_pass(lua_State *state) {
-    const auto &pass = *static_cast<const LuaEventPass<T> *>(lua_touserdata(state, 1));
+    auto &pass = *static_cast<LuaEventPass<T> *>(static_cast<LuaPass *>(lua_touserdata(state, 1)));
     push_event_table(state, pass.record, pass.record->cancelled, pass.record->time, *pass.event);
     pass.push_arguments(state, *pass.record);
     lua_setfield(state, -2, "args");
-    run_event_table(state, *pass.event, pass.priority);
+    run_event_table(state, pass);
     return 0;
 }
 
@@ -70,8 +81,12 @@ int run_lua_event_pass(lua_State *state) {
 template <typename T>
 void dispatch_lua_event(T &record, Event::EventPriority priority, const LuaEvent &event,
                         void (*push_arguments)(lua_State *, const T &)) noexcept {
-    LuaEventPass<T> pass{&record, &event, priority, push_arguments};
-    dispatch_to_lua_plugins(&record, event, priority, run_lua_event_pass<T>, &pass);
+    LuaEventPass<T> pass;
+    pass.event = &event;
+    pass.priority = priority;
+    pass.record = &record;
+    pass.push_arguments = push_arguments;
+    dispatch_to_lua_plugins(&record, pass, run_lua_event_pass<T>);
 }
 
 /// The body of an event's cancel function, called as event:cancel().

@@ -170,6 +170,7 @@ int add_lua_event_listener(lua_State *state, const char *name, Event::EventPrior
     lua_settable(state, -3);
     lua_pop(state, 2);
     if(data != nullptr) {
+        data->listeners.note_changed(state, event, priority);
         data->listeners.note_added(event, priority);
     }
 
@@ -215,9 +216,14 @@ void remove_lua_event_listener(lua_State *state, const char *name) {
     lua_settable(state, -3);
     lua_pop(state, 5);
     LuaListenerCensus *census = lua_listener_census(state);
-    if(found && census != nullptr && priority >= Event::EVENT_PRIORITY_LOWEST &&
-       priority <= Event::EVENT_PRIORITY_HIGHEST) {
-        census->note_removed(lua_event_index(name), static_cast<Event::EventPriority>(priority));
+    if(census != nullptr && priority >= Event::EVENT_PRIORITY_LOWEST && priority <= Event::EVENT_PRIORITY_HIGHEST) {
+        const std::size_t event = lua_event_index(name);
+        const auto value = static_cast<Event::EventPriority>(priority);
+        // Even a key that was not there may have made the table grow, and reorder its traversal.
+        census->note_changed(state, event, value);
+        if(found) {
+            census->note_removed(event, value);
+        }
     }
 }
 
@@ -260,6 +266,7 @@ int lua_event_remove_all_listeners(lua_State *state, const LuaEvent &event) {
     lua_setfield(state, -2, event.name);
     lua_pop(state, 2);
     if(PluginStateData *data = plugin_state_data(state)) {
+        data->listeners.note_all_changed(state, event.index);
         data->listeners.note_all_removed(event.index);
         for(int &table : data->listener_tables[event.index]) {
             luaL_unref(state, LUA_REGISTRYINDEX, table);

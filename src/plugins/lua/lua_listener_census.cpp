@@ -15,10 +15,6 @@ Event::WaitingCount &states_waiting(std::size_t event, std::size_t priority) noe
     return lua_events[event]->waiting(static_cast<Event::EventPriority>(priority));
 }
 
-bool valid(std::size_t event, Event::EventPriority priority) noexcept {
-    return event < census_event_count && priority >= 0 && static_cast<std::size_t>(priority) < census_priority_count;
-}
-
 /// The process's count follows the state's answer for one event and priority, from `before` to now.
 void follow(bool before, bool now, std::size_t event, std::size_t priority) noexcept {
     if(before != now) {
@@ -34,7 +30,7 @@ void follow(bool before, bool now, std::size_t event, std::size_t priority) noex
 /// debug.getregistry, noting that the state's script can now write into its listener registry.
 int get_registry_exposed(lua_State *state) {
     if(LuaListenerCensus *census = lua_listener_census(state)) {
-        census->note_registry_exposed();
+        census->note_registry_exposed(state);
     }
     lua_pushvalue(state, LUA_REGISTRYINDEX);
     return 1;
@@ -52,7 +48,7 @@ LuaListenerCensus::~LuaListenerCensus() {
 }
 
 void LuaListenerCensus::note_added(std::size_t event, Event::EventPriority priority) noexcept {
-    if(!valid(event, priority)) {
+    if(!census_covers(event, priority)) {
         return;
     }
     const bool before = has_listeners(event, priority);
@@ -61,7 +57,7 @@ void LuaListenerCensus::note_added(std::size_t event, Event::EventPriority prior
 }
 
 void LuaListenerCensus::note_removed(std::size_t event, Event::EventPriority priority) noexcept {
-    if(!valid(event, priority) || listeners_[event][priority] == 0) {
+    if(!census_covers(event, priority) || listeners_[event][priority] == 0) {
         return;
     }
     const bool before = has_listeners(event, priority);
@@ -81,9 +77,36 @@ void LuaListenerCensus::note_all_removed(std::size_t event) noexcept {
     }
 }
 
-void LuaListenerCensus::note_registry_exposed() noexcept {
+void LuaListenerCensus::keep_found_functions(lua_State *state, std::size_t event, Event::EventPriority priority,
+                                             FoundFunctions found, std::uint32_t changes) noexcept {
+    if(!census_covers(event, priority) || registry_exposed_ || changes != changes_) {
+        luaL_unref(state, LUA_REGISTRYINDEX, found.reference);
+        return;
+    }
+    luaL_unref(state, LUA_REGISTRYINDEX, found_[event][priority].reference);
+    found_[event][priority] = found;
+}
+
+void LuaListenerCensus::note_changed(lua_State *state, std::size_t event, Event::EventPriority priority) noexcept {
+    changes_++;
+    if(census_covers(event, priority)) {
+        luaL_unref(state, LUA_REGISTRYINDEX, found_[event][priority].reference);
+        found_[event][priority] = FoundFunctions{};
+    }
+}
+
+void LuaListenerCensus::note_all_changed(lua_State *state, std::size_t event) noexcept {
+    for(std::size_t priority = 0; priority < census_priority_count; priority++) {
+        note_changed(state, event, static_cast<Event::EventPriority>(priority));
+    }
+}
+
+void LuaListenerCensus::note_registry_exposed(lua_State *state) noexcept {
     if(registry_exposed_) {
         return;
+    }
+    for(std::size_t event = 0; event < census_event_count; event++) {
+        note_all_changed(state, event);
     }
     for(std::size_t event = 0; event < census_event_count; event++) {
         for(std::size_t priority = 0; priority < census_priority_count; priority++) {
@@ -94,7 +117,7 @@ void LuaListenerCensus::note_registry_exposed() noexcept {
 }
 
 std::uint32_t lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept {
-    if(!valid(event, priority)) {
+    if(!census_covers(event, priority)) {
         return 1; // nothing is known of it: its passes run
     }
     return states_waiting(event, priority).value();

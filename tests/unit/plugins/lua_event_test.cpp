@@ -236,6 +236,44 @@ TEST_F(LuaEvents, RemovalDropsOneListenerOrAllOfAnEvent) {
         << "a priority outside the four is unknown";
 }
 
+// A pass keeps what it found of a priority's listeners for the passes after it; that must hold no
+// listener longer than the registry does.
+TEST_F(LuaEvents, ARemovedListenerIsGarbageAtOnce) {
+    struct Case {
+        const char *removal;
+        Strings notes_after;
+    };
+    const Case cases[] = {
+        {"h:remove()", {}},
+        {"Vornelt.event.frame.removeAllListeners()", {}},
+        {"for _, value in pairs(debug.getregistry()) do "
+         "    if type(value) == 'table' and rawget(value, 'events') then "
+         "        local listeners = value.events.frame.default "
+         "        for key in pairs(listeners) do listeners[key] = function() note('new') end end "
+         "    end "
+         "end",
+         {"new"}},
+    };
+    int number = 0;
+    for(const Case &removal : cases) {
+        SCOPED_TRACE(removal.removal);
+        LuaPlugin &probe = plugin("Probe" + std::to_string(++number));
+        run(probe, "gone = false "
+                   "local guard = setmetatable({}, {__gc = function() gone = true end}) "
+                   "h = Vornelt.event.frame.subscribe(function() local kept = guard note('old') end, 'default')");
+        frame();
+        frame();
+        EXPECT_EQ(notes, (Strings{"old", "old"}));
+        notes.clear();
+        run(probe, removal.removal);
+        run(probe, "collectgarbage() collectgarbage()");
+        EXPECT_EQ(run_lua(probe.state(), "return gone"), "true");
+        frame();
+        EXPECT_EQ(notes, removal.notes_after);
+        notes.clear();
+    }
+}
+
 TEST_F(LuaEvents, ListenersRunByPriorityThenByPluginAmongTheOtherListeners) {
     LuaPlugin &first = plugin("First");
     LuaPlugin &second = plugin("Second");
@@ -471,8 +509,9 @@ TEST_F(LuaEvents, VerticesHandedToListenersLoseTheirRecordAfterTheDispatch) {
                "    during = address(event.args.vertices._data) kept = event.args.vertices "
                "    corner = kept.topLeft corner.x = 5 event.args.vertices = nil "
                "end, 'default') "
-               "Vornelt.event.hudElementBitmapRender.subscribe(function(event) kept_element = event.args end, "
-               "'default')");
+               // The record is taken away also from the proxies of a listener that fails.
+               "Vornelt.event.hudElementBitmapRender.subscribe(function(event) kept_element = event.args "
+               "error('kept') end, 'default')");
     WidgetRenderVertices vertices{};
     WidgetBackgroundRenderEvent background(EVENT_TIME_BEFORE, {nullptr, &vertices});
     EventHandler<WidgetBackgroundRenderEvent>::dispatch(background);
