@@ -4,6 +4,13 @@ list(APPEND CMAKE_PREFIX_PATH "${VORNELT_DEPS_PREFIX}")
 list(APPEND CMAKE_FIND_ROOT_PATH "${VORNELT_DEPS_PREFIX}")
 
 find_package(Lua CONFIG REQUIRED)
+# The Lua sources that the library was built from: the meta objects read the slots of its tables.
+file(GLOB lua_source_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/.deps/src/lua5.3-*/src")
+list(GET lua_source_dirs 0 lua_source_dir)
+set(VORNELT_LUA_SOURCE_DIR "${lua_source_dir}" CACHE PATH "the src folder of the Lua sources of the dependencies")
+if(NOT EXISTS "${VORNELT_LUA_SOURCE_DIR}/lobject.h")
+    message(FATAL_ERROR "No Lua sources in ${VORNELT_LUA_SOURCE_DIR}: run scripts/bootstrap")
+endif()
 find_package(fmt 10.1 CONFIG REQUIRED)
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 find_package(Ogg CONFIG REQUIRED)

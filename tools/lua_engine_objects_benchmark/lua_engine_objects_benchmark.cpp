@@ -5,13 +5,15 @@
 // lua_pushinteger with lua_pop from C++. A proxy's push and pop, and the nested read, also run in a state
 // on the C runtime's heap (as luaL_newstate makes it), whose allocator counts the blocks it hands out.
 //
-// Each benchmark runs several times; the ratios of the medians end the report.
+// Each benchmark runs several times, the repetitions of all of them interleaved; the ratios of the
+// medians end the report.
 //   build/wine-run build/bin/lua_engine_objects_benchmark.exe
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <lua.hpp>
 
@@ -199,5 +201,12 @@ int main(int argc, char **argv) {
     add("BM_PushIntegerPop", BM_PushIntegerPop);
     add("BM_ProxyPush", BM_ProxyPush);
     add("BM_ProxyPushOnTheCHeap", BM_ProxyPushOnTheCHeap);
-    return VorneltBenchmark::run(argc, argv, 7, print_ratios);
+    // The repetitions of the benchmarks are interleaved, so that the load of a shared machine, which
+    // changes while the run lasts, weighs on the read of a proxy and on its baselines alike (a flag on
+    // the command line still decides).
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleaved);
+    int count = static_cast<int>(arguments.size());
+    return VorneltBenchmark::run(count, arguments.data(), 7, print_ratios);
 }

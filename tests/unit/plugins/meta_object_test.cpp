@@ -216,6 +216,54 @@ TEST_F(MetaObjects, TheConversionsLookupsGoThroughMetatables) {
               "true|false");
 }
 
+TEST_F(MetaObjects, AConversionGivesTheSameWhateverElseTheTableHolds) {
+    lab.set("record", at(0));
+    lab.set("id", static_cast<std::uintptr_t>(lua_meta_object_type_id<BaseObject>()));
+    lua_pushcfunction(state, [](lua_State *s) -> int {
+        const int top = lua_gettop(s);
+        void *record = lua_from_meta_object<BaseObject>(s, 1);
+        lua_pushboolean(s, record != nullptr && lua_gettop(s) == top);
+        lua_pushlightuserdata(s, record);
+        return 2;
+    });
+    lua_setglobal(state, "converts");
+    // A table of a few fields, and one of many, that hold the two fields or names near them.
+    const char *fill = "local function filled(t, count) for i = 1, count do rawset(t, 'field' .. i, i) end return t end "
+                       "local data = rawget(proxy('BaseObject', record), '_data') ";
+    const struct {
+        const char *what;
+        const char *table;
+        const char *expected;
+    } cases[] = {
+        {"a plain table with both fields", "{_type = id, _data = data}", "true|true"},
+        {"the same with many more fields", "filled({_type = id, _data = data}, 40)", "true|true"},
+        {"a proxy with a few more fields", "filled(proxy('BaseObject', record), 3)", "true|true"},
+        {"a proxy with many more fields", "filled(proxy('BaseObject', record), 40)", "true|true"},
+        {"names of the same length", "{_typo = id, _date = data}", "false|false"},
+        {"names that begin the same", "{_types = id, _datas = data, _typ = id, _dat = data}", "false|false"},
+        {"_type a float, among many fields", "filled({_type = id + 0.0, _data = data}, 40)", "false|false"},
+        {"_data a number, among many fields", "filled({_type = id, _data = record}, 40)", "false|false"},
+        {"both fields removed and put back", "(function() local o = filled(proxy('BaseObject', record), 3) "
+                                             "rawset(o, '_type', nil) rawset(o, '_data', nil) "
+                                             "rawset(o, '_data', data) rawset(o, '_type', id) return o end)()",
+         "true|true"},
+    };
+    for(const auto &c : cases) {
+        EXPECT_EQ(run(std::string(fill) + "local converted, address = converts(" + c.table +
+                      ") return converted, address == data"),
+                  c.expected)
+            << c.what;
+    }
+    EXPECT_EQ(run(std::string(fill) + "local o = filled(proxy('BaseObject', record), 40) rawset(o, '_type', nil) "
+                                      "return fails(converts, o)"),
+              "Invalid key")
+        << "a larger proxy without _type looks it up through its accessor too";
+    EXPECT_EQ(run(std::string(fill) + "local o = filled(proxy('BaseObject', record), 3) rawset(o, '_data', nil) "
+                                      "return fails(converts, o)"),
+              "Invalid key")
+        << "a proxy without _data looks it up through its accessor";
+}
+
 TEST_F(MetaObjects, AnAccessorRefusesWhatIsNoProxyOfItsRecordBeforeItTouchesMemory) {
     lab.set("record", at(0));
     const struct {

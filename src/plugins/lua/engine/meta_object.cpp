@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "plugins/lua/engine/meta_object_fields.hpp"
 #include "plugins/lua/engine/meta_object_scope.hpp"
 
 namespace Vornelt::Plugins {
@@ -44,9 +45,15 @@ void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *ac
     if(lua_type(state, index) != LUA_TTABLE) {
         return nullptr;
     }
+    const auto accepts = [accepted, count](lua_Integer type) {
+        return std::find(accepted, accepted + count, type) != accepted + count;
+    };
+    // Both fields raw (every proxy as pushed): what the lookups below would give, without them.
+    if(MetaObjectFields fields; raw_meta_object_fields(state, index, fields)) {
+        return fields.type_is_integer && accepts(fields.type) ? fields.data : nullptr;
+    }
     void *address = nullptr;
-    if(lua_getfield(state, index, "_type") == LUA_TNUMBER && lua_isinteger(state, -1) &&
-       std::find(accepted, accepted + count, lua_tointeger(state, -1)) != accepted + count) {
+    if(lua_getfield(state, index, "_type") == LUA_TNUMBER && lua_isinteger(state, -1) && accepts(lua_tointeger(state, -1))) {
         if(lua_getfield(state, index, "_data") == LUA_TLIGHTUSERDATA) {
             address = lua_touserdata(state, -1);
         }
