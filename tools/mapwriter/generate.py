@@ -90,7 +90,9 @@ def every_class_map(seed, per_class, name=None, importable=False):
     bytes and random members that the tag walkers visit: every structure with blocks has at least one
     block with elements, at every level; dependencies and handles refer to tags of the map or to none,
     and data blobs have bytes in memory or not, are external or not, and have a file offset or not.
-    An importable map leaves out the classes whose tags cannot be imported into another map."""
+    An importable map leaves out the classes whose tags cannot be imported into another map, and its
+    file offsets (of data blobs and of bitmaps' pixels) lie in its first MiB, inside the file, as a
+    valid map's do: importing it is not a stream of warnings."""
     rng = random.Random(seed)
     d = tag_values.definitions()
     classes = [c for c in d.classes if not (importable and c.code in NOT_IMPORTABLE_CLASSES)]
@@ -100,7 +102,7 @@ def every_class_map(seed, per_class, name=None, importable=False):
             tags.append({"class": tag_class.code, "path": f"walks\\{_path_word(tag_class.code)}\\{round_:04d}",
                          "root_structure": tag_class.root})
     for tag in tags:
-        tag["values"] = _random_values(d, d.structure[tag.pop("root_structure")], rng, len(tags), 0)
+        tag["values"] = _random_values(d, d.structure[tag.pop("root_structure")], rng, len(tags), 0, importable)
     default_name = f"every_class_{'importable_' if importable else ''}{per_class}"
     return {"name": name or default_name, "scenario": "none", "tags": tags}
 
@@ -117,7 +119,11 @@ def _path_word(code):
     return "".join(ch if ch.isalnum() else "_" for ch in code.strip())
 
 
-def _random_values(d, structure, rng, tag_count, depth):
+# The file offsets of an importable map lie below this.
+IMPORTABLE_FILE_OFFSETS = 1 << 20
+
+
+def _random_values(d, structure, rng, tag_count, depth, importable=False):
     values = {"_bytes": rng.randbytes(structure.size).hex()}
     members = d.all_members(structure)
     blocks = [m for m in members if m.kind == "block"]
@@ -127,7 +133,8 @@ def _random_values(d, structure, rng, tag_count, depth):
     for m in members:
         if m.kind == "block":
             element = d.structure[m.type]
-            values[m.key] = [_random_values(d, element, rng, tag_count, depth + 1) for _ in range(counts[m.key])]
+            values[m.key] = [_random_values(d, element, rng, tag_count, depth + 1, importable)
+                             for _ in range(counts[m.key])]
         elif m.kind == "TagDependency":
             choice = rng.random()
             tag = rng.randrange(tag_count)
@@ -136,10 +143,13 @@ def _random_values(d, structure, rng, tag_count, depth):
             values[m.key] = "none" if rng.random() < 0.25 else rng.randrange(tag_count)
         elif m.kind == "TagDataOffset":
             blob = {"external": rng.choice([0, 1, 2]),
-                    "file_offset": 0 if rng.random() < 0.25 else rng.randrange(1, 1 << 24)}
+                    "file_offset": 0 if rng.random() < 0.25 else
+                    rng.randrange(1, IMPORTABLE_FILE_OFFSETS if importable else 1 << 24)}
             size = rng.randrange(24)
             if rng.random() < 0.2:
                 values[m.key] = dict(blob, size=size)
             else:
                 values[m.key] = dict(blob, hex=rng.randbytes(size).hex())
+        elif importable and m.key == "pixelDataOffset":
+            values[m.key] = rng.randrange(IMPORTABLE_FILE_OFFSETS)
     return values
