@@ -3,14 +3,32 @@
 // (its entries, its commands, its Lua functions and listeners) holds a PluginCallScope meanwhile.
 #pragma once
 
+#include <atomic>
+
 namespace Vornelt::Plugins {
+
+namespace Detail {
+
+/// The PluginCallScopes alive, process-wide: a Lua listener on the map-loading worker is as much in the
+/// way of a reload as one on the main thread. Inline here, since an event pass opens a scope every time.
+extern std::atomic<int> running_plugin_calls;
+
+} // namespace Detail
 
 /// Marks a call into plugin code for its lifetime; `active` false makes it mark nothing, for callers
 /// that learn only at run time whether they call a plugin. Scopes nest, also across threads.
 class PluginCallScope {
 public:
-    explicit PluginCallScope(bool active = true) noexcept;
-    ~PluginCallScope();
+    explicit PluginCallScope(bool active = true) noexcept : active_(active) {
+        if(active_) {
+            Detail::running_plugin_calls.fetch_add(1);
+        }
+    }
+    ~PluginCallScope() {
+        if(active_) {
+            Detail::running_plugin_calls.fetch_sub(1);
+        }
+    }
     PluginCallScope(const PluginCallScope &) = delete;
     PluginCallScope &operator=(const PluginCallScope &) = delete;
 

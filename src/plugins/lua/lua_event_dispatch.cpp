@@ -81,11 +81,13 @@ LuaPlugin *as_lua_plugin(Plugin *plugin) noexcept {
     if(plugin == nullptr) {
         return nullptr;
     }
-    const std::type_info &type = typeid(*plugin);
-    if(type == typeid(LuaPlugin)) {
+    // The same type has the same type_info in this module: comparing addresses spares the call that
+    // compares names. A type from elsewhere is left to the cast.
+    const std::type_info *type = &typeid(*plugin);
+    if(type == &typeid(LuaPlugin)) {
         return static_cast<LuaPlugin *>(plugin);
     }
-    if(type == typeid(DLLPlugin)) {
+    if(type == &typeid(DLLPlugin)) {
         return nullptr;
     }
     return dynamic_cast<LuaPlugin *>(plugin);
@@ -249,18 +251,23 @@ int push_listener_functions(lua_State *state, PluginStateData *data, std::size_t
 /// absolute index below them), and pops them. A listener's error is logged and the next one runs. With
 /// `last_running`, the last one runs without a protected call of its own, for a caller whose protected
 /// call ends with it anyway: `*last_running` is true while it runs, and its error ends that call.
-void call_listener_functions(lua_State *state, int count, int event_index, const char *name, bool *last_running) {
+[[gnu::always_inline]] inline void call_listener_functions(lua_State *state, int count, int event_index,
+                                                           const char *name, bool *last_running) {
     const int first = lua_gettop(state) - count + 1;
     const int last = first + count - 1;
     for(int function = first; function <= last; function++) {
-        lua_pushvalue(state, function);
-        lua_pushvalue(state, event_index);
         if(function == last && last_running != nullptr) {
+            // The last function is on top (each call before it left the stack as it found it): it is
+            // called where it stands.
+            lua_pushvalue(state, event_index);
             *last_running = true;
             lua_call(state, 1, 0);
             *last_running = false;
+            break;
         }
-        else if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
+        lua_pushvalue(state, function);
+        lua_pushvalue(state, event_index);
+        if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
             log_listener_error(state, name);
             lua_pop(state, 1);
         }
@@ -286,6 +293,36 @@ const char *time_text(Event::EventTime time) noexcept {
     }();
     const auto index = static_cast<std::size_t>(time);
     return texts[index < 2 ? index : 2].text;
+}
+
+/// A pass in one plugin state, under the protected call of dispatch_to_lua_plugins with the LuaPass as
+/// argument 1: builds the event table, calls the state's listeners with it, and clears the record addresses
+/// of the dispatch-scoped proxies in `args` afterwards. Its listeners are called from here, not from a
+/// function further down: every frame between the event system and a Lua listener is one more return
+/// that the processor must track.
+int run_lua_pass(lua_State *state) {
+    LuaPass &pass = *static_cast<LuaPass *>(lua_touserdata(state, 1));
+    const LuaEvent &event = *pass.event;
+    pass.push_table(state, pass);
+    const int event_table = lua_gettop(state);
+    // The proxies that address the record itself are held aside and scoped: whatever a listener does to
+    // `args`, once the pass is over neither they nor the proxies of their members handed out meanwhile
+    // reach the record. Their scopes end after the last listener, which therefore runs protected as well.
+    int scoped = 0;
+    for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
+        lua_getfield(state, event_table, "args");
+        lua_getfield(state, -1, *key);
+        lua_remove(state, -2);
+        lua_scope_meta_object(state, -1);
+        scoped++;
+    }
+    const int count = push_listener_functions(state, pass.state_data, event.index, event.name, pass.priority);
+    call_listener_functions(state, count, event_table, event.name, scoped == 0 ? &pass.last_listener_running : nullptr);
+    for(int i = 0; i < scoped; i++) {
+        lua_end_meta_object_scope(state, -1);
+        lua_pop(state, 1);
+    }
+    return 0;
 }
 
 } // namespace
@@ -323,30 +360,7 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
     lua_setfield(state, -2, "time");
 }
 
-void run_event_table(lua_State *state, LuaPass &pass) {
-    const LuaEvent &event = *pass.event;
-    const int event_table = lua_gettop(state);
-    // The proxies that address the record itself are held aside and scoped: whatever a listener does to
-    // `args`, once the pass is over neither they nor the proxies of their members handed out meanwhile
-    // reach the record. Their scopes end after the last listener, which therefore runs protected as well.
-    int scoped = 0;
-    for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
-        lua_getfield(state, event_table, "args");
-        lua_getfield(state, -1, *key);
-        lua_remove(state, -2);
-        lua_scope_meta_object(state, -1);
-        scoped++;
-    }
-    const int count = push_listener_functions(state, pass.state_data, event.index, event.name, pass.priority);
-    call_listener_functions(state, count, event_table, event.name, scoped == 0 ? &pass.last_listener_running : nullptr);
-    for(int i = 0; i < scoped; i++) {
-        lua_end_meta_object_scope(state, -1);
-        lua_pop(state, 1);
-    }
-    lua_pop(state, 1);
-}
-
-void dispatch_to_lua_plugins(void *record, LuaPass &pass, lua_CFunction run) noexcept {
+void dispatch_to_lua_plugins(void *record, LuaPass &pass) noexcept {
     const LuaEvent &event = *pass.event;
     try {
         PluginCallScope plugin_call;
@@ -361,9 +375,20 @@ void dispatch_to_lua_plugins(void *record, LuaPass &pass, lua_CFunction run) noe
             RecordUnderDispatch under_dispatch(*state_data, record, event);
             pass.state_data = state_data;
             pass.last_listener_running = false;
+            // The protected call is made here rather than through call_protected, whose frame would be one
+            // more between the event system and every listener.
             std::string error;
-            if(call_protected(state, run, &pass, 0, 0, &error)) {
-                continue;
+            if(!lua_checkstack(state, 2)) {
+                error = "not enough memory";
+            }
+            else {
+                lua_pushcfunction(state, run_lua_pass);
+                lua_pushlightuserdata(state, &pass);
+                if(lua_pcall(state, 1, 0, 0) == LUA_OK) {
+                    continue;
+                }
+                error = lua_error_text(state, -1);
+                lua_pop(state, 1);
             }
             if(pass.last_listener_running) {
                 log_listener_error(event.name, error);

@@ -37,6 +37,8 @@ void push_event_table(lua_State *state, void *record, bool cancelled, Event::Eve
 struct LuaPass {
     const LuaEvent *event;
     Event::EventPriority priority;
+    /// Pushes the event table of the occurrence, its `args` set. [-0, +1, m]
+    void (*push_table)(lua_State *state, const LuaPass &pass);
     /// What is kept beside the state that the pass runs in now.
     PluginStateData *state_data = nullptr;
     /// Whether the state's last listener of the pass runs now, without a protected call of its own: an
@@ -44,14 +46,10 @@ struct LuaPass {
     bool last_listener_running = false;
 };
 
-/// With the event table (args set) on top: runs the pass in the state, clears the record addresses of
-/// the dispatch-scoped proxies in `args`, and pops the event table. [-1, +0, m]
-void run_event_table(lua_State *state, LuaPass &pass);
-
-/// Runs `run` (a protected function receiving `pass` as light userdata) in the state of every Lua plugin
-/// whose census has listeners of the pass's event at its priority, with `record` known as under dispatch
-/// as that event meanwhile. Never throws.
-void dispatch_to_lua_plugins(void *record, LuaPass &pass, lua_CFunction run) noexcept;
+/// Runs the pass in the state of every Lua plugin whose census has listeners of the pass's event at its
+/// priority, under a protected call for each (which builds the event table, then calls the state's
+/// listeners with it), with `record` known as under dispatch as that event meanwhile. Never throws.
+void dispatch_to_lua_plugins(void *record, LuaPass &pass) noexcept;
 
 /// The record of type `event` under dispatch into the state whose address the `_context` of the table at
 /// stack index 1 holds; raises "Invalid context argument in function events.<name>.cancel." otherwise.
@@ -63,16 +61,13 @@ struct LuaEventPass : LuaPass {
     void (*push_arguments)(lua_State *, const T &);
 };
 
-/// The pass of one plugin state, under a protected call with the LuaEventPass as argument 1: builds the
-/// event table, then calls the state's listeners with it.
+/// The event table of a LuaEventPass<T>.
 template <typename T>
-int run_lua_event_pass(lua_State *state) {
-    auto &pass = *static_cast<LuaEventPass<T> *>(static_cast<LuaPass *>(lua_touserdata(state, 1)));
+void push_lua_event_table(lua_State *state, const LuaPass &base) {
+    const auto &pass = static_cast<const LuaEventPass<T> &>(base);
     push_event_table(state, pass.record, pass.record->cancelled, pass.record->time, *pass.event);
     pass.push_arguments(state, *pass.record);
     lua_setfield(state, -2, "args");
-    run_event_table(state, pass);
-    return 0;
 }
 
 /// The body of the native listeners of event type T: the pass of `priority` for `record` in every Lua
@@ -84,9 +79,10 @@ void dispatch_lua_event(T &record, Event::EventPriority priority, const LuaEvent
     LuaEventPass<T> pass;
     pass.event = &event;
     pass.priority = priority;
+    pass.push_table = push_lua_event_table<T>;
     pass.record = &record;
     pass.push_arguments = push_arguments;
-    dispatch_to_lua_plugins(&record, pass, run_lua_event_pass<T>);
+    dispatch_to_lua_plugins(&record, pass);
 }
 
 /// The body of an event's cancel function, called as event:cancel().
