@@ -4,10 +4,12 @@ list(APPEND CMAKE_PREFIX_PATH "${VORNELT_DEPS_PREFIX}")
 list(APPEND CMAKE_FIND_ROOT_PATH "${VORNELT_DEPS_PREFIX}")
 
 find_package(Lua CONFIG REQUIRED)
-# The Lua sources that the library was built from: the meta objects read the slots of its tables.
-file(GLOB lua_source_dirs LIST_DIRECTORIES true "${CMAKE_SOURCE_DIR}/.deps/src/lua5.3-*/src")
-list(GET lua_source_dirs 0 lua_source_dir)
-set(VORNELT_LUA_SOURCE_DIR "${lua_source_dir}" CACHE PATH "the src folder of the Lua sources of the dependencies")
+# The Lua sources that the library was built from, of the version that scripts/deps.lock pins: the meta
+# objects read the slots of its tables.
+file(STRINGS "${CMAKE_SOURCE_DIR}/scripts/deps.lock" lua_lock_line REGEX "^lua5\\.3[ \t]")
+string(REGEX REPLACE "^lua5\\.3[ \t]+([^ \t]+).*$" "\\1" lua_locked_version "${lua_lock_line}")
+set(VORNELT_LUA_SOURCE_DIR "${CMAKE_SOURCE_DIR}/.deps/src/lua5.3-${lua_locked_version}/src")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/scripts/deps.lock")
 if(NOT EXISTS "${VORNELT_LUA_SOURCE_DIR}/lobject.h")
     message(FATAL_ERROR "No Lua sources in ${VORNELT_LUA_SOURCE_DIR}: run scripts/bootstrap")
 endif()
