@@ -35,30 +35,6 @@ void raise_lua_error(lua_State *state, const char *format, ...) {
     __builtin_unreachable();
 }
 
-bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,
-                    std::string *error) {
-    if(!lua_checkstack(state, 2 + results)) {
-        lua_pop(state, arguments);
-        if(error != nullptr) {
-            *error = "not enough memory";
-        }
-        return false;
-    }
-    lua_pushcfunction(state, function);
-    lua_pushlightuserdata(state, data);
-    if(arguments > 0) {
-        lua_rotate(state, -(arguments + 2), 2);
-    }
-    if(lua_pcall(state, arguments + 1, results, 0) == LUA_OK) {
-        return true;
-    }
-    if(error != nullptr) {
-        *error = lua_error_text(state, -1);
-    }
-    lua_pop(state, 1);
-    return false;
-}
-
 std::string lua_error_text(lua_State *state, int index) {
     index = lua_absindex(state, index);
     if(lua_type(state, index) == LUA_TSTRING) {

@@ -28,12 +28,38 @@ void push_error_message(lua_State *state, const char *message) noexcept;
 /// the protected call, so no Lua error, not even one for memory, can escape. On success its `results`
 /// results are pushed and the result is true; on an error nothing is pushed, `error` (when not null)
 /// receives the error's text (see lua_error_text) and the result is false. [-arguments, +(results|0), -]
-bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,
-                    std::string *error = nullptr);
+/// Inline, so that the event passes that run through it have no frame of its own between the event
+/// system and their listeners.
+inline bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,
+                           std::string *error = nullptr);
 
 /// The text of the error value at `index`: a string, or a number in its Lua text form; "Unknown error."
 /// for any other value. The value itself is left unchanged. [-0, +0, -]
 std::string lua_error_text(lua_State *state, int index);
+
+inline bool call_protected(lua_State *state, lua_CFunction function, void *data, int arguments, int results,
+                           std::string *error) {
+    if(!lua_checkstack(state, 2 + results)) {
+        lua_pop(state, arguments);
+        if(error != nullptr) {
+            *error = "not enough memory";
+        }
+        return false;
+    }
+    lua_pushcfunction(state, function);
+    lua_pushlightuserdata(state, data);
+    if(arguments > 0) {
+        lua_rotate(state, -(arguments + 2), 2);
+    }
+    if(lua_pcall(state, arguments + 1, results, 0) == LUA_OK) {
+        return true;
+    }
+    if(error != nullptr) {
+        *error = lua_error_text(state, -1);
+    }
+    lua_pop(state, 1);
+    return false;
+}
 
 /// Runs `body` (which returns the native function's result count) and returns its result. When it
 /// throws, the exception's message (or "Unknown error." for an exception that is not a std::exception)

@@ -375,20 +375,9 @@ void dispatch_to_lua_plugins(void *record, LuaPass &pass) noexcept {
             RecordUnderDispatch under_dispatch(*state_data, record, event);
             pass.state_data = state_data;
             pass.last_listener_running = false;
-            // The protected call is made here rather than through call_protected, whose frame would be one
-            // more between the event system and every listener.
             std::string error;
-            if(!lua_checkstack(state, 2)) {
-                error = "not enough memory";
-            }
-            else {
-                lua_pushcfunction(state, run_lua_pass);
-                lua_pushlightuserdata(state, &pass);
-                if(lua_pcall(state, 1, 0, 0) == LUA_OK) {
-                    continue;
-                }
-                error = lua_error_text(state, -1);
-                lua_pop(state, 1);
+            if(call_protected(state, run_lua_pass, &pass, 0, 0, &error)) {
+                continue;
             }
             if(pass.last_listener_running) {
                 log_listener_error(event.name, error);
