@@ -38,4 +38,8 @@ void install_map_loading_override(const Memory::Signature &load_map_function, vo
 /// event's listeners run while the main thread draws the loading screen.
 bool on_map_loading_worker() noexcept;
 
+/// Whether the worker of the current (or last) map load behind the override has finished the game's
+/// loading: its done flag, cleared as each load starts.
+bool map_load_thread_done() noexcept;
+
 } // namespace Vornelt::Features

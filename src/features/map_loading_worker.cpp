@@ -3,8 +3,17 @@
 // thread keeps the window responding, draws the loading screen through the game's loading-screen render
 // function and, as a network client, keeps the server from dropping it with a chat message every few
 // seconds. The game's device is created with D3DCREATE_MULTITHREADED so that both threads may use it.
+//
+// The override waits for the worker itself, not only for its done flag: it keeps the thread joinable,
+// watches its handle while it draws and joins it before it returns, and a worker that ended without
+// setting the flag is a failed load. The thread is never detached: the runtime's threads library
+// (winpthreads) reuses a thread's record, and when a thread ends before it is detached, detaching it
+// frees the record while the ending thread still reaches it from its thread-local slot; the ending
+// thread then marks it ended again once the next worker holds it, the next detach frees that worker's
+// record before the worker has read its start function, and the worker ends at once, its work undone.
 #include <windows.h>
 #include <d3d9.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -74,8 +83,7 @@ void log_failure(const char *what, const std::exception_ptr &failure) noexcept {
 }
 
 /// The worker: the map load event's "before", the game's own loading, its "after", then the result and
-/// the done flag, which is set whatever happened, so that the main thread never waits for ever. A game
-/// loading that throws counts as a failed load.
+/// the done flag, which is set whatever happened. A game loading that throws counts as a failed load.
 void load_map_worker(const char *map_name) noexcept {
     dispatch_map_load_event_before(map_name);
     std::uint32_t result = 0;
@@ -89,10 +97,6 @@ void load_map_worker(const char *map_name) noexcept {
     dispatch_map_load_event_after();
     load_map_function_result = result;
     set_map_load_thread_done_flag();
-}
-
-bool map_load_thread_done() noexcept {
-    return map_load_thread_done_flag.load();
 }
 
 /// The chat message that tells the server that this client is still there.
@@ -132,11 +136,21 @@ void draw_loading_screen_frame() {
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-/// The main thread's loop while the worker loads: one window message or one frame a pass.
-void run_loading_screen_until_loaded() {
+/// The worker's thread, as the system knows it: signalled once the thread has ended.
+HANDLE thread_handle(std::thread &worker) noexcept {
+    return static_cast<HANDLE>(pthread_gethandle(worker.native_handle()));
+}
+
+bool thread_running(HANDLE thread) noexcept {
+    return WaitForSingleObject(thread, 0) == WAIT_TIMEOUT;
+}
+
+/// The main thread's loop while the worker loads: one window message or one frame a pass, until the
+/// worker is done or its thread has ended.
+void run_loading_screen_until_loaded(HANDLE worker) {
     Clock::time_point last_keep_alive = Clock::now();
     std::optional<WPARAM> quit_code;
-    while(!map_load_thread_done()) {
+    while(!map_load_thread_done() && thread_running(worker)) {
         try {
             if(!Engine::network_game_is_server() && Engine::network_game_is_client() &&
                Clock::now() - last_keep_alive > keep_alive_interval) {
@@ -166,17 +180,15 @@ void run_loading_screen_until_loaded() {
     }
 }
 
-/// Waits for the worker to end, drawing nothing: for the user interface's map and before the game's
-/// device is known.
-void wait_for_worker(std::thread &worker) noexcept {
+/// Waits until the worker's thread has ended; its record goes back to the threads library only then.
+void join_worker(std::thread &worker) noexcept {
     try {
         worker.join();
     }
     catch(...) {
         log_failure("Could not wait for the map loading thread", std::current_exception());
-        while(!map_load_thread_done()) {
-            Sleep(1);
-        }
+        // A thread that has ended completely may be detached safely.
+        WaitForSingleObject(thread_handle(worker), INFINITE);
         worker.detach();
     }
 }
@@ -196,6 +208,10 @@ bool on_map_loading_worker() noexcept {
     return map_loading_worker_thread;
 }
 
+bool map_load_thread_done() noexcept {
+    return map_load_thread_done_flag.load();
+}
+
 void install_map_loading_override(const Memory::Signature &load_map_function, void (*render_function)()) {
     loading_screen_render_function = render_function;
     Memory::override_function(load_map_function.data(), std::function<void()>(load_map_override_asm),
@@ -208,6 +224,8 @@ using namespace Vornelt;
 
 std::uint32_t load_map_override(const char *map_name) noexcept {
     using namespace Features;
+    // Set from now on only by this load's worker.
+    map_load_thread_done_flag.exchange(false);
     std::thread worker;
     try {
         worker = std::thread([map_name] {
@@ -219,24 +237,26 @@ std::uint32_t load_map_override(const char *map_name) noexcept {
         log_failure("Could not start the map loading thread; the map loads on the game's own",
                     std::current_exception());
         load_map_worker(map_name);
+        return load_map_function_result;
     }
-    if(worker.joinable()) {
-        if(loading_screen_device() == nullptr || std::strcmp(map_name, user_interface_map) == 0) {
-            if(loading_screen_showing()) {
-                stop_loading_screen();
-            }
-            wait_for_worker(worker);
+    if(loading_screen_device() == nullptr || std::strcmp(map_name, user_interface_map) == 0) {
+        if(loading_screen_showing()) {
+            stop_loading_screen();
         }
-        else {
-            if(!loading_screen_showing()) {
-                start_loading_screen();
-            }
-            worker.detach();
-            run_loading_screen_until_loaded();
+    }
+    else {
+        if(!loading_screen_showing()) {
+            start_loading_screen();
         }
+        run_loading_screen_until_loaded(thread_handle(worker));
+    }
+    join_worker(worker);
+    if(!map_load_thread_done()) {
+        logger.error.logger_stream_print_formatted(
+            "The map loading thread ended before it had loaded the map {}: the map has not loaded", map_name);
+        return 0;
     }
     // The worker wrote the result before it set the flag.
-    map_load_thread_done_flag.exchange(false);
     return load_map_function_result;
 }
 

@@ -140,6 +140,11 @@ std::uint32_t __attribute__((regparm(1))) throwing_game_loading(const char *) {
     throw std::runtime_error("the game's loading broke");
 }
 
+/// The game's loading, as it would be if its thread ended in it.
+std::uint32_t __attribute__((regparm(1))) thread_ending_game_loading(const char *) {
+    ExitThread(0);
+}
+
 /// The game's clock moved by hand while it lives, each frame of the loading screen that the framework
 /// draws during a load taking `frame_time` of it.
 class HandMovedClock {
@@ -369,6 +374,47 @@ TEST_F(LoadingScreenGame, ALoadThatFailsOrThrowsEndsTheScreenAndTheGameGoesOn) {
 
     EXPECT_TRUE(Standin::game_start_map("beavercreek"));
     EXPECT_NE(game_transcript().find("map beavercreek loaded: 8 tags"), std::string::npos);
+}
+
+// The override waits for its worker's thread, not for a flag alone: a load behind the screen returns once
+// the worker's thread has ended, a done flag left set from outside before a load does not end its wait
+// early, and a worker whose thread ended before it was done is a failed load, logged, after which the
+// game goes on.
+TEST_F(LoadingScreenGame, ALoadEndsWithItsWorkersThreadAndAWorkerThatEndedUndoneFailsIt) {
+    HANDLE worker = nullptr;
+    {
+        ScopedListener<MapLoadEvent> worker_handle([&worker](MapLoadEvent &event) {
+            if(event.time == EVENT_TIME_AFTER) {
+                worker = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+            }
+        });
+        MapEventThreads events;
+        Standin::game_set_map_read_delay(300);
+        set_map_load_thread_done_flag();
+        const bool loaded = Standin::game_start_map("beavercreek");
+        Standin::game_set_map_read_delay(0);
+        EXPECT_TRUE(loaded);
+        ASSERT_FALSE(events.lines().empty());
+        EXPECT_EQ(events.lines().back(), "map load after beavercreek") << "the whole load, whatever the flag said";
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0) << "the worker's thread has ended";
+        CloseHandle(worker);
+    }
+
+    const std::size_t log_before = game_log().size();
+    void *const game_loading = load_map_function_address;
+    load_map_function_address = reinterpret_cast<void *>(thread_ending_game_loading);
+    const bool loaded = Standin::game_start_map("beavercreek");
+    load_map_function_address = game_loading;
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(game_log().find("ERROR [Vornelt] The map loading thread ended before it had loaded the map beavercreek: "
+                              "the map has not loaded",
+                              log_before),
+              std::string::npos)
+        << game_log();
+    play_frame();
+    EXPECT_TRUE(color_near(right_edge_pixel(), world)) << "the screen ended with the load";
+    EXPECT_TRUE(Standin::game_start_map("beavercreek"));
 }
 
 TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroundFadesIt) {

@@ -39,7 +39,8 @@ VORNELT_API extern void *set_video_mode_return;
 /// The game's map loading, replaced: runs the game's own loading on a worker thread, raising the map
 /// load event around it there, and draws the loading screen until the worker is done; the user
 /// interface's map ("levels\ui\ui") and a load before the framework knows the game's device are only
-/// waited for. Returns the game's result. Runs on the game's main thread.
+/// waited for. Returns the game's result once the worker's thread has ended; a thread that ended before
+/// it was done is a failed load (0, and an error in the log). Runs on the game's main thread.
 VORNELT_API std::uint32_t load_map_override(const char *map_name) noexcept;
 
 /// Tells the main thread that the worker has finished the game's loading (atomically).
