@@ -3,6 +3,7 @@
 #include <vornelt/output/subtitles.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <utility>
@@ -11,8 +12,6 @@
 #include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/math.hpp>
-
-#include "output/subtitle_clock.hpp"
 
 namespace Vornelt {
 
@@ -46,12 +45,6 @@ struct EarlySubtitle {
     milliseconds duration;
 };
 std::vector<EarlySubtitle> early;
-
-steady_clock::time_point read_steady_clock() noexcept {
-    return steady_clock::now();
-}
-
-SubtitleClock clock = read_steady_clock;
 
 constexpr nanoseconds next_subtitle_after{120'999'999};
 constexpr nanoseconds intro_length{119'999'999};
@@ -125,7 +118,7 @@ void add(TextString text, Engine::ColorARGB color, milliseconds duration) {
 void show_next() {
     shown.push_front(std::move(waiting.front()));
     waiting.pop_front();
-    shown.front().start_time = clock();
+    shown.front().start_time = steady_clock::now();
 }
 
 std::int64_t whole_milliseconds(nanoseconds elapsed) noexcept {
@@ -133,10 +126,6 @@ std::int64_t whole_milliseconds(nanoseconds elapsed) noexcept {
 }
 
 } // namespace
-
-void set_subtitle_clock(SubtitleClock new_clock) noexcept {
-    clock = new_clock != nullptr ? new_clock : read_steady_clock;
-}
 
 Subtitle::Subtitle(std::string text, Engine::ColorARGB color, milliseconds duration)
     : text(std::move(text)), line_count(0), start_time(), duration(held_duration(duration)), color(color) {
@@ -188,11 +177,11 @@ void update_subtitles(const Event::FrameEvent &) {
         }
         show_next();
     }
-    else if(!waiting.empty() && clock() - shown.front().start_time > next_subtitle_after) {
+    else if(!waiting.empty() && steady_clock::now() - shown.front().start_time > next_subtitle_after) {
         show_next();
     }
 
-    const nanoseconds intro_elapsed = clock() - shown.front().start_time;
+    const nanoseconds intro_elapsed = steady_clock::now() - shown.front().start_time;
     const bool intro = intro_elapsed <= intro_length;
     float fade = 0.0F;
     std::int16_t y = layout.baseline;
@@ -208,7 +197,7 @@ void update_subtitles(const Event::FrameEvent &) {
 
     for(auto subtitle = shown.begin(); subtitle != shown.end();) {
         const bool newest = subtitle == shown.begin();
-        const std::int64_t m = whole_milliseconds(clock() - subtitle->start_time);
+        const std::int64_t m = whole_milliseconds(steady_clock::now() - subtitle->start_time);
         const std::int64_t duration = subtitle->duration.count();
         if(m >= duration + shown_past_duration_milliseconds) {
             subtitle = shown.erase(subtitle);

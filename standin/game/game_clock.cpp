@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace Standin {
 
@@ -28,7 +31,6 @@ std::atomic<std::int64_t> real_time_offset_ns{0};
 std::atomic<std::int64_t> loading_frame_ns{Nanoseconds(default_loading_screen_frame_time).count()};
 std::atomic<void (*)(GameClock::time_point)> moved_listener{nullptr};
 DWORD main_thread = 0;
-bool redirected = false;
 
 // Win32's own lock and condition: the standard library's timed waits read the steady clock, which
 // stands still here.
@@ -83,8 +85,19 @@ void redirect_the_runtimes_steady_clock() {
     std::memcpy(entry, jump, sizeof(jump));
     VirtualProtect(entry, sizeof(jump), protection, &protection);
     FlushInstructionCache(GetCurrentProcess(), entry, sizeof(jump));
-    redirected = true;
 }
+
+/// Redirected once, as the game's image starts: no other thread can be reading the clock while its first
+/// instruction is rewritten. Why it could not be, when it could not.
+const std::string redirect_failure = [] {
+    try {
+        redirect_the_runtimes_steady_clock();
+        return std::string();
+    }
+    catch(const std::exception &error) {
+        return std::string(error.what());
+    }
+}();
 
 void tell_moved(std::int64_t now_ns) {
     WakeAllConditionVariable(&clock_moved);
@@ -96,19 +109,25 @@ void tell_moved(std::int64_t now_ns) {
 } // namespace
 
 void set_manual_clock(bool manual) {
-    ClockLock lock;
-    main_thread = GetCurrentThreadId();
-    if(manual && !redirected) {
-        redirect_the_runtimes_steady_clock();
+    if(manual && !redirect_failure.empty()) {
+        throw std::runtime_error(redirect_failure);
     }
-    const std::int64_t now = game_time_ns();
-    if(manual) {
-        hand_time_ns = now;
+    {
+        ClockLock lock;
+        main_thread = GetCurrentThreadId();
+        const std::int64_t now = game_time_ns();
+        if(manual) {
+            hand_time_ns = now;
+        }
+        else {
+            real_time_offset_ns = now - performance_counter_ns();
+        }
+        moved_by_hand = manual;
     }
-    else {
-        real_time_offset_ns = now - performance_counter_ns();
+    if(!manual) {
+        // Work that waits for the clock to be moved goes on with real time.
+        WakeAllConditionVariable(&clock_moved);
     }
-    moved_by_hand = manual;
 }
 
 bool manual_clock() {
@@ -137,6 +156,7 @@ void pass_game_time(GameClock::duration duration) {
         return;
     }
     std::int64_t end = 0;
+    std::optional<Nanoseconds> sleep_for;
     {
         ClockLock lock;
         end = hand_time_ns.load() + std::chrono::duration_cast<Nanoseconds>(duration).count();
@@ -154,10 +174,20 @@ void pass_game_time(GameClock::duration duration) {
                 still_since = GetTickCount64();
             }
         }
-        if(!moved_by_hand.load() || hand_time_ns.load() >= end) {
+        if(!moved_by_hand.load()) {
+            // The clock runs with real time now, from where it stood when it was moved by hand last.
+            sleep_for = Nanoseconds(std::max<std::int64_t>(end - hand_time_ns.load(), 0));
+        }
+        else if(hand_time_ns.load() >= end) {
             return;
         }
-        hand_time_ns = end;
+        else {
+            hand_time_ns = end;
+        }
+    }
+    if(sleep_for) {
+        Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(*sleep_for).count()));
+        return;
     }
     tell_moved(end);
 }

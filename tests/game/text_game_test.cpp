@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,13 +22,13 @@
 #include <vornelt/output/text.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
+#include "game/game_clock.hpp"
 #include "game/renderer.hpp"
 #include "game/screen_layout.hpp"
 #include "game_test_support.hpp"
 #include "text_test_support.hpp"
 #include "lua_test_support.hpp"
 #include "output/game_font_data.hpp"
-#include "output/subtitle_clock.hpp"
 #include "output/text_queue.hpp"
 #include "plugins/plugin_list.hpp"
 
@@ -75,15 +76,19 @@ std::vector<Piece> take_queue() {
 
 constexpr Engine::ColorARGB white{1, 1, 1, 1};
 
-// The subtitles' clock, which the tests move.
-std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
-std::chrono::steady_clock::time_point test_clock() noexcept {
-    return now;
+using Clock = std::chrono::steady_clock;
+
+/// Moves the game's clock, which the suite moves by hand, on to `moment`.
+void move_clock_to(Clock::time_point moment) {
+    if(moment < Clock::now()) {
+        throw std::logic_error("the game's clock does not go back");
+    }
+    Standin::advance_clock(moment - Clock::now());
 }
 
 /// What a frame listener of the subtitles queues for the text hook, at a moment of the clock.
-std::vector<Text> subtitles_at(std::chrono::steady_clock::time_point moment) {
-    now = moment;
+std::vector<Text> subtitles_at(Clock::time_point moment) {
+    move_clock_to(moment);
     text_queue().clear();
     update_subtitles(Event::FrameEvent(Event::EVENT_TIME_BEFORE));
     std::vector<Text> queued = text_queue();
@@ -96,7 +101,7 @@ protected:
     static void SetUpTestSuite() {
         start_framework_in_game_with_maps({"fontgulch", "fontgulch_plain"});
         device_created = Standin::start_renderer();
-        set_subtitle_clock(test_clock);
+        Standin::set_manual_clock(true);
         // Before the first tick the text hook is not set up: a queued text waits, an immediate one is
         // not drawn, and a subtitle waits for the subtitles' set-up.
         apply_text(std::string("early"), 0, 0, 100, 20, white, GENERIC_FONT_SMALL, FONT_ALIGN_LEFT,
@@ -111,11 +116,14 @@ protected:
         // The subtitle added before the set-up was kept for it; it is the first one shown, and gone 500 ms
         // and 370 ms of fading later.
         using namespace std::chrono_literals;
-        for(const Text &text : subtitles_at(now)) {
+        const Clock::time_point shown_at = Clock::now();
+        for(const Text &text : subtitles_at(shown_at)) {
             early_subtitle.push_back(narrow(text.text));
         }
-        early_subtitle_left = subtitles_at(now + 870ms).size();
+        early_subtitle_left = subtitles_at(shown_at + 870ms).size();
     }
+
+    static void TearDownTestSuite() { Standin::set_manual_clock(false); }
 
     void SetUp() override {
         ASSERT_TRUE(device_created) << game_transcript();
@@ -398,7 +406,7 @@ TEST_F(TextGame, AWideTextAndATextLongerThanTheGamesBufferAreDrawnByTheGamesRout
 
 TEST_F(TextGame, SubtitlesAreWrappedShownStackedFadedAndRemovedOnTime) {
     using namespace std::chrono_literals;
-    const auto start = now + 1h;
+    const auto start = Clock::now() + 1h;
 
     EXPECT_EQ(early_subtitle, std::vector<std::string>{"before the set-up"});
     EXPECT_EQ(early_subtitle_left, 0U);
@@ -548,7 +556,7 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
                              "alpha = 1})"),
               "");
     using namespace std::chrono_literals;
-    const auto later = now + 10h;
+    const auto later = Clock::now() + 10h;
     std::vector<Text> shown = subtitles_at(later);
     ASSERT_EQ(shown.size(), 1U);
     EXPECT_EQ(narrow(shown[0].text), "from Lua");
@@ -602,11 +610,11 @@ TEST_F(TextGame, EachFrameDrawsTheTextsQueuedInItAndDropsOlderOnes) {
 
 TEST_F(TextGame, ASubtitleIsShownFadedAndRemovedOnTheScreen) {
     using namespace std::chrono_literals;
-    const auto t0 = now + 100h;
+    const auto t0 = Clock::now() + 100h;
     add_subtitle(std::string("SUBTITLE"), white, 1000ms);
     // Centred at the bottom of the canvas, 405 to 415 down in the small font: 48 units wide from 296.
     auto subtitle_at = [&](std::chrono::milliseconds at) {
-        now = t0 + at;
+        move_clock_to(t0 + at);
         play_frame();
         const Standin::Png::Image screen = Standin::read_screen();
         std::vector<std::uint32_t> lit;
