@@ -2,7 +2,7 @@
 //
 //   standin-client.exe [-path DIR] [--script FILE] [--transcript FILE] [--edition TEXT]
 //                      [--break-signature NAME]... [--premod SITE]... [--zelk-loader] [--drovane]
-//                      [--manual-clock]
+//                      [--manual-clock] [--watchdog SECONDS]
 //
 // It reserves the game's tag data region, records message boxes, sets itself up (its folder, the
 // build text of its edition, "halom" unless --edition gives another, and the list of the maps in its
@@ -11,11 +11,14 @@
 // vornelt.dll from its own folder (the way the game loads it), then the sibling mod Drovane when it is
 // installed (--drovane), sets up the client's window and Direct3D 9 device, and then plays the
 // scenario script. With --manual-clock the game's clock moves only with the game's own time (the
-// scenario's ticks and frames, slow map reads; game/game_clock.hpp). A crash ends it at once with the exception's code, after the line "crash: ..."
+// scenario's ticks and frames, slow map reads; game/game_clock.hpp). With --watchdog a scenario step or
+// map load that makes no progress for SECONDS ends it with exit code 5, after a report of where it hung
+// (game/watchdog.hpp). A crash ends it at once with the exception's code, after the line "crash: ..."
 // (crash/crash_report.hpp) in its transcript and its standard error.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -34,6 +37,7 @@
 #include "game/maps.hpp"
 #include "game/mods.hpp"
 #include "game/renderer.hpp"
+#include "game/watchdog.hpp"
 #include "message_box_recorder.hpp"
 #include "scenario.hpp"
 #include "signature_breaker.hpp"
@@ -56,6 +60,7 @@ struct Options {
     bool zelk_loader = false;
     bool drovane = false;
     bool manual_clock = false;
+    std::optional<std::chrono::seconds> watchdog;
     std::wstring game_directory; ///< "-path", else the working directory
 };
 
@@ -110,6 +115,15 @@ std::optional<Options> parse_options() {
         }
         else if(argument == L"--manual-clock") {
             options.manual_clock = true;
+        }
+        else if(argument == L"--watchdog" && has_value) {
+            wchar_t *end = nullptr;
+            const unsigned long seconds = std::wcstoul(arguments[++i], &end, 10);
+            if(end == nullptr || *end != L'\0' || seconds == 0 || seconds > 86400) {
+                std::fwprintf(stderr, L"--watchdog takes a number of seconds from 1 to 86400\n");
+                ok = false;
+            }
+            options.watchdog = std::chrono::seconds(seconds);
         }
         else if(argument == L"-path" && has_value) {
             options.game_directory = arguments[++i]; // the framework reads it itself
@@ -180,6 +194,9 @@ int main() {
         script = Standin::parse_scenario(*text);
     }
 
+    if(options->watchdog) {
+        Standin::watch_for_hangs(*options->watchdog);
+    }
     if(options->manual_clock) {
         try {
             Standin::set_manual_clock(true);

@@ -27,6 +27,7 @@
 #include "game/renderer.hpp"
 #include "game/sounds.hpp"
 #include "game/tags.hpp"
+#include "game/watchdog.hpp"
 #include "game/widgets.hpp"
 #include "transcript.hpp"
 
@@ -177,6 +178,7 @@ bool repeat(const ScenarioLine &line, void (*step)(unsigned long index)) {
     }
     for(unsigned long i = 0; i < count && !quit_requested; i++) {
         step(i);
+        note_progress();
     }
     return true;
 }
@@ -647,6 +649,8 @@ std::vector<ScenarioLine> parse_scenario(const std::string &text) {
 
 int run_scenario(const std::vector<ScenarioLine> &lines) {
     for(const auto &line : lines) {
+        const WatchedWork step("scenario line " + std::to_string(line.number) + ": " + line.command +
+                               (line.argument.empty() ? "" : " " + line.argument));
         auto command = commands().find(line.command);
         if(command == commands().end()) {
             transcript_printf("script error: line %d: unknown command \"%s\"", line.number, line.command.c_str());

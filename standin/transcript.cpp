@@ -1,6 +1,7 @@
 #include "transcript.hpp"
 
 #include <cstdarg>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -10,6 +11,10 @@ namespace {
 std::mutex transcript_mutex;
 FILE *transcript_file = nullptr;
 bool transcript_owned = false;
+
+// The last lines written, for the report of a game that hangs.
+constexpr std::size_t kept_lines = 20;
+std::deque<std::string> last_lines;
 } // namespace
 
 bool open_transcript(const wchar_t *path) {
@@ -32,6 +37,10 @@ void transcript_line(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), transcript_file);
     std::fputc('\n', transcript_file);
     std::fflush(transcript_file);
+    if(last_lines.size() == kept_lines) {
+        last_lines.pop_front();
+    }
+    last_lines.emplace_back(line);
 }
 
 void transcript_printf(const char *format, ...) {
@@ -56,6 +65,15 @@ void close_transcript() {
     }
     transcript_file = nullptr;
     transcript_owned = false;
+}
+
+std::vector<std::string> transcript_tail(std::size_t count) {
+    std::unique_lock lock(transcript_mutex, std::try_to_lock);
+    if(!lock.owns_lock()) {
+        return {};
+    }
+    const std::size_t skipped = last_lines.size() > count ? last_lines.size() - count : 0;
+    return {last_lines.begin() + static_cast<std::ptrdiff_t>(skipped), last_lines.end()};
 }
 
 } // namespace Standin

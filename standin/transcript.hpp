@@ -2,8 +2,11 @@
 // (console prints with their colour, message boxes, calls of game functions).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace Standin {
 
@@ -17,5 +20,9 @@ void transcript_line(std::string_view line);
 void transcript_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 void close_transcript();
+
+/// The transcript's last lines, up to `count` of them, oldest first; empty when another thread holds the
+/// transcript (a report of a game that hangs must not wait for it).
+std::vector<std::string> transcript_tail(std::size_t count);
 
 } // namespace Standin

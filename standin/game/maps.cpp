@@ -22,6 +22,7 @@
 #include "hud.hpp"
 #include "renderer.hpp"
 #include "sounds.hpp"
+#include "watchdog.hpp"
 #include "widgets.hpp"
 
 namespace {
@@ -188,9 +189,11 @@ extern "C" void standin_map_read_wait() {
     if(std::uint32_t delay = map_read_delay_ms.load(); delay != 0) {
         Standin::pass_game_time(std::chrono::milliseconds(delay));
     }
+    Standin::note_progress();
 }
 
 extern "C" void standin_map_load_begin() {
+    Standin::note_progress();
     Standin::transcript_printf("map load %s", game_map_loading_name);
     std::memcpy(header_before_load.data(), game_map_header, map_header_size);
 }
@@ -338,6 +341,7 @@ void game_find_maps() {
 }
 
 bool game_start_map(const char *name) {
+    const WatchedWork load(std::string("map load ") + name);
 #ifdef STANDIN_CLIENT
     std::uint32_t index = game_map_list_find(name);
     bool single_player = index < listed_game_types.size() && listed_game_types[index] == 0;

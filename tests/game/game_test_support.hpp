@@ -14,12 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <vornelt/event/event.hpp>
 #include <vornelt/side.hpp>
 
 #include "core/initialize.hpp"
+#include "features/loading_screen.hpp"
 #include "game/game.hpp"
 #include "game/maps.hpp"
+#include "game/watchdog.hpp"
 #include "map_files.hpp"
 #include "standin_runner.hpp"
 #include "transcript.hpp"
@@ -40,11 +44,35 @@ inline constexpr bool game_is_client = true;
 inline constexpr bool game_is_client = false;
 #endif
 
+/// The GoogleTest case that runs, for the report of a game that hangs.
+inline std::string running_test_case() {
+    const testing::UnitTest &unit = *testing::UnitTest::GetInstance();
+    if(const testing::TestInfo *test = unit.current_test_info()) {
+        return std::string(test->test_suite_name()) + "." + test->name();
+    }
+    if(const testing::TestSuite *suite = unit.current_test_suite()) {
+        return std::string(suite->name()) + ", as its suite is set up";
+    }
+    return "none";
+}
+
+/// The framework's flags for that report.
+inline std::string framework_flags() {
+    return std::string("the framework's map load done flag ") + (Vornelt::Features::map_load_thread_done() ? "1" : "0");
+}
+
+/// A map load of the game that makes no progress for game_hang_limit ends the test's process, naming the
+/// running case.
+inline void watch_the_game_for_hangs() {
+    Standin::watch_for_hangs(game_hang_limit, running_test_case, framework_flags);
+}
+
 /// Empties the game directory, sends the transcript to a file in it and starts the framework.
 inline void start_framework_in_game() {
     std::filesystem::remove_all(game_directory);
     std::filesystem::create_directories(game_directory / "vornelt");
     Standin::open_transcript((game_directory / "transcript.txt").c_str());
+    watch_the_game_for_hangs();
     Vornelt::initialize();
 }
 
@@ -70,6 +98,7 @@ inline void start_framework_in_game_with_maps(const std::vector<std::string> &ma
         throw std::runtime_error("the game could not start");
     }
     Standin::open_transcript((game_directory / "transcript.txt").c_str());
+    watch_the_game_for_hangs();
     Standin::game_find_maps();
     Vornelt::initialize();
 }

@@ -1,7 +1,9 @@
 // The stand-in game itself: both builds start, load vornelt.dll, play their script and report
 // what the game did.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,8 @@ TEST_P(StandinSides, RefusesSwitchesItCannotHonour) {
         {{L"--break-signature", other_sides_row}, "this game does not have it"},
         {{L"--edition", L"an edition text of 32 characters"}, ""},
         {{L"--edition"}, ""},
+        {{L"--watchdog", L"0"}, ""},
+        {{L"--watchdog", L"soon"}, ""},
     };
     for(const auto &entry : cases) {
         auto run = run_standin({.side = GetParam(), .arguments = entry.arguments});
@@ -102,6 +106,36 @@ TEST_P(StandinSides, RefusesSwitchesItCannotHonour) {
         }
         EXPECT_FALSE(run.transcript_has("vornelt.dll loaded")) << run.transcript;
     }
+}
+
+// Watched for hangs (here for 2 s), a game whose scenario step or map load makes no progress for that long
+// is ended with code 5 after a report, in its transcript and on its standard error: where it hung, the
+// game's flags and the transcript's last lines. Steps that go on, such as 100 ticks of 33 ms, are not.
+TEST_P(StandinSides, TheWatchEndsAGameWhoseMapLoadMakesNoProgress) {
+    auto run = run_standin({.side = GetParam(),
+                            .script = "tick 100\n"
+                                      "console echo before the slow load\n"
+                                      "map_read_delay 60000\n"
+                                      "map beavercreek\n"
+                                      "quit\n",
+                            .arguments = {L"--watchdog", L"2"},
+                            .maps = {"beavercreek"}});
+    EXPECT_EQ(run.exit_code, 5) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("game tick 100")) << run.transcript;
+    const std::vector<std::string> report = run.transcript_lines_with("hang: ");
+    ASSERT_GE(report.size(), 3U) << run.transcript;
+    EXPECT_THAT(report[0], testing::MatchesRegex("hang: no progress for \\d+ s in scenario line 4: map beavercreek > "
+                                                 "map load beavercreek"));
+    EXPECT_THAT(report[1], testing::StartsWith(GetParam() == Side::client
+                                                   ? "hang: flags: waiting for a map 1, loading screen stage 1, "
+                                                   : "hang: flags: the game's clock running with real time"));
+    EXPECT_EQ(report[2], "hang: the transcript's last lines:");
+    EXPECT_EQ(report.back(), "hang:   map load beavercreek") << "the game's last line before it hung";
+    EXPECT_NE(std::find(report.begin(), report.end(),
+                        "hang:   console a=1.00 r=1.00 g=1.00 b=1.00: before the slow load"),
+              report.end());
+    EXPECT_NE(run.standard_output.find(report[0]), std::string::npos) << run.standard_output;
+    EXPECT_FALSE(run.transcript_has("game quit"));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, StandinSides, testing::ValuesIn(both_sides),

@@ -2,6 +2,7 @@
 // back what happened: the exit code, the game's transcript and the framework's files.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ enum class Side { client, server };
 
 /// Both builds, for tests that run on each side.
 inline constexpr Side both_sides[] = {Side::client, Side::server};
+
+/// How long a game of a test may go without progress in a map load or a scenario step before the watch
+/// over games that hang ends it with its report (Standin::watch_for_hangs): a hung game is a quick red.
+inline constexpr std::chrono::seconds game_hang_limit{120};
 
 const char *side_name(Side side);
 
@@ -44,7 +49,8 @@ std::filesystem::path binary_directory();
 /// A fresh, empty folder for the running test (named after it), below the build's test-runs folder.
 std::filesystem::path fresh_test_directory(const std::string &suffix = {});
 
-/// Runs the stand-in game; its working directory is the game directory.
+/// Runs the stand-in game, watched for hangs (`--watchdog`, game_hang_limit); its working directory is the
+/// game directory.
 StandinRun run_standin(const StandinOptions &options);
 
 /// Writes `text` into the file `relative` of the framework's folder `vornelt` in a game directory (such
