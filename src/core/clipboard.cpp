@@ -24,8 +24,9 @@ public:
     OpenClipboardScope &operator=(const OpenClipboardScope &) = delete;
 };
 
-// A movable global memory block holding `text` and a terminating zero, as SetClipboardData takes it.
-HGLOBAL global_copy_of(std::string_view text) {
+} // namespace
+
+HGLOBAL text_block(std::string_view text) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
     auto *bytes = block != nullptr ? static_cast<char *>(GlobalLock(block)) : nullptr;
     if(bytes == nullptr) {
@@ -40,14 +41,12 @@ HGLOBAL global_copy_of(std::string_view text) {
     return block;
 }
 
-} // namespace
-
 void copy_text(std::string_view text) {
     OpenClipboardScope clipboard;
     if(!EmptyClipboard()) {
         throw std::runtime_error("Cannot empty clipboard");
     }
-    HGLOBAL block = global_copy_of(text);
+    HGLOBAL block = text_block(text);
     if(SetClipboardData(CF_TEXT, block) == nullptr) {
         GlobalFree(block);
         throw std::runtime_error("Cannot set clipboard data");

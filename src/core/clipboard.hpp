@@ -3,6 +3,8 @@
 // Unicode text of other programs.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,11 @@ namespace Vornelt::Clipboard {
 /// clipboard", "Cannot empty clipboard", "Cannot allocate memory for copying text" or "Cannot set
 /// clipboard data".
 void copy_text(std::string_view text);
+
+/// A movable global memory block holding `text` and a terminating zero, the form in which the clipboard
+/// takes plain text (SetClipboardData); the caller owns it. Throws std::runtime_error "Cannot allocate
+/// memory for copying text".
+HGLOBAL text_block(std::string_view text);
 
 /// The clipboard's plain text; empty when it holds none. Throws std::runtime_error "Cannot open
 /// clipboard".

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iterator>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <vornelt/event/map_load.hpp>
 #include <vornelt/plugins/drovane.hpp>
 
+#include "core/clipboard.hpp"
 #include "engine/console_sink.hpp"
 #include "engine/vehicle_seat.hpp"
 #include "features/tag_data_importing_state.hpp"
@@ -427,6 +429,25 @@ TEST_F(DrovaneModule, TheClipboardCarriesTheGamesAnsiText) {
     // Another program's Unicode text arrives in the ANSI code page.
     put_foreign_text(L"wide \u00e4");
     EXPECT_EQ(script.run("return vornelt.get_clipboard()"), "wide \xE4");
+}
+
+// The block in which the clipboard takes a text ends with a zero of its own: a short text's block in
+// memory that a long one's held (Windows hands freed memory out again as it was, without clearing it)
+// reads back to its own end, as another program reads it from the clipboard. (Wine's clipboard ends the
+// texts that it hands on with a zero of its own, so only the block itself shows a missing one.)
+TEST(ClipboardTextBlock, AShortTextAfterALongOneEndsAtItsOwnEnd) {
+    const std::string long_text(4000, 'x');
+    for(const std::string short_text : {"short", "a", ""}) {
+        SCOPED_TRACE(short_text);
+        GlobalFree(Vornelt::Clipboard::text_block(long_text));
+        HGLOBAL block = Vornelt::Clipboard::text_block(short_text);
+        ASSERT_EQ(GlobalSize(block), short_text.size() + 1);
+        const auto *bytes = static_cast<const char *>(GlobalLock(block));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(std::string(bytes, strnlen(bytes, GlobalSize(block))), short_text);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
 }
 
 TEST_F(DrovaneModule, AClipboardThatCannotBeOpenedIsAnError) {
