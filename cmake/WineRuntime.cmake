@@ -1,4 +1,5 @@
-# Windows programs of the build run under Wine, in one prefix inside the build folder.
+# Windows programs of the build run under Wine: in a prefix of each run's own (scripts/with-display), made
+# from the build's prefix inside the build folder, or in the build's prefix itself.
 set(VORNELT_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/wine-run.in" "${CMAKE_BINARY_DIR}/wine-run" @ONLY
                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

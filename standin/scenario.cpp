@@ -606,6 +606,18 @@ const std::map<std::string, Command, std::less<>> &commands() {
              }
              return true;
          }},
+        {"wait_for_file", // wait_for_file PATH: the game waits until someone outside it makes the file
+         [](const ScenarioLine &line) {
+             if(line.argument.empty()) {
+                 return false;
+             }
+             transcript_printf("waiting for the file %s", line.argument.c_str());
+             while(GetFileAttributesA(line.argument.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                 Sleep(50);
+             }
+             transcript_printf("the file %s is there", line.argument.c_str());
+             return true;
+         }},
         {"box",
          [](const ScenarioLine &line) {
              MessageBoxA(nullptr, line.argument.c_str(), "Halo", MB_OK);

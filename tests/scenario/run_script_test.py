@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
 """scripts/run plays a scenario on the stand-in's client or dedicated server and shows what happened; a
 game that crashes or hangs ends the run within its timeout, with a clear message and what the game did
-so far.
+so far; a game ended from outside says so; only the logs that the run wrote are shown. Each run has a
+Wine of its own (scripts/with-display): two runs at once, and a run beside a CTest run, leave each other
+alone, and a run leaves nothing in the user's home.
 
     run_script_test.py BUILD_FOLDER
 
-Needs an X display (the tests run under scripts/with-display), so that the script starts no display and
-no wineserver of its own beside the other tests."""
+Needs an X display (the tests run under scripts/with-display); the runs side by side start displays of
+their own, as runs from a shell do."""
 import os
+import pwd
+import signal
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -28,12 +34,110 @@ def fresh(name):
     return folder
 
 
-def run(*arguments):
+def environment(own_display=False, **changes):
+    """The tests' environment for a script, with `changes` (None: without that variable); with
+    `own_display`, without the tests' display, as in a shell that has none (the script then starts an Xvfb
+    of its own)."""
+    variables = dict(os.environ, VORNELT_BUILD_DIR=str(BUILD))
+    for name, value in changes.items():
+        if value is None:
+            variables.pop(name, None)
+        else:
+            variables[name] = value
+    if own_display:
+        variables.pop("DISPLAY", None)
+    return variables
+
+
+class Started:
+    """scripts/run started in the background. Its output goes into files, not pipes: a program that the
+    run left behind would hold a pipe open."""
+
+    def __init__(self, *arguments, **environment_changes):
+        self.out = tempfile.TemporaryFile("w+", errors="replace")
+        self.err = tempfile.TemporaryFile("w+", errors="replace")
+        self.process = subprocess.Popen([str(ROOT / "scripts" / "run"), "--no-build", *arguments],
+                                        env=environment(**environment_changes), stdout=self.out,
+                                        stderr=self.err)
+
+    def finish(self):
+        """Its exit status, standard output and standard error, once it has ended."""
+        status = self.process.wait(timeout=2 * GENEROUS)
+        for stream in (self.out, self.err):
+            stream.seek(0)
+        output, errors = self.out.read(), self.err.read()
+        self.out.close()
+        self.err.close()
+        return status, output, errors
+
+
+def run(*arguments, **environment_changes):
     """scripts/run with the build as it is; its exit status, standard output and standard error."""
-    environment = dict(os.environ, VORNELT_BUILD_DIR=str(BUILD))
-    done = subprocess.run([str(ROOT / "scripts" / "run"), "--no-build", *arguments], env=environment,
-                          capture_output=True, text=True, errors="replace", timeout=2 * GENEROUS)
-    return done.returncode, done.stdout, done.stderr
+    return Started(*arguments, **environment_changes).finish()
+
+
+def wait_for(condition, what):
+    """Waits until `condition()` holds, for as long as a slow machine might need."""
+    deadline = time.monotonic() + GENEROUS
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {GENEROUS} s: {what}")
+        time.sleep(0.1)
+
+
+def waiting_scenario(folder, name):
+    """A scenario whose game waits, once it has said NAME waits, until the test makes the file `go` in its
+    game folder."""
+    scenario = folder / f"{name}.txt"
+    scenario.write_text(f"tick\nconsole echo {name} waits\nwait_for_file go\nconsole echo {name} goes on\n"
+                        "tick\nquit\n")
+    return scenario
+
+
+def waits(game, name):
+    transcript = game / "transcript.txt"
+    return transcript.exists() and f"b=1.00: {name} waits" in transcript.read_text(errors="replace") and \
+        "waiting for the file go" in transcript.read_text(errors="replace")
+
+
+def game_process(game):
+    """The process of the stand-in game that plays in the folder `game` (its Windows command line, as Wine
+    shows it, begins with the game's executable); None while there is none."""
+    transcript = "Z:" + str(game / "transcript.txt")
+    for entry in Path("/proc").iterdir():
+        try:
+            words = (entry / "cmdline").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if words and words[0].endswith((b"standin-client.exe", b"standin-server.exe")) and \
+                transcript.encode() in words:
+            return int(entry.name)
+    return None
+
+
+def environment_of(process):
+    variables = Path(f"/proc/{process}/environ").read_bytes().split(b"\0")
+    return dict(os.fsdecode(variable).split("=", 1) for variable in variables if b"=" in variable)
+
+
+def wine_server(prefix):
+    """The process of the Wine server of `prefix`."""
+    for entry in Path("/proc").iterdir():
+        try:
+            if (entry / "cmdline").read_bytes().startswith(b"/usr/lib/wine/wineserver") and \
+                    environment_of(entry.name).get("WINEPREFIX") == prefix:
+                return int(entry.name)
+        except OSError:
+            continue
+    raise AssertionError(f"no Wine server of {prefix}")
+
+
+def expect_green(case, result, name):
+    status, output, errors = result
+    case.assertEqual(status, 0, errors)
+    case.assertIn(f"b=1.00: {name} goes on", output)
+    case.assertIn("game quit", output)
+    case.assertIn("== the game exited with code 0", output)
 
 
 class ScriptsRun(unittest.TestCase):
@@ -74,6 +178,120 @@ class ScriptsRun(unittest.TestCase):
         self.assertEqual(len(shown), 2, output)
         self.assertTrue(shown[1].startswith(done if done else "(none)"), output)
         self.assertNotIn("map bloodgulch loaded", output)
+
+    def test_a_game_ended_from_outside_says_so(self):
+        folder = fresh("ended")
+        game = folder / "game"
+        started = Started("--game", str(game), "--timeout", str(GENEROUS), str(waiting_scenario(folder, "ended")))
+        wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits")
+        os.kill(game_process(game), signal.SIGKILL)
+        status, output, errors = started.finish()
+        self.assertEqual(status, 137)
+        self.assertIn("run: the game was ended from outside (signal KILL); above is what it did until then", errors)
+        self.assertNotIn("did not end within", errors)
+        self.assertIn("b=1.00: ended waits", output)
+
+        # The Wine server of the run ends under it (and the game with it, as it next asks the server for
+        # something): the run's Wine says so.
+        (game / "transcript.txt").unlink()
+        started = Started("--game", str(game), "--timeout", str(GENEROUS), str(waiting_scenario(folder, "ended")))
+        wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits")
+        prefix = environment_of(game_process(game))["WINEPREFIX"]
+        self.assertTrue(prefix.startswith(str(BUILD / "wine-runs")), "a prefix of the run's own")
+        os.kill(wine_server(prefix), signal.SIGKILL)
+        (game / "go").touch()
+        status, output, errors = started.finish()
+        self.assertNotEqual(status, 0)
+        self.assertIn("with-display: the Wine server of this run ended before the run did", errors)
+
+    def test_two_runs_at_once_leave_each_other_alone(self):
+        folder = fresh("two")
+        first = folder / "first"
+        waiting = Started("--game", str(first), "--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")),
+                          own_display=True)
+        wait_for(lambda: waits(first, "first"), "the first game waits")
+        # The second runs from start to end, its Wine's end included, while the first waits.
+        second = folder / "second"
+        scenario = folder / "second.txt"
+        scenario.write_text("tick\nconsole echo second goes on\nquit\n")
+        expect_green(self, run("--game", str(second), "--timeout", str(GENEROUS), str(scenario), own_display=True),
+                     "second")
+        (first / "go").touch()
+        expect_green(self, waiting.finish(), "first")
+
+    def test_a_run_beside_a_ctest_run_leaves_its_tests_alone(self):
+        folder = fresh("beside_ctest")
+        # A CTest project of its own, whose test is a game of the build that waits: a test that runs while
+        # the scripts/run beside it starts and ends.
+        tests = folder / "ctest"
+        game = tests / "game"
+        game.mkdir(parents=True)
+        scenario = waiting_scenario(folder, "tested")
+        (tests / "CTestTestfile.cmake").write_text(
+            f'add_test(waiting_game "{BUILD}/wine-run" "{BUILD}/bin/standin-server.exe" -path "Z:{game}" '
+            f'--script "Z:{scenario}" --transcript "Z:{game}/transcript.txt")\n'
+            f'set_tests_properties(waiting_game PROPERTIES WORKING_DIRECTORY "{game}")\n')
+        ctest = subprocess.Popen([str(ROOT / "scripts" / "with-display"), "ctest", "--test-dir", str(tests),
+                                  "--output-on-failure"], env=environment(own_display=True),
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        wait_for(lambda: waits(game, "tested"), "the tested game waits")
+        run_scenario = folder / "run.txt"
+        run_scenario.write_text("tick\nconsole echo run goes on\nquit\n")
+        expect_green(self, run("--game", str(folder / "run-game"), "--timeout", str(GENEROUS), str(run_scenario),
+                               own_display=True), "run")
+        (game / "go").touch()
+        output, _ = ctest.communicate(timeout=2 * GENEROUS)
+        self.assertEqual(ctest.returncode, 0, output)
+        self.assertIn("100% tests passed", output)
+        transcript = (game / "transcript.txt").read_text(errors="replace")
+        self.assertIn("b=1.00: tested goes on", transcript, "the tested game went on to its end")
+        self.assertIn("game quit", transcript)
+
+    def test_only_the_logs_that_the_run_wrote_are_shown(self):
+        folder = fresh("logs")
+        game = folder / "game"
+        scenario = folder / "short.txt"
+        scenario.write_text("tick 2\nconsole greeter_greet world 1\nquit\n")
+        status, output, errors = run("--game", str(game), "--timeout", str(GENEROUS), str(scenario))
+        self.assertEqual(status, 0, errors)
+        self.assertIn("== vornelt.log", output)
+        self.assertIn("== plugin log ", output)
+        # A settings file that does not parse ends the game before the framework writes its log: the logs
+        # of the run before are not this run's.
+        (game / "drovane.ini").write_text("[halo\n")
+        status, output, errors = run("--game", str(game), "--timeout", str(GENEROUS), str(scenario))
+        self.assertNotEqual(status, 0)
+        self.assertIn("INI file error", output)
+        self.assertNotIn("== vornelt.log", output)
+        self.assertNotIn("== plugin log ", output)
+        self.assertIn("== no log: neither the framework nor a plugin wrote one in this run", output)
+
+    def test_a_run_leaves_nothing_in_the_users_home(self):
+        folder = fresh("home")
+        home = folder / "home"
+        home.mkdir()
+        game = folder / "game"
+        scenario = folder / "draws.txt"
+        scenario.write_text("tick\nframe 3\nconsole echo home waits\nwait_for_file go\nconsole echo home goes on\n"
+                            "quit\n")
+        started = Started("--game", str(game), "--timeout", str(GENEROUS), str(scenario), HOME=str(home),
+                          XDG_CACHE_HOME=None)
+        wait_for(lambda: waits(game, "home") and game_process(game), "the game waits, having drawn")
+        # Mesa's shader cache, which the game maps once it draws, lies in the build folder, not in the home
+        # of the user's account (where Mesa looks, whatever HOME says).
+        mapped = {line.split(None, 5)[5] for line in Path(f"/proc/{game_process(game)}/maps").read_text().splitlines()
+                  if len(line.split(None, 5)) == 6}
+        account_home = pwd.getpwuid(os.getuid()).pw_dir
+        self.assertEqual([path for path in mapped if path.startswith(account_home + "/")], [])
+        self.assertTrue(any(path.startswith(str(BUILD) + "/") and "shader_cache" in path for path in mapped), mapped)
+        (game / "go").touch()
+        status, output, errors = started.finish()
+        self.assertEqual(status, 0, errors)
+        self.assertIn("b=1.00: home goes on", output)
+        self.assertEqual(sorted(path.name for path in home.rglob("*")), [], "nothing in HOME either")
+        # The users' folders of the build's Wine prefix, of which every run's is a copy, are its own.
+        links = [str(path) for path in (BUILD / "wineprefix" / "drive_c" / "users").glob("*/*") if path.is_symlink()]
+        self.assertEqual(links, [])
 
     def test_the_server_plays_its_own_scenario(self):
         folder = fresh("server")
