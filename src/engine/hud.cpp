@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/signature_access.hpp"
-#include "engine/tag_block.hpp"
+#include "engine/tag_data/tag_block.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
 

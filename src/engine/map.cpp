@@ -11,8 +11,8 @@
 #include <vornelt/memory/signature.hpp>
 
 #include "engine/signature_access.hpp"
-#include "engine/tag_data_rules.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_rules.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Engine {
 

@@ -8,10 +8,10 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/signature_access.hpp"
-#include "engine/tag_block.hpp"
+#include "engine/tag_data/tag_block.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
-#include "output/xbox_adpcm_size.hpp"
+#include "engine/sound_decoding/xbox_adpcm_size.hpp"
 
 namespace Vornelt::Engine {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Engine {
 

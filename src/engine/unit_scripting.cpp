@@ -9,7 +9,7 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/game_state_calls.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/vehicle_seat.hpp"
 
 namespace Vornelt::Engine {

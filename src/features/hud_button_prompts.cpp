@@ -24,8 +24,8 @@
 #include <vornelt/event/map_file.hpp>
 #include <vornelt/logger.hpp>
 
-#include "engine/tag_block.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_block.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::Features {

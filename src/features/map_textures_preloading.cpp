@@ -24,8 +24,8 @@
 
 #include "core/text_encoding.hpp"
 #include "features/features.hpp"
-#include "features/map_cache.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/map_cache.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 
 namespace Vornelt::Features {
 

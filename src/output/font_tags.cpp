@@ -2,7 +2,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::FontTags {

@@ -26,7 +26,7 @@
 #include <vornelt/features/tag_data_importing.hpp>
 
 #include "added_subtitles.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/hold_message.hpp"
 #include "game/sounds.hpp"

@@ -26,11 +26,11 @@
 #include <vornelt/output/fonts.hpp>
 #include <vornelt/output/text.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/vehicle_seat.hpp"
-#include "features/tag_data_importing.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "game/tags.hpp"
 #include "game_test_support.hpp"
 #include "lua_plugin_in_game.hpp"

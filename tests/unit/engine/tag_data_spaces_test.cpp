@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "engine/console_sink.hpp"
 #include "engine/vehicle_seat.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "lua_test_support.hpp"
 #include "map_files.hpp"
 

@@ -1,6 +1,6 @@
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Plugins::EngineAccessors {
 

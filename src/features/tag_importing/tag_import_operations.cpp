@@ -25,11 +25,11 @@
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 
 namespace Vornelt::Features {
 

@@ -1,4 +1,4 @@
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 #include <algorithm>
 #include <iterator>

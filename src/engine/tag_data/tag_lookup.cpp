@@ -2,7 +2,7 @@
 // is read in tag.cpp, without the game's code.
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_lookup.hpp"
+#include "engine/tag_data/tag_lookup.hpp"
 
 namespace Vornelt::Engine {
 

@@ -24,7 +24,7 @@
 #include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data/tag_data_view.hpp"
 
 namespace Vornelt::Features {
 

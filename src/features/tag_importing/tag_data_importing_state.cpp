@@ -1,4 +1,4 @@
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 
 #include <stdexcept>
 #include <utility>
@@ -7,7 +7,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Features {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "features/map_cache.hpp"
+#include "features/tag_importing/map_cache.hpp"
 
 namespace Vornelt::Features {
 

@@ -11,7 +11,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_data.hpp"
 
 namespace Vornelt::Engine {

@@ -15,7 +15,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data/tag_data_view.hpp"
 
 namespace Vornelt::Engine {
 
