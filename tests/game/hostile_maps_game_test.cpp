@@ -32,6 +32,7 @@
 #include "game/sounds.hpp"
 #include "game_test_support.hpp"
 #include "hold_message_lines.hpp"
+#include "lua_plugin_in_game.hpp"
 #include "runtime_error_of.hpp"
 
 namespace {
@@ -58,7 +59,15 @@ const std::vector<std::string> hostile_maps = {"hostile_base",
                                                "hostile_owner_pitch_ranges_low",
                                                "hostile_weapon_block_low",
                                                "hostile_root_on_header",
-                                               "hostile_tag_array_at_region_end"};
+                                               "hostile_tag_array_at_region_end",
+                                               "hostile_samples",
+                                               "hostile_pcm_samples_low",
+                                               "hostile_ogg_samples_low",
+                                               "hostile_ogg_samples_past_region",
+                                               "hostile_ogg_samples_on_header",
+                                               "hostile_ogg_samples_external",
+                                               "hostile_ogg_samples_past_file",
+                                               "hostile_ogg_samples_huge"};
 
 // Button 0 shows the A button's icon (icon 0), button 1 the trigger's (icon 1), button 3 icon 3, which
 // the valid map does not have.
@@ -452,6 +461,79 @@ TEST_F(HostileMaps, EveryFeatureRunsOnEveryHostileMapAndTheGameGoesOn) {
         Features::replace_tag_references({0xE1770003}, {0xE1760002});
         expect_the_game_goes_on();
     }
+}
+
+TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereTheyReallyAre) {
+    struct Case {
+        const char *map;
+        const char *sound;
+        const char *duration;          // and the subtitle's, when it is shown
+        const wchar_t *shown = nullptr; // the subtitle, or none with the warning of the duration's error
+    };
+    const char *line = "sound\\dialog\\line";
+    const char *ogg = "sound\\dialog\\ogg";
+    const Case cases[] = {
+        // The game reads the samples from the map file when it first plays a sound.
+        {"hostile_samples", line, "100 ms", L"Line"},
+        {"hostile_samples", ogg, "1001 ms", L"Ogg"},
+        // PCM lasts what its size says, wherever its samples are said to lie.
+        {"hostile_pcm_samples_low", line, "100 ms", L"Line"},
+        // Ogg Vorbis is read from the map file where the memory cannot be read all through.
+        {"hostile_ogg_samples_low", ogg, "1001 ms", L"Ogg"},
+        {"hostile_ogg_samples_past_region", ogg, "1001 ms", L"Ogg"},
+        // Memory that can be read is the samples, whatever it holds.
+        {"hostile_ogg_samples_on_header", ogg, "Could not get sound duration: Invalid ogg vorbis input"},
+        // Samples of the game's resource files, past the end of the map file or larger than it are not read.
+        {"hostile_ogg_samples_external", ogg, "Samples not loaded yet"},
+        {"hostile_ogg_samples_past_file", ogg, "Samples not loaded yet"},
+        {"hostile_ogg_samples_huge", ogg, "Samples not loaded yet"},
+    };
+    static lua_State *const lua = load_lua_plugin_in_game("HostileSamples").state();
+    for(const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + c.sound);
+        load(c.map);
+        new_log();
+        SoundPermutation &permutation = first_permutation(c.sound);
+        subtitles_added.clear();
+        Standin::game_play_sound(tag_of(c.sound, Engine::TAG_CLASS_SOUND).handle.handle);
+        const std::string log = new_log();
+        const std::string name = permutation.name.string;
+        if(c.shown != nullptr) {
+            ASSERT_EQ(subtitles_added.size(), 1U);
+            EXPECT_EQ(subtitles_added[0].text, c.shown);
+            EXPECT_EQ(std::to_string(subtitles_added[0].duration.count()) + " ms", c.duration);
+            EXPECT_EQ(occurrences(log, "WARN"), 0U) << log;
+        }
+        else {
+            EXPECT_TRUE(subtitles_added.empty());
+            EXPECT_EQ(occurrences(log, "WARN [Vornelt] Could not show the subtitle of sound " + name + ": " + c.duration),
+                      1U)
+                << log;
+        }
+        EXPECT_EQ(duration_of(&permutation), c.duration);
+        // A Lua plugin measures the permutation that its tag's proxy leads to.
+        const std::string measured = run_lua(
+            lua, std::string("return Engine.userInterface.getSoundPermutationSamplesDuration(Engine.tag.getTag('") +
+                     (c.sound == line ? "sound\\\\dialog\\\\line" : "sound\\\\dialog\\\\ogg") +
+                     "', 'sound').data.pitchRanges[0].permutations[0])");
+        const std::string duration = c.duration;
+        EXPECT_EQ(measured, duration.ends_with(" ms") ? duration.substr(0, duration.size() - 3) : "error: " + duration);
+        expect_the_game_goes_on();
+    }
+}
+
+TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
+    load("hostile_samples");
+    const std::uintptr_t tag_data_end = 0x40440000 + Engine::get_map_header().tag_data_size;
+    for(std::uintptr_t address : {std::uintptr_t{0x1000}, std::uintptr_t{region_end - 0x30},
+                                  tag_data_end - sizeof(SoundPermutation) + 4}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(duration_of(reinterpret_cast<SoundPermutation *>(address)), "Invalid permutation");
+    }
+    // The map's own permutation is measured as ever.
+    play("sound\\dialog\\line");
+    EXPECT_EQ(duration_of(&first_permutation("sound\\dialog\\line")), "100 ms");
+    expect_the_game_goes_on();
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/sound_decoding/pcm_samples.hpp"
-#include "engine/sound_decoding/xbox_adpcm_size.hpp"
+#include "engine/sound_decoding/decoded_pcm_size.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -297,6 +297,31 @@ TEST(XboxAdpcmDecoding, TheSizeOfTheSamplesIsKnownWithoutDecodingThem) {
     EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(36 * 41, 1), 41u * 128);
     EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(108, 2), 256u);
     EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(36, 2), 0u);
+}
+
+TEST(PcmDecoding, TheSizeOfTheSamplesIsTheirOwnWithTheDecodersErrors) {
+    struct Case {
+        unsigned size, channels;
+        std::size_t pcm;
+        const char *error;
+    };
+    const char *none = "(nothing thrown)";
+    const Case cases[] = {
+        {0, 1, 0, none},
+        {66150, 1, 66150, none},
+        {88200, 2, 88200, none},
+        {0xFFFFFFFC, 2, 0xFFFFFFFC, none}, // counted, never allocated
+        {3, 1, 0, "Data length is not divisible by 2 x channel_count"},
+        {6, 2, 0, "Data length is not divisible by 2 x channel_count"},
+        {4, 0, 0, "Channel count is 0"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes in " + std::to_string(c.channels) + " channels");
+        std::size_t counted = 0;
+        EXPECT_EQ(runtime_error_of([&] { counted = Gantrel::pcm_16_bit_big_endian_pcm_size(c.size, c.channels); }),
+                  c.error);
+        EXPECT_EQ(counted, c.pcm);
+    }
 }
 
 TEST(SoundDecoding, DataOfTheWrongShapeIsRefused) {
