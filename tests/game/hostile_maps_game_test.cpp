@@ -6,6 +6,7 @@
 // that faults (a crash is a red test): the addresses the maps give below 64 KiB, and the 64 KiB past the
 // tag data region, which the test reserves without access.
 #include <windows.h>
+#include <d3d9.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <vornelt/engine/map.hpp>
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/engine/sound.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
@@ -29,7 +31,9 @@
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/hold_message.hpp"
+#include "game/renderer.hpp"
 #include "game/sounds.hpp"
+#include "game/textures.hpp"
 #include "game_test_support.hpp"
 #include "hold_message_lines.hpp"
 #include "lua_plugin_in_game.hpp"
@@ -67,7 +71,8 @@ const std::vector<std::string> hostile_maps = {"hostile_base",
                                                "hostile_ogg_samples_on_header",
                                                "hostile_ogg_samples_external",
                                                "hostile_ogg_samples_past_file",
-                                               "hostile_ogg_samples_huge"};
+                                               "hostile_ogg_samples_huge",
+                                               "hostile_texture_preset"};
 
 // Button 0 shows the A button's icon (icon 0), button 1 the trigger's (icon 1), button 3 icon 3, which
 // the valid map does not have.
@@ -533,6 +538,64 @@ TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
     // The map's own permutation is measured as ever.
     play("sound\\dialog\\line");
     EXPECT_EQ(duration_of(&first_permutation("sound\\dialog\\line")), "100 ms");
+    expect_the_game_goes_on();
+}
+
+TEST_F(HostileMaps, ABitmapsTextureReachesDirect3DOnlyWhereTheGamesTextureCacheMadeIt) {
+    static const bool renderer_started = Standin::start_renderer();
+    ASSERT_TRUE(renderer_started);
+    IDirect3DDevice9 *device = Standin::game_device();
+    load("hostile_texture_preset");
+    auto &bitmaps = root<Bitmap>(tag_of("ui\\hud\\bitmaps\\preset", Engine::TAG_CLASS_BITMAP)).bitmap_data;
+    BitmapData &preset = bitmaps.elements[0];
+    BitmapData &other = bitmaps.elements[1];
+    ASSERT_EQ(preset.texture_cache_id, 0U) << "the map as it was written";
+    ASSERT_EQ(preset.texture, 0x1000U);
+    const auto *tag_data = reinterpret_cast<const std::byte *>(0x40440000);
+    const std::vector<std::byte> before(tag_data, tag_data + Engine::get_map_header().tag_data_size);
+    const auto bound_to = [device](DWORD stage) {
+        IDirect3DBaseTexture9 *bound = nullptr;
+        EXPECT_EQ(device->GetTexture(stage, &bound), D3D_OK);
+        if(bound != nullptr) {
+            bound->Release();
+        }
+        return static_cast<void *>(bound);
+    };
+
+    // The game's cache made no texture of the bitmap: it is loaded first, and its own texture bound.
+    new_transcript_lines();
+    Engine::set_bitmap_texture(device, 0, &preset);
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"bitmap loaded: 16x16, flags 1 1, texture made"});
+    void *made = Standin::game_cached_texture(reinterpret_cast<const std::uint8_t *>(&preset));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(bound_to(0), made);
+    EXPECT_EQ(preset.texture, reinterpret_cast<std::uintptr_t>(made));
+    // Nothing of the tag data but the bitmap's cache id and texture changed.
+    const std::size_t words = reinterpret_cast<const std::byte *>(&preset.texture_cache_id) - tag_data;
+    const std::vector<std::byte> after(tag_data, tag_data + before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + words, after.begin()));
+    EXPECT_TRUE(std::equal(before.begin() + words + 8, before.end(), after.begin() + words + 8));
+
+    // Now that the cache holds it, it is bound again without a load.
+    Engine::set_bitmap_texture(device, 1, &preset);
+    EXPECT_TRUE(new_transcript_lines().empty());
+    EXPECT_EQ(bound_to(1), made);
+
+    // Another bitmap given the first one's cache id (as a plugin may set it) and a texture of its own
+    // choosing: the cache made that texture for the first bitmap, not for this one.
+    other.texture_cache_id = preset.texture_cache_id;
+    other.texture = 0x1000;
+    Engine::set_bitmap_texture(device, 2, &other);
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"bitmap loaded: 8x8, flags 1 1, texture made"});
+    void *made_for_other = Standin::game_cached_texture(reinterpret_cast<const std::uint8_t *>(&other));
+    ASSERT_NE(made_for_other, nullptr);
+    EXPECT_NE(made_for_other, made);
+    EXPECT_EQ(bound_to(2), made_for_other);
+
+    for(DWORD stage : {0, 1, 2}) {
+        device->SetTexture(stage, nullptr);
+    }
+    Standin::read_screen(); // the device's own thread has done what was asked of it
     expect_the_game_goes_on();
 }
 
