@@ -572,6 +572,10 @@ constexpr SoundFile decodable_files[] = {
     // A stream cut after its second page of audio, whose granule position is 60096, ends where the next
     // stream begins.
     {"no_end_page", 60096 + 60000, 44100, 1},
+    // Stray bytes are skipped where the rest of the file is read in already, before a stream and between
+    // two.
+    {"stray_before_short", 10, 44100, 1},
+    {"stray_chain_buffered", 88200 + 10, 44100, 1},
 };
 
 /// Runs a check on every decodable file and its decode; a file that fails to decode fails its case.
