@@ -59,9 +59,9 @@ void without_escaping_errors(const char *what, Work &&work) noexcept {
     }
 }
 
-/// Fails when the game's own tag array does not lie in its tag data region.
+/// Fails when the game's own tag array does not lie in the loaded map's own tag data.
 void check_game_tag_array(const TagDataHeader &header) {
-    if(!Engine::tag_data_region().contains(reinterpret_cast<std::uintptr_t>(header.tag_array),
+    if(!Engine::loaded_map_tag_data().contains(reinterpret_cast<std::uintptr_t>(header.tag_array),
                                            std::uint64_t{header.tag_count} * sizeof(Engine::Tag))) {
         throw std::runtime_error(fmt::format("the game's tag array of {} tags does not lie in its tag data",
                                              header.tag_count));
