@@ -59,7 +59,8 @@ std::int64_t pcm_milliseconds(std::size_t pcm_bytes, std::uint32_t bits_per_samp
 /// of them lie in memory that can be read (the pointer comes from the map file as well when the game took
 /// it for loaded), else from the map file (`from_file` holds them then); none when neither has them. A
 /// sound's samples that lie in the game's resource files are never the map file's.
-const std::byte *readable_samples(const SoundPermutation &permutation, std::optional<std::vector<std::byte>> &from_file) {
+const std::byte *readable_samples(const SoundPermutation &permutation,
+                                  std::optional<std::vector<std::byte>> &from_file) {
     const auto *loaded = reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation.samples_pointer));
     const TagDataOffset &samples = permutation.samples;
     if(Memory::memory_is_readable(loaded, samples.size)) {
@@ -156,8 +157,8 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
                 pcm_milliseconds(Gantrel::xbox_adpcm_pcm_size(size, channels), 16, channels, sample_rate));
         case SoundFormat::SOUND_FORMAT_16_BIT_PCM:
             // Decoding only swaps the bytes of each sample: the PCM is as long as the samples.
-            return std::chrono::milliseconds(pcm_milliseconds(Gantrel::pcm_16_bit_big_endian_pcm_size(size, channels),
-                                                              16, channels, sample_rate));
+            return std::chrono::milliseconds(
+                pcm_milliseconds(Gantrel::pcm_16_bit_big_endian_pcm_size(size, channels), 16, channels, sample_rate));
         default:
             throw std::runtime_error("Invalid sound format");
         }

@@ -687,7 +687,7 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
     struct Case {
         const char *map;
         const char *sound;
-        const char *duration;          // and the subtitle's, when it is shown
+        const char *duration;           // and the subtitle's, when it is shown
         const wchar_t *shown = nullptr; // the subtitle, or none with the warning of the duration's error
     };
     const char *line = "sound\\dialog\\line";
@@ -726,16 +726,16 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
         }
         else {
             EXPECT_TRUE(subtitles_added.empty());
-            EXPECT_EQ(occurrences(log, "WARN [Vornelt] Could not show the subtitle of sound " + name + ": " + c.duration),
-                      1U)
-                << log;
+            const std::string warning = "WARN [Vornelt] Could not show the subtitle of sound " + name + ": ";
+            EXPECT_EQ(occurrences(log, warning + c.duration), 1U) << log;
         }
         EXPECT_EQ(duration_of(&permutation), c.duration);
         // A Lua plugin measures the permutation that its tag's proxy leads to.
-        const std::string measured = run_lua(
-            plugin.state(), std::string("return Engine.userInterface.getSoundPermutationSamplesDuration(Engine.tag.getTag('") +
-                     (c.sound == line ? "sound\\\\dialog\\\\line" : "sound\\\\dialog\\\\ogg") +
-                     "', 'sound').data.pitchRanges[0].permutations[0])");
+        const std::string measured =
+            run_lua(plugin.state(),
+                    std::string("return Engine.userInterface.getSoundPermutationSamplesDuration(Engine.tag.getTag('") +
+                        (c.sound == line ? "sound\\\\dialog\\\\line" : "sound\\\\dialog\\\\ogg") +
+                        "', 'sound').data.pitchRanges[0].permutations[0])");
         const std::string duration = c.duration;
         EXPECT_EQ(measured, duration.ends_with(" ms") ? duration.substr(0, duration.size() - 3) : "error: " + duration);
         expect_the_game_goes_on();
@@ -745,8 +745,8 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
 TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
     load("hostile_samples");
     const std::uintptr_t tag_data_end = 0x40440000 + Engine::get_map_header().tag_data_size;
-    for(std::uintptr_t address : {std::uintptr_t{0x1000}, std::uintptr_t{region_end - 0x30},
-                                  tag_data_end - sizeof(SoundPermutation) + 4}) {
+    for(std::uintptr_t address :
+        {std::uintptr_t{0x1000}, std::uintptr_t{region_end - 0x30}, tag_data_end - sizeof(SoundPermutation) + 4}) {
         SCOPED_TRACE(address);
         EXPECT_EQ(duration_of(reinterpret_cast<SoundPermutation *>(address)), "Invalid permutation");
     }

@@ -391,8 +391,9 @@ TEST_F(TagImportingGame, AModelPartPastItsMapsModelDataIsLeftEmptyAndPointsIntoN
     }
     EXPECT_EQ(occurrences(new_log(), "WARN [Vornelt] Tag weapons\\far\\far of map far_model: part "), 3u);
     // The depot's model behind it is moved as ever.
-    const auto &rifle_part =
-        root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL)).geometries.elements[0].parts.elements[0];
+    const auto &rifle_part = root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL))
+                                 .geometries.elements[0]
+                                 .parts.elements[0];
     EXPECT_EQ(buffer[rifle_part.vertex_offset], 0xDA);
     EXPECT_EQ(buffer[32 + rifle_part.triangle_offset], 0xDE);
 }

@@ -565,7 +565,8 @@ void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
     }
 }
 
-bool SecondaryMapCache::Import::part_lies_in_model_data(const Engine::TagDefinitions::GBXModelGeometryPart &part) const {
+bool SecondaryMapCache::Import::part_lies_in_model_data(
+    const Engine::TagDefinitions::GBXModelGeometryPart &part) const {
     // Its vertices among the map's vertices, its triangles between them and the end of its model data.
     const Engine::TagDataHeader &own = *cache_.tag_data_header;
     const std::uint64_t vertices = std::min(own.vertex_size, own.model_data_size);

@@ -580,13 +580,12 @@ TEST(ImportOfModelOffsets, APartWhoseDataLiesPastItsMapsModelDataIsLeftEmpty) {
             EXPECT_EQ(part.vertex_count, expected.vertex_count);
             EXPECT_EQ(part.triangle_count, expected.triangle_count);
             const Part &was = written[index];
-            EXPECT_EQ(log.has(fmt::format("WARN [Vornelt] Tag weapons\\far\\far of map {}: part {} of its geometry 0 has "
-                                          "its vertices at offset {} and its triangles at offsets {} and {}, past the "
-                                          "map's model data ({} bytes of vertices, 16 in all): the part is left empty",
-                                          c.map, index, was.vertex_offset, was.triangle_offset, was.triangle_offset_2,
-                                          c.vertex_size)),
-                      c.emptied[index])
-                << log.text();
+            const std::string warning =
+                fmt::format("WARN [Vornelt] Tag weapons\\far\\far of map {}: part {} of its geometry 0 has its "
+                            "vertices at offset {} and its triangles at offsets {} and {}, past the map's model data "
+                            "({} bytes of vertices, 16 in all): the part is left empty",
+                            c.map, index, was.vertex_offset, was.triangle_offset, was.triangle_offset_2, c.vertex_size);
+            EXPECT_EQ(log.has(warning), c.emptied[index]) << log.text();
         }
     }
 }
