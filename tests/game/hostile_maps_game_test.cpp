@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -740,6 +741,16 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
         EXPECT_EQ(measured, duration.ends_with(" ms") ? duration.substr(0, duration.size() - 3) : "error: " + duration);
         expect_the_game_goes_on();
     }
+    // An imported sound's samples lie in its own map's file, behind the loaded map's: they are read there.
+    load("hostile_base", [] {
+        Features::import_tag_from_map(std::string("hostile_ogg_samples_low"), "sound\\dialog\\ogg",
+                                      Engine::TAG_CLASS_SOUND);
+    });
+    SoundPermutation &imported = first_permutation(ogg);
+    ASSERT_EQ(imported.samples_pointer, 0x1000U) << "the map as it was written";
+    EXPECT_GT(imported.samples.file_offset, std::filesystem::file_size(game_directory / "maps" / "hostile_base.map"));
+    EXPECT_EQ(duration_of(&imported), "1001 ms");
+    expect_the_game_goes_on();
 }
 
 TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
