@@ -99,7 +99,8 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
         throw std::runtime_error("Invalid permutation");
     }
     // A sound without a root, or whose root does not lie in the tag data, is no sound to measure.
-    const Reached<const Sound> owner = tag_root_of<const Sound>(tag_data, permutation->sound_tag_handle_0, TAG_CLASS_SOUND);
+    const Reached<const Sound> owner =
+        tag_root_of<const Sound>(tag_data, permutation->sound_tag_handle_0, TAG_CLASS_SOUND);
     if(!owner) {
         throw std::runtime_error("Invalid sound tag in permutation");
     }

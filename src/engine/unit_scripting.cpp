@@ -35,12 +35,12 @@ const Tag &vehicle_tag(ResourceHandle vehicle) {
 /// The seat's label; a seat that does not lie in the tag data makes the tag no vehicle tag.
 bool read_seat_label(const Tag &vehicle, std::int64_t seat, SeatLabel &label) {
     switch(find_vehicle_seat_label(vehicle, seat, loaded_tag_data(), label)) {
-        case SeatLookup::found:
-            return true;
-        case SeatLookup::bad_index:
-            return false;
-        case SeatLookup::bad_tag_data:
-            break;
+    case SeatLookup::found:
+        return true;
+    case SeatLookup::bad_index:
+        return false;
+    case SeatLookup::bad_tag_data:
+        break;
     }
     throw std::runtime_error("vehicle tag not found");
 }

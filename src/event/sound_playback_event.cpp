@@ -33,7 +33,8 @@ using Engine::TagDefinitions::Sound;
 using Engine::TagDefinitions::SoundPermutation;
 
 /// The permutation as it lies in the loaded map's tag data; null when it lies elsewhere.
-const SoundPermutation *permutation_in(const Engine::TagDataSpaces &tag_data, const SoundPermutation *permutation) noexcept {
+const SoundPermutation *permutation_in(const Engine::TagDataSpaces &tag_data,
+                                       const SoundPermutation *permutation) noexcept {
     return tag_data.structure<const SoundPermutation>(reinterpret_cast<std::uintptr_t>(permutation));
 }
 

@@ -66,7 +66,8 @@ std::vector<Engine::TagDefinitions::BitmapData *> map_bitmaps() {
         if(tag->indexed != 0 || tag->primary_class != Engine::TAG_CLASS_BITMAP) {
             continue;
         }
-        const auto bitmap = Engine::tag_root_of<Engine::TagDefinitions::Bitmap>(tag_data, tag, Engine::TAG_CLASS_BITMAP);
+        const auto bitmap =
+            Engine::tag_root_of<Engine::TagDefinitions::Bitmap>(tag_data, tag, Engine::TAG_CLASS_BITMAP);
         const auto elements = bitmap ? Engine::block_elements(tag_data, bitmap->bitmap_data) : std::nullopt;
         if(!elements) {
             if(bitmap || bitmap.refusal() == Engine::MapDataRefusal::outside_tag_data) {

@@ -344,8 +344,9 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
         }
         // The game queues the sound whatever listeners heard.
         const std::vector<std::string> lines = new_transcript_lines();
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string &line) { return line.starts_with("sound played: sound\\dialog\\line,"); }),
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [](const std::string &line) { return line.starts_with("sound played: sound\\dialog\\line,"); }),
                   1)
             << testing::PrintToString(lines);
         if(c.logged == nullptr || !std::string_view(c.logged).starts_with("WARN")) {
@@ -521,9 +522,10 @@ TEST_F(HostileMaps, LuaTagProxiesFollowRootsAndBlocksOnlyInsideTheTagData) {
     const std::string block_outside = "[string \"...\"]:1: The block lies outside the tag data";
     const std::string root_outside = "[string \"...\"]:1: The root structure lies outside the tag data";
     const auto outcome = [&plugin](const std::string &chunk) {
-        return run_lua(plugin.state(), "local ok, e = pcall(function() return " + chunk +
-                                           " end) if ok then return type(e) end return (e:gsub('^%[string \"[^\"]*\"%]', "
-                                           "'[string \"...\"]'))");
+        return run_lua(plugin.state(),
+                       "local ok, e = pcall(function() return " + chunk +
+                           " end) if ok then return type(e) end return (e:gsub('^%[string \"[^\"]*\"%]', "
+                           "'[string \"...\"]'))");
     };
     struct Case {
         const char *map;
@@ -567,7 +569,8 @@ TEST_F(HostileMaps, LookupsByPathNeverLeadTheGameOutOfTheTagData) {
     load("hostile_weapon_path_low");
     EXPECT_EQ(Engine::get_tag("weapons\\rifle\\rifle", Engine::TAG_CLASS_WEAPON), nullptr);
     EXPECT_EQ(lua_lookup("weapons\\\\rifle\\\\rifle", "weapon"), "none");
-    EXPECT_EQ(Engine::get_tag("sound\\dialog\\line", Engine::TAG_CLASS_SOUND), &tag_of("sound\\dialog\\line", Engine::TAG_CLASS_SOUND));
+    EXPECT_EQ(Engine::get_tag("sound\\dialog\\line", Engine::TAG_CLASS_SOUND),
+              &tag_of("sound\\dialog\\line", Engine::TAG_CLASS_SOUND));
     EXPECT_EQ(lua_lookup("sound\\\\dialog\\\\line", "sound"), "sound\\dialog\\line");
     expect_the_game_goes_on();
 
@@ -611,12 +614,12 @@ TEST_F(HostileMaps, LookupsByPathFindWhatTheGamesOwnLookupFindsOnEveryOtherMap) 
 
 TEST_F(HostileMaps, VehicleSeatsAndFontsAreReadOnlyInsideTheTagData) {
     const auto seat_by_index = [](std::uint32_t seat) {
-        const ResourceHandle unit =
-            Engine::get_object_table().create_object(tag_of("characters\\hostile\\hostile", Engine::TAG_CLASS_BIPED).handle,
-                                                     {0, 0, 0}, ResourceHandle{ResourceHandle::none});
-        const ResourceHandle vehicle =
-            Engine::get_object_table().create_object(tag_of("vehicles\\hostile\\hostile", Engine::TAG_CLASS_VEHICLE).handle,
-                                                     {5, 0, 0}, ResourceHandle{ResourceHandle::none});
+        const ResourceHandle unit = Engine::get_object_table().create_object(
+            tag_of("characters\\hostile\\hostile", Engine::TAG_CLASS_BIPED).handle, {0, 0, 0},
+            ResourceHandle{ResourceHandle::none});
+        const ResourceHandle vehicle = Engine::get_object_table().create_object(
+            tag_of("vehicles\\hostile\\hostile", Engine::TAG_CLASS_VEHICLE).handle, {5, 0, 0},
+            ResourceHandle{ResourceHandle::none});
         std::string result;
         new_transcript_lines();
         try {

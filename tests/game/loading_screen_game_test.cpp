@@ -623,10 +623,9 @@ TEST_F(LoadingScreenGame, OnlyBitmapDataInTheMapsOwnTagDataArePreloaded) {
             bitmaps.push_back(line);
         }
     }
-    EXPECT_EQ(bitmaps, (std::vector<std::string>{
-                           "bitmap loaded: 2x2, flags 1 1, texture made, 16 bytes of pixel data",
-                           "bitmap loaded: 4x1, flags 1 1, texture made, 16 bytes of pixel data",
-                           "bitmap loaded: 1x1, flags 1 1, texture made"}));
+    EXPECT_EQ(bitmaps, (std::vector<std::string>{"bitmap loaded: 2x2, flags 1 1, texture made, 16 bytes of pixel data",
+                                                 "bitmap loaded: 4x1, flags 1 1, texture made, 16 bytes of pixel data",
+                                                 "bitmap loaded: 1x1, flags 1 1, texture made"}));
     const std::string logged = game_log().substr(log_before);
     EXPECT_EQ(occurrences(logged, "WARN [Vornelt] Not preloading the textures of bitmap textured\\stale: its bitmap "
                                   "data lie outside the tag data"),

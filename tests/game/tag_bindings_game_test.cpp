@@ -495,11 +495,13 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
         {"an element counted from the numeric string's value is not given",
          "local ok = pcall(function() return bsp.pathfindingSurfaces['2'] end); return tostring(ok)", "false"},
         {"a whole float is an index", "return collision.regions[1.0].name:sub(1, 6)", "wheels"},
-        {"a fraction is not", "local ok, e = pcall(function() return collision.regions[1.5] end); return "
-                              "e:find('number has no integer representation') ~= nil",
+        {"a fraction is not",
+         "local ok, e = pcall(function() return collision.regions[1.5] end); return "
+         "e:find('number has no integer representation') ~= nil",
          "true"},
-        {"nor a boolean", "local ok, e = pcall(function() return collision.regions[true] end); return "
-                          "e:find('number expected, got boolean') ~= nil",
+        {"nor a boolean",
+         "local ok, e = pcall(function() return collision.regions[true] end); return "
+         "e:find('number expected, got boolean') ~= nil",
          "true"},
         {"an element's own block", "local p = collision.regions[2].permutations; return #p .. p[1].name:sub(1, 7)",
          "2damaged"},
@@ -521,8 +523,9 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
          "2-1"},
         {"nothing is assigned through a reflexive", "collision.regions[0] = {}", "error: Invalid operation"},
         {"not even its count", "collision.regions.count = 5", "error: Invalid operation"},
-        {"two reads of an element, two proxies", "local r = collision.regions; return tostring(r[0] == r[0]) .. "
-                                                 "tostring(r[0]._data == r[0]._data)",
+        {"two reads of an element, two proxies",
+         "local r = collision.regions; return tostring(r[0] == r[0]) .. "
+         "tostring(r[0]._data == r[0]._data)",
          "falsetrue"},
         {"ipairs starts at 1 and ends with an error",
          "local names = ''; local ok, e = pcall(function() for i, region in ipairs(collision.regions) do names = "

@@ -46,10 +46,21 @@ using Engine::ResourceHandle;
 using Engine::Tag;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> maps = {
-    "importing_base", "importing_base_full", "importing_empty", "importing_base_short_header",
-    "importing_base_scattered", "armory", "depot", "armory_globals", "armory_short_header", "armory_huge_model",
-    "armory_block_outside", "armory_compressed", "far_data", "lettering", "far_model"};
+const std::vector<std::string> maps = {"importing_base",
+                                       "importing_base_full",
+                                       "importing_empty",
+                                       "importing_base_short_header",
+                                       "importing_base_scattered",
+                                       "armory",
+                                       "depot",
+                                       "armory_globals",
+                                       "armory_short_header",
+                                       "armory_huge_model",
+                                       "armory_block_outside",
+                                       "armory_compressed",
+                                       "far_data",
+                                       "lettering",
+                                       "far_model"};
 
 /// What a plugin's map load listener asks for at the next map load's "before".
 std::function<void()> requests;

@@ -214,8 +214,8 @@ void BM_ReadPlainTableField(benchmark::State &run) {
 /// Element 1 of a weapon's predicted resources (a block of two behind the weapon at `at`), through the
 /// block's proxy.
 void read_block_element(benchmark::State &run, std::byte *at) {
-    using Vornelt::Engine::TagDefinitions::Weapon;
     using Vornelt::Engine::TagDefinitions::PredictedResource;
+    using Vornelt::Engine::TagDefinitions::Weapon;
     auto *weapon = new(at) Weapon{};
     auto *elements = new(at + sizeof(Weapon)) PredictedResource[2]{};
     weapon->predicted_resources.count = 2;
@@ -238,8 +238,8 @@ void read_block_element(benchmark::State &run, std::byte *at) {
 
 void BM_ReadBlockElement(benchmark::State &run) {
     // The game's tag data region: reserved by the game, here committed for the weapon alone.
-    static void *region = VirtualAlloc(reinterpret_cast<void *>(0x40440000), 0x10000, MEM_RESERVE | MEM_COMMIT,
-                                       PAGE_READWRITE);
+    static void *region =
+        VirtualAlloc(reinterpret_cast<void *>(0x40440000), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if(region == nullptr) {
         run.SkipWithError("the tag data region is taken");
         return;

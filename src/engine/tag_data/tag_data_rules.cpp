@@ -29,8 +29,8 @@ constexpr std::uint32_t tag_root_address = offsetof(Tag, data);
 constexpr std::uint32_t no_root = 0xFFFFFFFF;
 constexpr std::uint32_t scenario_structure_bsp_count =
     offsetof(TagDefinitions::Scenario, structure_bsps) + offsetof(TagReflexive<TagDefinitions::ScenarioBSP>, count);
-constexpr std::uint32_t scenario_structure_bsps = offsetof(TagDefinitions::Scenario, structure_bsps) +
-                                                  offsetof(TagReflexive<TagDefinitions::ScenarioBSP>, elements);
+constexpr std::uint32_t scenario_structure_bsps =
+    offsetof(TagDefinitions::Scenario, structure_bsps) + offsetof(TagReflexive<TagDefinitions::ScenarioBSP>, elements);
 constexpr std::uint32_t structure_bsp_size = sizeof(TagDefinitions::ScenarioBSP);
 /// The index half of the structure BSP dependency's handle.
 constexpr std::uint32_t structure_bsp_tag_index =

@@ -103,8 +103,8 @@ TagDataSpaces loaded_tag_data() noexcept {
         return TagDataSpaces(own);
     }
     // The list of views, sharing the ownership of the whole registration.
-    return TagDataSpaces(own, std::shared_ptr<const std::vector<TagDataView>>(imported.registration,
-                                                                               &imported.registration->views));
+    return TagDataSpaces(
+        own, std::shared_ptr<const std::vector<TagDataView>>(imported.registration, &imported.registration->views));
 }
 
 bool in_loaded_tag_data(std::uint64_t address, std::uint64_t size) noexcept {

@@ -116,8 +116,8 @@ void set_loaded_tag_data_size_source(TagDataSizeSource source) noexcept;
 TagDataView loaded_map_tag_data() noexcept;
 
 /// The loaded map's tag data: its own (`loaded_map_tag_data`) and the tag data that tag importing
-/// registered, as they are at the moment of the call. They change only while a map loads (when the game also reads the next map
-/// over the region) and when a tag is copied.
+/// registered, as they are at the moment of the call. They change only while a map loads (when the game also reads the
+/// next map over the region) and when a tag is copied.
 ///
 /// The spaces returned keep every imported block they name from being freed for as long as they (or a
 /// copy of them) live: a withdrawal takes a block out of the spaces of later calls, and the block is

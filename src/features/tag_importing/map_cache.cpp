@@ -97,8 +97,8 @@ char *VirtualTagData::append_text(std::string_view text) {
     if(text.size() >= data_capacity - data_size) {
         throw std::runtime_error("Tag data buffer overflow");
     }
-    auto *place = reinterpret_cast<char *>(append(reinterpret_cast<const std::byte *>(text.data()),
-                                                  static_cast<std::uint32_t>(text.size())));
+    auto *place = reinterpret_cast<char *>(
+        append(reinterpret_cast<const std::byte *>(text.data()), static_cast<std::uint32_t>(text.size())));
     append(reinterpret_cast<const std::byte *>(""), 1);
     return place;
 }
@@ -136,8 +136,7 @@ MapCache::~MapCache() {
 }
 
 void MapCache::read_header() {
-    const std::uint32_t read =
-        read_file_bytes(file_path, 0, reinterpret_cast<std::byte *>(&header), sizeof(header));
+    const std::uint32_t read = read_file_bytes(file_path, 0, reinterpret_cast<std::byte *>(&header), sizeof(header));
     if(read != sizeof(header)) {
         throw std::runtime_error(read == 0 ? "Map file could not be read" : "Map file is shorter than a map header");
     }
@@ -172,7 +171,8 @@ std::byte *MapCache::translate_address(const void *address, std::uint64_t size) 
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const std::byte *place = as_the_file_addresses_it().bytes(at, size);
     if(place == nullptr) {
-        throw std::runtime_error(fmt::format("{} bytes at 0x{:08X} do not lie in the tag data of map {}", size, at, name));
+        throw std::runtime_error(
+            fmt::format("{} bytes at 0x{:08X} do not lie in the tag data of map {}", size, at, name));
     }
     return const_cast<std::byte *>(place);
 }
@@ -259,10 +259,12 @@ void SecondaryMapCache::read_tag_data() {
     }
     adopt_tag_data(std::move(data));
     // The model data is read from the file into the game's model data buffer.
-    const std::uint64_t model_end = std::uint64_t{tag_data_header->model_data_file_offset} + tag_data_header->model_data_size;
+    const std::uint64_t model_end =
+        std::uint64_t{tag_data_header->model_data_file_offset} + tag_data_header->model_data_size;
     if(model_end > file_size) {
-        throw std::runtime_error(fmt::format("Map file's model data of {} bytes at offset {} lies past the end of the file",
-                                             tag_data_header->model_data_size, tag_data_header->model_data_file_offset));
+        throw std::runtime_error(
+            fmt::format("Map file's model data of {} bytes at offset {} lies past the end of the file",
+                        tag_data_header->model_data_size, tag_data_header->model_data_file_offset));
     }
     check_tag_data();
 }
@@ -430,8 +432,8 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
         return {loaded};
     }
     char *path = reinterpret_cast<char *>(cache_.translate_address(entry.path));
-    std::byte *data = kind == TagData::tree || kind == TagData::sound_index ? cache_.translate_address(entry.data)
-                                                                             : entry.data;
+    std::byte *data =
+        kind == TagData::tree || kind == TagData::sound_index ? cache_.translate_address(entry.data) : entry.data;
     Tag translated = entry;
     translated.path = path;
     translated.data = data;

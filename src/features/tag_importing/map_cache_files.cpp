@@ -67,8 +67,8 @@ std::unique_ptr<MapCache> MapCache::of_loaded_map(const std::filesystem::path &f
     cache->file_size = *file_size;
     const std::uint32_t size = cache->header.tag_data_size;
     if(size > Engine::tag_data_region_size) {
-        throw std::runtime_error(fmt::format("The loaded map's {} bytes of tag data do not fit the tag data region",
-                                             size));
+        throw std::runtime_error(
+            fmt::format("The loaded map's {} bytes of tag data do not fit the tag data region", size));
     }
     auto data = std::make_unique_for_overwrite<std::byte[]>(size);
     std::memcpy(data.get(), game_tag_data, size);

@@ -62,9 +62,9 @@ void without_escaping_errors(const char *what, Work &&work) noexcept {
 /// Fails when the game's own tag array does not lie in the loaded map's own tag data.
 void check_game_tag_array(const TagDataHeader &header) {
     if(!Engine::loaded_map_tag_data().contains(reinterpret_cast<std::uintptr_t>(header.tag_array),
-                                           std::uint64_t{header.tag_count} * sizeof(Engine::Tag))) {
-        throw std::runtime_error(fmt::format("the game's tag array of {} tags does not lie in its tag data",
-                                             header.tag_count));
+                                               std::uint64_t{header.tag_count} * sizeof(Engine::Tag))) {
+        throw std::runtime_error(
+            fmt::format("the game's tag array of {} tags does not lie in its tag data", header.tag_count));
     }
 }
 
@@ -122,9 +122,8 @@ void import_tag_data(TagDataImportingState &state) {
     catch(const std::exception &error) {
         // The caches that were half imported are dropped with the pending list at the next map load.
         virtual_tag_data.roll_back(loaded_tags_only);
-        logger.error.logger_stream_print_formatted(
-            "Failed to import tag data into map {}: {}; nothing was imported", state.loaded_map_cache->name,
-            error.what());
+        logger.error.logger_stream_print_formatted("Failed to import tag data into map {}: {}; nothing was imported",
+                                                   state.loaded_map_cache->name, error.what());
         return;
     }
     state.secondary_maps = maps;
@@ -239,8 +238,8 @@ void read_secondary_model_data(const TagDataImportingState &state, std::byte *bu
     for(const auto &map : state.secondary_maps) {
         const TagDataHeader &header = *map->tag_data_header;
         if(position + header.model_data_size > end) {
-            logger.error.logger_stream_print_formatted(
-                "The model data buffer has no room for the model data of map {}", map->name);
+            logger.error.logger_stream_print_formatted("The model data buffer has no room for the model data of map {}",
+                                                       map->name);
             return;
         }
         read_or_zero_fill(map->file_path, map->name, header.model_data_file_offset, buffer + position,
@@ -350,8 +349,9 @@ void set_up_tag_data_importing() {
         Memory::hook_function(site->data(), Memory::HookBeforeFunction(std::function<void()>(function)), std::nullopt,
                               true);
     }
-    Command command("imported_tag_data_info", "debug", "Prints the details of the imported tag data from secondary maps.",
-                    std::nullopt, imported_tag_data_info_command, false, 0, 0, true, false);
+    Command command("imported_tag_data_info", "debug",
+                    "Prints the details of the imported tag data from secondary maps.", std::nullopt,
+                    imported_tag_data_info_command, false, 0, 0, true, false);
     command.register_command_impl(get_vornelt_module());
 }
 

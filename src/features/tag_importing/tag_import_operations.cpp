@@ -152,8 +152,8 @@ void check_copyable(const TagSource &source, const char *operation) {
     const Tag &entry = *source.entry;
     const auto path = source.cache->text_at(entry.path).value_or("");
     if(entry.indexed != 0 && entry.primary_class != Engine::TAG_CLASS_SOUND) {
-        throw std::runtime_error(fmt::format("Cannot {} the indexed tag {}: its data lies in the game's resource files",
-                                             operation, path));
+        throw std::runtime_error(
+            fmt::format("Cannot {} the indexed tag {}: its data lies in the game's resource files", operation, path));
     }
     const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry.data));
     if(root == 0 || root == no_root) {
@@ -170,12 +170,13 @@ void check_copyable(const TagSource &source, const char *operation) {
 /// data, which the copy walk has just written from a checked tree.
 void make_permutations_owned_by(const VirtualTagData &virtual_tag_data, const Tag &sound) {
     using namespace Engine::TagDefinitions;
-    const Engine::TagDataSpaces copied(Engine::TagDataView::in_memory(virtual_tag_data.data.get(), virtual_tag_data.data_size));
+    const Engine::TagDataSpaces copied(
+        Engine::TagDataView::in_memory(virtual_tag_data.data.get(), virtual_tag_data.data_size));
     const auto root = Engine::tag_root_of<Sound>(copied, &sound, Engine::TAG_CLASS_SOUND);
     const auto pitch_ranges = root ? Engine::block_elements(copied, root->pitch_ranges) : std::nullopt;
     for(SoundPitchRange &pitch_range : pitch_ranges.value_or(std::span<SoundPitchRange>())) {
-        for(SoundPermutation &permutation : Engine::block_elements(copied, pitch_range.permutations).value_or(
-                std::span<SoundPermutation>())) {
+        for(SoundPermutation &permutation :
+            Engine::block_elements(copied, pitch_range.permutations).value_or(std::span<SoundPermutation>())) {
             permutation.sound_tag_handle_0 = sound.handle;
         }
     }
@@ -208,8 +209,9 @@ using ReservedRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 /// The rewrite of every reference to one tag into another, tag by tag. The trees come from the maps: a
 /// tree is walked only after it was checked in the space of the loaded map's tag data that holds its root
 /// (the loaded map's own tag data, the virtual tag data in use, or a secondary map's tag data), all of its
-/// structures inside it and apart from one another and from the tag data header and tag array there; so the walk follows no address out of that tag data, and what it writes (handles)
-/// changes no count or address that it reads. A tree that fails its check is left alone, with a warning.
+/// structures inside it and apart from one another and from the tag data header and tag array there; so the walk
+/// follows no address out of that tag data, and what it writes (handles) changes no count or address that it reads. A
+/// tree that fails its check is left alone, with a warning.
 class ReferenceRewrite {
 public:
     ReferenceRewrite(const TagDataImportingState &state, ResourceHandle from, ResourceHandle to);
@@ -248,7 +250,8 @@ ReservedRanges reserved_in_loaded_map(const Engine::TagDataView &own) {
     const std::uint64_t end =
         std::min(array + std::uint64_t{header.tag_count} * sizeof(Tag), std::uint64_t{own.address()} + own.size());
     if(start < end) {
-        reserved.emplace_back(static_cast<std::uint32_t>(start - own.address()), static_cast<std::uint32_t>(end - start));
+        reserved.emplace_back(static_cast<std::uint32_t>(start - own.address()),
+                              static_cast<std::uint32_t>(end - start));
     }
     return reserved;
 }
@@ -269,8 +272,8 @@ ReferenceRewrite::ReferenceRewrite(const TagDataImportingState &state, ResourceH
     : known_(known_tag_data(state)), from_(from), to_(to) {
     // The loaded map's own tag data first, then the virtual tag data in use and each secondary map's.
     Engine::loaded_tag_data().for_each([&](const Engine::TagDataView &space) {
-        spaces_.push_back({space, spaces_.empty() ? reserved_in_loaded_map(space) : reserved_in(state, space),
-                           std::nullopt});
+        spaces_.push_back(
+            {space, spaces_.empty() ? reserved_in_loaded_map(space) : reserved_in(state, space), std::nullopt});
     });
 }
 
@@ -414,26 +417,24 @@ void import_tag_from_map(const std::filesystem::path &map_file, const std::strin
     std::string map;
     log_request_failure(tag_path, map, [&] {
         map = stem_text(map_file);
-        request_tag(
-            [&](const SecondaryMapCache &cache) { return cache.file_path == map_file; },
-            [&] {
-                logger.debug.logger_stream_print_formatted("Creating map cache for {}", map);
-                return std::make_shared<SecondaryMapCache>(map_file);
-            },
-            tag_path, tag_class);
+        request_tag([&](const SecondaryMapCache &cache) { return cache.file_path == map_file; },
+                    [&] {
+                        logger.debug.logger_stream_print_formatted("Creating map cache for {}", map);
+                        return std::make_shared<SecondaryMapCache>(map_file);
+                    },
+                    tag_path, tag_class);
     });
 }
 
 void import_tag_from_map(const std::string &map_name, const std::string &tag_path,
                          Engine::TagClassInt tag_class) noexcept {
     log_request_failure(tag_path, map_name, [&] {
-        request_tag(
-            [&](const SecondaryMapCache &cache) { return cache.name == map_name; },
-            [&] {
-                logger.debug.logger_stream_print_formatted("Creating map cache for {}", map_name);
-                return std::make_shared<SecondaryMapCache>(map_name);
-            },
-            tag_path, tag_class);
+        request_tag([&](const SecondaryMapCache &cache) { return cache.name == map_name; },
+                    [&] {
+                        logger.debug.logger_stream_print_formatted("Creating map cache for {}", map_name);
+                        return std::make_shared<SecondaryMapCache>(map_name);
+                    },
+                    tag_path, tag_class);
     });
 }
 
@@ -453,8 +454,7 @@ ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
     }
     const TagSource source = source_of(state, known, *tag, "Unable to find the origin of the imported tag");
     check_copyable(source, "clone");
-    const std::string path =
-        std::string(source.cache->text_at(source.entry->path).value_or("")) + "\\" + name;
+    const std::string path = std::string(source.cache->text_at(source.entry->path).value_or("")) + "\\" + name;
 
     VirtualTagData &virtual_tag_data = *state.virtual_tag_data;
     const VirtualTagData::Mark mark = virtual_tag_data.mark();
@@ -488,8 +488,7 @@ void reload_tag_data(ResourceHandle handle) {
     Tag &destination = existing_tag(handle);
     const bool copy = is_tag_copy(state, known, destination);
     const Tag &origin = copy ? existing_tag(origin_of_copy(state, destination.handle)) : destination;
-    const TagSource source =
-        source_of(state, known, origin, "Tag not found. This should not happen, it may be a bug.");
+    const TagSource source = source_of(state, known, origin, "Tag not found. This should not happen, it may be a bug.");
     check_copyable(source, "reload");
     MapCache &cache = *source.cache;
     if(cache.translate_address(source.entry->data) == destination.data) {

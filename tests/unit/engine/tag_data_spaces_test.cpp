@@ -193,8 +193,11 @@ TEST(TagDataSpaces, TheLoadedMapsOwnTagDataEndsWhereItsHeaderSaysAndNoFurtherTha
     const struct {
         std::uint32_t header_size;
         std::uint32_t reaches;
-    } cases[] = {{0x5832, 0x5832}, {0, 0}, {tag_data_region_size, tag_data_region_size},
-                 {tag_data_region_size + 1, tag_data_region_size}, {0xFFFFFFFF, tag_data_region_size}};
+    } cases[] = {{0x5832, 0x5832},
+                 {0, 0},
+                 {tag_data_region_size, tag_data_region_size},
+                 {tag_data_region_size + 1, tag_data_region_size},
+                 {0xFFFFFFFF, tag_data_region_size}};
     for(const auto &c : cases) {
         header_tag_data_size = c.header_size;
         const std::uint64_t end = std::uint64_t{tag_data_region_address} + c.reaches;

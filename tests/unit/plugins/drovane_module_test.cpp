@@ -486,7 +486,8 @@ struct VehicleTagData {
 };
 
 /// A tag array's entry of a tag of `tag_class` whose root structure lies at `root`.
-Vornelt::Engine::Tag tag_entry(std::uint32_t root, Vornelt::Engine::TagClassInt tag_class = Vornelt::Engine::TAG_CLASS_VEHICLE) {
+Vornelt::Engine::Tag tag_entry(std::uint32_t root,
+                               Vornelt::Engine::TagClassInt tag_class = Vornelt::Engine::TAG_CLASS_VEHICLE) {
     Vornelt::Engine::Tag tag{};
     tag.primary_class = tag_class;
     tag.data = reinterpret_cast<std::byte *>(static_cast<std::uintptr_t>(root));

@@ -94,8 +94,7 @@ int refuse_root_outside_tag_data(lua_State *state) {
 
 } // namespace
 
-void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CFunction index,
-                     lua_CFunction newindex) {
+void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CFunction index, lua_CFunction newindex) {
     if(!Engine::in_loaded_tag_data(reinterpret_cast<std::uintptr_t>(address), size)) {
         index = refuse_root_outside_tag_data;
         newindex = refuse_root_outside_tag_data;

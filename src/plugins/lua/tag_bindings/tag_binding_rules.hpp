@@ -97,8 +97,7 @@ void push_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunct
 /// accessors when all of its bytes lie in the loaded map's tag data, else with accessors that raise "The
 /// root structure lies outside the tag data" for every key, so that nothing is read from there.
 /// [-0, +1, m]
-void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CFunction index,
-                     lua_CFunction newindex);
+void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CFunction index, lua_CFunction newindex);
 
 /// Pushes a new reflexive proxy of the reflexive record at `address`, with the member's element and
 /// length functions and the shared read-only __newindex. [-0, +1, m]
