@@ -8,10 +8,8 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <typeinfo>
 
 #include <vornelt/logger.hpp>
-#include <vornelt/plugins/dll_plugin.hpp>
 #include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
@@ -75,22 +73,9 @@ void log_listener_error(lua_State *state, const char *name) noexcept {
     }
 }
 
-/// The plugin as a Lua plugin, or null. The plugins that the framework makes are of the two kinds
-/// themselves, which their dynamic types tell at less cost than a cast; a pass asks this of every plugin.
+/// The plugin as a Lua plugin, or null; a pass asks this of every plugin.
 LuaPlugin *as_lua_plugin(Plugin *plugin) noexcept {
-    if(plugin == nullptr) {
-        return nullptr;
-    }
-    // The same type has the same type_info in this module: comparing addresses spares the call that
-    // compares names. A type from elsewhere is left to the cast.
-    const std::type_info *type = &typeid(*plugin);
-    if(type == &typeid(LuaPlugin)) {
-        return static_cast<LuaPlugin *>(plugin);
-    }
-    if(type == &typeid(DLLPlugin)) {
-        return nullptr;
-    }
-    return dynamic_cast<LuaPlugin *>(plugin);
+    return plugin != nullptr && plugin->kind() == PluginKind::lua ? static_cast<LuaPlugin *>(plugin) : nullptr;
 }
 
 struct ListenersCall {
@@ -106,16 +91,16 @@ int run_listeners_protected(lua_State *state) {
 }
 
 /// Pushes the table of the listener registry that holds the event's listeners at the priority: the one
-/// that the state keeps aside for it, or else what the registry holds there, found step by step (the
+/// that the census keeps aside for it, or else what the registry holds there, found step by step (the
 /// registry table, events, events[name], then the entry under the priority's text, each pushed as far
 /// as they are tables). The result is the type of that entry; LUA_TNONE when one of the steps before
-/// it is no table.
+/// it is no table. [-0, +(1..4), m]
 int push_priority_listeners(lua_State *state, const PluginStateData *data, std::size_t event, const char *name,
                             Event::EventPriority priority) {
-    if(data != nullptr && event < lua_event_count && priority >= Event::EVENT_PRIORITY_LOWEST &&
-       priority <= Event::EVENT_PRIORITY_HIGHEST && !data->listeners.registry_exposed() &&
-       data->listener_tables[event][priority] != LUA_NOREF) {
-        return lua_rawgeti(state, LUA_REGISTRYINDEX, data->listener_tables[event][priority]);
+    if(data != nullptr) {
+        if(const int table = data->listeners.priority_table(event, priority); table != LUA_NOREF) {
+            return lua_rawgeti(state, LUA_REGISTRYINDEX, table);
+        }
     }
     if(!lua_push_registry_table(state) || lua_getfield(state, -1, "events") != LUA_TTABLE ||
        lua_getfield(state, -1, name) != LUA_TTABLE) {
@@ -129,6 +114,7 @@ int push_priority_listeners(lua_State *state, const PluginStateData *data, std::
 int walk_listener_functions(lua_State *state, const PluginStateData *data, std::size_t event, const char *name,
                             Event::EventPriority priority) {
     const int top = lua_gettop(state);
+    luaL_checkstack(state, 6, "too many event listeners"); // the tables and the traversal's key and value
     const int type = push_priority_listeners(state, data, event, name, priority);
     if(type != LUA_TTABLE) {
         if(type != LUA_TNIL && type != LUA_TNONE) {
@@ -144,12 +130,8 @@ int walk_listener_functions(lua_State *state, const PluginStateData *data, std::
     lua_pushnil(state);
     while(lua_next(state, listeners) != 0) {
         if(lua_type(state, -1) == LUA_TFUNCTION) {
-            // Lua gives a native function room for 20 values, of which a pass holds at most eight before
-            // the first function (its tables, a scoped proxy, the traversal's key and value); more room
-            // is asked for as the listeners come, eight at a time, with two for a call.
-            if(count % 8 == 0 && count > 0) {
-                luaL_checkstack(state, 10, "too many event listeners");
-            }
+            // Room for the next key and value, and at the end for a call (the function and its argument).
+            luaL_checkstack(state, 3, "too many event listeners");
             count++;
             lua_insert(state, -2); // kept below the key, which the traversal goes on from
         }
@@ -226,11 +208,12 @@ int push_listener_functions(lua_State *state, PluginStateData *data, std::size_t
     }
     const LuaListenerCensus::FoundFunctions found = census->found_functions(event, priority);
     if(found.count == 1) {
+        luaL_checkstack(state, 3, "too many event listeners"); // the function, and its call
         lua_rawgeti(state, LUA_REGISTRYINDEX, found.reference);
         return 1;
     }
     if(found.count > 1) {
-        luaL_checkstack(state, found.count + 3, "too many event listeners");
+        luaL_checkstack(state, found.count + 3, "too many event listeners"); // and the sequence
         const int sequence = lua_gettop(state) + 1;
         lua_rawgeti(state, LUA_REGISTRYINDEX, found.reference);
         for(int function = 1; function <= found.count; function++) {
@@ -310,6 +293,7 @@ int run_lua_pass(lua_State *state) {
     // reach the record. Their scopes end after the last listener, which therefore runs protected as well.
     int scoped = 0;
     for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
+        luaL_checkstack(state, 2, "too many event arguments"); // the proxy, and args on the way to it
         lua_getfield(state, event_table, "args");
         lua_getfield(state, -1, *key);
         lua_remove(state, -2);

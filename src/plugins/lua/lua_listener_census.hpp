@@ -6,17 +6,24 @@
 // the event system's waiting counts, src/event/listener_counts.hpp), and a pass leaves alone every state
 // that has no listener of its own there, without building tables that no listener would see.
 //
-// The counts follow the functions that change the listener registry: subscribe adds one,
-// removeListener takes away one it found, removeAllListeners takes away the event's, and closing a
-// state takes away all of its. A script that asks the debug library for the Lua registry
-// (debug.getregistry) can also write into its listener registry by hand; from then on its state counts
-// as having listeners of every event and priority, so its passes look into the registry every time.
+// The census is the one owner of what the framework knows of a state's listener registry: how many
+// listeners wait at each event and priority (and with them the process's counts), where the registry's
+// priority tables lie, and the functions that a pass found in them. Each change of the registry is told
+// to it by one notice, made by the function that changed it once the change is made, and the notice
+// brings every view up to date: subscribe, removeListener and removeAllListeners each make one, and
+// closing the state takes away everything the census holds.
 //
-// Beside the counts the census keeps what a pass found in the state the last time it walked a priority
-// table of the registry: the functions, in the order of the walk, held in the state's Lua registry. The
-// order of a table's traversal changes only when the table does, so until the next change of that
-// priority table (any of the functions above, or the registry handed to the script) a pass takes them
-// from there without walking the table again.
+// A script can also reach its listener registry by itself, through the debug library: the Lua registry
+// (debug.getregistry), or the registry's tables where a native function holds them on its stack while a
+// finaliser or a hook runs (debug.getlocal, debug.setlocal), or whatever upvalues and metatables hold
+// (debug.getupvalue and the others). Every function of the debug library that hands out or replaces a
+// value that the script did not give it therefore notes, when it is first called, that the registry is
+// exposed: from then on the state counts as having listeners of every event and priority, and its passes
+// look into the registry every time.
+//
+// The functions that a pass found are kept in the order of the walk, held in the state's Lua registry.
+// The order of a table's traversal changes only when the table does, so until the next change of that
+// priority table a pass takes them from there without walking the table again.
 #pragma once
 
 #include <array>
@@ -47,21 +54,35 @@ public:
     LuaListenerCensus(const LuaListenerCensus &) = delete;
     LuaListenerCensus &operator=(const LuaListenerCensus &) = delete;
 
-    /// A listener of the event (its place in the event list) was subscribed at `priority`.
-    void note_added(std::size_t event, Event::EventPriority priority) noexcept;
-    /// A listener of the event at `priority` was removed from the registry.
-    void note_removed(std::size_t event, Event::EventPriority priority) noexcept;
-    /// Every listener of the event was removed.
-    void note_all_removed(std::size_t event) noexcept;
-    /// The state's script was handed the Lua registry: everything kept is let go.
+    // The notices, one for each change of the listener registry.
+
+    /// A listener of the event (its place in the event list) was stored at `priority`, in the priority
+    /// table at stack index `table`. Keeping the table aside may fail for memory, after everything else is
+    /// up to date. [-0, +0, m]
+    void note_subscribed(lua_State *state, std::size_t event, Event::EventPriority priority, int table);
+    /// A listener's key was cleared in the priority table of the event at `priority`; `found` tells
+    /// whether a listener was there. [-0, +0, -]
+    void note_removed(lua_State *state, std::size_t event, Event::EventPriority priority, bool found) noexcept;
+    /// The event's table of priority tables was replaced by an empty one. [-0, +0, -]
+    void note_all_removed(lua_State *state, std::size_t event) noexcept;
+    /// The state's script can reach the listener registry by itself. [-0, +0, -]
     void note_registry_exposed(lua_State *state) noexcept;
 
-    /// Whether the state's script was handed the Lua registry.
+    // The views.
+
+    /// Whether the state's script can reach the listener registry by itself.
     bool registry_exposed() const noexcept { return registry_exposed_; }
 
     /// Whether a pass of the event at `priority` has to look into this state's registry.
     bool has_listeners(std::size_t event, Event::EventPriority priority) const noexcept {
-        return registry_exposed_ || listeners_[event][priority] != 0;
+        return registry_exposed_ || entries_[event][priority].listeners != 0;
+    }
+
+    /// Where the state's Lua registry keeps the priority table of the event at `priority`; LUA_NOREF
+    /// when none is kept (before the first subscription, after removeAllListeners, and for good once the
+    /// registry is exposed), and a pass looks the table up.
+    int priority_table(std::size_t event, Event::EventPriority priority) const noexcept {
+        return census_covers(event, priority) && !registry_exposed_ ? entries_[event][priority].table : LUA_NOREF;
     }
 
     /// The functions that the last walk of a priority table found: a reference into the state's Lua
@@ -74,27 +95,33 @@ public:
 
     /// What is kept for the event at `priority`; nothing for a state whose registry was exposed.
     FoundFunctions found_functions(std::size_t event, Event::EventPriority priority) const noexcept {
-        return census_covers(event, priority) && !registry_exposed_ ? found_[event][priority] : FoundFunctions{};
+        return census_covers(event, priority) && !registry_exposed_ ? entries_[event][priority].found
+                                                                     : FoundFunctions{};
     }
 
-    /// How many times a priority table may have changed since the state was opened: a walk whose
-    /// functions are to be kept reads it before and after.
+    /// How many notices the census has had since the state was opened: a walk whose functions are to be
+    /// kept reads it before and after, since a finaliser that runs during the walk may change the registry.
     std::uint32_t changes() const noexcept { return changes_; }
 
     /// Keeps `found` (a reference of the state's Lua registry, which the census owns from now on) for
-    /// the event at `priority`, unless a priority table may have changed since `changes` was read.
+    /// the event at `priority`, unless a notice came since `changes` was read. [-0, +0, -]
     void keep_found_functions(lua_State *state, std::size_t event, Event::EventPriority priority, FoundFunctions found,
                               std::uint32_t changes) noexcept;
 
-    /// The priority table of the event at `priority` may have changed: what was kept of it is let go at
-    /// once, so that its functions are held by nothing more than before.
-    void note_changed(lua_State *state, std::size_t event, Event::EventPriority priority) noexcept;
-    /// Every priority table of the event may have changed.
-    void note_all_changed(lua_State *state, std::size_t event) noexcept;
-
 private:
-    std::uint32_t listeners_[census_event_count][census_priority_count] = {};
-    FoundFunctions found_[census_event_count][census_priority_count] = {};
+    struct Entry {
+        std::uint32_t listeners = 0;
+        int table = LUA_NOREF;
+        FoundFunctions found;
+    };
+
+    /// Sets the count of the event at `priority`, and with it the process's count. [-0, +0, -]
+    void set_listeners(std::size_t event, std::size_t priority, std::uint32_t listeners) noexcept;
+    /// Lets go of the functions kept for the event at `priority`, so that they are held by nothing more
+    /// than before. [-0, +0, -]
+    void forget_found(lua_State *state, Entry &entry) noexcept;
+
+    Entry entries_[census_event_count][census_priority_count];
     std::uint32_t changes_ = 0;
     bool registry_exposed_ = false;
 };
@@ -103,8 +130,9 @@ private:
 /// no Lua listener waits for it. Read on any thread that raises events.
 std::uint32_t lua_listeners_waiting(std::size_t event, Event::EventPriority priority) noexcept;
 
-/// Replaces debug.getregistry in the state (when it has the debug library) by a function that returns
-/// the same registry and notes in the state's census that the registry was exposed. [-0, +0, m]
+/// Replaces each function of the state's debug library (when it has one) that reaches values the script
+/// did not hand it by one that notes in the state's census that the registry is exposed, then does what
+/// the library's function does. [-0, +0, m]
 void lua_watch_registry_exposure(lua_State *state);
 
 } // namespace Vornelt::Plugins

@@ -655,6 +655,45 @@ TEST_F(LuaEvents, AListenerFindsNeitherTheRegistryNorItsTablesInItsCallersFrame)
     EXPECT_EQ(notes, Strings{"tables: 0"});
 }
 
+// A finaliser that runs while subscribe allocates finds the listener registry's tables among the
+// temporaries of subscribe's frame; whatever it then changes in them by hand, every pass sees.
+TEST_F(LuaEvents, ListenersChangedByHandInTablesTakenFromANativeFrameAreCalledAsTheyStand) {
+    LuaPlugin &probe = plugin("Probe");
+    const std::uint32_t frames = waiting("frame", EVENT_PRIORITY_LOWEST);
+    run(probe, R"(
+        subscribed, handles = 0, {}
+        local subscribe = Vornelt.event.tick.subscribe
+        local function steal()
+            local info = debug.getinfo(2, 'f')
+            if info == nil or info.func ~= subscribe then return end
+            for i = 1, 50 do
+                local name, value = debug.getlocal(2, i)
+                if name == nil then break end
+                if type(value) == 'table' and type(rawget(value, 'default')) == 'table' then events = value end
+            end
+        end
+        collectgarbage('setpause', 0)
+        for attempt = 1, 20000 do
+            setmetatable({}, {__gc = steal})
+            handles[#handles + 1] = subscribe(function() subscribed = subscribed + 1 end, 'default')
+            if events then break end
+        end
+        collectgarbage('setpause', 200)
+        listeners = events and events.default)");
+    ASSERT_EQ(run_lua(probe.state(), "return events ~= nil"), "true")
+        << "the finaliser found events.tick among subscribe's temporaries";
+    tick();
+    EXPECT_EQ(run_lua(probe.state(), "return subscribed == #handles"), "true");
+    run(probe, "subscribed = 0 "
+               "listeners.by_hand = function() note('added by hand') end "
+               "listeners[tostring(handles[1]._handle)] = nil "
+               "events.highest = {function() note('a priority added by hand') end}");
+    tick();
+    EXPECT_EQ(notes, (Strings{"a priority added by hand", "added by hand"}));
+    EXPECT_EQ(run_lua(probe.state(), "return subscribed == #handles - 1"), "true") << "removed by hand";
+    EXPECT_EQ(waiting("frame", EVENT_PRIORITY_LOWEST), frames + 1) << "every event of the state now has its passes";
+}
+
 TEST_F(LuaEvents, EveryListenerOfAPriorityIsCalledHoweverManyThereAre) {
     LuaPlugin &probe = plugin("Probe");
     run(probe, "calls = 0 for i = 1, 100 do "
