@@ -59,15 +59,10 @@ void log_line(Logger::LoggerStream &stream, fmt::format_string<Args...> format, 
     }
 }
 
-/// Logs a listener's error, given its text.
-void log_listener_error(const char *name, const std::string &text) noexcept {
-    log_line(logger.error, "Error in event listener in events.{}: {}.", name, text);
-}
-
 /// Logs the error value on top of the stack as a listener's error.
 void log_listener_error(lua_State *state, const char *name) noexcept {
     try {
-        log_listener_error(name, lua_error_text(state, -1));
+        log_line(logger.error, "Error in event listener in events.{}: {}.", name, lua_error_text(state, -1));
     }
     catch(...) {
     }
@@ -231,23 +226,11 @@ int push_listener_functions(lua_State *state, PluginStateData *data, std::size_t
 }
 
 /// Calls the `count` functions on top of the stack in turn, each with the value at `event_index` (an
-/// absolute index below them), and pops them. A listener's error is logged and the next one runs. With
-/// `last_running`, the last one runs without a protected call of its own, for a caller whose protected
-/// call ends with it anyway: `*last_running` is true while it runs, and its error ends that call.
+/// absolute index below them), and pops them. A listener's error is logged and the next one runs.
 [[gnu::always_inline]] inline void call_listener_functions(lua_State *state, int count, int event_index,
-                                                           const char *name, bool *last_running) {
+                                                           const char *name) {
     const int first = lua_gettop(state) - count + 1;
-    const int last = first + count - 1;
-    for(int function = first; function <= last; function++) {
-        if(function == last && last_running != nullptr) {
-            // The last function is on top (each call before it left the stack as it found it): it is
-            // called where it stands.
-            lua_pushvalue(state, event_index);
-            *last_running = true;
-            lua_call(state, 1, 0);
-            *last_running = false;
-            break;
-        }
+    for(int function = first; function < first + count; function++) {
         lua_pushvalue(state, function);
         lua_pushvalue(state, event_index);
         if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
@@ -290,7 +273,7 @@ int run_lua_pass(lua_State *state) {
     const int event_table = lua_gettop(state);
     // The proxies that address the record itself are held aside and scoped: whatever a listener does to
     // `args`, once the pass is over neither they nor the proxies of their members handed out meanwhile
-    // reach the record. Their scopes end after the last listener, which therefore runs protected as well.
+    // reach the record.
     int scoped = 0;
     for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
         luaL_checkstack(state, 2, "too many event arguments"); // the proxy, and args on the way to it
@@ -301,7 +284,7 @@ int run_lua_pass(lua_State *state) {
         scoped++;
     }
     const int count = push_listener_functions(state, pass.state_data, event.index, event.name, pass.priority);
-    call_listener_functions(state, count, event_table, event.name, scoped == 0 ? &pass.last_listener_running : nullptr);
+    call_listener_functions(state, count, event_table, event.name);
     for(int i = 0; i < scoped; i++) {
         lua_end_meta_object_scope(state, -1);
         lua_pop(state, 1);
@@ -315,7 +298,7 @@ void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Ev
                        int event_index) {
     event_index = lua_absindex(state, event_index);
     const int count = push_listener_functions(state, plugin_state_data(state), event, name, priority);
-    call_listener_functions(state, count, event_index, name, nullptr);
+    call_listener_functions(state, count, event_index, name);
 }
 
 void call_events_by_priority(lua_State *state, std::string event_name, Event::EventPriority priority,
@@ -358,15 +341,8 @@ void dispatch_to_lua_plugins(void *record, LuaPass &pass) noexcept {
             }
             RecordUnderDispatch under_dispatch(*state_data, record, event);
             pass.state_data = state_data;
-            pass.last_listener_running = false;
             std::string error;
-            if(call_protected(state, run_lua_pass, &pass, 0, 0, &error)) {
-                continue;
-            }
-            if(pass.last_listener_running) {
-                log_listener_error(event.name, error);
-            }
-            else {
+            if(!call_protected(state, run_lua_pass, &pass, 0, 0, &error)) {
                 log_line(logger.error, "Could not call the Lua listeners of events.{} in plugin {}: {}", event.name,
                          plugin->filename(), error);
             }
