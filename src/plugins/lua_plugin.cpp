@@ -14,7 +14,7 @@
 #include "core/text_encoding.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 #include "plugins/lua/lua_module_searchers.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/lua/lua_script_file.hpp"
@@ -171,7 +171,8 @@ void log_lua_failure(const std::string &file_name, const std::string &message) {
 
 } // namespace
 
-LuaPlugin::LuaPlugin(std::filesystem::path path) : Plugin(std::move(path), PluginKind::lua), state_(open_plugin_state()) {
+LuaPlugin::LuaPlugin(std::filesystem::path path)
+    : Plugin(std::move(path), PluginKind::lua), state_(open_plugin_state()) {
     if(state_ == nullptr) {
         throw std::runtime_error("Could not create Lua state.");
     }

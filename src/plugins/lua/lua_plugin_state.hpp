@@ -1,12 +1,12 @@
 // The Lua state of a plugin and what the framework keeps beside it for as long as the state lives: the
 // allocator that the state's memory comes from, the census of its event listeners (with everything that
-// the event passes keep of its listener registry), and the records under dispatch into it. A state opened here is an ordinary Lua state with Lua's usual panic
-// function; only its memory comes from elsewhere.
+// the event passes keep of its listener registry), and the records under dispatch into it. A state opened
+// here is an ordinary Lua state with Lua's usual panic function; only its memory comes from elsewhere.
 #pragma once
 
 #include <lua.hpp>
 
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 #include "plugins/lua/lua_state_allocator.hpp"
 
 namespace Vornelt::Plugins {

@@ -31,14 +31,14 @@ BlockHeader *header_of(void *block) noexcept {
 
 /// The head of a chunk; its blocks follow it, each behind its header.
 struct alignas(8) LuaStateAllocator::Chunk {
-    Chunk *next;     ///< in the allocator's list of every chunk
+    Chunk *next; ///< in the allocator's list of every chunk
     Chunk *previous;
     Chunk *next_with_room; ///< in its class's list of chunks with room, while it has room
     Chunk *previous_with_room;
-    FreeBlock *free_blocks;  ///< freed blocks, served before the uncarved rest
-    std::uint32_t carved;    ///< where the uncarved rest begins, from the chunk's start
-    std::uint32_t used;      ///< blocks in use
-    std::uint32_t capacity;  ///< blocks that the chunk holds
+    FreeBlock *free_blocks; ///< freed blocks, served before the uncarved rest
+    std::uint32_t carved;   ///< where the uncarved rest begins, from the chunk's start
+    std::uint32_t used;     ///< blocks in use
+    std::uint32_t capacity; ///< blocks that the chunk holds
     std::uint32_t size_class;
 };
 

@@ -1,20 +1,20 @@
 // The memory of a plugin's Lua state. Lua allocates and frees small blocks all the time (every table,
-// string and closure, two tables for each event a listener receives), and the C runtime's heap is slow
-// at that under Wine. This allocator serves small blocks from chunks, each chunk holding blocks of one
-// size class, and hands larger blocks to the heap it is given (the C runtime's by default) and back.
+// string and closure, two tables for each event a listener receives), and the C runtime's heap is slow at
+// that under Wine. This allocator serves small blocks from chunks, each chunk holding blocks of one size
+// class, and hands larger blocks to the heap it is given (the C runtime's by default) and back.
 //
-// Every block carries an 8-byte header that names its size class (or says that it came from the heap)
-// and where its chunk begins, so a block is always returned where it came from, whatever size Lua says
-// it had. Lua assumes that shrinking a block never fails: a shrink that cannot get a smaller block keeps
-// the block it has.
+// Every block carries an 8-byte header that names its size class (or says that it came from the heap) and
+// where its chunk begins, so a block is always returned where it came from, whatever size Lua says it
+// had. Lua assumes that shrinking a block never fails: a shrink that cannot get a smaller block keeps the
+// block it has.
 //
 // What the script frees comes back: a large block goes straight back to the heap, and so does a chunk
-// once its last block is freed. None is kept aside for later: the heap gives back to the system only
-// what is free around a chunk, and a few empty chunks kept where the script's peak left them held a
-// quarter of a 200 MB peak committed under Wine. Of the memory that the allocator holds, only the free blocks of chunks still in use serve
-// no one, and allocations fill those first: a chunk that gets room again is served before the others of
-// its class. Lua's own accounting (`collectgarbage("count")`) counts the sizes Lua asked for, so it does
-// not change with the allocator.
+// once its last block is freed. None is kept aside for later: the heap gives back to the system only what
+// is free around a chunk, and a few empty chunks kept where the script's peak left them held a quarter of
+// a 200 MB peak committed under Wine. Of the memory that the allocator holds, only the free blocks of
+// chunks still in use serve no one, and allocations fill those first: a chunk that gets room again is
+// served before the others of its class. Lua's own accounting (`collectgarbage("count")`) counts the
+// sizes Lua asked for, so it does not change with the allocator.
 #pragma once
 
 #include <cstddef>

@@ -179,9 +179,9 @@ TEST_F(LuaApi, FromACoroutineTheApiFindsThePluginOfTheState) {
         {"Engine.userInterface.findWidget", "Invalid number of arguments in function engine.find_widget."},
     };
     for(const auto &[call, error] : calls) {
-        EXPECT_EQ(run_lua(plugin.state(), std::string("return coroutine.wrap(function() return pcall(") + call +
-                                              ") end)()"),
-                  std::string("false|") + error)
+        EXPECT_EQ(
+            run_lua(plugin.state(), std::string("return coroutine.wrap(function() return pcall(") + call + ") end)()"),
+            std::string("false|") + error)
             << call;
     }
     // A logger made from a coroutine is the plugin's, and so are its functions there.

@@ -13,8 +13,8 @@
 
 #include "lua_test_support.hpp"
 #include "plugins/lua/lua_api.hpp"
-#include "plugins/lua/lua_event_list.hpp"
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_event_list.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 #include "plugins/plugin_manager.hpp"
 
 namespace {

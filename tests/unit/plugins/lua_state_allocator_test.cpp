@@ -127,7 +127,8 @@ TEST(LuaStateAllocator, ALuaStateRunsOnItAndCountsItsMemoryAsLuaDoes) {
         luaL_openlibs(state);
         on_allocator = run(state, workload);
         lua_close(state);
-        EXPECT_TRUE(heap.blocks.empty()) << "each chunk goes back with its last block: " << heap.bytes() << " bytes kept";
+        EXPECT_TRUE(heap.blocks.empty()) << "each chunk goes back with its last block: " << heap.bytes()
+                                         << " bytes kept";
     }
     EXPECT_TRUE(heap.blocks.empty()) << heap.bytes() << " bytes were not returned";
 
@@ -192,7 +193,7 @@ TEST(LuaStateAllocator, AShrinkNeverFailsAndEveryBlockGoesBackWhereItCameFrom) {
         std::memset(small, 0x11, 24);
         std::memset(big, 0x22, large);
         void *neighbour = allocator.reallocate(nullptr, LUA_TTABLE, 40); // keeps its chunk in use
-        const std::size_t heap_blocks = heap.blocks.size(); // two chunks and the big block
+        const std::size_t heap_blocks = heap.blocks.size();              // two chunks and the big block
 
         // A block keeps its content through every change of class: small, large, small again.
         void *grown = allocator.reallocate(small, 24, large);
@@ -296,8 +297,8 @@ enum class StateHeap { c_runtime, plugin_state };
 /// that nothing else the process did is in the figures.
 [[noreturn]] void write_committed_after_phases(StateHeap heap, const std::filesystem::path &file) {
     const std::size_t before = private_committed_bytes();
-    lua_State *state = heap == StateHeap::plugin_state ? Vornelt::Plugins::open_plugin_state()
-                                                       : lua_newstate(c_heap, nullptr);
+    lua_State *state =
+        heap == StateHeap::plugin_state ? Vornelt::Plugins::open_plugin_state() : lua_newstate(c_heap, nullptr);
     luaL_openlibs(state);
     std::ofstream figures(file);
     for(const char *phase : memory_phases) {

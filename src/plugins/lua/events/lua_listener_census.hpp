@@ -96,7 +96,7 @@ public:
     /// What is kept for the event at `priority`; nothing for a state whose registry was exposed.
     FoundFunctions found_functions(std::size_t event, Event::EventPriority priority) const noexcept {
         return census_covers(event, priority) && !registry_exposed_ ? entries_[event][priority].found
-                                                                     : FoundFunctions{};
+                                                                    : FoundFunctions{};
     }
 
     /// How many notices the census has had since the state was opened: a walk whose functions are to be

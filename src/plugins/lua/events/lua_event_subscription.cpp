@@ -3,7 +3,7 @@
 // The native functions here raise Lua errors, which longjmp: no object with a destructor is alive at
 // any Lua call. The event system's text conversions, which build std::string, run in small helpers
 // that copy their result into buffers on the native stack.
-#include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/lua/events/lua_event_subscription.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_event_dispatch.hpp"
+#include "plugins/lua/events/lua_event_dispatch.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 
 namespace Vornelt::Plugins {

@@ -1,8 +1,8 @@
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 
 #include <cstring>
 
-#include "plugins/lua/lua_event_list.hpp"
+#include "plugins/lua/events/lua_event_list.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 
 namespace Vornelt::Plugins {
@@ -94,8 +94,7 @@ void LuaListenerCensus::forget_found(lua_State *state, Entry &entry) noexcept {
     entry.found = FoundFunctions{};
 }
 
-void LuaListenerCensus::note_subscribed(lua_State *state, std::size_t event, Event::EventPriority priority,
-                                        int table) {
+void LuaListenerCensus::note_subscribed(lua_State *state, std::size_t event, Event::EventPriority priority, int table) {
     changes_++;
     if(!census_covers(event, priority)) {
         return;

@@ -1,6 +1,6 @@
 // The Lua event dispatch: the passes of the native listeners, the calls of the Lua listeners, the
 // records under dispatch that `cancel` may reach.
-#include "plugins/lua/lua_event_dispatch.hpp"
+#include "plugins/lua/events/lua_event_dispatch.hpp"
 
 #include <array>
 #include <atomic>
@@ -16,7 +16,7 @@
 #include "plugins/lua/engine/meta_object_scope.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/lua/events/lua_event_subscription.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_list.hpp"
