@@ -10,9 +10,10 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/memory/signature.hpp>
 
+#include "engine/loaded_map_header.hpp"
 #include "engine/signature_access.hpp"
-#include "engine/tag_data_rules.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_rules.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Engine {
 
@@ -51,7 +52,29 @@ std::byte *loaded_map_header_or_throw() {
     return header;
 }
 
+/// The tag data size that the game's header of the loaded map gives, in the layout of the running
+/// edition; the whole region while the header is not known.
+std::uint32_t loaded_map_tag_data_size() noexcept {
+    const std::byte *header = loaded_map_header();
+    if(header == nullptr) {
+        return tag_data_region_size;
+    }
+    bool demo = false;
+    try {
+        demo = get_engine_edition() == ENGINE_TYPE_DEMO;
+    }
+    catch(const std::exception &) {
+        // An edition that cannot be told: the common layout.
+    }
+    return demo ? reinterpret_cast<const MapHeaderDemo *>(header)->tag_data_size
+                : reinterpret_cast<const MapHeader *>(header)->tag_data_size;
+}
+
 } // namespace
+
+void connect_loaded_map_header() noexcept {
+    set_loaded_tag_data_size_source(loaded_map_tag_data_size);
+}
 
 MapHeader &get_map_header() {
     return *reinterpret_cast<MapHeader *>(loaded_map_header_or_throw());
@@ -82,7 +105,7 @@ bool map_is_protected() noexcept {
     const auto *tag_array = reinterpret_cast<const std::byte *>(header.tag_array);
     const bool readable = memory_is_readable(tag_array, std::uint64_t{header.tag_count} * sizeof(Tag));
     try {
-        return tag_data_breaks_a_rule(tag_data_region(), readable ? tag_array : nullptr);
+        return tag_data_breaks_a_rule(loaded_map_tag_data(), readable ? tag_array : nullptr);
     }
     catch(const std::bad_alloc &) {
         // Tag data that cannot be checked is not taken for a consistent map.

@@ -8,10 +8,10 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/signature_access.hpp"
-#include "engine/tag_block.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
-#include "output/xbox_adpcm_size.hpp"
+#include "engine/sound_decoding/xbox_adpcm_size.hpp"
 
 namespace Vornelt::Engine {
 
@@ -74,11 +74,9 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
         throw std::runtime_error("Invalid permutation");
     }
     const TagDataSpaces tag_data = loaded_tag_data();
-    const Tag *tag = get_tag(permutation->sound_tag_handle_0);
     // A sound without a root, or whose root does not lie in the tag data, is no sound to measure.
-    const Sound *owner =
-        tag != nullptr && tag->primary_class == TAG_CLASS_SOUND ? tag_root<Sound>(tag_data, tag) : nullptr;
-    if(owner == nullptr) {
+    const Reached<const Sound> owner = tag_root_of<const Sound>(tag_data, permutation->sound_tag_handle_0, TAG_CLASS_SOUND);
+    if(!owner) {
         throw std::runtime_error("Invalid sound tag in permutation");
     }
     const Sound &sound = *owner;

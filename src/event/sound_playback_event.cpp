@@ -4,6 +4,7 @@
 #include "event/sound_playback_event.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -15,7 +16,8 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/side.hpp>
 
-#include "core/unaligned_read.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -29,34 +31,38 @@ namespace {
 using Engine::TagDefinitions::Sound;
 using Engine::TagDefinitions::SoundPermutation;
 
-// What the event reads of a permutation: its name, a zero-padded text at its start, and the handle of
-// its sound tag.
-constexpr std::size_t permutation_name_size = 32;
-constexpr std::size_t permutation_sound_tag = 0x34;
-
-std::string_view permutation_name(const SoundPermutation *permutation) noexcept {
-    if(permutation == nullptr) {
-        return {};
-    }
-    const auto *name = reinterpret_cast<const char *>(permutation);
-    return {name, strnlen(name, permutation_name_size)};
+/// The permutation as it lies in the loaded map's tag data; null when it lies elsewhere.
+const SoundPermutation *permutation_in(const Engine::TagDataSpaces &tag_data, const SoundPermutation *permutation) noexcept {
+    return tag_data.structure<const SoundPermutation>(reinterpret_cast<std::uintptr_t>(permutation));
 }
 
-/// The loaded tag of the permutation's sound; null when there is none.
-const Engine::Tag *permutation_sound(const SoundPermutation *permutation) noexcept {
-    if(permutation == nullptr) {
+/// The permutation's name, a zero-padded text at its start; empty for a permutation outside the tag data.
+std::string_view permutation_name(const Engine::TagDataSpaces &tag_data, const SoundPermutation *permutation) noexcept {
+    const SoundPermutation *known = permutation_in(tag_data, permutation);
+    if(known == nullptr) {
+        return {};
+    }
+    return {known->name.string, strnlen(known->name.string, sizeof(known->name.string))};
+}
+
+/// The loaded tag of the permutation's sound, when the permutation and the sound's root lie in the tag
+/// data; null otherwise.
+const Engine::Tag *permutation_sound(const Engine::TagDataSpaces &tag_data, const SoundPermutation *permutation) noexcept {
+    const SoundPermutation *known = permutation_in(tag_data, permutation);
+    if(known == nullptr) {
         return nullptr;
     }
-    return Engine::get_tag(read_unaligned<Engine::ResourceHandle>(reinterpret_cast<const std::byte *>(permutation) +
-                                                                   permutation_sound_tag));
+    const Engine::Tag *tag = Engine::get_tag(known->sound_tag_handle_0);
+    return Engine::tag_root_of<Sound>(tag_data, tag, Engine::TAG_CLASS_NONE) ? tag : nullptr;
 }
 
 void log_sound_playback_event(const SoundPlaybackEvent &event) {
-    const Engine::Tag *tag = permutation_sound(event.args.permutation);
-    const auto path = tag != nullptr ? Engine::tag_path(*tag) : std::nullopt;
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+    const Engine::Tag *tag = permutation_sound(tag_data, event.args.permutation);
+    const auto path = tag != nullptr ? Engine::tag_path(tag_data, *tag) : std::nullopt;
     logger.debug.logger_stream_print_formatted("Sound playback event ({}): sound name: {}, permutation name: {}",
                                                event_time_to_string(event.time), path.value_or(""),
-                                               permutation_name(event.args.permutation));
+                                               permutation_name(tag_data, event.args.permutation));
 }
 
 constexpr DebugToggleDefinition<SoundPlaybackEvent> sound_playback_toggle{
@@ -69,10 +75,11 @@ using SoundPlaybackToggle = DebugToggle<SoundPlaybackEvent, sound_playback_toggl
 bool raise_sound_playback(EventTime time, SoundPermutation *permutation, const char *dispatcher) noexcept {
     bool cancelled = false;
     run_in_game_hook(VORNELT_LISTENER_FAILURE("sound playback"), [&] {
-        const Engine::Tag *tag = permutation_sound(permutation);
+        const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+        const Engine::Tag *tag = permutation_sound(tag_data, permutation);
         if(tag == nullptr) {
             logger.debug.logger_stream_print_formatted("Could not find tag for permutation {} in {}",
-                                                       permutation_name(permutation), dispatcher);
+                                                       permutation_name(tag_data, permutation), dispatcher);
             return;
         }
         SoundPlaybackEvent event(time, {reinterpret_cast<Sound *>(tag->data), permutation});

@@ -26,7 +26,7 @@
 #include <vornelt/features/tag_data_importing.hpp>
 
 #include "added_subtitles.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/hold_message.hpp"
 #include "game/sounds.hpp"
@@ -196,6 +196,11 @@ protected:
     static T &root(const Tag &tag) {
         return *reinterpret_cast<T *>(tag.data);
     }
+
+    /// The first permutation of a sound of the loaded map, as the map wrote it.
+    static SoundPermutation &first_permutation(const char *path) {
+        return root<Sound>(tag_of(path, Engine::TAG_CLASS_SOUND)).pitch_ranges.elements[0].permutations.elements[0];
+    }
 };
 
 TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
@@ -249,6 +254,7 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
         std::vector<std::wstring> shown;
         const char *logged;
         const char *duration;
+        bool raised = true; // whether listeners heard the sound
     };
     const Case cases[] = {
         {"hostile_base", {L"Line"}, nullptr, "100 ms"},
@@ -263,10 +269,12 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
          "WARN [Vornelt] Could not show the subtitle of sound line: its subtitle data of 10 bytes at 0x7FFE0000 "
          "lies outside the tag data",
          "100 ms"},
+        // Listeners get no sound whose root lies outside the tag data: it is a sound that is not found.
         {"hostile_owner_root_low",
          {},
-         "WARN [Vornelt] Could not show the subtitle of sound line: Invalid sound tag in permutation",
-         "Invalid sound tag in permutation"},
+         "DEBUG [Vornelt] Could not find tag for permutation line in dispatch_sound_playback_event_before",
+         "Invalid sound tag in permutation",
+         false},
         {"hostile_owner_pitch_ranges_low",
          {},
          "WARN [Vornelt] Could not show the subtitle of sound line: The sound's pitch ranges lie outside the tag data",
@@ -282,11 +290,12 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
         if(c.logged != nullptr) {
             EXPECT_EQ(occurrences(log, c.logged), 1U) << log;
         }
-        else {
+        if(c.logged == nullptr || !std::string_view(c.logged).starts_with("WARN")) {
             EXPECT_EQ(occurrences(log, "WARN"), 0U) << log;
         }
-        ASSERT_NE(played, nullptr);
-        EXPECT_EQ(duration_of(played), c.duration);
+        SoundPermutation &permutation = first_permutation("sound\\dialog\\line");
+        EXPECT_EQ(played, c.raised ? &permutation : nullptr);
+        EXPECT_EQ(duration_of(&permutation), c.duration);
         expect_the_game_goes_on();
     }
 }

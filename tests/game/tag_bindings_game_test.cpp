@@ -337,7 +337,8 @@ struct Dispatched {
 };
 
 Dispatched dispatch(lua_State *state, lua_Integer tag_class) {
-    static std::uint8_t tag_data[16];
+    // The start of the loaded map's tag data, which has room for the largest root structure.
+    void *const tag_data = reinterpret_cast<void *>(get_tag_data_address());
     Dispatched result;
     lua_pushliteral(state, "below");
     const int top = lua_gettop(state);
@@ -506,11 +507,16 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
         {"an empty block has no element 0", "return collision.regions[0].permutations[0]",
          "error: Index out of bounds"},
         {"a count without elements", "return #physics.massPoints", "3"},
-        {"has no element", "return physics.massPoints[0]", "error: Index out of bounds"},
-        {"elements that would end past 2^32", "return far_collision.regions[50000000]", "error: Index out of bounds"},
-        {"the first of them lies below it", "return type(far_collision.regions[0])", "table"},
+        {"has no element", "return physics.massPoints[0]", "error: The block lies outside the tag data"},
+        // A block is followed only where all of its elements lie in the tag data.
+        {"elements that would end past 2^32", "return far_collision.regions[50000000]",
+         "error: The block lies outside the tag data"},
+        {"not even the first of them", "return type(far_collision.regions[0])",
+         "error: The block lies outside the tag data"},
+        {"past the count first", "return far_collision.regions[-1]", "error: Index out of bounds"},
         {"a count of 2^31 is positive", "return #bsp.pathfindingEdges", "2147483648"},
-        {"and holds an index just below it", "return type(bsp.pathfindingEdges[2147483647])", "table"},
+        {"but its elements do not fit the tag data", "return type(bsp.pathfindingEdges[2147483647])",
+         "error: The block lies outside the tag data"},
         {"one-byte elements lie one byte apart", "local s = bsp.pathfindingSurfaces; return s[1].data .. s[2].data",
          "2-1"},
         {"nothing is assigned through a reflexive", "collision.regions[0] = {}", "error: Invalid operation"},

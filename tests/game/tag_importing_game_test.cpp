@@ -20,17 +20,18 @@
 
 #include <fmt/format.h>
 
+#include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
 #include <vornelt/output/fonts.hpp>
 #include <vornelt/output/text.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/vehicle_seat.hpp"
-#include "features/tag_data_importing.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "game/tags.hpp"
 #include "game_test_support.hpp"
 #include "lua_plugin_in_game.hpp"
@@ -779,12 +780,12 @@ TEST_F(TagImportingGame, AnImportedFontAndAnImportedVehicleReadLikeTheLoadedMaps
     // The seats by which scripting and plugins seat units in the vehicle.
     const Tag &vehicle = tag_of("vehicles\\imported\\hog", Engine::TAG_CLASS_VEHICLE);
     ASSERT_FALSE(in_region(vehicle.data));
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vehicle.data));
     Engine::SeatLabel label = {};
-    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 1, Engine::loaded_tag_data(), label), Engine::SeatLookup::found);
+    EXPECT_EQ(Engine::find_vehicle_seat_label(vehicle, 1, Engine::loaded_tag_data(), label), Engine::SeatLookup::found);
     EXPECT_STREQ(label, "I-gunner");
-    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 2, Engine::loaded_tag_data(), label), Engine::SeatLookup::bad_index);
-    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 0, Engine::tag_data_region(), label),
+    EXPECT_EQ(Engine::find_vehicle_seat_label(vehicle, 2, Engine::loaded_tag_data(), label),
+              Engine::SeatLookup::bad_index);
+    EXPECT_EQ(Engine::find_vehicle_seat_label(vehicle, 0, Engine::tag_data_region(), label),
               Engine::SeatLookup::bad_tag_data)
         << "the region alone does not hold it";
 }
@@ -835,7 +836,10 @@ TEST_F(TagImportingGame, TheImportedTagDataIsTagDataOfTheLoadedMapUntilTheNextMa
     EXPECT_EQ(held->read<std::uint32_t>(armory + offsetof(Engine::TagDataHeader, tag_count)), armory_tags)
         << "the armory's tag data header";
     held.reset();
-    EXPECT_TRUE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address, Engine::tag_data_region_size));
+    // The loaded map's own tag data stays, as far as its header says it reaches.
+    const std::uint32_t own_size = Engine::get_map_header().tag_data_size;
+    EXPECT_TRUE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address, own_size));
+    EXPECT_FALSE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address + own_size, 1));
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "fuzz_check.hpp"
-#include "output/pcm_samples.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
 
 namespace {
 

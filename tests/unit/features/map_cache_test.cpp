@@ -15,8 +15,8 @@
 
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
-#include "features/map_cache.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/map_cache.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "map_files.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"

@@ -21,8 +21,8 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "output/pcm_samples.hpp"
-#include "output/xbox_adpcm_size.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
+#include "engine/sound_decoding/xbox_adpcm_size.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"

@@ -10,7 +10,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "core/processor_features.hpp"
-#include "output/xbox_adpcm_size.hpp"
+#include "engine/sound_decoding/xbox_adpcm_size.hpp"
 
 namespace Gantrel {
 

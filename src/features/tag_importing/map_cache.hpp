@@ -24,7 +24,7 @@
 #include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data/tag_data_view.hpp"
 
 namespace Vornelt::Features {
 
@@ -128,6 +128,11 @@ public:
 
     /// Whether `size` bytes at an address lie in `tag_data`.
     bool holds(const void *address, std::uint64_t size = 1) const noexcept;
+
+    /// `tag_data` as a space of memory, at the addresses where it lies in the process.
+    Engine::TagDataView in_memory() const noexcept {
+        return Engine::TagDataView::in_memory(tag_data.get(), tag_data_size());
+    }
 
     /// A zero-terminated text of this map at an address of either space, when it ends inside.
     std::optional<std::string_view> text_at(const void *address) const noexcept;

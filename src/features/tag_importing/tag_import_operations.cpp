@@ -25,11 +25,11 @@
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 
 namespace Vornelt::Features {
 
@@ -62,13 +62,14 @@ Tag &existing_tag(ResourceHandle handle) {
     return *tag;
 }
 
-bool same_class_and_path(const TagDataImportingState &state, const MapCache &cache, const Tag &entry,
-                         const Tag &tag) {
+/// Whether a cache's entry and a tag of the loaded map have one class and one path; `known` is the tag
+/// data that the importing state knows (`known_tag_data`).
+bool same_class_and_path(const Engine::TagDataSpaces &known, const MapCache &cache, const Tag &entry, const Tag &tag) {
     if(entry.primary_class != tag.primary_class) {
         return false;
     }
     const auto entry_path = cache.text_at(entry.path);
-    return entry_path && entry_path == known_text(state, tag.path);
+    return entry_path && entry_path == Engine::tag_path(known, tag);
 }
 
 /// Where an imported tag came from: its secondary map and that map's entry.
@@ -77,14 +78,15 @@ struct ImportedOrigin {
     Tag *entry;
 };
 
-std::optional<ImportedOrigin> imported_origin(const TagDataImportingState &state, const Tag &tag) {
+std::optional<ImportedOrigin> imported_origin(const TagDataImportingState &state, const Engine::TagDataSpaces &known,
+                                              const Tag &tag) {
     for(const auto &cache : state.secondary_maps) {
         for(const auto &[index, imported] : cache->imported_tags) {
             if(imported.loaded != tag.handle) {
                 continue;
             }
             Tag &entry = cache->tag_array[imported.entry];
-            if(same_class_and_path(state, *cache, entry, tag)) {
+            if(same_class_and_path(known, *cache, entry, tag)) {
                 return ImportedOrigin{cache.get(), &entry};
             }
         }
@@ -93,8 +95,8 @@ std::optional<ImportedOrigin> imported_origin(const TagDataImportingState &state
 }
 
 /// False for a tag of the loaded map and for an imported tag; true for a copy that `clone_tag` made.
-bool is_tag_copy(const TagDataImportingState &state, const Tag &tag) {
-    return state.loaded_map_cache->entry_with_handle(tag.handle) == nullptr && !imported_origin(state, tag);
+bool is_tag_copy(const TagDataImportingState &state, const Engine::TagDataSpaces &known, const Tag &tag) {
+    return state.loaded_map_cache->entry_with_handle(tag.handle) == nullptr && !imported_origin(state, known, tag);
 }
 
 /// The handle of the tag that a copy was made of.
@@ -129,9 +131,10 @@ struct TagSource {
 
 /// The source of a tag that is not a copy; `imported_missing` is the error for an imported tag whose
 /// secondary map entry cannot be found.
-TagSource source_of(const TagDataImportingState &state, const Tag &tag, const char *imported_missing) {
+TagSource source_of(const TagDataImportingState &state, const Engine::TagDataSpaces &known, const Tag &tag,
+                    const char *imported_missing) {
     if(tag.handle.index() >= loaded_tag_count(state)) {
-        std::optional<ImportedOrigin> origin = imported_origin(state, tag);
+        std::optional<ImportedOrigin> origin = imported_origin(state, known, tag);
         if(!origin) {
             throw std::runtime_error(imported_missing);
         }
@@ -176,32 +179,34 @@ void make_permutations_owned_by(const Tag &sound) {
     }
 }
 
-Tag *find_tag_copy(const TagDataImportingState &state, const MapCache &cache, ResourceHandle origin,
+Tag *find_tag_copy(const Engine::TagDataSpaces &known, const MapCache &cache, ResourceHandle origin,
                    const std::string &name) {
     const auto copies = cache.tag_copies.find(origin.handle);
     const Tag *origin_tag = Engine::get_tag(origin);
     if(copies == cache.tag_copies.end() || origin_tag == nullptr) {
         return nullptr;
     }
-    const auto origin_path = known_text(state, origin_tag->path);
+    const auto origin_path = Engine::tag_path(known, *origin_tag);
     if(!origin_path) {
         return nullptr;
     }
     const std::string wanted = std::string(*origin_path) + "\\" + name;
     for(ResourceHandle handle : copies->second) {
         Tag *copy = Engine::get_tag(handle);
-        if(copy != nullptr && known_text(state, copy->path) == std::optional<std::string_view>(wanted)) {
+        if(copy != nullptr && Engine::tag_path(known, *copy) == std::optional<std::string_view>(wanted)) {
             return copy;
         }
     }
     return nullptr;
 }
 
+/// Ranges of bytes of a space (offset and size) that no structure may share.
+using ReservedRanges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
 /// The rewrite of every reference to one tag into another, tag by tag. The trees come from the maps: a
-/// tree is walked only after it was checked in the tag data that holds its root (the game's region as
-/// far as the loaded map's own tag data reaches, the virtual tag data in use, or a secondary map's tag
-/// data), all of its structures inside it and apart from one another and from the tag data header and
-/// tag array there; so the walk follows no address out of that tag data, and what it writes (handles)
+/// tree is walked only after it was checked in the space of the loaded map's tag data that holds its root
+/// (the loaded map's own tag data, the virtual tag data in use, or a secondary map's tag data), all of its
+/// structures inside it and apart from one another and from the tag data header and tag array there; so the walk follows no address out of that tag data, and what it writes (handles)
 /// changes no count or address that it reads. A tree that fails its check is left alone, with a warning.
 class ReferenceRewrite {
 public:
@@ -213,8 +218,7 @@ public:
 private:
     struct Space {
         Engine::TagDataView view;
-        /// Ranges of bytes (offset and size) that no structure may share.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> reserved;
+        ReservedRanges reserved;
         std::optional<TagDataCheck> check;
     };
 
@@ -224,59 +228,48 @@ private:
     /// What the tree of a tag whose root lies at `root` does not hold to; nothing when it was walked.
     std::optional<std::string> walk(Tag &tag, std::uint32_t root, ResourceHandle own);
 
-    const TagDataImportingState &state_;
+    /// The tag data that the importing state knows, for the paths of the warnings.
+    Engine::TagDataSpaces known_;
     ResourceHandle from_;
     ResourceHandle to_;
     std::vector<Space> spaces_;
 };
 
-/// How far the loaded map's own tag data reaches in the game's region: what its cache holds, or else
-/// what the game's header of the loaded map says, no further than the region.
-std::uint32_t loaded_tag_data_size(const TagDataImportingState &state) {
-    if(state.loaded_map_cache) {
-        return state.loaded_map_cache->tag_data_size();
+/// What no structure of the loaded map's own tag data may share: its tag data header and the game's tag
+/// array as far as it lies behind the header (tag importing gives the game an array of its own).
+ReservedRanges reserved_in_loaded_map(const Engine::TagDataView &own) {
+    const std::uint32_t header_end = std::min(static_cast<std::uint32_t>(sizeof(Engine::TagDataHeader)), own.size());
+    ReservedRanges reserved{{0, header_end}};
+    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+    const std::uint64_t array = reinterpret_cast<std::uintptr_t>(header.tag_array);
+    const std::uint64_t start = std::max<std::uint64_t>(array, std::uint64_t{own.address()} + header_end);
+    const std::uint64_t end =
+        std::min(array + std::uint64_t{header.tag_count} * sizeof(Tag), std::uint64_t{own.address()} + own.size());
+    if(start < end) {
+        reserved.emplace_back(static_cast<std::uint32_t>(start - own.address()), static_cast<std::uint32_t>(end - start));
     }
-    try {
-        const bool demo = Engine::get_engine_edition() == Engine::ENGINE_TYPE_DEMO;
-        const std::uint32_t size =
-            demo ? Engine::get_demo_map_header().tag_data_size : Engine::get_map_header().tag_data_size;
-        return std::min(size, Engine::tag_data_region_size);
+    return reserved;
+}
+
+/// What no structure of another space may share: a secondary map's tag data begins with its own tag data
+/// header and tag array, which the import checked to fit; the virtual tag data holds neither.
+ReservedRanges reserved_in(const TagDataImportingState &state, const Engine::TagDataView &space) {
+    for(const auto &map : state.secondary_maps) {
+        if(space.data() == map->tag_data.get()) {
+            return {{0, static_cast<std::uint32_t>(sizeof(Engine::TagDataHeader)) +
+                            map->tag_count() * static_cast<std::uint32_t>(sizeof(Tag))}};
+        }
     }
-    catch(const std::exception &) {
-        return Engine::tag_data_region_size;
-    }
+    return {};
 }
 
 ReferenceRewrite::ReferenceRewrite(const TagDataImportingState &state, ResourceHandle from, ResourceHandle to)
-    : state_(state), from_(from), to_(to) {
-    const auto header_size = static_cast<std::uint32_t>(sizeof(Engine::TagDataHeader));
-    Space &region = spaces_.emplace_back(Space{Engine::tag_data_region(), {}, std::nullopt});
-    region.view = {region.view.data(), region.view.address(), loaded_tag_data_size(state)};
-    const std::uint32_t header_end = std::min(header_size, region.view.size());
-    region.reserved.emplace_back(0, header_end);
-    // The game's tag array, as far as it lies in the region behind the header (tag importing gives the
-    // game an array of its own).
-    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
-    const std::uint64_t array = reinterpret_cast<std::uintptr_t>(header.tag_array);
-    const std::uint64_t start = std::max<std::uint64_t>(array, std::uint64_t{region.view.address()} + header_end);
-    const std::uint64_t end = std::min(array + std::uint64_t{header.tag_count} * sizeof(Tag),
-                                       std::uint64_t{region.view.address()} + region.view.size());
-    if(start < end) {
-        region.reserved.emplace_back(static_cast<std::uint32_t>(start - region.view.address()),
-                                     static_cast<std::uint32_t>(end - start));
-    }
-    if(state.virtual_tag_data) {
-        const VirtualTagData &virtual_tag_data = *state.virtual_tag_data;
-        spaces_.push_back({Engine::TagDataView::in_memory(virtual_tag_data.data.get(), virtual_tag_data.data_size),
-                           {},
+    : known_(known_tag_data(state)), from_(from), to_(to) {
+    // The loaded map's own tag data first, then the virtual tag data in use and each secondary map's.
+    Engine::loaded_tag_data().for_each([&](const Engine::TagDataView &space) {
+        spaces_.push_back({space, spaces_.empty() ? reserved_in_loaded_map(space) : reserved_in(state, space),
                            std::nullopt});
-    }
-    for(const auto &map : state.secondary_maps) {
-        // It begins with its own tag data header and tag array, which the import checked to fit.
-        spaces_.push_back({Engine::TagDataView::in_memory(map->tag_data.get(), map->tag_data_size()),
-                           {{0, header_size + map->tag_count() * static_cast<std::uint32_t>(sizeof(Tag))}},
-                           std::nullopt});
-    }
+    });
 }
 
 ReferenceRewrite::Space *ReferenceRewrite::space_of(std::uint64_t address, std::uint64_t size) noexcept {
@@ -343,7 +336,7 @@ void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
         return;
     }
     logger.warning.logger_stream_print_formatted("Cannot replace references in the tag {}: {}",
-                                                 known_text(state_, tag.path).value_or(fmt::format("#{}", index)),
+                                                 Engine::tag_path(known_, tag).value_or(fmt::format("#{}", index)),
                                                  *fault);
 }
 
@@ -445,17 +438,18 @@ void import_tag_from_map(const std::string &map_name, const std::string &tag_pat
 ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
     std::lock_guard lock(state_mutex());
     TagDataImportingState &state = loaded_state();
+    const Engine::TagDataSpaces known = known_tag_data(state);
     const Tag *tag = &existing_tag(handle);
-    if(is_tag_copy(state, *tag)) {
+    if(is_tag_copy(state, known, *tag)) {
         tag = &existing_tag(origin_of_copy(state, tag->handle));
     }
     const ResourceHandle origin = tag->handle;
-    if(tag->handle.index() >= loaded_tag_count(state) && !imported_origin(state, *tag)) {
+    if(tag->handle.index() >= loaded_tag_count(state) && !imported_origin(state, known, *tag)) {
         logger.warning.logger_stream_print_formatted("Cannot find origin of imported tag {}",
-                                                     known_text(state, tag->path).value_or(""));
+                                                     Engine::tag_path(known, *tag).value_or(""));
         throw std::runtime_error("Unable to find the origin of the imported tag");
     }
-    const TagSource source = source_of(state, *tag, "Unable to find the origin of the imported tag");
+    const TagSource source = source_of(state, known, *tag, "Unable to find the origin of the imported tag");
     check_copyable(source, "clone");
     const std::string path =
         std::string(source.cache->text_at(source.entry->path).value_or("")) + "\\" + name;
@@ -488,10 +482,12 @@ ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
 void reload_tag_data(ResourceHandle handle) {
     std::lock_guard lock(state_mutex());
     TagDataImportingState &state = loaded_state();
+    const Engine::TagDataSpaces known = known_tag_data(state);
     Tag &destination = existing_tag(handle);
-    const bool copy = is_tag_copy(state, destination);
+    const bool copy = is_tag_copy(state, known, destination);
     const Tag &origin = copy ? existing_tag(origin_of_copy(state, destination.handle)) : destination;
-    const TagSource source = source_of(state, origin, "Tag not found. This should not happen, it may be a bug.");
+    const TagSource source =
+        source_of(state, known, origin, "Tag not found. This should not happen, it may be a bug.");
     check_copyable(source, "reload");
     MapCache &cache = *source.cache;
     if(cache.translate_address(source.entry->data) == destination.data) {
@@ -515,7 +511,7 @@ void reload_tag_data(ResourceHandle handle) {
     });
     if(!state.virtual_tag_data->holds(destination.data, size)) {
         throw std::runtime_error(fmt::format("Cannot reload the tag {}: its data does not lie where it was copied to",
-                                             known_text(state, destination.path).value_or("")));
+                                             Engine::tag_path(known, destination).value_or("")));
     }
     std::byte *cursor = destination.data;
     destination.data = source.entry->copy_data([&](std::byte *piece, unsigned int piece_size) {
@@ -535,11 +531,12 @@ Tag *get_tag_copy(ResourceHandle tag, const std::string &name) {
     if(!state.loaded_map_cache) {
         return nullptr;
     }
-    if(Tag *copy = find_tag_copy(state, *state.loaded_map_cache, tag, name)) {
+    const Engine::TagDataSpaces known = known_tag_data(state);
+    if(Tag *copy = find_tag_copy(known, *state.loaded_map_cache, tag, name)) {
         return copy;
     }
     for(const auto &cache : state.secondary_maps) {
-        if(Tag *copy = find_tag_copy(state, *cache, tag, name)) {
+        if(Tag *copy = find_tag_copy(known, *cache, tag, name)) {
             return copy;
         }
     }
@@ -554,10 +551,11 @@ Tag *get_imported_tag(const std::string &map_name, const std::string &tag_path, 
     if(map == state.secondary_maps.end()) {
         return nullptr;
     }
+    const Engine::TagDataSpaces known = known_tag_data(state);
     for(const auto &[index, imported] : (*map)->imported_tags) {
         Tag *tag = Engine::get_tag(imported.loaded);
         if(tag != nullptr && tag->primary_class == tag_class &&
-           known_text(state, tag->path) == std::optional<std::string_view>(tag_path)) {
+           Engine::tag_path(known, *tag) == std::optional<std::string_view>(tag_path)) {
             return tag;
         }
     }

@@ -1,4 +1,4 @@
-#include "features/map_file_reading.hpp"
+#include "features/tag_importing/map_file_reading.hpp"
 
 #include <fstream>
 #include <system_error>

@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "features/map_cache.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
+#include "features/tag_importing/map_cache.hpp"
 
 namespace Vornelt::Features {
 
@@ -47,12 +48,10 @@ std::uint32_t loaded_tag_count(const TagDataImportingState &state) noexcept;
 ImportBases import_bases(const TagDataImportingState &state,
                          const std::vector<std::shared_ptr<SecondaryMapCache>> &maps, std::size_t position);
 
-/// The zero-terminated text at an address of the loaded map's tag data (`Engine::loaded_tag_data`) or
-/// of a cache, when it ends there; nothing for an address elsewhere.
-std::optional<std::string_view> known_text(const TagDataImportingState &state, const char *text) noexcept;
-
-/// Whether `size` bytes at an address lie in the loaded map's tag data or in a cache's tag data.
-bool in_known_data(const TagDataImportingState &state, const void *address, std::uint64_t size = 1) noexcept;
+/// The tag data that the importing state knows: the loaded map's (`Engine::loaded_tag_data`), then the
+/// loaded map's cache and each secondary map's, as the spaces of memory they lie in. Throws
+/// std::bad_alloc.
+Engine::TagDataSpaces known_tag_data(const TagDataImportingState &state);
 
 /// Points the game's tag data header at the virtual tag array (shrunk to its size first), and registers
 /// the virtual tag data's bytes in use and the tag data of the secondary maps (which the imported tags'

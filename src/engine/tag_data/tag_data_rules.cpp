@@ -1,4 +1,4 @@
-#include "engine/tag_data_rules.hpp"
+#include "engine/tag_data/tag_data_rules.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,7 +2,7 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "output/pcm_samples.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
 
 namespace Gantrel {
 

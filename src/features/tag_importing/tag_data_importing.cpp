@@ -3,7 +3,7 @@
 // to the tag data address and reaches `tag_data_read_done`; it allocates its model data buffer at
 // `model_data_buffer_alloc`; it reads the model data into it with one read of exactly the model data
 // size at the model data file offset; later it reads sound and bitmap data whenever it needs them.
-#include "features/tag_data_importing.hpp"
+#include "features/tag_importing/tag_data_importing.hpp"
 
 #include <windows.h>
 
@@ -23,10 +23,10 @@
 #include <vornelt/memory/signature.hpp>
 
 #include "core/text_encoding.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "features/features.hpp"
-#include "features/map_file_reading.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/map_file_reading.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 
 namespace Vornelt::Features {
 

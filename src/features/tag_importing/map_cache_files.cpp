@@ -10,8 +10,8 @@
 #include <vornelt/features/map_paths.hpp>
 
 #include "core/text_encoding.hpp"
-#include "features/map_cache.hpp"
-#include "features/map_file_reading.hpp"
+#include "features/tag_importing/map_cache.hpp"
+#include "features/tag_importing/map_file_reading.hpp"
 
 namespace Vornelt::Features {
 

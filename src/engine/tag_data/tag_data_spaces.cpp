@@ -1,6 +1,7 @@
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -18,6 +19,8 @@ struct Registration {
 
 struct Registry {
     std::mutex mutex;
+    /// Whether any block is registered: a reader of the loaded map's own tag data needs no lock.
+    std::atomic<bool> any_block = false;
     /// Replaced whole, never changed, so that a reader's spaces stay as they were; guarded by `mutex`.
     std::shared_ptr<const Registration> registration;
     /// The registered tag array (its owner keeps it alive until it withdraws it); guarded by `mutex`.
@@ -56,19 +59,59 @@ std::shared_ptr<const Registration> registration_of(std::vector<ImportedTagDataB
 void replace_registration(Registry &registry, std::shared_ptr<const Registration> registration) noexcept {
     std::lock_guard lock(registry.mutex);
     registry.registration.swap(registration);
+    registry.any_block = registry.registration != nullptr;
 }
+
+std::atomic<TagDataSizeSource> tag_data_size_source = nullptr;
 
 } // namespace
 
+TagDataSpaces TagDataSpaces::with(const std::vector<TagDataView> &more) const {
+    // The new list keeps the old one (and whatever that keeps alive) for as long as it lives.
+    struct Extended {
+        std::shared_ptr<const std::vector<TagDataView>> kept;
+        std::vector<TagDataView> views;
+    };
+    auto extended = std::make_shared<Extended>();
+    extended->kept = more_;
+    if(more_) {
+        extended->views = *more_;
+    }
+    extended->views.insert(extended->views.end(), more.begin(), more.end());
+    const std::vector<TagDataView> *views = &extended->views;
+    return TagDataSpaces(first_, std::shared_ptr<const std::vector<TagDataView>>(std::move(extended), views));
+}
+
+void set_loaded_tag_data_size_source(TagDataSizeSource source) noexcept {
+    tag_data_size_source = source;
+}
+
+TagDataView loaded_map_tag_data() noexcept {
+    const TagDataView region = tag_data_region();
+    const TagDataSizeSource source = tag_data_size_source;
+    if(source == nullptr) {
+        return region;
+    }
+    return TagDataView(region.data(), region.address(), std::min(source(), region.size()));
+}
+
 TagDataSpaces loaded_tag_data() noexcept {
+    const TagDataView own = loaded_map_tag_data();
     Registry &imported = registry();
     std::lock_guard lock(imported.mutex);
     if(!imported.registration) {
-        return TagDataSpaces(tag_data_region());
+        return TagDataSpaces(own);
     }
     // The list of views, sharing the ownership of the whole registration.
-    return TagDataSpaces(tag_data_region(), std::shared_ptr<const std::vector<TagDataView>>(
-                                                imported.registration, &imported.registration->views));
+    return TagDataSpaces(own, std::shared_ptr<const std::vector<TagDataView>>(imported.registration,
+                                                                               &imported.registration->views));
+}
+
+bool in_loaded_tag_data(std::uint64_t address, std::uint64_t size) noexcept {
+    if(loaded_map_tag_data().contains(address, size)) {
+        return true;
+    }
+    return registry().any_block && loaded_tag_data().contains(address, size);
 }
 
 void register_imported_tag_data(std::vector<ImportedTagDataBlock> blocks) noexcept {
@@ -97,6 +140,7 @@ void withdraw_imported_tag_data(const std::byte *block) noexcept {
             rest.clear(); // the block must go in any case, and the others with it
         }
         before = std::exchange(imported.registration, registration_of(std::move(rest)));
+        imported.any_block = imported.registration != nullptr;
     }
 }
 

@@ -4,7 +4,7 @@
 // general register are as they were. When the "get_tag_handle" signature is absent the result is
 // 0xFFFFFFFF (no tag) and nothing is called.
 .intel_syntax noprefix
-#include "game_call.inc"
+#include "engine/game_call.inc"
 
 GAME_TARGET_CACHE get_tag_handle_target, "get_tag_handle"
 

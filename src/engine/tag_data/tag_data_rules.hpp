@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data/tag_data_view.hpp"
 
 namespace Vornelt::Engine {
 

@@ -1,9 +1,11 @@
 // The spaces that the loaded map's tag data lies in. The game reads a map's tag data into its region at
-// 0x40440000; tag importing puts the tags it brings in (their paths and their trees) into a block of its
-// own, keeps the tag data of the maps they came from (which their dependencies' paths point into) and
-// points the game's tag data header at a tag array of its own. Whatever reads the loaded map's tag
-// paths or tag structures reads them through `loaded_tag_data`, which knows every space: an imported
-// tag reads as any other, and no read leaves tag data. No Windows headers.
+// 0x40440000, as much of it as the loaded map's header says; tag importing puts the tags it brings in
+// (their paths and their trees) into a block of its own, keeps the tag data of the maps they came from
+// (which their dependencies' paths point into) and points the game's tag data header at a tag array of
+// its own. Whatever reads the loaded map's tag paths or tag structures reads them through
+// `loaded_tag_data`, which knows every space: an imported tag reads as any other, no read leaves tag
+// data, and no read takes what an earlier, larger map left in the region behind this map's tag data for
+// this map's. No Windows headers.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_view.hpp"
+#include "engine/tag_data/tag_data_view.hpp"
 
 namespace Vornelt::Engine {
 
@@ -73,6 +75,20 @@ public:
         return space != nullptr ? space->text(address) : std::nullopt;
     }
 
+    /// Calls `visit` with each space, the first one first.
+    template <typename Visit>
+    void for_each(Visit &&visit) const {
+        visit(first_);
+        if(more_) {
+            for(const TagDataView &space : *more_) {
+                visit(space);
+            }
+        }
+    }
+
+    /// These spaces and then `more`, sharing whatever these keep alive. Throws std::bad_alloc.
+    TagDataSpaces with(const std::vector<TagDataView> &more) const;
+
 private:
     TagDataView first_;
     std::shared_ptr<const std::vector<TagDataView>> more_;
@@ -81,15 +97,26 @@ private:
 /// Where the game's tag data region begins, in every edition (`get_tag_data_address`).
 inline constexpr std::uint32_t tag_data_region_address = 0x40440000;
 
-/// The game's tag data region alone: the map as the game read it.
+/// The game's tag data region as a whole, whatever the loaded map fills of it.
 inline TagDataView tag_data_region() noexcept {
     return TagDataView::in_memory(
         reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(tag_data_region_address)),
         tag_data_region_size);
 }
 
-/// The loaded map's tag data: the region and the tag data that tag importing registered, as they are at
-/// the moment of the call. They change only while a map loads (when the game also reads the next map
+/// Where the size of the loaded map's tag data comes from: the game's header of the loaded map.
+using TagDataSizeSource = std::uint32_t (*)() noexcept;
+
+/// Makes `source` tell the size of the loaded map's tag data from now on, asked at each read of it;
+/// none (as before the framework is set up in a game) makes it the whole region.
+void set_loaded_tag_data_size_source(TagDataSizeSource source) noexcept;
+
+/// The loaded map's own tag data in the region: from the region's start as far as the loaded map's
+/// header says its tag data reaches, and no further than the region.
+TagDataView loaded_map_tag_data() noexcept;
+
+/// The loaded map's tag data: its own (`loaded_map_tag_data`) and the tag data that tag importing
+/// registered, as they are at the moment of the call. They change only while a map loads (when the game also reads the next map
 /// over the region) and when a tag is copied.
 ///
 /// The spaces returned keep every imported block they name from being freed for as long as they (or a
@@ -99,6 +126,11 @@ inline TagDataView tag_data_region() noexcept {
 /// or text read out of them is the tag data itself, good (like any tag) until the next map load; a
 /// reader that may run during a map load on another thread keeps the spaces while it uses what it read.
 TagDataSpaces loaded_tag_data() noexcept;
+
+/// Whether the `size` bytes from `address` on lie in one space of `loaded_tag_data()`: the same answer,
+/// without taking the registration's lock for what lies in the loaded map's own tag data (the hot paths'
+/// test).
+bool in_loaded_tag_data(std::uint64_t address, std::uint64_t size) noexcept;
 
 // The registration by tag importing, which may run on the map loading's worker thread while other
 // threads read: what the imported tags lie in and point into is registered once the game's tag array

@@ -1,4 +1,4 @@
-#include "features/map_cache_log.hpp"
+#include "features/tag_importing/map_cache_log.hpp"
 
 #include <vornelt/logger.hpp>
 

@@ -1,4 +1,4 @@
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 
 #include <stdexcept>
 #include <utility>
@@ -7,7 +7,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Features {
 
@@ -45,38 +45,16 @@ ImportBases import_bases(const TagDataImportingState &state,
             loaded.tag_data_header->vertex_size};
 }
 
-std::optional<std::string_view> known_text(const TagDataImportingState &state, const char *text) noexcept {
-    if(text == nullptr) {
-        return std::nullopt;
+Engine::TagDataSpaces known_tag_data(const TagDataImportingState &state) {
+    std::vector<Engine::TagDataView> caches;
+    caches.reserve(1 + state.secondary_maps.size());
+    if(state.loaded_map_cache) {
+        caches.push_back(state.loaded_map_cache->in_memory());
     }
-    const Engine::TagDataSpaces loaded = Engine::loaded_tag_data();
-    if(loaded.contains(reinterpret_cast<std::uintptr_t>(text), 1)) {
-        return loaded.text(reinterpret_cast<std::uintptr_t>(text));
+    for(const auto &map : state.secondary_maps) {
+        caches.push_back(map->in_memory());
     }
-    if(state.loaded_map_cache && state.loaded_map_cache->holds(text)) {
-        return state.loaded_map_cache->text_at(text);
-    }
-    for(const auto &cache : state.secondary_maps) {
-        if(cache->holds(text)) {
-            return cache->text_at(text);
-        }
-    }
-    return std::nullopt;
-}
-
-bool in_known_data(const TagDataImportingState &state, const void *address, std::uint64_t size) noexcept {
-    if(Engine::loaded_tag_data().contains(reinterpret_cast<std::uintptr_t>(address), size)) {
-        return true;
-    }
-    if(state.loaded_map_cache && state.loaded_map_cache->holds(address, size)) {
-        return true;
-    }
-    for(const auto &cache : state.secondary_maps) {
-        if(cache->holds(address, size)) {
-            return true;
-        }
-    }
-    return false;
+    return Engine::loaded_tag_data().with(caches);
 }
 
 void point_game_at_virtual_tags(TagDataImportingState &state) noexcept {

@@ -1,6 +1,6 @@
 // The map caches: a map file's tag data read, checked as a whole and imported from. No Windows headers:
 // the names from the system and the log lines are map_cache_files.cpp's and map_cache_log.cpp's.
-#include "features/map_cache.hpp"
+#include "features/tag_importing/map_cache.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,12 +12,12 @@
 #include <fmt/format.h>
 
 #include "core/piece_copy.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
-#include "features/map_cache_log.hpp"
-#include "features/map_file_reading.hpp"
+#include "features/tag_importing/map_cache_log.hpp"
+#include "features/tag_importing/map_file_reading.hpp"
 
 namespace Vornelt::Features {
 
