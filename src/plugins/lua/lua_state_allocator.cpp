@@ -118,30 +118,40 @@ void *LuaStateAllocator::allocate(std::size_t size) noexcept {
 
 namespace {
 
-/// Takes `chunk` out of the list of chunks with room that begins at `head`.
+/// The links of one of the two lists that a chunk is in: every chunk, or the chunks of a class with room.
 template <typename Chunk>
-void unlink_with_room(Chunk *&head, Chunk *chunk) noexcept {
-    if(chunk->previous_with_room != nullptr) {
-        chunk->previous_with_room->next_with_room = chunk->next_with_room;
-    }
-    else {
-        head = chunk->next_with_room;
-    }
-    if(chunk->next_with_room != nullptr) {
-        chunk->next_with_room->previous_with_room = chunk->previous_with_room;
-    }
-}
+struct ChunkLinks {
+    Chunk *Chunk::*next;
+    Chunk *Chunk::*previous;
 
-/// Puts `chunk` first in the list of chunks with room that begins at `head`.
-template <typename Chunk>
-void link_with_room(Chunk *&head, Chunk *chunk) noexcept {
-    chunk->previous_with_room = nullptr;
-    chunk->next_with_room = head;
-    if(head != nullptr) {
-        head->previous_with_room = chunk;
+    /// Takes `chunk` out of the list that begins at `head`.
+    void unlink(Chunk *&head, Chunk *chunk) const noexcept {
+        if(chunk->*previous != nullptr) {
+            (chunk->*previous)->*next = chunk->*next;
+        }
+        else {
+            head = chunk->*next;
+        }
+        if(chunk->*next != nullptr) {
+            (chunk->*next)->*previous = chunk->*previous;
+        }
     }
-    head = chunk;
-}
+
+    /// Puts `chunk` first in the list that begins at `head`.
+    void link_first(Chunk *&head, Chunk *chunk) const noexcept {
+        chunk->*previous = nullptr;
+        chunk->*next = head;
+        if(head != nullptr) {
+            head->*previous = chunk;
+        }
+        head = chunk;
+    }
+};
+
+template <typename Chunk>
+constexpr ChunkLinks<Chunk> every_chunk{&Chunk::next, &Chunk::previous};
+template <typename Chunk>
+constexpr ChunkLinks<Chunk> with_room{&Chunk::next_with_room, &Chunk::previous_with_room};
 
 } // namespace
 
@@ -163,7 +173,7 @@ void *LuaStateAllocator::allocate_small(std::size_t size_class) noexcept {
         block = header + 1;
     }
     if(++chunk->used == chunk->capacity) {
-        unlink_with_room(chunks_with_room_[size_class], chunk);
+        with_room<Chunk>.unlink(chunks_with_room_[size_class], chunk);
     }
     return block;
 }
@@ -198,10 +208,10 @@ void LuaStateAllocator::free_small(void *block) noexcept {
     chunk->free_blocks = free_block;
     // A chunk holds dozens of blocks: one that was full cannot be empty now.
     if(chunk->used-- == chunk->capacity) {
-        link_with_room(chunks_with_room_[chunk->size_class], chunk);
+        with_room<Chunk>.link_first(chunks_with_room_[chunk->size_class], chunk);
     }
     else if(chunk->used == 0) {
-        unlink_with_room(chunks_with_room_[chunk->size_class], chunk);
+        with_room<Chunk>.unlink(chunks_with_room_[chunk->size_class], chunk);
         give_back_chunk(chunk);
     }
 }
@@ -211,31 +221,18 @@ LuaStateAllocator::Chunk *LuaStateAllocator::take_chunk(std::size_t size_class) 
     if(chunk == nullptr) {
         return nullptr;
     }
-    chunk->previous = nullptr;
-    chunk->next = chunks_;
-    if(chunks_ != nullptr) {
-        chunks_->previous = chunk;
-    }
-    chunks_ = chunk;
+    every_chunk<Chunk>.link_first(chunks_, chunk);
     chunk->free_blocks = nullptr;
     chunk->carved = first_block_offset;
     chunk->used = 0;
     chunk->capacity = static_cast<std::uint32_t>((chunk_size - first_block_offset) / block_stride(size_class, granule));
     chunk->size_class = static_cast<std::uint32_t>(size_class);
-    link_with_room(chunks_with_room_[size_class], chunk);
+    with_room<Chunk>.link_first(chunks_with_room_[size_class], chunk);
     return chunk;
 }
 
 void LuaStateAllocator::give_back_chunk(Chunk *chunk) noexcept {
-    if(chunk->previous != nullptr) {
-        chunk->previous->next = chunk->next;
-    }
-    else {
-        chunks_ = chunk->next;
-    }
-    if(chunk->next != nullptr) {
-        chunk->next->previous = chunk->previous;
-    }
+    every_chunk<Chunk>.unlink(chunks_, chunk);
     heap_(context_, chunk, 0);
 }
 

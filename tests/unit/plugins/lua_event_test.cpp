@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -632,6 +633,47 @@ TEST_F(LuaEvents, ClosingAStateTakesItsListenersAwayAndLeavesTheOthers) {
     HUDRenderEvent hud(EVENT_TIME_BEFORE);
     EventHandler<HUDRenderEvent>::dispatch(hud);
     EXPECT_EQ(notes, Strings{"staying"});
+}
+
+// Each function of the debug library that hands out or replaces what the script did not give it
+// exposes the listener registry at its first call, and still does what the library's function does
+// (a level names the same frame); the others leave the census as it was.
+TEST_F(LuaEvents, EveryDebugFunctionThatReachesValuesExposesTheRegistry) {
+    struct Case {
+        const char *call;
+        const char *result;
+        bool exposes;
+    };
+    const Case cases[] = {
+        {"local here = 5 return debug.getlocal(1, 1)", "here|5", true},
+        {"local here = 5 debug.setlocal(1, 1, 6) return here", "6", true},
+        {"local co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 7) "
+         "return debug.getlocal(co, 1, 1)",
+         "a|7", true},
+        {"local up = 8 local function f() return up end return debug.getupvalue(f, 1)", "up|8", true},
+        {"local up = 8 local function f() return up end debug.setupvalue(f, 1, 9) return f()", "9", true},
+        {"local a, b = 1, 2 local function f() return a end local function g() return b end "
+         "debug.upvaluejoin(f, 1, g, 1) return f()",
+         "2", true},
+        {"return type(debug.getregistry())", "table", true},
+        {"return debug.getmetatable('text').__index == string", "true", true},
+        {"return debug.setmetatable(10, nil)", "10", true},
+        {"return debug.getuservalue(io.stdout) == nil", "true", true},
+        {"return pcall(debug.setuservalue, io.stdout, {})", "true|file (", true},
+        {"return type(debug.traceback())", "string", false},
+        {"return debug.getinfo(1, 'S').what", "main", false},
+        {"debug.sethook() return debug.gethook()", "", false},
+        {"return type(debug.upvalueid(function() return cases end, 1))", "userdata", false},
+    };
+    int count = 0;
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        LuaPlugin &probe = plugin("Probe" + std::to_string(++count)); // a fresh state for each
+        const std::uint32_t before = waiting("navpointsRender", EVENT_PRIORITY_LOWEST);
+        const std::string result = run_lua(probe.state(), c.call);
+        EXPECT_EQ(result.substr(0, std::strlen(c.result)), c.result) << result;
+        EXPECT_EQ(waiting("navpointsRender", EVENT_PRIORITY_LOWEST), before + (c.exposes ? 1 : 0));
+    }
 }
 
 TEST_F(LuaEvents, AListenerFindsNeitherTheRegistryNorItsTablesInItsCallersFrame) {
