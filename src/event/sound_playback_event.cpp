@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,21 +46,29 @@ std::string_view permutation_name(const Engine::TagDataSpaces &tag_data, const S
     return {known->name.string, strnlen(known->name.string, sizeof(known->name.string))};
 }
 
-/// The loaded tag of the permutation's sound, when the permutation and the sound's root lie in the tag
-/// data; null otherwise.
-const Engine::Tag *permutation_sound(const Engine::TagDataSpaces &tag_data, const SoundPermutation *permutation) noexcept {
+/// The loaded tag of a permutation's sound and its root structure.
+struct PermutationSound {
+    const Engine::Tag *tag;
+    Sound *root;
+};
+
+/// The permutation's sound, when the permutation and the sound's root lie in the tag data; nothing
+/// otherwise.
+std::optional<PermutationSound> permutation_sound(const Engine::TagDataSpaces &tag_data,
+                                                  const SoundPermutation *permutation) noexcept {
     const SoundPermutation *known = permutation_in(tag_data, permutation);
     if(known == nullptr) {
-        return nullptr;
+        return std::nullopt;
     }
     const Engine::Tag *tag = Engine::get_tag(known->sound_tag_handle_0);
-    return Engine::tag_root_of<Sound>(tag_data, tag, Engine::TAG_CLASS_NONE) ? tag : nullptr;
+    const auto root = Engine::tag_root_of<Sound>(tag_data, tag, Engine::TAG_CLASS_NONE);
+    return root ? std::optional(PermutationSound{tag, root.get()}) : std::nullopt;
 }
 
 void log_sound_playback_event(const SoundPlaybackEvent &event) {
     const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
-    const Engine::Tag *tag = permutation_sound(tag_data, event.args.permutation);
-    const auto path = tag != nullptr ? Engine::tag_path(tag_data, *tag) : std::nullopt;
+    const auto sound = permutation_sound(tag_data, event.args.permutation);
+    const auto path = sound ? Engine::tag_path(tag_data, *sound->tag) : std::nullopt;
     logger.debug.logger_stream_print_formatted("Sound playback event ({}): sound name: {}, permutation name: {}",
                                                event_time_to_string(event.time), path.value_or(""),
                                                permutation_name(tag_data, event.args.permutation));
@@ -76,13 +85,13 @@ bool raise_sound_playback(EventTime time, SoundPermutation *permutation, const c
     bool cancelled = false;
     run_in_game_hook(VORNELT_LISTENER_FAILURE("sound playback"), [&] {
         const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
-        const Engine::Tag *tag = permutation_sound(tag_data, permutation);
-        if(tag == nullptr) {
+        const auto sound = permutation_sound(tag_data, permutation);
+        if(!sound) {
             logger.debug.logger_stream_print_formatted("Could not find tag for permutation {} in {}",
                                                        permutation_name(tag_data, permutation), dispatcher);
             return;
         }
-        SoundPlaybackEvent event(time, {reinterpret_cast<Sound *>(tag->data), permutation});
+        SoundPlaybackEvent event(time, {sound->root, permutation});
         cancelled = dispatch_in_game_hook(VORNELT_LISTENER_FAILURE("sound playback"), event);
     });
     return cancelled;

@@ -1,14 +1,14 @@
-// Ogg Vorbis data in memory: decoded page by page with libogg and libvorbis, and measured with vorbisfile.
+// Ogg Vorbis data in memory: decoded page by page with libogg and libvorbis, and measured by the same
+// reading with the samples counted instead of decoded.
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
-#define OV_EXCLUDE_STATIC_CALLBACKS
-#include <vorbis/vorbisfile.h>
 
 #include <vornelt/output/sound_decoding.hpp>
 
@@ -27,7 +27,23 @@ constexpr unsigned output_bits = 24;
     throw std::runtime_error(message);
 }
 
+/// A failure that leaves no Vorbis stream to read: no page, no headers, or headers that libvorbis does
+/// not take. The measuring functions give their own text for it.
+class Unreadable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail_unreadable(const char *message) {
+    throw Unreadable(message);
+}
+
 constexpr const char *too_large = "Ogg file decodes to more samples than memory can hold";
+
+/// A hole, a damaged page or a cut in the data, or a stream that gives no samples.
+[[noreturn]] void fail_damaged() {
+    fail("Ogg file has missing or corrupt data");
+}
 
 [[noreturn]] void fail_chain() {
     fail("Chained Ogg streams differ in sample rate or channel count");
@@ -56,15 +72,29 @@ public:
         return count;
     }
 
-    /// 1 with the next whole page, 0 when the bytes taken in hold no whole page yet, negative when bytes
-    /// that begin no page were skipped (asking again goes on after them).
-    int page_out(ogg_page &page) { return ogg_sync_pageout(&sync_, &page); }
+    /// The byte count of the next whole page, 0 when the bytes taken in hold no whole page yet, minus the
+    /// count of bytes skipped when they begin no page (asking again goes on after them).
+    long page_out(ogg_page &page) {
+        long result = ogg_sync_pageseek(&sync_, &page);
+        used_ += static_cast<std::size_t>(result < 0 ? -result : result);
+        return result;
+    }
+
+    /// Whether the data, all taken in, ends inside a page: what is left of it holds the capture pattern
+    /// of a page that it does not hold whole. (A cut inside those four bytes leaves what cannot be told
+    /// from bytes that belong to no page.)
+    bool ends_inside_page() const {
+        static constexpr char capture[] = {'O', 'g', 'g', 'S'};
+        const auto *rest = reinterpret_cast<const char *>(data_) + used_;
+        const auto *end = reinterpret_cast<const char *>(data_) + position_;
+        return position_ == size_ && std::search(rest, end, std::begin(capture), std::end(capture)) != end;
+    }
 
     /// The next whole page of the data, skipping bytes that belong to no page and taking in more of the
     /// data as needed: false when the data ends first.
     bool next_page(ogg_page &page) {
         for(;;) {
-            int result = page_out(page);
+            long result = page_out(page);
             if(result > 0) {
                 return true;
             }
@@ -79,6 +109,8 @@ private:
     const std::byte *data_;
     std::size_t size_;
     std::size_t position_ = 0;
+    /// The bytes of the data that the pages taken out and the bytes skipped hold.
+    std::size_t used_ = 0;
 };
 
 /// The decoder structures of one logical stream, cleared in the reverse order of their set-up.
@@ -108,7 +140,7 @@ public:
 
     void start_synthesis() {
         if(vorbis_synthesis_init(&dsp_, &info_) != 0) {
-            fail("Invalid or corrupt Ogg header");
+            fail_unreadable("Invalid or corrupt Ogg header");
         }
         vorbis_block_init(&dsp_, &block_);
         synthesis_ready_ = true;
@@ -131,6 +163,26 @@ public:
             pcm.insert(pcm.end(), batch_.data(), end);
             vorbis_synthesis_read(&dsp_, taken);
         }
+    }
+
+    /// The sample frames that decoding the audio packet would give, without decoding it:
+    /// vorbis_synthesis_trackonly reads the packet as vorbis_synthesis does up to its samples (so it
+    /// refuses the same packets), and the synthesis state counts the block's frames from its size and
+    /// the packet's granule position as it counts a decoded block's. It counts them only for a block
+    /// that has samples, after mixing those into each channel, so it is handed a block that has samples
+    /// but no channel to mix them into.
+    std::size_t count(ogg_packet &packet) {
+        if(vorbis_synthesis_trackonly(&block_, &packet) == 0) {
+            float *no_channels[1] = {nullptr};
+            block_.pcm = no_channels;
+            const int channels = std::exchange(info_.channels, 0);
+            vorbis_synthesis_blockin(&dsp_, &block_);
+            info_.channels = channels;
+            block_.pcm = nullptr;
+        }
+        int frames = vorbis_synthesis_pcmout(&dsp_, nullptr);
+        vorbis_synthesis_read(&dsp_, frames);
+        return static_cast<std::size_t>(frames);
     }
 
 private:
@@ -191,7 +243,7 @@ void read_secondary_headers(OggInput &input, VorbisStream &stream) {
     ogg_packet packet;
     while(headers < 2) {
         while(headers < 2) {
-            int result = input.page_out(page);
+            long result = input.page_out(page);
             if(result == 0) {
                 break;
             }
@@ -205,14 +257,14 @@ void read_secondary_headers(OggInput &input, VorbisStream &stream) {
                     break;
                 }
                 if(result < 0 || stream.header_in(packet) < 0) {
-                    fail("Secondary header is invalid");
+                    fail_unreadable("Secondary header is invalid");
                 }
                 headers++;
             }
         }
         // One more chunk is taken in after the last header too, as the decoding starts with it.
         if(input.take_chunk() == 0 && headers < 2) {
-            fail("Ogg file ended before all headers were read");
+            fail_unreadable("Ogg file ended before all headers were read");
         }
     }
 }
@@ -221,94 +273,151 @@ void read_secondary_headers(OggInput &input, VorbisStream &stream) {
 enum class StreamEnd {
     end_page,    ///< at its last page
     next_stream, ///< at the first page of another stream, which the page given to decode_stream now holds
-    end_of_data, ///< the data ended first
+    end_of_data, ///< the data ended first, between two pages
+};
+
+/// The samples that packets decode to, appended to the PCM bytes.
+class DecodedSamples {
+public:
+    explicit DecodedSamples(std::vector<std::byte> &pcm) : pcm_(pcm) {}
+
+    /// Sizes the output for the data's first stream, whose channel count all streams share.
+    void first_stream(const std::byte *data, std::size_t size, unsigned channels) {
+        frame_size_ = 3 * channels;
+        reserve_for(pcm_, expected_pcm_size(data, size, channels));
+    }
+
+    /// Decodes the packet; returns the frames it gave.
+    std::size_t take(VorbisStream &stream, ogg_packet &packet) {
+        const std::size_t before = pcm_.size();
+        stream.decode(packet, pcm_);
+        return (pcm_.size() - before) / frame_size_;
+    }
+
+private:
+    std::vector<std::byte> &pcm_;
+    std::size_t frame_size_ = 3;
+};
+
+/// The frames that packets decode to, counted.
+class CountedFrames {
+public:
+    void first_stream(const std::byte *, std::size_t, unsigned) {}
+
+    /// Returns the frames that decoding the packet would give.
+    std::size_t take(VorbisStream &stream, ogg_packet &packet) { return stream.count(packet); }
 };
 
 /// Decodes the audio packets of the stream up to its last page, the start of another stream or the end
-/// of the data. A stream that a damaged or shortened file leaves without its last page ends where the
-/// next one begins: Ogg starts a stream only after the streams before it have ended.
-StreamEnd decode_stream(OggInput &input, VorbisStream &stream, std::vector<std::byte> &pcm, ogg_page &page) {
+/// of the data, adding the frames they give to `total_frames`. A stream that a damaged or shortened
+/// file leaves without its last page ends where the next one begins: Ogg starts a stream only after the
+/// streams before it have ended. Data that ends inside a page, and a stream that gives no samples, are
+/// damaged.
+template <class Output>
+StreamEnd decode_stream(OggInput &input, VorbisStream &stream, Output &output, ogg_page &page,
+                        std::uint64_t &total_frames) {
     ogg_packet packet;
-    int result = 0;
+    long result = 0;
+    std::uint64_t frames = 0;
     auto decode_packets = [&] {
         while((result = ogg_stream_packetout(&stream.stream(), &packet)) != 0) {
             if(result < 0) {
-                fail("Ogg file has missing or corrupt data");
+                fail_damaged();
             }
-            stream.decode(packet, pcm);
+            frames += output.take(stream, packet);
         }
+    };
+    auto ended = [&](StreamEnd end) {
+        if(frames == 0) {
+            fail_damaged();
+        }
+        total_frames += frames;
+        return end;
     };
     // Audio packets may share the page of the last header, which may even end the stream.
     decode_packets();
     if(ogg_stream_eos(&stream.stream()) != 0) {
-        return StreamEnd::end_page;
+        return ended(StreamEnd::end_page);
     }
     for(;;) {
         result = input.page_out(page);
         if(result == 0) {
             if(input.take_chunk() == 0) {
-                return StreamEnd::end_of_data;
+                if(input.ends_inside_page()) {
+                    fail_damaged();
+                }
+                return ended(StreamEnd::end_of_data);
             }
             continue;
         }
         if(result < 0) {
-            fail("Ogg file has missing or corrupt data");
+            fail_damaged();
         }
         if(ogg_page_bos(&page) != 0) {
-            return StreamEnd::next_stream;
+            return ended(StreamEnd::next_stream);
         }
         if(ogg_stream_pagein(&stream.stream(), &page) != 0) {
             continue; // a page of another logical stream
         }
         decode_packets();
         if(ogg_page_eos(&page) != 0) {
-            return StreamEnd::end_page;
+            return ended(StreamEnd::end_page);
         }
     }
 }
 
-/// Decodes every logical stream of the data in order into `sound`.
-void decode_streams(const std::byte *data, unsigned size, DecodedSound &sound) {
+/// The format of the data's streams (which all share it) and the sample frames of all of them.
+struct StreamsRead {
+    std::uint32_t sample_rate = 0;
+    std::uint32_t channel_count = 0;
+    std::uint64_t frames = 0;
+};
+
+/// Decodes every logical stream of the data in order into `output`.
+template <class Output>
+StreamsRead read_streams(const std::byte *data, unsigned size, Output &output) {
     OggInput input(data, size);
+    StreamsRead read;
     ogg_page page;
     bool page_ready = false; // the first page of the next stream, when the last one ended at it
     for(bool first = true;; first = false) {
         // Bytes that hold no page, before a stream or between two, are skipped. Data without any page is
-        // refused; after a whole stream the data simply ends.
+        // refused; after a whole stream the data simply ends, unless inside a page.
         if(!page_ready && !input.next_page(page)) {
             if(first) {
-                fail("Ogg file is invalid (1)");
+                fail_unreadable("Ogg file is invalid (1)");
             }
-            return;
+            if(input.ends_inside_page()) {
+                fail_damaged();
+            }
+            return read;
         }
 
         VorbisStream stream(ogg_page_serialno(&page));
         if(ogg_stream_pagein(&stream.stream(), &page) < 0) {
-            fail("Failed to read an Ogg page (Ogg file may be invalid)");
+            fail_unreadable("Failed to read an Ogg page (Ogg file may be invalid)");
         }
         ogg_packet packet;
         if(ogg_stream_packetout(&stream.stream(), &packet) != 1) {
-            fail("Ogg file is invalid (2)");
+            fail_unreadable("Ogg file is invalid (2)");
         }
         if(stream.header_in(packet) < 0) {
-            fail("Only Vorbis data is supported for now in Ogg files");
+            fail_unreadable("Only Vorbis data is supported for now in Ogg files");
         }
         auto rate = static_cast<std::uint32_t>(stream.info().rate);
         auto channels = static_cast<std::uint32_t>(stream.info().channels);
-        if(!first && (rate != sound.sample_rate || channels != sound.channel_count)) {
+        if(first) {
+            read.sample_rate = rate;
+            read.channel_count = channels;
+            output.first_stream(data, size, channels);
+        }
+        else if(rate != read.sample_rate || channels != read.channel_count) {
             fail_chain();
         }
-        if(first) {
-            reserve_for(sound.pcm, expected_pcm_size(data, size, channels));
-        }
-        sound.sample_rate = rate;
-        sound.input_sample_rate = rate;
-        sound.channel_count = static_cast<std::uint16_t>(channels);
-        sound.input_channel_count = channels;
 
         read_secondary_headers(input, stream);
         stream.start_synthesis();
-        page_ready = decode_stream(input, stream, sound.pcm, page) == StreamEnd::next_stream;
+        page_ready = decode_stream(input, stream, output, page, read.frames) == StreamEnd::next_stream;
     }
 }
 
@@ -317,8 +426,10 @@ void decode_streams(const std::byte *data, unsigned size, DecodedSound &sound) {
 DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
     DecodedSound sound;
     sound.bits_per_sample = output_bits;
+    StreamsRead read;
     try {
-        decode_streams(data, size, sound);
+        DecodedSamples samples(sound.pcm);
+        read = read_streams(data, size, samples);
     }
     catch(const std::bad_alloc &) {
         fail(too_large);
@@ -335,6 +446,10 @@ DecodedSound SoundReader::sound_from_ogg(const std::byte *data, unsigned size) {
         catch(const std::bad_alloc &) {
         }
     }
+    sound.sample_rate = read.sample_rate;
+    sound.input_sample_rate = read.sample_rate;
+    sound.channel_count = static_cast<std::uint16_t>(read.channel_count);
+    sound.input_channel_count = read.channel_count;
     sound.input_bits_per_sample = 32;
     return sound;
 }
@@ -380,59 +495,28 @@ long Container::ov_tell(void *container) noexcept {
 
 namespace {
 
-/// A vorbisfile handle over the caller's data, closed when it goes.
-class VorbisFile {
-public:
-    VorbisFile(const std::byte *data, unsigned size) : container_{data, size, 0} {
-        ov_callbacks callbacks{};
-        callbacks.read_func = &Container::ov_read;
-        callbacks.seek_func = &Container::ov_seek;
-        callbacks.close_func = nullptr;
-        callbacks.tell_func = &Container::ov_tell;
-        if(ov_open_callbacks(&container_, &file_, nullptr, 0, callbacks) < 0) {
-            fail("Invalid ogg vorbis input");
-        }
+/// What decoding the data would give, counted without decoding it: the data that decoding refuses is
+/// refused alike, with "Invalid ogg vorbis input" where it holds no stream to read.
+StreamsRead measure(const std::byte *data, unsigned size) {
+    try {
+        CountedFrames frames;
+        return read_streams(data, size, frames);
     }
-    ~VorbisFile() { ov_clear(&file_); }
-    VorbisFile(const VorbisFile &) = delete;
-    VorbisFile &operator=(const VorbisFile &) = delete;
-
-    /// The frames of every link and the format they share.
-    void measure(std::int64_t &frames, const vorbis_info *&info) {
-        frames = ov_pcm_total(&file_, -1);
-        info = ov_info(&file_, 0);
-        if(frames < 0 || info == nullptr || info->rate <= 0 || info->channels <= 0) {
-            fail("Invalid ogg vorbis input");
-        }
-        for(long link = 1; link < ov_streams(&file_); link++) {
-            const vorbis_info *other = ov_info(&file_, static_cast<int>(link));
-            if(other == nullptr || other->rate != info->rate || other->channels != info->channels) {
-                fail_chain();
-            }
-        }
+    catch(const Unreadable &) {
+        fail("Invalid ogg vorbis input");
     }
-
-private:
-    Container container_;
-    OggVorbis_File file_{};
-};
+}
 
 } // namespace
 
 std::uint32_t SoundReader::ogg_vorbis_sample_count(const std::byte *data, unsigned size) {
-    VorbisFile file(data, size);
-    std::int64_t frames = 0;
-    const vorbis_info *info = nullptr;
-    file.measure(frames, info);
-    return static_cast<std::uint32_t>(info->channels) * static_cast<std::uint32_t>(frames);
+    const StreamsRead read = measure(data, size);
+    return read.channel_count * static_cast<std::uint32_t>(read.frames);
 }
 
 long double SoundReader::ogg_vorbis_samples_duration(const std::byte *data, unsigned size) {
-    VorbisFile file(data, size);
-    std::int64_t frames = 0;
-    const vorbis_info *info = nullptr;
-    file.measure(frames, info);
-    return static_cast<long double>(frames) / static_cast<long double>(info->rate);
+    const StreamsRead read = measure(data, size);
+    return static_cast<long double>(read.frames) / static_cast<long double>(read.sample_rate);
 }
 
 } // namespace Gantrel

@@ -9,8 +9,8 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "engine/sound_decoding/decoded_pcm_size.hpp"
 #include "engine/sound_decoding/sse2_paths.hpp"
-#include "engine/sound_decoding/xbox_adpcm_size.hpp"
 
 namespace Gantrel {
 
@@ -401,14 +401,8 @@ void decode_adpcm_run(const std::byte *input, std::size_t count, unsigned channe
 
 DecodedSound SoundReader::sound_from_16_bit_pcm_big_endian(const std::byte *data, unsigned size, unsigned channel_count,
                                                            unsigned sample_rate) {
-    if(channel_count == 0) {
-        throw std::runtime_error("Channel count is 0");
-    }
-    if(size % (2ull * channel_count) != 0) {
-        throw std::runtime_error("Data length is not divisible by 2 x channel_count");
-    }
     DecodedSound sound = sound_of_format(channel_count, sample_rate);
-    sound.pcm.resize(size);
+    sound.pcm.resize(pcm_16_bit_big_endian_pcm_size(size, channel_count));
     for(std::size_t i = 0; i < size; i += 2) {
         sound.pcm[i] = data[i + 1];
         sound.pcm[i + 1] = data[i];
@@ -449,6 +443,16 @@ void SoundReader::sound_from_xbox_adpcm(const std::byte *data, unsigned size, un
         pcm.insert(pcm.end(), batch.data(), batch.data() + count * output_block_size);
     }
     sound.pcm = std::move(pcm);
+}
+
+std::size_t pcm_16_bit_big_endian_pcm_size(unsigned size, unsigned channel_count) {
+    if(channel_count == 0) {
+        throw std::runtime_error("Channel count is 0");
+    }
+    if(size % (2ull * channel_count) != 0) {
+        throw std::runtime_error("Data length is not divisible by 2 x channel_count");
+    }
+    return size;
 }
 
 std::size_t xbox_adpcm_pcm_size(unsigned size, unsigned channel_count) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -10,11 +11,30 @@
 
 #include <vornelt/engine/tag.hpp>
 
+#include "engine/tag_definitions/tag_definitions.hpp"
+
 namespace Vornelt::Engine {
 
 namespace {
 
-using namespace TagDataLayout;
+// What the rules read, where the game's structures keep it. The rules read tag data of any view (a map
+// file's copy as well as the game's region), word by word: the structures' own addresses are not used.
+constexpr std::uint32_t header_tag_array = offsetof(TagDataHeader, tag_array);
+constexpr std::uint32_t header_scenario_handle = offsetof(TagDataHeader, scenario_tag_handle);
+constexpr std::uint32_t header_tag_count = offsetof(TagDataHeader, tag_count);
+constexpr std::uint32_t tag_size = sizeof(Tag);
+constexpr std::uint32_t tag_primary_class = offsetof(Tag, primary_class);
+constexpr std::uint32_t tag_path_address = offsetof(Tag, path);
+constexpr std::uint32_t tag_root_address = offsetof(Tag, data);
+constexpr std::uint32_t no_root = 0xFFFFFFFF;
+constexpr std::uint32_t scenario_structure_bsp_count =
+    offsetof(TagDefinitions::Scenario, structure_bsps) + offsetof(TagReflexive<TagDefinitions::ScenarioBSP>, count);
+constexpr std::uint32_t scenario_structure_bsps = offsetof(TagDefinitions::Scenario, structure_bsps) +
+                                                  offsetof(TagReflexive<TagDefinitions::ScenarioBSP>, elements);
+constexpr std::uint32_t structure_bsp_size = sizeof(TagDefinitions::ScenarioBSP);
+/// The index half of the structure BSP dependency's handle.
+constexpr std::uint32_t structure_bsp_tag_index =
+    offsetof(TagDefinitions::ScenarioBSP, structure_bsp) + offsetof(TagDependency, tag_handle);
 
 constexpr std::array excluded_classes = {TAG_CLASS_SCENARIO_STRUCTURE_BSP,
                                          TAG_CLASS_ITEM,

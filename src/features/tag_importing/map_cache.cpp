@@ -377,8 +377,12 @@ private:
     /// A file offset of this map moved behind the files before it; one past the end of this map's file
     /// becomes that end.
     std::uint32_t moved_file_offset(std::uint32_t offset, const Tag &entry) const;
-    /// Moves the pixel data offsets of a bitmap and the model data offsets of a model.
+    /// Moves the pixel data offsets of a bitmap and the model data offsets of a model; a model's part
+    /// whose data does not start in this map's model data is left empty, with a warning.
     void move_file_offsets(Tag &entry) const;
+    /// Whether a model's part starts its vertices and triangles in this map's model data, each in its
+    /// own part of it.
+    bool part_lies_in_model_data(const Engine::TagDefinitions::GBXModelGeometryPart &part) const;
 
     SecondaryMapCache &cache_;
     VirtualTagData &virtual_;
@@ -529,16 +533,46 @@ void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
         }
     }
     else if(entry.primary_class == Engine::TAG_CLASS_GBXMODEL) {
-        const std::uint32_t triangle_base =
-            bases_.model_base + cache_.tag_data_header->vertex_size - bases_.loaded_vertex_size;
-        for(GBXModelGeometry &geometry : elements_of(reinterpret_cast<Gbxmodel *>(entry.data)->geometries)) {
-            for(GBXModelGeometryPart &part : elements_of(geometry.parts)) {
+        // This map's model data follows the loaded map's and the maps' before it: its vertices, then its
+        // triangles, which the game finds from the loaded map's vertex data size on.
+        const Engine::TagDataHeader &own = *cache_.tag_data_header;
+        const std::uint32_t triangle_base = bases_.model_base + own.vertex_size - bases_.loaded_vertex_size;
+        auto &geometries = reinterpret_cast<Gbxmodel *>(entry.data)->geometries;
+        for(std::uint32_t geometry = 0; geometry < geometries.count; geometry++) {
+            auto &parts = geometries.elements[geometry].parts;
+            for(std::uint32_t index = 0; index < parts.count; index++) {
+                GBXModelGeometryPart &part = parts.elements[index];
+                if(!part_lies_in_model_data(part)) {
+                    log_map_cache_warning(fmt::format(
+                        "Tag {} of map {}: part {} of its geometry {} has its vertices at offset {} and its "
+                        "triangles at offsets {} and {}, past the map's model data ({} bytes of vertices, {} "
+                        "in all): the part is left empty",
+                        cache_.text_at(entry.path).value_or(""), cache_.name, index, geometry, part.vertex_offset,
+                        part.triangle_offset, part.triangle_offset_2, own.vertex_size, own.model_data_size));
+                    // No vertex and no triangle: nothing is read of it, in the next map's data or past the
+                    // buffer.
+                    part.vertex_count = 0;
+                    part.triangle_count = 0;
+                    part.vertex_offset = 0;
+                    part.triangle_offset = 0;
+                    part.triangle_offset_2 = 0;
+                }
                 part.triangle_offset += triangle_base;
                 part.triangle_offset_2 += triangle_base;
                 part.vertex_offset += bases_.model_base;
             }
         }
     }
+}
+
+bool SecondaryMapCache::Import::part_lies_in_model_data(
+    const Engine::TagDefinitions::GBXModelGeometryPart &part) const {
+    // Its vertices among the map's vertices, its triangles between them and the end of its model data.
+    const Engine::TagDataHeader &own = *cache_.tag_data_header;
+    const std::uint64_t vertices = std::min(own.vertex_size, own.model_data_size);
+    const std::uint64_t triangles = own.vertex_size;
+    return part.vertex_offset <= vertices && triangles + part.triangle_offset <= own.model_data_size &&
+           triangles + part.triangle_offset_2 <= own.model_data_size;
 }
 
 ResourceHandle SecondaryMapCache::load_tag(VirtualTagData &virtual_tag_data, const ImportBases &bases, Tag *entry,

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,7 @@
 #include <vornelt/memory/signature.hpp>
 
 #include "core/text_encoding.hpp"
+#include "engine/loaded_map_data.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "features/features.hpp"
 #include "features/tag_importing/map_file_reading.hpp"
@@ -57,9 +59,9 @@ void without_escaping_errors(const char *what, Work &&work) noexcept {
     }
 }
 
-/// Fails when the game's own tag array does not lie in its tag data region.
+/// Fails when the game's own tag array does not lie in the loaded map's own tag data.
 void check_game_tag_array(const TagDataHeader &header) {
-    if(!Engine::tag_data_region().contains(reinterpret_cast<std::uintptr_t>(header.tag_array),
+    if(!Engine::loaded_map_tag_data().contains(reinterpret_cast<std::uintptr_t>(header.tag_array),
                                            std::uint64_t{header.tag_count} * sizeof(Engine::Tag))) {
         throw std::runtime_error(fmt::format("the game's tag array of {} tags does not lie in its tag data",
                                              header.tag_count));
@@ -152,24 +154,80 @@ void read_or_zero_fill(const std::filesystem::path &file, const std::string &map
     }
 }
 
-/// Serves a read that lies past the loaded map's file; false when no secondary map holds its offset. The
-/// files follow one another by their real sizes, and a read is served from the one file that holds its
-/// offset: what lies past that file's end is zero-filled, never taken from the next.
+/// A map file that holds a file offset of the loaded map's data, and where in that file it lies.
+struct MapFileOffset {
+    const MapCache *map;
+    std::uint64_t offset;
+};
+
+/// The map file that holds a file offset of the loaded map's data: the loaded map's own up to its end,
+/// then the secondary maps', one after the other by their files' real sizes (an offset at the end of a
+/// file is that file's end, which reads as zeros, never as the next file's start); none past the last.
+std::optional<MapFileOffset> map_file_at(const TagDataImportingState &state, std::uint32_t offset) {
+    const MapCache *loaded = state.loaded_map_cache.get();
+    if(loaded == nullptr) {
+        return std::nullopt;
+    }
+    if(offset <= loaded->file_size) {
+        return MapFileOffset{loaded, offset};
+    }
+    std::uint64_t base = loaded->file_size;
+    for(const auto &map : state.secondary_maps) {
+        if(offset <= base + map->file_size) {
+            return MapFileOffset{map.get(), offset - base};
+        }
+        base += map->file_size;
+    }
+    return std::nullopt;
+}
+
+/// Serves a read that lies past the loaded map's file; false when no secondary map holds its offset. A
+/// read is served from the one file that holds its offset: what lies past that file's end is
+/// zero-filled, never taken from the next.
 bool serve_secondary_read(const TagDataImportingState &state, Event::MapFileDataReadEventArgs &args,
                           std::uint32_t offset) {
-    std::uint64_t base = state.loaded_map_cache->file_size;
-    for(const auto &map : state.secondary_maps) {
-        const std::uint64_t size = map->file_size;
-        if(offset <= base + size) {
-            read_or_zero_fill(map->file_path, map->name, offset - base, static_cast<std::byte *>(args.output_buffer),
-                              args.size);
-            args.size = 0;
-            return true;
+    const std::optional<MapFileOffset> file = map_file_at(state, offset);
+    if(!file) {
+        std::uint64_t files_size = state.loaded_map_cache->file_size;
+        for(const auto &map : state.secondary_maps) {
+            files_size += map->file_size;
         }
-        base += size;
+        logger.warning.logger_stream_print_formatted("File offset {} is out of bounds! Map file size: {}", offset,
+                                                     files_size);
+        return false;
     }
-    logger.warning.logger_stream_print_formatted("File offset {} is out of bounds! Map file size: {}", offset, base);
-    return false;
+    read_or_zero_fill(file->map->file_path, file->map->name, file->offset, static_cast<std::byte *>(args.output_buffer),
+                      args.size);
+    args.size = 0;
+    return true;
+}
+
+/// The loaded map's data at a file offset, read from the map file that holds it (the secondary maps'
+/// files lie behind the loaded map's, as the game's reads are served): only when that file holds all
+/// `size` bytes, which are then read whole.
+std::optional<std::vector<std::byte>> read_from_map_files(std::uint32_t file_offset, std::uint32_t size) noexcept {
+    try {
+        std::filesystem::path file;
+        std::uint64_t offset;
+        {
+            std::lock_guard lock(state_mutex());
+            const std::optional<MapFileOffset> found = map_file_at(importing_state(), file_offset);
+            if(!found || found->offset + size > found->map->file_size) {
+                return std::nullopt;
+            }
+            file = found->map->file_path;
+            offset = found->offset;
+        }
+        std::vector<std::byte> bytes(size);
+        if(read_file_bytes(file, offset, bytes.data(), size) != size) {
+            return std::nullopt;
+        }
+        return bytes;
+    }
+    catch(...) {
+        // A file that cannot be read now, or no memory for its bytes: they are not read.
+        return std::nullopt;
+    }
 }
 
 /// Puts the secondary maps' model data behind the loaded map's, into the room that
@@ -280,6 +338,7 @@ void set_up_tag_data_importing() {
     Event::EventHandler<Event::MapFileLoadEvent>::add_listener_const(on_map_file_load, Event::EVENT_PRIORITY_DEFAULT);
     Event::EventHandler<Event::MapFileDataReadEvent>::add_listener(on_read_map_file_data,
                                                                    Event::EVENT_PRIORITY_DEFAULT);
+    Engine::set_loaded_map_data_reader(read_from_map_files);
     using HookFunction = void (*)();
     const std::pair<const char *, HookFunction> hooks[] = {{"model_data_buffer_alloc", on_model_data_buffer_alloc_asm},
                                                            {"tag_data_read_done", [] { on_tag_data_read_done(); }}};

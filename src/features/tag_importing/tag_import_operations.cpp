@@ -166,14 +166,16 @@ void check_copyable(const TagSource &source, const char *operation) {
     }
 }
 
-/// A sound's permutations name their owner: a sound's copy owns its own.
-void make_permutations_owned_by(const Tag &sound) {
+/// A sound's permutations name their owner: a sound's copy owns its own. The copy lies in the virtual tag
+/// data, which the copy walk has just written from a checked tree.
+void make_permutations_owned_by(const VirtualTagData &virtual_tag_data, const Tag &sound) {
     using namespace Engine::TagDefinitions;
-    if(sound.primary_class != Engine::TAG_CLASS_SOUND) {
-        return;
-    }
-    for(SoundPitchRange &pitch_range : elements_of(reinterpret_cast<Sound *>(sound.data)->pitch_ranges)) {
-        for(SoundPermutation &permutation : elements_of(pitch_range.permutations)) {
+    const Engine::TagDataSpaces copied(Engine::TagDataView::in_memory(virtual_tag_data.data.get(), virtual_tag_data.data_size));
+    const auto root = Engine::tag_root_of<Sound>(copied, &sound, Engine::TAG_CLASS_SOUND);
+    const auto pitch_ranges = root ? Engine::block_elements(copied, root->pitch_ranges) : std::nullopt;
+    for(SoundPitchRange &pitch_range : pitch_ranges.value_or(std::span<SoundPitchRange>())) {
+        for(SoundPermutation &permutation : Engine::block_elements(copied, pitch_range.permutations).value_or(
+                std::span<SoundPermutation>())) {
             permutation.sound_tag_handle_0 = sound.handle;
         }
     }
@@ -466,7 +468,7 @@ ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
         copy.path = virtual_tag_data.append_text(path);
         Tag &appended = virtual_tag_data.append_tag(copy);
         copy_handle = appended.handle;
-        make_permutations_owned_by(appended);
+        make_permutations_owned_by(virtual_tag_data, appended);
         std::vector<ResourceHandle> &copies = cache.tag_copies[origin.handle];
         copies.push_back(copy_handle);
     }
@@ -521,7 +523,7 @@ void reload_tag_data(ResourceHandle handle) {
         return place;
     });
     if(copy) {
-        make_permutations_owned_by(destination);
+        make_permutations_owned_by(*state.virtual_tag_data, destination);
     }
 }
 
