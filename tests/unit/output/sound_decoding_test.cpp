@@ -21,8 +21,8 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/decoded_pcm_size.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/sse2_paths.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
