@@ -40,8 +40,8 @@ constexpr std::uintmax_t large_map_size = 402653184;
 
 bool map_textures_preload_pending = false;
 
-/// Read when the feature is on and kept; the threshold is the fixed size above (what the key should
-/// set, and in which unit, is open).
+/// The setting "preload_map_textures.min_map_size", read when the feature is on and kept, but not applied:
+/// a map is preloaded when it is larger than the fixed size above, whatever the setting says.
 std::optional<std::uint32_t> map_textures_preload_min_map_size;
 
 void check_map_size_for_preloading(const Event::MapFileLoadEvent &event) {

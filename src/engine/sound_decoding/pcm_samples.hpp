@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/processor_features.hpp"
+#include "engine/sound_decoding/sse2_paths.hpp"
 
 namespace Gantrel::Pcm {
 
@@ -115,13 +115,15 @@ __attribute__((target("sse2"), noinline)) inline std::byte *stereo_with_sse2(con
 
 /// The samples of `frames` frames of `channel_count` channels (one array of floats each) as 24-bit
 /// integers, channels interleaved, into `out`, which has room for one byte more than they take; returns
-/// where they end. The same samples as float_to_int gives, two at a time where the processor has SSE2.
+/// where they end. The same samples as float_to_int gives, two at a time on the SSE2 path
+/// (sse2_paths.hpp).
 inline std::byte *interleave_24_bits(const float *const *channels, unsigned channel_count, std::size_t frames,
                                      std::byte *out) noexcept {
-    if(Vornelt::Processor::has_sse2 && channel_count == 1) {
+    const bool sse2 = sound_decoding_uses_sse2();
+    if(sse2 && channel_count == 1) {
         return Interleaving::mono_with_sse2(channels[0], frames, out);
     }
-    if(Vornelt::Processor::has_sse2 && channel_count == 2) {
+    if(sse2 && channel_count == 2) {
         return Interleaving::stereo_with_sse2(channels[0], channels[1], frames, out);
     }
     for(std::size_t frame = 0; frame < frames; frame++) {

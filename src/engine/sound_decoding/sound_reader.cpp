@@ -9,8 +9,8 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "core/processor_features.hpp"
 #include "engine/sound_decoding/decoded_pcm_size.hpp"
+#include "engine/sound_decoding/sse2_paths.hpp"
 
 namespace Gantrel {
 
@@ -369,7 +369,7 @@ __attribute__((target("sse2"), noinline)) void decode_adpcm_lanes(const std::byt
 /// Decodes `count` blocks of one channel, or block pairs of two, into `out`.
 void decode_adpcm_run(const std::byte *input, std::size_t count, unsigned channel_count, std::byte *out) {
     const std::size_t output_block_size = adpcm_samples_per_block * 2 * channel_count;
-    if(Vornelt::Processor::has_sse2) {
+    if(sound_decoding_uses_sse2()) {
         const std::size_t group = sse2_lanes / channel_count;
         for(; count >= group; count -= group) {
             if(channel_count == 2) {

@@ -21,8 +21,9 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/decoded_pcm_size.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
+#include "engine/sound_decoding/sse2_paths.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -36,6 +37,16 @@ using Bytes = std::vector<std::byte>;
 using VorneltTest::runtime_error_of;
 
 const std::filesystem::path sound_files = VORNELT_SOUND_FILES;
+
+/// Runs `check` on each path of the decoders: the SSE2 path (where the processor has it) and the plain one.
+void on_each_path(const std::function<void()> &check) {
+    for(const bool sse2 : {true, false}) {
+        SCOPED_TRACE(sse2 ? "on the SSE2 path" : "on the plain path");
+        Gantrel::select_sound_decoding_sse2(sse2);
+        check();
+    }
+    Gantrel::select_sound_decoding_sse2(true);
+}
 
 Bytes bytes_of(std::initializer_list<int> values) {
     Bytes bytes;
@@ -162,19 +173,21 @@ TEST(XboxAdpcmDecoding, StereoPairsTheBlocksAndIgnoresAHalfPair) {
 }
 
 TEST(XboxAdpcmDecoding, RandomStreamsMatchTheReferenceSampleForSample) {
-    std::mt19937 random(8105);
-    for(unsigned channels : {1u, 2u}) {
-        Bytes data(36 * channels * 41); // an odd count of mono blocks too
-        for(auto &byte : data) {
-            byte = static_cast<std::byte>(random());
+    on_each_path([] {
+        std::mt19937 random(8105);
+        for(unsigned channels : {1u, 2u}) {
+            Bytes data(36 * channels * 41); // an odd count of mono blocks too
+            for(auto &byte : data) {
+                byte = static_cast<std::byte>(random());
+            }
+            // Step indices in and beyond the table (in stereo every other of these bytes is a code byte).
+            for(std::size_t at = 2; at < data.size(); at += 36) {
+                data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
+            }
+            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+                << channels << " channels";
         }
-        // Step indices in and beyond the table (in stereo every other of these bytes is a code byte).
-        for(std::size_t at = 2; at < data.size(); at += 36) {
-            data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
-        }
-        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
-            << channels << " channels";
-    }
+    });
 }
 
 TEST(XboxAdpcmDecoding, AnEncodedToneComesBackInItsChannels) {
@@ -233,18 +246,20 @@ void expect_same_sound(const DecodedSound &sound, const DecodedSound &expected) 
 }
 
 TEST(XboxAdpcmDecoding, EveryCountOfBlocksMatchesTheReference) {
-    // Blocks are decoded several at a time where the processor allows, the rest one or two at a time:
-    // every count of blocks and of block pairs up to a few groups, and a long stream.
-    unsigned seed = 100;
-    for(unsigned channels : {1u, 2u}) {
-        for(std::size_t blocks = 1; blocks <= 41; blocks += blocks < 20 ? 1 : 21) {
-            const Bytes data = random_adpcm(36 * channels * blocks, ++seed);
-            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
-                << blocks << " blocks in " << channels << " channels";
+    // Blocks are decoded several at a time on the SSE2 path, the rest one or two at a time: every count
+    // of blocks and of block pairs up to a few groups, and a long stream.
+    on_each_path([] {
+        unsigned seed = 100;
+        for(unsigned channels : {1u, 2u}) {
+            for(std::size_t blocks = 1; blocks <= 41; blocks += blocks < 20 ? 1 : 21) {
+                const Bytes data = random_adpcm(36 * channels * blocks, ++seed);
+                EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+                    << blocks << " blocks in " << channels << " channels";
+            }
+            const Bytes data = random_adpcm(36 * channels * 1000, ++seed);
+            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels;
         }
-        const Bytes data = random_adpcm(36 * channels * 1000, ++seed);
-        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels;
-    }
+    });
 }
 
 TEST(XboxAdpcmDecoding, ARecordDecodedIntoAgainHoldsOnlyTheNewSound) {
@@ -408,28 +423,30 @@ TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
     while(values.size() < 301) {
         values.push_back(anywhere(random));
     }
-    for(unsigned channel_count : {1u, 2u, 3u}) {
-        for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
-            std::vector<std::vector<float>> channels(channel_count);
-            std::vector<const float *> pointers;
-            std::vector<std::int32_t> expected;
-            for(std::size_t frame = 0; frame < frames; frame++) {
-                for(unsigned channel = 0; channel < channel_count; channel++) {
-                    const float value = values[(frame * channel_count + channel) % values.size()];
-                    channels[channel].push_back(value);
-                    expected.push_back(to_24_bits(value));
+    on_each_path([&] {
+        for(unsigned channel_count : {1u, 2u, 3u}) {
+            for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
+                std::vector<std::vector<float>> channels(channel_count);
+                std::vector<const float *> pointers;
+                std::vector<std::int32_t> expected;
+                for(std::size_t frame = 0; frame < frames; frame++) {
+                    for(unsigned channel = 0; channel < channel_count; channel++) {
+                        const float value = values[(frame * channel_count + channel) % values.size()];
+                        channels[channel].push_back(value);
+                        expected.push_back(to_24_bits(value));
+                    }
                 }
+                for(const auto &channel : channels) {
+                    pointers.push_back(channel.data());
+                }
+                Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
+                std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
+                EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
+                out.pop_back();
+                EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
             }
-            for(const auto &channel : channels) {
-                pointers.push_back(channel.data());
-            }
-            Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
-            std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
-            EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
-            out.pop_back();
-            EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
         }
-    }
+    });
 }
 
 // --- The vorbisfile callbacks ---------------------------------------------------------------------
@@ -618,11 +635,13 @@ void for_each_decodable_file(const std::function<void(const SoundFile &, const B
 }
 
 TEST(OggVorbisDecoding, EveryLinkDecodesToVorbisfilesSamplesExactlyAtTwentyFourBits) {
-    for_each_decodable_file([](const SoundFile &file, const Bytes &data, const DecodedSound &sound) {
-        EXPECT_EQ(sound.pcm.size(), std::size_t{file.frames} * file.channels * 3);
-        EXPECT_EQ(sound.sample_rate, file.rate);
-        EXPECT_EQ(sound.channel_count, file.channels);
-        expect_exactly_as_vorbisfile(sound, data, file.name);
+    on_each_path([] {
+        for_each_decodable_file([](const SoundFile &file, const Bytes &data, const DecodedSound &sound) {
+            EXPECT_EQ(sound.pcm.size(), std::size_t{file.frames} * file.channels * 3);
+            EXPECT_EQ(sound.sample_rate, file.rate);
+            EXPECT_EQ(sound.channel_count, file.channels);
+            expect_exactly_as_vorbisfile(sound, data, file.name);
+        });
     });
 }
 

@@ -3,7 +3,7 @@
 // The native functions here raise Lua errors, which longjmp: no object with a destructor is alive at
 // any Lua call. The event system's text conversions, which build std::string, run in small helpers
 // that copy their result into buffers on the native stack.
-#include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/lua/events/lua_event_subscription.hpp"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_event_dispatch.hpp"
+#include "plugins/lua/events/lua_event_dispatch.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 
 namespace Vornelt::Plugins {
@@ -157,22 +157,15 @@ int add_lua_event_listener(lua_State *state, const char *name, Event::EventPrior
         lua_pushvalue(state, -1);
         lua_setfield(state, -3, text);
     }
-    const std::size_t event = lua_event_index(name);
-    PluginStateData *data = plugin_state_data(state);
-    if(data != nullptr && event < lua_event_count && data->listener_tables[event][priority] == LUA_NOREF) {
-        lua_pushvalue(state, -1); // kept aside for the passes
-        data->listener_tables[event][priority] = luaL_ref(state, LUA_REGISTRYINDEX);
-    }
     // The counter moves only once nothing can fail any more but memory.
     const std::uint32_t id = ++last_listener_id;
     lua_pushfstring(state, "%I", static_cast<lua_Integer>(id));
     lua_pushvalue(state, 1);
     lua_settable(state, -3);
-    lua_pop(state, 2);
-    if(data != nullptr) {
-        data->listeners.note_changed(state, event, priority);
-        data->listeners.note_added(event, priority);
+    if(LuaListenerCensus *census = lua_listener_census(state)) {
+        census->note_subscribed(state, lua_event_index(name), priority, -1);
     }
+    lua_pop(state, 2);
 
     lua_createtable(state, 0, 4);
     lua_pushinteger(state, id);
@@ -215,15 +208,9 @@ void remove_lua_event_listener(lua_State *state, const char *name) {
     lua_pushnil(state);
     lua_settable(state, -3);
     lua_pop(state, 5);
-    LuaListenerCensus *census = lua_listener_census(state);
-    if(census != nullptr && priority >= Event::EVENT_PRIORITY_LOWEST && priority <= Event::EVENT_PRIORITY_HIGHEST) {
-        const std::size_t event = lua_event_index(name);
-        const auto value = static_cast<Event::EventPriority>(priority);
-        // Even a key that was not there may have made the table grow, and reorder its traversal.
-        census->note_changed(state, event, value);
-        if(found) {
-            census->note_removed(event, value);
-        }
+    if(LuaListenerCensus *census = lua_listener_census(state);
+       census != nullptr && priority >= Event::EVENT_PRIORITY_LOWEST && priority <= Event::EVENT_PRIORITY_HIGHEST) {
+        census->note_removed(state, lua_event_index(name), static_cast<Event::EventPriority>(priority), found);
     }
 }
 
@@ -265,13 +252,8 @@ int lua_event_remove_all_listeners(lua_State *state, const LuaEvent &event) {
     lua_newtable(state);
     lua_setfield(state, -2, event.name);
     lua_pop(state, 2);
-    if(PluginStateData *data = plugin_state_data(state)) {
-        data->listeners.note_all_changed(state, event.index);
-        data->listeners.note_all_removed(event.index);
-        for(int &table : data->listener_tables[event.index]) {
-            luaL_unref(state, LUA_REGISTRYINDEX, table);
-            table = LUA_NOREF;
-        }
+    if(LuaListenerCensus *census = lua_listener_census(state)) {
+        census->note_all_removed(state, event.index);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The Lua event dispatch: the passes of the native listeners, the calls of the Lua listeners, the
 // records under dispatch that `cancel` may reach.
-#include "plugins/lua/lua_event_dispatch.hpp"
+#include "plugins/lua/events/lua_event_dispatch.hpp"
 
 #include <array>
 #include <atomic>
@@ -8,17 +8,15 @@
 #include <cstring>
 #include <exception>
 #include <string>
-#include <typeinfo>
 
 #include <vornelt/logger.hpp>
-#include <vornelt/plugins/dll_plugin.hpp>
 #include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
 
 #include "plugins/lua/engine/meta_object_scope.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_event_subscription.hpp"
+#include "plugins/lua/events/lua_event_subscription.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/plugin_call.hpp"
 #include "plugins/plugin_list.hpp"
@@ -61,36 +59,18 @@ void log_line(Logger::LoggerStream &stream, fmt::format_string<Args...> format, 
     }
 }
 
-/// Logs a listener's error, given its text.
-void log_listener_error(const char *name, const std::string &text) noexcept {
-    log_line(logger.error, "Error in event listener in events.{}: {}.", name, text);
-}
-
 /// Logs the error value on top of the stack as a listener's error.
 void log_listener_error(lua_State *state, const char *name) noexcept {
     try {
-        log_listener_error(name, lua_error_text(state, -1));
+        log_line(logger.error, "Error in event listener in events.{}: {}.", name, lua_error_text(state, -1));
     }
     catch(...) {
     }
 }
 
-/// The plugin as a Lua plugin, or null. The plugins that the framework makes are of the two kinds
-/// themselves, which their dynamic types tell at less cost than a cast; a pass asks this of every plugin.
+/// The plugin as a Lua plugin, or null; a pass asks this of every plugin.
 LuaPlugin *as_lua_plugin(Plugin *plugin) noexcept {
-    if(plugin == nullptr) {
-        return nullptr;
-    }
-    // The same type has the same type_info in this module: comparing addresses spares the call that
-    // compares names. A type from elsewhere is left to the cast.
-    const std::type_info *type = &typeid(*plugin);
-    if(type == &typeid(LuaPlugin)) {
-        return static_cast<LuaPlugin *>(plugin);
-    }
-    if(type == &typeid(DLLPlugin)) {
-        return nullptr;
-    }
-    return dynamic_cast<LuaPlugin *>(plugin);
+    return plugin != nullptr && plugin->kind() == PluginKind::lua ? static_cast<LuaPlugin *>(plugin) : nullptr;
 }
 
 struct ListenersCall {
@@ -106,16 +86,16 @@ int run_listeners_protected(lua_State *state) {
 }
 
 /// Pushes the table of the listener registry that holds the event's listeners at the priority: the one
-/// that the state keeps aside for it, or else what the registry holds there, found step by step (the
+/// that the census keeps aside for it, or else what the registry holds there, found step by step (the
 /// registry table, events, events[name], then the entry under the priority's text, each pushed as far
 /// as they are tables). The result is the type of that entry; LUA_TNONE when one of the steps before
-/// it is no table.
+/// it is no table. [-0, +(1..4), m]
 int push_priority_listeners(lua_State *state, const PluginStateData *data, std::size_t event, const char *name,
                             Event::EventPriority priority) {
-    if(data != nullptr && event < lua_event_count && priority >= Event::EVENT_PRIORITY_LOWEST &&
-       priority <= Event::EVENT_PRIORITY_HIGHEST && !data->listeners.registry_exposed() &&
-       data->listener_tables[event][priority] != LUA_NOREF) {
-        return lua_rawgeti(state, LUA_REGISTRYINDEX, data->listener_tables[event][priority]);
+    if(data != nullptr) {
+        if(const int table = data->listeners.priority_table(event, priority); table != LUA_NOREF) {
+            return lua_rawgeti(state, LUA_REGISTRYINDEX, table);
+        }
     }
     if(!lua_push_registry_table(state) || lua_getfield(state, -1, "events") != LUA_TTABLE ||
        lua_getfield(state, -1, name) != LUA_TTABLE) {
@@ -129,6 +109,7 @@ int push_priority_listeners(lua_State *state, const PluginStateData *data, std::
 int walk_listener_functions(lua_State *state, const PluginStateData *data, std::size_t event, const char *name,
                             Event::EventPriority priority) {
     const int top = lua_gettop(state);
+    luaL_checkstack(state, 6, "too many event listeners"); // the tables and the traversal's key and value
     const int type = push_priority_listeners(state, data, event, name, priority);
     if(type != LUA_TTABLE) {
         if(type != LUA_TNIL && type != LUA_TNONE) {
@@ -144,12 +125,8 @@ int walk_listener_functions(lua_State *state, const PluginStateData *data, std::
     lua_pushnil(state);
     while(lua_next(state, listeners) != 0) {
         if(lua_type(state, -1) == LUA_TFUNCTION) {
-            // Lua gives a native function room for 20 values, of which a pass holds at most eight before
-            // the first function (its tables, a scoped proxy, the traversal's key and value); more room
-            // is asked for as the listeners come, eight at a time, with two for a call.
-            if(count % 8 == 0 && count > 0) {
-                luaL_checkstack(state, 10, "too many event listeners");
-            }
+            // Room for the next key and value, and at the end for a call (the function and its argument).
+            luaL_checkstack(state, 3, "too many event listeners");
             count++;
             lua_insert(state, -2); // kept below the key, which the traversal goes on from
         }
@@ -226,11 +203,12 @@ int push_listener_functions(lua_State *state, PluginStateData *data, std::size_t
     }
     const LuaListenerCensus::FoundFunctions found = census->found_functions(event, priority);
     if(found.count == 1) {
+        luaL_checkstack(state, 3, "too many event listeners"); // the function, and its call
         lua_rawgeti(state, LUA_REGISTRYINDEX, found.reference);
         return 1;
     }
     if(found.count > 1) {
-        luaL_checkstack(state, found.count + 3, "too many event listeners");
+        luaL_checkstack(state, found.count + 3, "too many event listeners"); // and the sequence
         const int sequence = lua_gettop(state) + 1;
         lua_rawgeti(state, LUA_REGISTRYINDEX, found.reference);
         for(int function = 1; function <= found.count; function++) {
@@ -248,23 +226,11 @@ int push_listener_functions(lua_State *state, PluginStateData *data, std::size_t
 }
 
 /// Calls the `count` functions on top of the stack in turn, each with the value at `event_index` (an
-/// absolute index below them), and pops them. A listener's error is logged and the next one runs. With
-/// `last_running`, the last one runs without a protected call of its own, for a caller whose protected
-/// call ends with it anyway: `*last_running` is true while it runs, and its error ends that call.
+/// absolute index below them), and pops them. A listener's error is logged and the next one runs.
 [[gnu::always_inline]] inline void call_listener_functions(lua_State *state, int count, int event_index,
-                                                           const char *name, bool *last_running) {
+                                                           const char *name) {
     const int first = lua_gettop(state) - count + 1;
-    const int last = first + count - 1;
-    for(int function = first; function <= last; function++) {
-        if(function == last && last_running != nullptr) {
-            // The last function is on top (each call before it left the stack as it found it): it is
-            // called where it stands.
-            lua_pushvalue(state, event_index);
-            *last_running = true;
-            lua_call(state, 1, 0);
-            *last_running = false;
-            break;
-        }
+    for(int function = first; function < first + count; function++) {
         lua_pushvalue(state, function);
         lua_pushvalue(state, event_index);
         if(lua_pcall(state, 1, 0, 0) != LUA_OK) {
@@ -307,9 +273,10 @@ int run_lua_pass(lua_State *state) {
     const int event_table = lua_gettop(state);
     // The proxies that address the record itself are held aside and scoped: whatever a listener does to
     // `args`, once the pass is over neither they nor the proxies of their members handed out meanwhile
-    // reach the record. Their scopes end after the last listener, which therefore runs protected as well.
+    // reach the record.
     int scoped = 0;
     for(const char *const *key = event.dispatch_scoped_arguments; *key != nullptr; key++) {
+        luaL_checkstack(state, 2, "too many event arguments"); // the proxy, and args on the way to it
         lua_getfield(state, event_table, "args");
         lua_getfield(state, -1, *key);
         lua_remove(state, -2);
@@ -317,7 +284,7 @@ int run_lua_pass(lua_State *state) {
         scoped++;
     }
     const int count = push_listener_functions(state, pass.state_data, event.index, event.name, pass.priority);
-    call_listener_functions(state, count, event_table, event.name, scoped == 0 ? &pass.last_listener_running : nullptr);
+    call_listener_functions(state, count, event_table, event.name);
     for(int i = 0; i < scoped; i++) {
         lua_end_meta_object_scope(state, -1);
         lua_pop(state, 1);
@@ -331,7 +298,7 @@ void run_lua_listeners(lua_State *state, std::size_t event, const char *name, Ev
                        int event_index) {
     event_index = lua_absindex(state, event_index);
     const int count = push_listener_functions(state, plugin_state_data(state), event, name, priority);
-    call_listener_functions(state, count, event_index, name, nullptr);
+    call_listener_functions(state, count, event_index, name);
 }
 
 void call_events_by_priority(lua_State *state, std::string event_name, Event::EventPriority priority,
@@ -374,15 +341,8 @@ void dispatch_to_lua_plugins(void *record, LuaPass &pass) noexcept {
             }
             RecordUnderDispatch under_dispatch(*state_data, record, event);
             pass.state_data = state_data;
-            pass.last_listener_running = false;
             std::string error;
-            if(call_protected(state, run_lua_pass, &pass, 0, 0, &error)) {
-                continue;
-            }
-            if(pass.last_listener_running) {
-                log_listener_error(event.name, error);
-            }
-            else {
+            if(!call_protected(state, run_lua_pass, &pass, 0, 0, &error)) {
                 log_line(logger.error, "Could not call the Lua listeners of events.{} in plugin {}: {}", event.name,
                          plugin->filename(), error);
             }

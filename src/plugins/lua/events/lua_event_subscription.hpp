@@ -8,7 +8,7 @@
 
 #include <vornelt/event/event.hpp>
 
-#include "plugins/lua/lua_event_list.hpp"
+#include "plugins/lua/events/lua_event_list.hpp"
 
 namespace Vornelt::Plugins {
 

@@ -17,7 +17,7 @@
 #include <vornelt/event/event.hpp>
 
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_event_list.hpp"
+#include "plugins/lua/events/lua_event_list.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -41,9 +41,6 @@ struct LuaPass {
     void (*push_table)(lua_State *state, const LuaPass &pass);
     /// What is kept beside the state that the pass runs in now.
     PluginStateData *state_data = nullptr;
-    /// Whether the state's last listener of the pass runs now, without a protected call of its own: an
-    /// error that ends the pass meanwhile is that listener's.
-    bool last_listener_running = false;
 };
 
 /// Runs the pass in the state of every Lua plugin whose census has listeners of the pass's event at its

@@ -1,4 +1,4 @@
-#include "plugins/lua/lua_event_arguments.hpp"
+#include "plugins/lua/events/lua_event_arguments.hpp"
 
 #include <vornelt/plugins/lua_engine_objects.hpp>
 #include <vornelt/plugins/lua_tag_bindings.hpp>
