@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,7 +35,8 @@ constexpr std::uintptr_t tag_data_address = TagDataCheck::tag_data_address;
 constexpr std::uint32_t no_root = 0xFFFFFFFF;
 constexpr std::uint32_t no_position = 0xFFFFFFFF;
 // A sound whose data lies in the game's resource files keeps the handle of its promotion sound here.
-constexpr std::uint32_t sound_promotion_handle = 0x7C;
+constexpr std::uint32_t sound_promotion_handle = offsetof(Engine::TagDefinitions::Sound, promotion_sound) +
+                                                 offsetof(Engine::TagDependency, tag_handle);
 
 constexpr std::array unsupported_classes = {Engine::TAG_CLASS_GLOBALS, Engine::TAG_CLASS_HUD_GLOBALS,
                                             Engine::TAG_CLASS_METER, Engine::TAG_CLASS_SCENARIO_STRUCTURE_BSP,
