@@ -13,6 +13,16 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_SOURCE_D
 if(NOT EXISTS "${VORNELT_LUA_SOURCE_DIR}/lobject.h")
     message(FATAL_ERROR "No Lua sources in ${VORNELT_LUA_SOURCE_DIR}: run scripts/bootstrap")
 endif()
+# Both the headers that the framework compiles against and the sources whose private headers the meta
+# objects read are of the one release whose tables those read.
+include(LuaRelease)
+vornelt_require_lua_release("${VORNELT_LUA_SOURCE_DIR}/lua.h")
+get_target_property(lua_include_directories Lua::lua INTERFACE_INCLUDE_DIRECTORIES)
+foreach(directory IN LISTS lua_include_directories)
+    if(EXISTS "${directory}/lua.h")
+        vornelt_require_lua_release("${directory}/lua.h")
+    endif()
+endforeach()
 find_package(fmt 10.1 CONFIG REQUIRED)
 find_package(nlohmann_json 3.11 CONFIG REQUIRED)
 find_package(Ogg CONFIG REQUIRED)

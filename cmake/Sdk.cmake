@@ -6,6 +6,7 @@
 #                            debug files, <file>.debug, with --component debug)
 #   lib/cmake/Vornelt/       the package: find_package(Vornelt) gives the target Vornelt::vornelt
 #   cmake/                   the toolchain file of this build
+#   docs/lua_keys.md         every key that Lua reaches in tag data and engine records, with its kind
 include(CMakePackageConfigHelpers)
 
 install(TARGETS vornelt RUNTIME DESTINATION bin ARCHIVE DESTINATION lib)
@@ -25,6 +26,7 @@ foreach(dependency fmt nlohmann lua5.3)
     install(DIRECTORY "${VORNELT_DEPS_PREFIX}/include/${dependency}" DESTINATION include)
 endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/cmake/toolchain-i686-mingw.cmake" DESTINATION cmake)
+install(FILES "${lua_key_reference}" DESTINATION docs)
 
 set(sdk_package "${CMAKE_BINARY_DIR}/sdk-package")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/VorneltConfig.cmake.in" "${sdk_package}/VorneltConfig.cmake" @ONLY)

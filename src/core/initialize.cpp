@@ -16,6 +16,7 @@
 #include "core/commands_set_up.hpp"
 #include "core/side.hpp"
 #include "engine/game_console.hpp"
+#include "engine/loaded_map_header.hpp"
 #include "event/event_set_up.hpp"
 #include "features/features.hpp"
 #include "plugins/plugin_manager.hpp"
@@ -80,6 +81,7 @@ void set_up_framework() {
         std::exit(1);
     }
     Engine::connect_game_console();
+    Engine::connect_loaded_map_header();
 
     Event::set_up_events();
     set_up_feature(echo_message_command);

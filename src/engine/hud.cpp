@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/signature_access.hpp"
-#include "engine/tag_block.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
 
@@ -19,19 +19,16 @@ struct SpriteOfBitmap {
     const TagDefinitions::BitmapData *bitmap_data;
 };
 
-/// The element of an index of a block of a bitmap: `invalid_index` when the index is not below the count,
+/// The element of an index of a block of a bitmap: `past_count` when the index is not below the count,
 /// `outside` when the elements do not lie in the tag data.
 template <typename T>
 const T &bitmap_element(const TagDataSpaces &tag_data, const TagReflexive<T> &block, std::size_t index,
-                        const char *invalid_index, const char *outside) {
-    if(index >= block.count) {
-        throw std::runtime_error(invalid_index);
+                        const char *past_count, const char *outside) {
+    const Reached<T> element = block_element(tag_data, block, index);
+    if(!element) {
+        throw std::runtime_error(element.refusal() == MapDataRefusal::past_count ? past_count : outside);
     }
-    const auto elements = block_elements(tag_data, block);
-    if(!elements) {
-        throw std::runtime_error(outside);
-    }
-    return (*elements)[index];
+    return *element;
 }
 
 SpriteOfBitmap find_sprite(const TagDefinitions::Bitmap *bitmap, std::size_t sequence_index, std::size_t sprite_index) {

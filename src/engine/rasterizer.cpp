@@ -1,6 +1,9 @@
 #include <vornelt/engine/rasterizer.hpp>
 
+#include <cstdint>
 #include <stdexcept>
+
+#include <vornelt/engine/game_state.hpp>
 
 #include "engine/signature_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
@@ -28,6 +31,33 @@ std::byte *required_location(const Memory::Signature *signature, const char *mis
         throw std::runtime_error(missing);
     }
     return signature->data();
+}
+
+/// An entry of the game's texture cache: its id, the bitmap data that its texture was made for, and the
+/// texture.
+struct TextureCacheEntry {
+    std::uint16_t id;
+    std::uint8_t unread_02[2];
+    const TagDefinitions::BitmapData *bitmap;
+    IDirect3DBaseTexture9 *texture;
+};
+static_assert(sizeof(TextureCacheEntry) == 12);
+
+/// The texture that the game's texture cache made for a bitmap: the one of the entry that the bitmap's
+/// cache id names, when that entry was made for this bitmap; null when there is none. Throws
+/// std::runtime_error "Could not find signature for texture cache" where the game has no cache.
+IDirect3DBaseTexture9 *texture_made_for(const TagDefinitions::BitmapData &bitmap) {
+    static PointedValue cache_address("texture_cache_address");
+    const auto *cache = reinterpret_cast<const GameTable<TextureCacheEntry> *>(cache_address.get());
+    if(cache == nullptr) {
+        throw std::runtime_error("Could not find signature for texture cache");
+    }
+    const ResourceHandle id{bitmap.texture_cache_id};
+    if(id.index() >= cache->element_bound) {
+        return nullptr;
+    }
+    const TextureCacheEntry &entry = cache->first_element[id.index()];
+    return entry.id == id.id() && entry.bitmap == &bitmap ? entry.texture : nullptr;
 }
 
 } // namespace
@@ -61,10 +91,16 @@ void set_bitmap_texture(IDirect3DDevice9 *device, std::uint32_t stage, TagDefini
     if(bitmap == nullptr) {
         throw std::runtime_error("Invalid bitmap data");
     }
+    // The cache id and the texture come from the map file with the rest of the bitmap data: the game's
+    // cache, not the bitmap, tells which texture the game made for it. A bitmap whose cache id names
+    // none is not in video memory, whatever its words say, and is loaded like any other.
+    if(bitmap->texture_cache_id != not_in_video_memory && texture_made_for(*bitmap) == nullptr) {
+        bitmap->texture_cache_id = not_in_video_memory;
+    }
     if(bitmap->texture_cache_id == not_in_video_memory) {
         load_bitmap(bitmap, true, true);
     }
-    device->SetTexture(stage, reinterpret_cast<IDirect3DBaseTexture9 *>(static_cast<std::uintptr_t>(bitmap->texture)));
+    device->SetTexture(stage, texture_made_for(*bitmap));
 }
 
 RenderTarget *get_render_target(std::uint32_t index) {

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "engine/loaded_map_data.hpp"
 #include "engine/signature_access.hpp"
-#include "engine/tag_block.hpp"
+#include "engine/sound_decoding/decoded_pcm_size.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/user_interface_asm.hpp"
-#include "output/xbox_adpcm_size.hpp"
+#include "memory/readable_memory.hpp"
 
 namespace Vornelt::Engine {
 
@@ -50,8 +55,23 @@ std::int64_t pcm_milliseconds(std::size_t pcm_bytes, std::uint32_t bits_per_samp
     return static_cast<std::int64_t>((milli_bytes + bytes_per_second - 1) / bytes_per_second);
 }
 
-std::int64_t pcm_milliseconds(const Gantrel::DecodedSound &decoded, std::uint32_t channels) {
-    return pcm_milliseconds(decoded.pcm.size(), decoded.bits_per_sample, channels, decoded.sample_rate);
+/// The samples of a permutation that must be read to be measured: where the game holds them, when all
+/// of them lie in memory that can be read (the pointer comes from the map file as well when the game took
+/// it for loaded), else from the map file (`from_file` holds them then); none when neither has them. A
+/// sound's samples that lie in the game's resource files are never the map file's.
+const std::byte *readable_samples(const SoundPermutation &permutation,
+                                  std::optional<std::vector<std::byte>> &from_file) {
+    const auto *loaded = reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation.samples_pointer));
+    const TagDataOffset &samples = permutation.samples;
+    if(Memory::memory_is_readable(loaded, samples.size)) {
+        return loaded;
+    }
+    constexpr std::uint32_t in_resource_files = 1;
+    if(samples.external == in_resource_files) {
+        return nullptr;
+    }
+    from_file = read_loaded_map_data(samples.file_offset, samples.size);
+    return from_file ? from_file->data() : nullptr;
 }
 
 } // namespace
@@ -74,11 +94,14 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
         throw std::runtime_error("Invalid permutation");
     }
     const TagDataSpaces tag_data = loaded_tag_data();
-    const Tag *tag = get_tag(permutation->sound_tag_handle_0);
+    // Only a permutation of the loaded map's tag data is read, from its owner's handle on.
+    if(!tag_data.contains(reinterpret_cast<std::uintptr_t>(permutation), sizeof(SoundPermutation))) {
+        throw std::runtime_error("Invalid permutation");
+    }
     // A sound without a root, or whose root does not lie in the tag data, is no sound to measure.
-    const Sound *owner =
-        tag != nullptr && tag->primary_class == TAG_CLASS_SOUND ? tag_root<Sound>(tag_data, tag) : nullptr;
-    if(owner == nullptr) {
+    const Reached<const Sound> owner =
+        tag_root_of<const Sound>(tag_data, permutation->sound_tag_handle_0, TAG_CLASS_SOUND);
+    if(!owner) {
         throw std::runtime_error("Invalid sound tag in permutation");
     }
     const Sound &sound = *owner;
@@ -107,26 +130,36 @@ std::chrono::milliseconds get_sound_permutation_samples_duration(TagDefinitions:
     default:
         throw std::runtime_error("Invalid sample rate in sound");
     }
-    const auto *samples =
-        reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation->samples_pointer));
-    if(samples == nullptr) {
+    // The game takes any pointer but null for samples it has loaded, and so does the duration; but the
+    // pointer comes from the map file, like everything in the permutation. PCM and ADPCM are measured by
+    // their size alone, and Ogg Vorbis is read only where its samples really are.
+    if(permutation->samples_pointer == 0) {
         throw std::runtime_error("Samples not loaded yet");
     }
     const std::uint32_t size = permutation->samples.size;
+    std::optional<std::vector<std::byte>> read_from_file;
+    const std::byte *ogg_samples = nullptr;
+    if(permutation->format == SoundFormat::SOUND_FORMAT_OGG_VORBIS) {
+        ogg_samples = readable_samples(*permutation, read_from_file);
+        if(ogg_samples == nullptr) {
+            throw std::runtime_error("Samples not loaded yet");
+        }
+    }
     try {
         using Gantrel::SoundReader;
         switch(permutation->format) {
         case SoundFormat::SOUND_FORMAT_OGG_VORBIS:
-            return std::chrono::milliseconds(
-                static_cast<std::int64_t>(std::ceil(SoundReader::ogg_vorbis_samples_duration(samples, size) * 1000)));
+            return std::chrono::milliseconds(static_cast<std::int64_t>(
+                std::ceil(SoundReader::ogg_vorbis_samples_duration(ogg_samples, size) * 1000)));
         case SoundFormat::SOUND_FORMAT_XBOX_ADPCM:
             // Decoded, the samples would be 16 bits each and their count follows from the blocks alone:
             // none needs to be decoded to count them.
             return std::chrono::milliseconds(
                 pcm_milliseconds(Gantrel::xbox_adpcm_pcm_size(size, channels), 16, channels, sample_rate));
         case SoundFormat::SOUND_FORMAT_16_BIT_PCM:
-            return std::chrono::milliseconds(pcm_milliseconds(
-                SoundReader::sound_from_16_bit_pcm_big_endian(samples, size, channels, sample_rate), channels));
+            // Decoding only swaps the bytes of each sample: the PCM is as long as the samples.
+            return std::chrono::milliseconds(
+                pcm_milliseconds(Gantrel::pcm_16_bit_big_endian_pcm_size(size, channels), 16, channels, sample_rate));
         default:
             throw std::runtime_error("Invalid sound format");
         }

@@ -9,15 +9,15 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/game_state_calls.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/vehicle_seat.hpp"
 
 namespace Vornelt::Engine {
 
 namespace {
 
-/// The root structure of a vehicle's tag, after the vehicle has been checked.
-std::uint32_t vehicle_tag_root(ResourceHandle vehicle) {
+/// The tag of a vehicle, after the vehicle has been checked.
+const Tag &vehicle_tag(ResourceHandle vehicle) {
     const BaseObject *object = get_object_table().get_object(vehicle);
     if(object == nullptr) {
         throw std::runtime_error("vehicle object not found");
@@ -29,18 +29,18 @@ std::uint32_t vehicle_tag_root(ResourceHandle vehicle) {
     if(tag == nullptr) {
         throw std::runtime_error("vehicle tag not found");
     }
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
+    return *tag;
 }
 
 /// The seat's label; a seat that does not lie in the tag data makes the tag no vehicle tag.
-bool read_seat_label(std::uint32_t root, std::int64_t seat, SeatLabel &label) {
-    switch(find_vehicle_seat_label(root, seat, loaded_tag_data(), label)) {
-        case SeatLookup::found:
-            return true;
-        case SeatLookup::bad_index:
-            return false;
-        case SeatLookup::bad_tag_data:
-            break;
+bool read_seat_label(const Tag &vehicle, std::int64_t seat, SeatLabel &label) {
+    switch(find_vehicle_seat_label(vehicle, seat, loaded_tag_data(), label)) {
+    case SeatLookup::found:
+        return true;
+    case SeatLookup::bad_index:
+        return false;
+    case SeatLookup::bad_tag_data:
+        break;
     }
     throw std::runtime_error("vehicle tag not found");
 }
@@ -48,9 +48,9 @@ bool read_seat_label(std::uint32_t root, std::int64_t seat, SeatLabel &label) {
 } // namespace
 
 void unit_scripting_enter_vehicle(ResourceHandle unit, ResourceHandle vehicle, std::string seat_label) {
-    std::uint32_t root = vehicle_tag_root(vehicle);
+    const Tag &tag = vehicle_tag(vehicle);
     SeatLabel label;
-    for(std::int64_t index = 0; read_seat_label(root, index, label); index++) {
+    for(std::int64_t index = 0; read_seat_label(tag, index, label); index++) {
         if(seat_label == label) {
             unit_scripting_enter_vehicle_asm(unit.handle, vehicle.handle, seat_label.c_str());
             return;
@@ -61,7 +61,7 @@ void unit_scripting_enter_vehicle(ResourceHandle unit, ResourceHandle vehicle, s
 
 void unit_scripting_enter_vehicle(ResourceHandle unit, ResourceHandle vehicle, std::uint32_t seat_index) {
     SeatLabel label;
-    if(!read_seat_label(vehicle_tag_root(vehicle), seat_index, label)) {
+    if(!read_seat_label(vehicle_tag(vehicle), seat_index, label)) {
         throw std::runtime_error("seat index out of bounds");
     }
     unit_scripting_enter_vehicle_asm(unit.handle, vehicle.handle, label);

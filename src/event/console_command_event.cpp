@@ -9,7 +9,6 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -45,11 +44,8 @@ void EventHandler<ConsoleCommandEvent>::init() {
         return;
     }
 
-    const Memory::Signature *call = Memory::get_signature("execute_console_command_function_call");
-    if(call == nullptr) {
-        throw std::runtime_error("Could not find signature for console command event");
-    }
-    std::byte *site = call->data();
+    std::byte *site =
+        signature_site("execute_console_command_function_call", "Could not find signature for console command event");
     if(Memory::already_hooked(site)) {
         site = follow_call_or_jump(site) + other_mod_hook_distance;
     }

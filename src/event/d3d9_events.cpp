@@ -9,7 +9,6 @@
 
 #include <vornelt/event/d3d9.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/call_records.hpp"
@@ -31,12 +30,10 @@ void install_d3d9_hook(bool &installed, const char *signature_name, const std::s
     if(!install_once(installed) || get_vornelt_side() != 0) {
         return;
     }
-    const Memory::Signature *site = Memory::get_signature(signature_name);
-    if(site == nullptr) {
-        throw std::runtime_error("Could not find signature for " + event_words + " event");
-    }
+    std::byte *const site =
+        signature_site(signature_name, ("Could not find signature for " + event_words + " event").c_str());
     try {
-        Memory::hook_function(site->data(), Memory::HookBeforeFunction(std::function<void()>(before)),
+        Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(before)),
                               std::function<void()>(after), false);
     }
     catch(const std::runtime_error &error) {

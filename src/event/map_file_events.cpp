@@ -11,7 +11,6 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
@@ -83,12 +82,8 @@ void EventHandler<MapFileLoadEvent>::init() {
         return;
     }
     // A shared row: start-up's search has required it.
-    const Memory::Signature *site = Memory::get_signature("map_load_path");
     try {
-        if(site == nullptr) {
-            throw std::runtime_error("Could not find signature for map file load event");
-        }
-        hook_map_file_load(site->data());
+        hook_map_file_load(signature_site("map_load_path", "Could not find signature for map file load event"));
     }
     catch(const std::runtime_error &error) {
         logger.error.logger_stream_print_formatted("failed to initialize map loading event: {}", error.what());
@@ -102,14 +97,12 @@ void EventHandler<MapFileDataReadEvent>::init() {
     if(!install_once(installed)) {
         return;
     }
-    const Memory::Signature *first = Memory::get_signature("read_map_file_data_call_1");
-    const Memory::Signature *second = Memory::get_signature("read_map_file_data_call_2");
-    if(first == nullptr || second == nullptr) {
-        throw std::runtime_error("Could not find signatures for map file data read event");
-    }
+    constexpr const char *missing = "Could not find signatures for map file data read event";
+    std::byte *const first = signature_site("read_map_file_data_call_1", missing);
+    std::byte *const second = signature_site("read_map_file_data_call_2", missing);
     try {
-        for(const Memory::Signature *site : {first, second}) {
-            Memory::hook_function(site->data(),
+        for(std::byte *site : {first, second}) {
+            Memory::hook_function(site,
                                   Memory::HookBeforeFunction(std::function<void()>(map_file_data_read_event_before)),
                                   std::function<void()>(map_file_data_read_event_after), true);
         }

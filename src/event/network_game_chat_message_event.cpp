@@ -11,7 +11,6 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
@@ -52,12 +51,9 @@ void EventHandler<NetworkGameChatMessageEvent>::init() {
         return;
     }
     const bool client = get_vornelt_side() == 0;
-    const Memory::Signature *call = Memory::get_signature(client ? "network_game_client_decode_hud_message_call"
-                                                                 : "network_game_server_decode_hud_message_call");
-    if(call == nullptr) {
-        throw std::runtime_error("Could not find signature for network game chat message event");
-    }
-    std::byte *site = call->data();
+    std::byte *site = signature_site(client ? "network_game_client_decode_hud_message_call"
+                                            : "network_game_server_decode_hud_message_call",
+                                     "Could not find signature for network game chat message event");
     if(Memory::already_hooked(site)) {
         site = follow_call_or_jump(site);
     }

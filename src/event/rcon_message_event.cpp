@@ -10,7 +10,6 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
@@ -66,13 +65,10 @@ void EventHandler<RconMessageEvent>::init() {
     if(!install_once(installed) || get_vornelt_side() != 0) {
         return;
     }
-    const Memory::Signature *site = Memory::get_signature("rcon_message_function_call");
-    if(site == nullptr) {
-        throw std::runtime_error("Could not find signature for rcon message event");
-    }
+    std::byte *const site = signature_site("rcon_message_function_call", "Could not find signature for rcon message event");
     // The routine that the site leads to, whether the game's call or another mod's jump stands there.
-    auto *routine = static_cast<std::byte *>(
-        Memory::follow_32bit_offset(reinterpret_cast<const std::uint32_t *>(site->data() + 1)));
+    auto *routine =
+        static_cast<std::byte *>(Memory::follow_32bit_offset(reinterpret_cast<const std::uint32_t *>(site + 1)));
     try {
         // The cave calls them with no argument of its own: what they read as theirs is its saved EDI.
         const auto before = reinterpret_cast<bool (*)()>(as_cave_call(dispatch_rcon_message_event_before));

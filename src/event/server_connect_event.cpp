@@ -9,7 +9,6 @@
 #include <vornelt/event/server_connect.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
@@ -47,12 +46,10 @@ void EventHandler<ServerConnectEvent>::init() {
     if(!install_once(installed) || get_vornelt_side() != 0) {
         return;
     }
-    const Memory::Signature *site = Memory::get_signature("server_connect_function_call");
-    if(site == nullptr) {
-        throw std::runtime_error("Could not find signature for server connnect event");
-    }
+    std::byte *const site =
+        signature_site("server_connect_function_call", "Could not find signature for server connnect event");
     try {
-        Memory::hook_function(site->data(),
+        Memory::hook_function(site,
                               Memory::HookBeforeFunction(std::function<bool()>(server_connect_event_before)),
                               std::function<void()>(server_connect_event_after), true);
     }

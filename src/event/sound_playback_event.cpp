@@ -4,8 +4,10 @@
 #include "event/sound_playback_event.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -15,7 +17,8 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/side.hpp>
 
-#include "core/unaligned_read.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -29,34 +32,47 @@ namespace {
 using Engine::TagDefinitions::Sound;
 using Engine::TagDefinitions::SoundPermutation;
 
-// What the event reads of a permutation: its name, a zero-padded text at its start, and the handle of
-// its sound tag.
-constexpr std::size_t permutation_name_size = 32;
-constexpr std::size_t permutation_sound_tag = 0x34;
-
-std::string_view permutation_name(const SoundPermutation *permutation) noexcept {
-    if(permutation == nullptr) {
-        return {};
-    }
-    const auto *name = reinterpret_cast<const char *>(permutation);
-    return {name, strnlen(name, permutation_name_size)};
+/// The permutation as it lies in the loaded map's tag data; null when it lies elsewhere.
+const SoundPermutation *permutation_in(const Engine::TagDataSpaces &tag_data,
+                                       const SoundPermutation *permutation) noexcept {
+    return tag_data.structure<const SoundPermutation>(reinterpret_cast<std::uintptr_t>(permutation));
 }
 
-/// The loaded tag of the permutation's sound; null when there is none.
-const Engine::Tag *permutation_sound(const SoundPermutation *permutation) noexcept {
-    if(permutation == nullptr) {
-        return nullptr;
+/// The permutation's name, a zero-padded text at its start; empty for a permutation outside the tag data.
+std::string_view permutation_name(const Engine::TagDataSpaces &tag_data, const SoundPermutation *permutation) noexcept {
+    const SoundPermutation *known = permutation_in(tag_data, permutation);
+    if(known == nullptr) {
+        return {};
     }
-    return Engine::get_tag(read_unaligned<Engine::ResourceHandle>(reinterpret_cast<const std::byte *>(permutation) +
-                                                                   permutation_sound_tag));
+    return {known->name.string, strnlen(known->name.string, sizeof(known->name.string))};
+}
+
+/// The loaded tag of a permutation's sound and its root structure.
+struct PermutationSound {
+    const Engine::Tag *tag;
+    Sound *root;
+};
+
+/// The permutation's sound, when the permutation and the sound's root lie in the tag data; nothing
+/// otherwise.
+std::optional<PermutationSound> permutation_sound(const Engine::TagDataSpaces &tag_data,
+                                                  const SoundPermutation *permutation) noexcept {
+    const SoundPermutation *known = permutation_in(tag_data, permutation);
+    if(known == nullptr) {
+        return std::nullopt;
+    }
+    const Engine::Tag *tag = Engine::get_tag(known->sound_tag_handle_0);
+    const auto root = Engine::tag_root_of<Sound>(tag_data, tag, Engine::TAG_CLASS_NONE);
+    return root ? std::optional(PermutationSound{tag, root.get()}) : std::nullopt;
 }
 
 void log_sound_playback_event(const SoundPlaybackEvent &event) {
-    const Engine::Tag *tag = permutation_sound(event.args.permutation);
-    const auto path = tag != nullptr ? Engine::tag_path(*tag) : std::nullopt;
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+    const auto sound = permutation_sound(tag_data, event.args.permutation);
+    const auto path = sound ? Engine::tag_path(tag_data, *sound->tag) : std::nullopt;
     logger.debug.logger_stream_print_formatted("Sound playback event ({}): sound name: {}, permutation name: {}",
                                                event_time_to_string(event.time), path.value_or(""),
-                                               permutation_name(event.args.permutation));
+                                               permutation_name(tag_data, event.args.permutation));
 }
 
 constexpr DebugToggleDefinition<SoundPlaybackEvent> sound_playback_toggle{
@@ -69,13 +85,14 @@ using SoundPlaybackToggle = DebugToggle<SoundPlaybackEvent, sound_playback_toggl
 bool raise_sound_playback(EventTime time, SoundPermutation *permutation, const char *dispatcher) noexcept {
     bool cancelled = false;
     run_in_game_hook(VORNELT_LISTENER_FAILURE("sound playback"), [&] {
-        const Engine::Tag *tag = permutation_sound(permutation);
-        if(tag == nullptr) {
+        const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+        const auto sound = permutation_sound(tag_data, permutation);
+        if(!sound) {
             logger.debug.logger_stream_print_formatted("Could not find tag for permutation {} in {}",
-                                                       permutation_name(permutation), dispatcher);
+                                                       permutation_name(tag_data, permutation), dispatcher);
             return;
         }
-        SoundPlaybackEvent event(time, {reinterpret_cast<Sound *>(tag->data), permutation});
+        SoundPlaybackEvent event(time, {sound->root, permutation});
         cancelled = dispatch_in_game_hook(VORNELT_LISTENER_FAILURE("sound playback"), event);
     });
     return cancelled;

@@ -11,7 +11,6 @@
 #include <vornelt/event/tick.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -97,12 +96,9 @@ void EventHandler<TickEvent>::init() {
         return;
     }
 
-    static const Memory::Signature *const on_tick = Memory::get_signature("on_tick");
-    if(on_tick == nullptr) {
-        throw std::runtime_error("Could not find signature for tick event");
-    }
+    std::byte *const on_tick = signature_site("on_tick", "Could not find signature for tick event");
     try {
-        install_tick_hooks(on_tick->data());
+        install_tick_hooks(on_tick);
     }
     catch(const std::runtime_error &error) {
         throw std::runtime_error(std::string("failed to initialize tick event: ") + error.what());

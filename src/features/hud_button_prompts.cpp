@@ -24,8 +24,8 @@
 #include <vornelt/event/map_file.hpp>
 #include <vornelt/logger.hpp>
 
-#include "engine/tag_block.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::Features {
@@ -33,7 +33,6 @@ namespace Vornelt::Features {
 namespace {
 
 using Engine::TagDefinitions::Bitmap;
-using Engine::TagDefinitions::HUDGlobalsButtonIcon;
 using Event::HudHoldForActionMessageEvent;
 using Event::HudHoldForActionMessageSlice;
 using Event::HudHoldToActionMessageButton;
@@ -126,47 +125,39 @@ HudButtonIconCacheEntry resolve_icon(const HudHoldToActionMessageButton &button)
         log_icon_data_outside(button, "the HUD globals");
         return entry;
     }
-    if(static_cast<std::uint32_t>(*index) >= hud_globals->button_icons.count) {
+    const auto icon = Engine::block_element(tag_data, hud_globals->button_icons, static_cast<std::uint32_t>(*index));
+    if(!icon) {
+        if(icon.refusal() == Engine::MapDataRefusal::outside_tag_data) {
+            log_icon_data_outside(button, "the HUD globals' button icons");
+        }
         return entry;
     }
-    const auto icons = Engine::block_elements(tag_data, hud_globals->button_icons);
-    if(!icons) {
-        log_icon_data_outside(button, "the HUD globals' button icons");
+    const auto bitmap =
+        Engine::tag_root_of<Bitmap>(tag_data, hud_globals->icon_bitmap.tag_handle, Engine::TAG_CLASS_BITMAP);
+    if(!bitmap) {
+        if(bitmap.refusal() == Engine::MapDataRefusal::outside_tag_data) {
+            log_icon_data_outside(button, "the icon bitmap's data");
+        }
         return entry;
     }
-    const HUDGlobalsButtonIcon &icon = (*icons)[static_cast<std::size_t>(*index)];
-    const Engine::ResourceHandle bitmap_tag = hud_globals->icon_bitmap.tag_handle;
-    const Engine::Tag *tag = !bitmap_tag.is_none() ? Engine::get_tag(bitmap_tag) : nullptr;
-    const auto root = reinterpret_cast<std::uintptr_t>(tag != nullptr ? tag->data : nullptr);
-    if(tag == nullptr || tag->primary_class != Engine::TAG_CLASS_BITMAP || root == 0 ||
-       root == Engine::ResourceHandle::none) {
+    const auto sequence = Engine::block_element(tag_data, bitmap->bitmap_group_sequence, icon->sequence_index);
+    if(!sequence) {
+        if(sequence.refusal() == Engine::MapDataRefusal::outside_tag_data) {
+            log_icon_data_outside(button, "the icon bitmap's sequences");
+        }
         return entry;
     }
-    auto *bitmap = Engine::tag_root<Bitmap>(tag_data, tag);
-    if(bitmap == nullptr) {
-        log_icon_data_outside(button, "the icon bitmap's data");
-        return entry;
-    }
-    if(icon.sequence_index >= bitmap->bitmap_group_sequence.count) {
-        return entry;
-    }
-    const auto sequences = Engine::block_elements(tag_data, bitmap->bitmap_group_sequence);
-    if(!sequences) {
-        log_icon_data_outside(button, "the icon bitmap's sequences");
-        return entry;
-    }
-    const auto &sequence = (*sequences)[icon.sequence_index];
-    if(sequence.sprites.count == 0) {
+    if(sequence->sprites.count == 0) {
         return entry;
     }
     entry.icon_index = *index;
-    entry.bitmap = bitmap;
-    entry.sequence_index = icon.sequence_index;
-    entry.sprite_count = sequence.sprites.count;
+    entry.bitmap = bitmap.get();
+    entry.sequence_index = icon->sequence_index;
+    entry.sprite_count = sequence->sprites.count;
     entry.sprite_index = 0;
     entry.last_change = Clock::now();
     try {
-        entry.size = Engine::get_bitmap_sprite_resolution(bitmap, entry.sequence_index, 0);
+        entry.size = Engine::get_bitmap_sprite_resolution(bitmap.get(), entry.sequence_index, 0);
         entry.valid = true;
     }
     catch(const std::runtime_error &error) {
@@ -174,8 +165,8 @@ HudButtonIconCacheEntry resolve_icon(const HudHoldToActionMessageButton &button)
                                                      error.what());
         entry.size = {};
     }
-    if(icon.flags.test(Engine::TagDefinitions::HUDInterfaceMessagingFlags::OVERRIDE_DEFAULT_COLOR)) {
-        entry.override_color = icon.override_icon_color;
+    if(icon->flags.test(Engine::TagDefinitions::HUDInterfaceMessagingFlags::OVERRIDE_DEFAULT_COLOR)) {
+        entry.override_color = icon->override_icon_color;
     }
     return entry;
 }

@@ -7,13 +7,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
-#include <mutex>
 #include <system_error>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <vornelt/config.hpp>
 #include <vornelt/engine/rasterizer.hpp>
@@ -23,9 +23,9 @@
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "features/features.hpp"
-#include "features/map_cache.hpp"
-#include "features/tag_data_importing_state.hpp"
 
 namespace Vornelt::Features {
 
@@ -38,14 +38,10 @@ using Clock = std::chrono::steady_clock;
 // Maps larger than this are preloaded.
 constexpr std::uintmax_t large_map_size = 402653184;
 
-constexpr std::size_t bitmap_data_count_offset = 0x60;
-constexpr std::size_t bitmap_data_address_offset = 0x64;
-constexpr std::size_t bitmap_data_size = 48;
-
 bool map_textures_preload_pending = false;
 
-/// Read when the feature is on and kept; the threshold is the fixed size above (what the key should
-/// set, and in which unit, is open).
+/// The setting "preload_map_textures.min_map_size", read when the feature is on and kept, but not applied:
+/// a map is preloaded when it is larger than the fixed size above, whatever the setting says.
 std::optional<std::uint32_t> map_textures_preload_min_map_size;
 
 void check_map_size_for_preloading(const Event::MapFileLoadEvent &event) {
@@ -60,55 +56,30 @@ void check_map_size_for_preloading(const Event::MapFileLoadEvent &event) {
 }
 
 /// The bitmap data elements of the bitmap tags that the map holds, in tag order. The tag array, the tags'
-/// data and their bitmap data blocks come from map files: what lies outside the tag data that the game
-/// and the tag importing know (the tag data region, the virtual tag array and data, the map caches) is
-/// skipped rather than followed.
+/// data and their bitmap data blocks come from map files: a bitmap whose root or bitmap data do not lie
+/// in the loaded map's tag data is skipped with a warning, and an entry that does not lie in the tag
+/// array ends the walk.
 std::vector<Engine::TagDefinitions::BitmapData *> map_bitmaps() {
-    std::lock_guard lock(state_mutex());
-    const TagDataImportingState &state = importing_state();
-    const auto known = [&state](std::uint64_t address, std::uint64_t size) {
-        return address <= UINTPTR_MAX &&
-               in_known_data(state, reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)), size);
-    };
-    const auto word_at = [&known](std::uint64_t address) -> std::optional<std::uint32_t> {
-        if(!known(address, sizeof(std::uint32_t))) {
-            return std::nullopt;
-        }
-        std::uint32_t word;
-        std::memcpy(&word, reinterpret_cast<const void *>(static_cast<std::uintptr_t>(address)), sizeof(word));
-        return word;
-    };
-    // The game's tag array lies in its tag data, or is the tag importing's virtual one.
-    const auto known_entry = [&state, &known](const Engine::Tag *tag) {
-        const VirtualTagData *virtual_tag_data = state.virtual_tag_data.get();
-        if(virtual_tag_data != nullptr && !virtual_tag_data->tags.empty()) {
-            const Engine::Tag *first = virtual_tag_data->tags.data();
-            if(tag >= first && tag < first + virtual_tag_data->tags.size()) {
-                return true;
-            }
-        }
-        return known(reinterpret_cast<std::uintptr_t>(tag), sizeof(Engine::Tag));
-    };
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
     std::vector<Engine::TagDefinitions::BitmapData *> bitmaps;
-    const Engine::TagDataHeader *header = Engine::get_tag_data_address();
-    // The count is read again after each tag, as the game may change it.
-    for(std::uint32_t index = 0; index < header->tag_count; index++) {
-        const Engine::Tag *tag = header->tag_array + index;
-        if(!known_entry(tag)) {
-            break;
-        }
+    for(std::uint32_t index = 0; const Engine::Tag *tag = Engine::get_tag(index); index++) {
         if(tag->indexed != 0 || tag->primary_class != Engine::TAG_CLASS_BITMAP) {
             continue;
         }
-        const auto data = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-        const auto count = word_at(data + bitmap_data_count_offset);
-        const auto elements = word_at(data + bitmap_data_address_offset);
-        if(!count || !elements || *count == 0 || !known(*elements, std::uint64_t{*count} * bitmap_data_size)) {
+        const auto bitmap =
+            Engine::tag_root_of<Engine::TagDefinitions::Bitmap>(tag_data, tag, Engine::TAG_CLASS_BITMAP);
+        const auto elements = bitmap ? Engine::block_elements(tag_data, bitmap->bitmap_data) : std::nullopt;
+        if(!elements) {
+            if(bitmap || bitmap.refusal() == Engine::MapDataRefusal::outside_tag_data) {
+                logger.warning.logger_stream_print_formatted(
+                    "Not preloading the textures of bitmap {}: its {} lie outside the tag data",
+                    Engine::tag_path(tag_data, *tag).value_or(fmt::format("#{}", index)),
+                    bitmap ? "bitmap data" : "data");
+            }
             continue;
         }
-        for(std::uint32_t element = 0; element < *count; element++) {
-            bitmaps.push_back(reinterpret_cast<Engine::TagDefinitions::BitmapData *>(
-                static_cast<std::uintptr_t>(*elements + element * bitmap_data_size)));
+        for(Engine::TagDefinitions::BitmapData &element : *elements) {
+            bitmaps.push_back(&element);
         }
     }
     return bitmaps;
@@ -120,8 +91,6 @@ void preload_map_textures(const Event::MapLoadEvent &event) {
     }
     logger.info.logger_stream_print_line("Preloading map textures...");
     const Clock::time_point start = Clock::now();
-    // The game's loader may read map data, which the tag importing serves under its own lock: the
-    // bitmaps are loaded once that is free again.
     const std::vector<Engine::TagDefinitions::BitmapData *> bitmaps = map_bitmaps();
     for(Engine::TagDefinitions::BitmapData *bitmap : bitmaps) {
         Engine::load_bitmap(bitmap, true, true);

@@ -16,7 +16,7 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/output/subtitles.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::Features {

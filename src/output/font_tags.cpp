@@ -2,7 +2,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 
 namespace Vornelt::FontTags {
@@ -12,30 +12,22 @@ namespace {
 using Engine::ResourceHandle;
 using namespace Engine::TagDefinitions;
 
-std::uint64_t address_of(const void *pointer) noexcept {
-    return reinterpret_cast<std::uintptr_t>(pointer);
-}
-
-/// The root structure of a tag, when the map has the tag and the root lies in its tag data.
-template <typename T>
-T *root_of(const Engine::Tag *tag) noexcept {
-    return tag != nullptr ? Engine::loaded_tag_data().structure<T>(address_of(tag->data)) : nullptr;
-}
-
-/// Element 0 of a block, when it lies in tag data.
-template <typename T>
-T *first_element(const Engine::TagReflexive<T> &block) noexcept {
-    return block.count != 0 ? Engine::loaded_tag_data().structure<T>(address_of(block.elements)) : nullptr;
-}
-
+/// The first interface bitmaps element of the globals tag, where the map has it in its tag data.
 GlobalsInterfaceBitmaps *interface_bitmaps() noexcept {
-    const auto *globals = root_of<Globals>(Engine::get_tag("globals\\globals", Engine::TAG_CLASS_GLOBALS));
-    return globals != nullptr ? first_element(globals->interface_bitmaps) : nullptr;
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+    const auto globals = Engine::tag_root_of<Globals>(
+        tag_data, Engine::get_tag("globals\\globals", Engine::TAG_CLASS_GLOBALS), Engine::TAG_CLASS_NONE);
+    return globals ? Engine::block_element(tag_data, globals->interface_bitmaps, 0).get() : nullptr;
 }
 
 HudGlobals *hud_globals() noexcept {
     const GlobalsInterfaceBitmaps *bitmaps = interface_bitmaps();
-    return bitmaps != nullptr ? root_of<HudGlobals>(Engine::get_tag(bitmaps->hud_globals.tag_handle)) : nullptr;
+    if(bitmaps == nullptr) {
+        return nullptr;
+    }
+    return Engine::tag_root_of<HudGlobals>(Engine::loaded_tag_data(), bitmaps->hud_globals.tag_handle,
+                                           Engine::TAG_CLASS_NONE)
+        .get();
 }
 
 } // namespace
@@ -45,22 +37,25 @@ std::int16_t Font::line_height() const noexcept {
 }
 
 std::optional<std::int16_t> Font::character_width(std::uint16_t code) const noexcept {
-    for(std::uint32_t i = 0; i < tag->characters.count; i++) {
-        if(tag->characters.elements[i].character == code) {
-            return tag->characters.elements[i].character_width;
+    for(const FontCharacter &character : characters) {
+        if(character.character == code) {
+            return character.character_width;
         }
     }
     return std::nullopt;
 }
 
 std::optional<Font> font(ResourceHandle handle) noexcept {
-    const auto *font = root_of<Engine::TagDefinitions::Font>(Engine::get_tag(handle));
-    if(font == nullptr || (font->characters.count != 0 &&
-                           !Engine::loaded_tag_data().contains(address_of(font->characters.elements),
-                                                               std::uint64_t{font->characters.count} * sizeof(FontCharacter)))) {
+    const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
+    const auto font = Engine::tag_root_of<const Engine::TagDefinitions::Font>(tag_data, handle, Engine::TAG_CLASS_NONE);
+    if(!font) {
         return std::nullopt;
     }
-    return Font{font};
+    const auto characters = Engine::block_elements(tag_data, font->characters);
+    if(!characters) {
+        return std::nullopt;
+    }
+    return Font{font.get(), *characters};
 }
 
 ResourceHandle *tag_handle(const char *path, std::uint32_t tag_class) noexcept {

@@ -6,18 +6,21 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include <vornelt/engine/types.hpp>
 
 namespace Vornelt::Engine::TagDefinitions {
 struct Font;
-}
+struct FontCharacter;
+} // namespace Vornelt::Engine::TagDefinitions
 
 namespace Vornelt::FontTags {
 
 /// A font tag of the loaded map whose character table lies in tag data.
 struct Font {
     const Engine::TagDefinitions::Font *tag;
+    std::span<const Engine::TagDefinitions::FontCharacter> characters;
 
     /// Its ascending and descending heights as a 16-bit sum.
     std::int16_t line_height() const noexcept;

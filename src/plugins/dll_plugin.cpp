@@ -58,7 +58,8 @@ void log_dll_failure(const std::string &file_name, const std::string &) {
 
 } // namespace
 
-DLLPlugin::DLLPlugin(std::filesystem::path path) : Plugin(std::move(path)), handle_(load_library(filepath_)) {
+DLLPlugin::DLLPlugin(std::filesystem::path path)
+    : Plugin(std::move(path), PluginKind::dll), handle_(load_library(filepath_)) {
     if(handle_ == nullptr) {
         throw std::runtime_error("Could not load DLL plugin.");
     }
@@ -69,7 +70,8 @@ DLLPlugin::DLLPlugin(std::filesystem::path path) : Plugin(std::move(path)), hand
     refuse_taken_data_directory(*this);
 }
 
-DLLPlugin::DLLPlugin(std::filesystem::path path, HMODULE handle) : Plugin(std::move(path)), handle_(handle) {}
+DLLPlugin::DLLPlugin(std::filesystem::path path, HMODULE handle)
+    : Plugin(std::move(path), PluginKind::dll), handle_(handle) {}
 
 void DLLPlugin::get_directory() {
     set_directory_from_name("");

@@ -14,7 +14,7 @@
 #include "core/text_encoding.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 #include "plugins/lua/lua_module_searchers.hpp"
 #include "plugins/lua/lua_plugin_state.hpp"
 #include "plugins/lua/lua_script_file.hpp"
@@ -171,7 +171,8 @@ void log_lua_failure(const std::string &file_name, const std::string &message) {
 
 } // namespace
 
-LuaPlugin::LuaPlugin(std::filesystem::path path) : Plugin(std::move(path)), state_(open_plugin_state()) {
+LuaPlugin::LuaPlugin(std::filesystem::path path)
+    : Plugin(std::move(path), PluginKind::lua), state_(open_plugin_state()) {
     if(state_ == nullptr) {
         throw std::runtime_error("Could not create Lua state.");
     }
@@ -362,8 +363,8 @@ void LuaPlugin::unload() {
 std::vector<LuaPlugin *> get_lua_plugins() {
     std::vector<LuaPlugin *> lua_plugins;
     for(const auto &plugin : plugins) {
-        if(auto *lua_plugin = dynamic_cast<LuaPlugin *>(plugin.get())) {
-            lua_plugins.push_back(lua_plugin);
+        if(plugin != nullptr && plugin->kind() == PluginKind::lua) {
+            lua_plugins.push_back(static_cast<LuaPlugin *>(plugin.get()));
         }
     }
     return lua_plugins;
@@ -373,9 +374,16 @@ LuaPlugin *get_lua_plugin(lua_State *state) noexcept {
     if(state == nullptr) {
         return nullptr;
     }
+    // A coroutine of a plugin's state is a thread of its own, which shares the state's memory and with
+    // it what is kept beside the state.
+    const PluginStateData *data = plugin_state_data(state);
     for(const auto &plugin : plugins) {
-        auto *lua_plugin = dynamic_cast<LuaPlugin *>(plugin.get());
-        if(lua_plugin != nullptr && lua_plugin->state() == state) {
+        if(plugin == nullptr || plugin->kind() != PluginKind::lua) {
+            continue;
+        }
+        auto *lua_plugin = static_cast<LuaPlugin *>(plugin.get());
+        lua_State *own = lua_plugin->state();
+        if(own == state || (own != nullptr && data != nullptr && plugin_state_data(own) == data)) {
             return lua_plugin;
         }
     }

@@ -66,8 +66,8 @@ bool lies_within(const std::filesystem::path &path, const std::filesystem::path 
 
 } // namespace
 
-Plugin::Plugin(std::filesystem::path filepath)
-    : filename_(TextEncoding::utf8_from(filepath.filename())), filepath_(std::move(filepath)) {}
+Plugin::Plugin(std::filesystem::path filepath, PluginKind kind)
+    : filename_(TextEncoding::utf8_from(filepath.filename())), filepath_(std::move(filepath)), kind_(kind) {}
 
 Plugin::~Plugin() = default;
 

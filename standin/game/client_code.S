@@ -68,6 +68,12 @@ _game_loading_screen_background_color:  .long 0xFF101820
 .globl _game_loading_screen_frames
 _game_loading_screen_frames:    .long 0         // how often the loading screen was drawn
 game_video_playing:             .byte 0
+.balign 4
+// The texture cache: the textures that the bitmap loading made, an entry each (textures.cpp keeps the
+// entries: an id, the bitmap data, the texture); a bitmap's texture cache id is its entry's handle.
+.globl _game_texture_cache
+    game_table _game_texture_cache, "texture cache", _game_texture_cache_entries
+game_texture_cache_pointer:     .long _game_texture_cache
 
 .text
 // ---------------------------------------------------------------------------------------------
@@ -761,7 +767,8 @@ premod_camera_data_read_patch:
 // Bitmaps.
 // ---------------------------------------------------------------------------------------------
 // Loads a bitmap into video memory: EAX = the bitmap data; stack: two flags (the caller removes
-// them). The bitmap gets a texture of its size on the game's device and is marked loaded.
+// them). A bitmap whose texture cache id is not 0xFFFFFFFF is taken for loaded; any other is marked
+// loaded and gets a texture of its size on the game's device, kept in the texture cache.
 .globl _game_load_bitmap
 _game_load_bitmap:
     signature_location load_bitmap_function
@@ -770,11 +777,13 @@ _game_load_bitmap:
     cmp dword ptr [edi + 0x24], -1      // 83 7F 24 FF
     jne 1f
     mov dword ptr [edi + 0x24], 0       // C7 47 24 00 00 00 00
-    push dword ptr [esp + 0xC]          // the second flag
-    push dword ptr [esp + 0xC]          // the first flag
-    push edi
-    call _standin_load_bitmap
-    add esp, 12
+    push dword ptr [esp + 0xC]          // FF 74 24 0C: the second flag
+    push dword ptr [esp + 0xC]          // FF 74 24 0C: the first flag
+    push edi                            // 57
+    signature_location texture_cache_address, 2
+    push dword ptr [game_texture_cache_pointer]     // FF 35: the texture cache
+    call _standin_load_bitmap           // E8
+    add esp, 16                         // 83 C4 10
     jmp 2f
 1:
     push edi

@@ -17,7 +17,9 @@
 
 #include <d3d9.h>
 
+#include "game_table.hpp"
 #include "renderer.hpp"
+#include "textures.hpp"
 
 extern "C" {
 extern const std::uint8_t *game_loaded_hud_globals;
@@ -32,6 +34,7 @@ constexpr std::size_t bitmap_width = 0x04;
 constexpr std::size_t bitmap_height = 0x06;
 constexpr std::size_t bitmap_pixel_data_offset = 0x18;
 constexpr std::size_t bitmap_pixel_data_size = 0x1C;
+constexpr std::size_t bitmap_texture_cache_id = 0x24;
 constexpr std::size_t bitmap_texture = 0x28;
 constexpr std::size_t hud_globals_size = 1104;
 
@@ -100,8 +103,10 @@ void standin_hud_draw_bitmap(const float *bounds, const std::uint8_t *bitmap, co
 }
 
 /// A bitmap put into video memory: a texture of its size on the game's device, holding the pixels that
-/// the bitmap has in the map file.
-void standin_load_bitmap(std::uint8_t *bitmap, std::uint32_t flag_1, std::uint32_t flag_2) noexcept {
+/// the bitmap has in the map file, kept in the texture cache, whose entry's handle becomes the bitmap's
+/// texture cache id.
+void standin_load_bitmap(Standin::GameTable *cache, std::uint8_t *bitmap, std::uint32_t flag_1,
+                         std::uint32_t flag_2) noexcept {
     using namespace Standin;
     try {
         const unsigned width = get<std::uint16_t>(bitmap, bitmap_width);
@@ -113,10 +118,20 @@ void standin_load_bitmap(std::uint8_t *bitmap, std::uint32_t flag_1, std::uint32
                 texture = nullptr;
             }
         }
+        const char *made = texture != nullptr ? "texture made" : "no texture (no device)";
+        if(texture != nullptr) {
+            const std::uint32_t cache_id = game_cache_texture(*cache, bitmap, texture);
+            if(cache_id == 0xFFFFFFFF) {
+                texture->Release();
+                texture = nullptr;
+                made = "no texture (the texture cache is full)";
+            }
+            put(bitmap, bitmap_texture_cache_id, cache_id);
+        }
         std::memcpy(bitmap + bitmap_texture, &texture, sizeof(texture));
         const std::string pixels = read_pixel_data(bitmap, texture, width, height);
-        transcript_printf("bitmap loaded: %ux%u, flags %u %u, %s%s", width, height, flag_1, flag_2,
-                          texture != nullptr ? "texture made" : "no texture (no device)", pixels.c_str());
+        transcript_printf("bitmap loaded: %ux%u, flags %u %u, %s%s", width, height, flag_1, flag_2, made,
+                          pixels.c_str());
     }
     catch(const std::exception &error) {
         transcript_printf("bitmap not loaded: %s", error.what());

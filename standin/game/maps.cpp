@@ -22,6 +22,7 @@
 #include "hud.hpp"
 #include "renderer.hpp"
 #include "sounds.hpp"
+#include "textures.hpp"
 #include "watchdog.hpp"
 #include "widgets.hpp"
 
@@ -222,7 +223,9 @@ extern "C" std::uint8_t standin_map_accept_header(std::uint32_t header_state) {
        std::uint64_t{facts->tag_data_offset} + facts->tag_data_size > static_cast<std::uint64_t>(file_size.QuadPart)) {
         return refuse("its tag data lies beyond the end of the file");
     }
-    // From here on this map's file is the loaded map's.
+    // From here on this map's file is the loaded map's: its tag data replaces the bitmaps that the
+    // textures of the cache were made for.
+    Standin::game_empty_texture_cache();
     if(game_map_file != INVALID_HANDLE_VALUE) {
         CloseHandle(game_map_file);
     }

@@ -3,17 +3,6 @@
 .intel_syntax noprefix
 #include "game_asm.inc"
 
-// A game table's header: at 0x2E the element bound (16 bits), at 0x34 the first element.
-.macro game_table label, name, elements
-\label:
-    .ascii "\name"
-    .space 32 - (. - \label)
-    .space 0x2E - 32
-    .short 0
-    .space 0x34 - 0x30
-    .long \elements
-.endm
-
 .data
 .balign 4
 .globl _game_object_table

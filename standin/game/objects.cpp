@@ -11,22 +11,13 @@
 #include <string_view>
 
 #include "game/game.hpp"
+#include "game/game_table.hpp"
 #include "game/maps.hpp"
 #include "game/records.hpp"
 #include "game/tags.hpp"
 #include "transcript.hpp"
 
 namespace Standin {
-
-// The game's table header (object_code.S lays it out): the element bound at 0x2E, the elements at 0x34.
-struct GameTable {
-    char name[32];
-    std::uint8_t unread_20[0x2E - 32];
-    std::uint16_t element_bound;
-    std::uint8_t unread_30[4];
-    void *first_element;
-};
-static_assert(offsetof(GameTable, element_bound) == 0x2E && offsetof(GameTable, first_element) == 0x34);
 
 struct ObjectElement {
     std::uint16_t id;

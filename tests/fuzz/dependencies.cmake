@@ -19,6 +19,8 @@ endfunction()
 
 # Lua 5.3 as upstream's POSIX build makes it: C, LUA_COMPAT_5_2, 64-bit integers.
 pinned_source_dir(lua_dir lua5.3)
+include("${vornelt_root}/cmake/LuaRelease.cmake")
+vornelt_require_lua_release("${lua_dir}/src/lua.h")
 set(lua_core lapi lcode lctype ldebug ldo ldump lfunc lgc llex lmem lobject lopcodes lparser lstate
     lstring ltable ltm lundump lvm lzio lauxlib lbaselib lbitlib lcorolib ldblib liolib lmathlib
     loslib lstrlib ltablib lutf8lib loadlib linit)

@@ -268,6 +268,11 @@ def sound_corpora():
                    "claimed_frames")
         if len(pages) == 3:
             corpus.add(bytes([3]) + pages[0] + merged_pages(pages[1], pages[2]), "audio_on_header_page")
+        # Stray bytes before a stream that the first read holds whole; a last page cut in half; the
+        # headers without any audio after them.
+        corpus.add(bytes([3]) + b"\0 no page here \xFF" + first.read_bytes(), "stray_before_stream")
+        corpus.add(bytes([1]) + data[:len(data) - len(pages[-1]) // 2], "last_page_cut")
+        corpus.add(bytes([1]) + pages[0] + pages[1], "headers_alone")
 
 
 def merged_pages(first, second):

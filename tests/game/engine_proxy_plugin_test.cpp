@@ -24,6 +24,7 @@
 
 #include <vornelt/command.hpp>
 #include <vornelt/engine/game_state.hpp>
+#include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/engine/unit_scripting.hpp>
 #include <vornelt/event/tick.hpp>
@@ -269,8 +270,8 @@ protected:
                 pointer(other_record);
             }
             else if(std::strcmp(key.read, "path") == 0) {
-                // A path of 20 characters in the tag data, beyond the map's.
-                char *path = reinterpret_cast<char *>(get_tag_data_address()) + tag_data_region_size - 0x100;
+                // A path of 20 characters in the map's tag data: in the padding at its end.
+                char *path = reinterpret_cast<char *>(get_tag_data_address()) + get_map_header().tag_data_size - 0x100;
                 std::strcpy(path, "levels\\test\\paths\\a");
                 pointer(path);
                 const std::uint32_t size = 20;

@@ -6,13 +6,17 @@
 // that faults (a crash is a red test): the addresses the maps give below 64 KiB, and the 64 KiB past the
 // tag data region, which the test reserves without access.
 #include <windows.h>
+#include <d3d9.h>
 
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,18 +24,30 @@
 #include <vector>
 
 #include <vornelt/engine/map.hpp>
+#include <vornelt/engine/rasterizer.hpp>
 #include <vornelt/engine/sound.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
 
+#include <vornelt/engine/game_state.hpp>
+#include <vornelt/engine/unit_scripting.hpp>
+#include <vornelt/output/fonts.hpp>
+#include <vornelt/output/text.hpp>
+#include <vornelt/plugins/lua_plugin.hpp>
+
 #include "added_subtitles.hpp"
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/hold_message.hpp"
+#include "game/renderer.hpp"
 #include "game/sounds.hpp"
+#include "game/textures.hpp"
 #include "game_test_support.hpp"
+#include "game/tags.hpp"
 #include "hold_message_lines.hpp"
+#include "lua_calls.hpp"
+#include "lua_plugin_in_game.hpp"
 #include "runtime_error_of.hpp"
 
 namespace {
@@ -58,7 +74,27 @@ const std::vector<std::string> hostile_maps = {"hostile_base",
                                                "hostile_owner_pitch_ranges_low",
                                                "hostile_weapon_block_low",
                                                "hostile_root_on_header",
-                                               "hostile_tag_array_at_region_end"};
+                                               "hostile_weapon_block_past_end",
+                                               "hostile_weapon_root_past_end",
+                                               "hostile_icons_one_fewer",
+                                               "hostile_subtitle_at_end",
+                                               "hostile_weapon_path_low",
+                                               "hostile_globals_path_low",
+                                               "hostile_fonts",
+                                               "hostile_font_chars_past_end",
+                                               "hostile_vehicles",
+                                               "hostile_seats_past_end",
+                                               "hostile_tag_array_at_region_end",
+                                               "hostile_tag_entry_past_end",
+                                               "hostile_samples",
+                                               "hostile_pcm_samples_low",
+                                               "hostile_ogg_samples_low",
+                                               "hostile_ogg_samples_past_region",
+                                               "hostile_ogg_samples_on_header",
+                                               "hostile_ogg_samples_external",
+                                               "hostile_ogg_samples_past_file",
+                                               "hostile_ogg_samples_huge",
+                                               "hostile_texture_preset"};
 
 // Button 0 shows the A button's icon (icon 0), button 1 the trigger's (icon 1), button 3 icon 3, which
 // the valid map does not have.
@@ -196,6 +232,16 @@ protected:
     static T &root(const Tag &tag) {
         return *reinterpret_cast<T *>(tag.data);
     }
+
+    /// Where the loaded map's tag data ends, as its header says.
+    static std::uint32_t tag_data_end() {
+        return Engine::tag_data_region_address + Engine::get_map_header().tag_data_size;
+    }
+
+    /// The first permutation of a sound of the loaded map, as the map wrote it.
+    static SoundPermutation &first_permutation(const char *path) {
+        return root<Sound>(tag_of(path, Engine::TAG_CLASS_SOUND)).pitch_ranges.elements[0].permutations.elements[0];
+    }
 };
 
 TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
@@ -218,6 +264,9 @@ TEST_F(HostileMaps, HudButtonIconsFollowTheMapsBlocksOnlyInsideTheTagData) {
         {"hostile_sprites_low", 1, trigger_sprite, nullptr}, // the trigger's sprites are the map's
         {"hostile_bitmap_data_low", 0, button_name(0), "The bitmap's bitmap data lie outside the tag data"},
         {"hostile_hud_globals_in_process", 0, button_name(0), "0: the HUD globals lie outside the tag data"},
+        // The map counts one icon: the second one's bytes are no icon of it.
+        {"hostile_icons_one_fewer", 0, a_button_sprite, nullptr},
+        {"hostile_icons_one_fewer", 1, button_name(1), nullptr},
         {"hostile_icon_bitmap_in_process", 0, button_name(0), "0: the icon bitmap's data lie outside the tag data"},
         // The bitmap's entry would lie past the tag data region: the map has no such tag.
         {"hostile_tag_array_at_region_end", 0, button_name(0), nullptr},
@@ -249,6 +298,7 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
         std::vector<std::wstring> shown;
         const char *logged;
         const char *duration;
+        bool raised = true; // whether listeners heard the sound
     };
     const Case cases[] = {
         {"hostile_base", {L"Line"}, nullptr, "100 ms"},
@@ -263,10 +313,18 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
          "WARN [Vornelt] Could not show the subtitle of sound line: its subtitle data of 10 bytes at 0x7FFE0000 "
          "lies outside the tag data",
          "100 ms"},
+        // Its first bytes are the map's, the last ones not ({} is where it lies: 4 bytes before the end).
+        {"hostile_subtitle_at_end",
+         {},
+         "WARN [Vornelt] Could not show the subtitle of sound line: its subtitle data of 10 bytes at 0x{:08X} "
+         "lies outside the tag data",
+         "100 ms"},
+        // Listeners get no sound whose root lies outside the tag data: it is a sound that is not found.
         {"hostile_owner_root_low",
          {},
-         "WARN [Vornelt] Could not show the subtitle of sound line: Invalid sound tag in permutation",
-         "Invalid sound tag in permutation"},
+         "DEBUG [Vornelt] Could not find tag for permutation line in dispatch_sound_playback_event_before",
+         "Invalid sound tag in permutation",
+         false},
         {"hostile_owner_pitch_ranges_low",
          {},
          "WARN [Vornelt] Could not show the subtitle of sound line: The sound's pitch ranges lie outside the tag data",
@@ -276,17 +334,27 @@ TEST_F(HostileMaps, SubtitlesAndDurationsFollowTheMapsAddressesOnlyInsideTheTagD
         SCOPED_TRACE(c.map);
         load(c.map);
         new_log();
+        new_transcript_lines();
         SoundPermutation *played = nullptr;
         EXPECT_EQ(play("sound\\dialog\\line", &played), c.shown);
         const std::string log = new_log();
         if(c.logged != nullptr) {
-            EXPECT_EQ(occurrences(log, c.logged), 1U) << log;
+            const std::string logged = fmt::format(fmt::runtime(c.logged), tag_data_end() - 4);
+            EXPECT_EQ(occurrences(log, logged), 1U) << log;
         }
-        else {
+        // The game queues the sound whatever listeners heard.
+        const std::vector<std::string> lines = new_transcript_lines();
+        EXPECT_EQ(std::count_if(
+                      lines.begin(), lines.end(),
+                      [](const std::string &line) { return line.starts_with("sound played: sound\\dialog\\line,"); }),
+                  1)
+            << testing::PrintToString(lines);
+        if(c.logged == nullptr || !std::string_view(c.logged).starts_with("WARN")) {
             EXPECT_EQ(occurrences(log, "WARN"), 0U) << log;
         }
-        ASSERT_NE(played, nullptr);
-        EXPECT_EQ(duration_of(played), c.duration);
+        SoundPermutation &permutation = first_permutation("sound\\dialog\\line");
+        EXPECT_EQ(played, c.raised ? &permutation : nullptr);
+        EXPECT_EQ(duration_of(&permutation), c.duration);
         expect_the_game_goes_on();
     }
 }
@@ -416,12 +484,186 @@ TEST_F(HostileMaps, TagLookupsFindOnlyEntriesThatLieInTheTagData) {
     Features::replace_tag_references({0xE1760002}, {0xE1740000});
     expect_the_game_goes_on();
 
+    // An entry that begins in the tag data and ends behind it is no entry of the map either.
+    load("hostile_tag_entry_past_end");
+    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(header.tag_array), tag_data_end() - 48) << "the map as it was written";
+    ASSERT_EQ(header.tag_count, 2U);
+    EXPECT_EQ(Engine::get_tag(0U), header.tag_array);
+    EXPECT_EQ(Engine::get_tag(1U), nullptr);
+    Features::replace_tag_references({0xE1760001}, {0xE1740000});
+    expect_the_game_goes_on();
+
     // The tag array that tag importing gives the game is looked up as far as it reaches.
     load("hostile_base");
     const std::uint32_t count = header.tag_count;
     ASSERT_FALSE(Engine::tag_data_region().contains(reinterpret_cast<std::uintptr_t>(header.tag_array), 1));
     EXPECT_EQ(Engine::get_tag(count - 1), header.tag_array + count - 1);
     EXPECT_EQ(Engine::get_tag(count), nullptr);
+    expect_the_game_goes_on();
+}
+
+/// A hash of the loaded map's own tag data: what no refused read or write may change.
+std::uint64_t tag_data_hash() {
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(Engine::get_tag_data_address());
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
+    for(std::uint32_t i = 0; i < Engine::get_map_header().tag_data_size; i++) {
+        hash = (hash ^ bytes[i]) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+TEST_F(HostileMaps, LuaTagProxiesFollowRootsAndBlocksOnlyInsideTheTagData) {
+    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("hostile_proxies");
+    // A read of the weapon's second predicted resource, a write of one of its keys, and the root of the
+    // icons' bitmap; each error with the position of the script's line.
+    const std::string resource = "Engine.tag.getTag(5).data.predictedResources[1].tag.handle";
+    const std::string write = "Engine.tag.getTag(5).data.zoomMagnificationRange = {1, 2}";
+    const std::string sequences = "#Engine.tag.getTag(2).data.bitmapGroupSequence";
+    const std::string block_outside = "[string \"...\"]:1: The block lies outside the tag data";
+    const std::string root_outside = "[string \"...\"]:1: The root structure lies outside the tag data";
+    const auto outcome = [&plugin](const std::string &chunk) {
+        return run_lua(plugin.state(),
+                       "local ok, e = pcall(function() return " + chunk +
+                           " end) if ok then return type(e) end return (e:gsub('^%[string \"[^\"]*\"%]', "
+                           "'[string \"...\"]'))");
+    };
+    struct Case {
+        const char *map;
+        std::string chunk;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hostile_base", resource, "number"},
+        {"hostile_base", "(function() " + write + " end)()", "nil"},
+        {"hostile_base", sequences, "number"},
+        // The block at 0x1000, which a read would fault at, and behind the map's tag data.
+        {"hostile_weapon_block_low", resource, block_outside},
+        {"hostile_weapon_block_past_end", resource, block_outside},
+        {"hostile_weapon_block_past_end", "#Engine.tag.getTag(5).data.predictedResources", "number"},
+        // A root in the process's memory and behind the map's tag data, read or written.
+        {"hostile_icon_bitmap_in_process", sequences, root_outside},
+        {"hostile_weapon_root_past_end", resource, root_outside},
+        {"hostile_weapon_root_past_end", "(function() " + write + " end)()", root_outside},
+        {"hostile_weapon_root_past_end", "Engine.tag.getTag(5).path", "string"},
+        {"hostile_hud_globals_in_process", "Engine.userInterface.getHudGlobals().buttonIcons", root_outside},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.map) + ": " + c.chunk);
+        load(c.map);
+        const std::uint64_t before = tag_data_hash();
+        EXPECT_EQ(outcome(c.chunk), c.expected);
+        if(!std::string_view(c.map).ends_with("base")) {
+            EXPECT_EQ(tag_data_hash(), before) << "nothing of the map's tag data changed";
+        }
+        expect_the_game_goes_on();
+    }
+}
+
+TEST_F(HostileMaps, LookupsByPathNeverLeadTheGameOutOfTheTagData) {
+    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("hostile_lookups");
+    const auto lua_lookup = [&plugin](const char *path, const char *tag_class) {
+        return run_lua(plugin.state(), std::string("local t = Engine.tag.getTag('") + path + "', '" + tag_class +
+                                           "') return t and t.path or 'none'");
+    };
+    // The weapon's path at 0x1000: the weapons are not looked up; the other classes are.
+    load("hostile_weapon_path_low");
+    EXPECT_EQ(Engine::get_tag("weapons\\rifle\\rifle", Engine::TAG_CLASS_WEAPON), nullptr);
+    EXPECT_EQ(lua_lookup("weapons\\\\rifle\\\\rifle", "weapon"), "none");
+    EXPECT_EQ(Engine::get_tag("sound\\dialog\\line", Engine::TAG_CLASS_SOUND),
+              &tag_of("sound\\dialog\\line", Engine::TAG_CLASS_SOUND));
+    EXPECT_EQ(lua_lookup("sound\\\\dialog\\\\line", "sound"), "sound\\dialog\\line");
+    expect_the_game_goes_on();
+
+    // The globals' path at 0x1000: the generic fonts that the subtitles draw with every frame look the
+    // globals up; the map's fonts are found all the same.
+    load("hostile_globals_path_low");
+    EXPECT_EQ(Engine::get_tag("globals\\globals", Engine::TAG_CLASS_GLOBALS), nullptr);
+    EXPECT_TRUE(get_generic_font(GENERIC_FONT_CONSOLE).is_none());
+    EXPECT_TRUE(get_generic_font(GENERIC_FONT_LARGE).is_none());
+    EXPECT_TRUE(get_generic_font(GENERIC_FONT_TICKER).is_none()) << "no ticker font: the console's";
+    EXPECT_NE(Engine::get_tag("ui\\hostile", Engine::TAG_CLASS_FONT), nullptr);
+    EXPECT_EQ(play("sound\\dialog\\line"), std::vector<std::wstring>{L"Line"});
+    expect_the_game_goes_on();
+}
+
+TEST_F(HostileMaps, LookupsByPathFindWhatTheGamesOwnLookupFindsOnEveryOtherMap) {
+    // Every tag of every map that leads no lookup out of its tag data, by its path and class, and a
+    // path that the map does not hold: the framework's lookup answers as the game's does.
+    std::vector<std::string> maps;
+    std::copy_if(hostile_maps.begin(), hostile_maps.end(), std::back_inserter(maps), [](const std::string &map) {
+        return !map.ends_with("_path_low") && map.find("tag_") == std::string::npos;
+    });
+    maps.insert(maps.end(), {"importing_base", "depot"});
+    std::size_t compared = 0;
+    for(const std::string &map : maps) {
+        SCOPED_TRACE(map);
+        load(map);
+        for(std::uint32_t index = 0; const Tag *tag = Engine::get_tag(index); index++) {
+            const std::optional<std::string_view> path = Engine::tag_path(*tag);
+            const std::string text = path ? std::string(*path) : "no\\such\\tag";
+            for(const std::string &asked : {text, text + "_not"}) {
+                const std::uint32_t game = Standin::game_tag_handle(tag->primary_class, asked.c_str());
+                const Tag *found = Engine::get_tag(asked, tag->primary_class);
+                EXPECT_EQ(found != nullptr ? found->handle.handle : ResourceHandle::none, game) << asked;
+                compared++;
+            }
+        }
+    }
+    EXPECT_GT(compared, 100U);
+}
+
+TEST_F(HostileMaps, VehicleSeatsAndFontsAreReadOnlyInsideTheTagData) {
+    const auto seat_by_index = [](std::uint32_t seat) {
+        const ResourceHandle unit = Engine::get_object_table().create_object(
+            tag_of("characters\\hostile\\hostile", Engine::TAG_CLASS_BIPED).handle, {0, 0, 0},
+            ResourceHandle{ResourceHandle::none});
+        const ResourceHandle vehicle = Engine::get_object_table().create_object(
+            tag_of("vehicles\\hostile\\hostile", Engine::TAG_CLASS_VEHICLE).handle, {5, 0, 0},
+            ResourceHandle{ResourceHandle::none});
+        std::string result;
+        new_transcript_lines();
+        try {
+            Engine::unit_scripting_enter_vehicle(unit, vehicle, seat);
+            result = "seated";
+        }
+        catch(const std::runtime_error &error) {
+            result = error.what();
+        }
+        for(const std::string &line : new_transcript_lines()) {
+            if(line.starts_with("unit enter vehicle: ")) {
+                result += line.substr(line.find(", seat "));
+            }
+        }
+        return result;
+    };
+    // The hostile maps point 0x40 bytes behind their tag data, where the test leaves what an earlier map
+    // could have left there: the valid map's seats and characters.
+    const auto leave_behind = [](const void *bytes, std::size_t size) {
+        std::memcpy(reinterpret_cast<void *>(static_cast<std::uintptr_t>(tag_data_end() + 0x40)), bytes, size);
+    };
+    load("hostile_vehicles");
+    EXPECT_EQ(seat_by_index(0), "seated, seat \"H-driver\"");
+    EXPECT_EQ(seat_by_index(1), "seat index out of bounds");
+    const auto &seats = root<Vehicle>(tag_of("vehicles\\hostile\\hostile", Engine::TAG_CLASS_VEHICLE)).seats;
+    const std::vector<std::byte> seat(reinterpret_cast<const std::byte *>(seats.elements),
+                                      reinterpret_cast<const std::byte *>(seats.elements + 1));
+    load("hostile_seats_past_end");
+    leave_behind(seat.data(), seat.size());
+    EXPECT_EQ(seat_by_index(0), "vehicle tag not found") << "no label that the map does not hold";
+    expect_the_game_goes_on();
+
+    const auto width = [] {
+        return get_text_pixel_length("AB", FontArgument(tag_of("ui\\hostile", Engine::TAG_CLASS_FONT).handle));
+    };
+    load("hostile_fonts");
+    const std::int16_t valid_width = width();
+    EXPECT_GT(valid_width, 0);
+    const auto &characters = root<Font>(tag_of("ui\\hostile", Engine::TAG_CLASS_FONT)).characters;
+    const std::vector<std::byte> table(reinterpret_cast<const std::byte *>(characters.elements),
+                                       reinterpret_cast<const std::byte *>(characters.elements + characters.count));
+    load("hostile_font_chars_past_end");
+    leave_behind(table.data(), table.size());
+    EXPECT_EQ(width(), 0) << "no characters that the map does not hold";
     expect_the_game_goes_on();
 }
 
@@ -443,6 +685,147 @@ TEST_F(HostileMaps, EveryFeatureRunsOnEveryHostileMapAndTheGameGoesOn) {
         Features::replace_tag_references({0xE1770003}, {0xE1760002});
         expect_the_game_goes_on();
     }
+}
+
+TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereTheyReallyAre) {
+    struct Case {
+        const char *map;
+        const char *sound;
+        const char *duration;           // and the subtitle's, when it is shown
+        const wchar_t *shown = nullptr; // the subtitle, or none with the warning of the duration's error
+    };
+    const char *line = "sound\\dialog\\line";
+    const char *ogg = "sound\\dialog\\ogg";
+    const Case cases[] = {
+        // The game reads the samples from the map file when it first plays a sound.
+        {"hostile_samples", line, "100 ms", L"Line"},
+        {"hostile_samples", ogg, "1001 ms", L"Ogg"},
+        // PCM lasts what its size says, wherever its samples are said to lie.
+        {"hostile_pcm_samples_low", line, "100 ms", L"Line"},
+        // Ogg Vorbis is read from the map file where the memory cannot be read all through.
+        {"hostile_ogg_samples_low", ogg, "1001 ms", L"Ogg"},
+        {"hostile_ogg_samples_past_region", ogg, "1001 ms", L"Ogg"},
+        // Memory that can be read is the samples, whatever it holds.
+        {"hostile_ogg_samples_on_header", ogg, "Could not get sound duration: Invalid ogg vorbis input"},
+        // Samples of the game's resource files, past the end of the map file or larger than it are not read.
+        {"hostile_ogg_samples_external", ogg, "Samples not loaded yet"},
+        {"hostile_ogg_samples_past_file", ogg, "Samples not loaded yet"},
+        {"hostile_ogg_samples_huge", ogg, "Samples not loaded yet"},
+    };
+    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("hostile_samples");
+    for(const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.map) + " " + c.sound);
+        load(c.map);
+        new_log();
+        SoundPermutation &permutation = first_permutation(c.sound);
+        subtitles_added.clear();
+        Standin::game_play_sound(tag_of(c.sound, Engine::TAG_CLASS_SOUND).handle.handle);
+        const std::string log = new_log();
+        const std::string name = permutation.name.string;
+        if(c.shown != nullptr) {
+            ASSERT_EQ(subtitles_added.size(), 1U);
+            EXPECT_EQ(subtitles_added[0].text, c.shown);
+            EXPECT_EQ(std::to_string(subtitles_added[0].duration.count()) + " ms", c.duration);
+            EXPECT_EQ(occurrences(log, "WARN"), 0U) << log;
+        }
+        else {
+            EXPECT_TRUE(subtitles_added.empty());
+            const std::string warning = "WARN [Vornelt] Could not show the subtitle of sound " + name + ": ";
+            EXPECT_EQ(occurrences(log, warning + c.duration), 1U) << log;
+        }
+        EXPECT_EQ(duration_of(&permutation), c.duration);
+        // A Lua plugin measures the permutation that its tag's proxy leads to.
+        const std::string measured =
+            run_lua(plugin.state(),
+                    std::string("return Engine.userInterface.getSoundPermutationSamplesDuration(Engine.tag.getTag('") +
+                        (c.sound == line ? "sound\\\\dialog\\\\line" : "sound\\\\dialog\\\\ogg") +
+                        "', 'sound').data.pitchRanges[0].permutations[0])");
+        const std::string duration = c.duration;
+        EXPECT_EQ(measured, duration.ends_with(" ms") ? duration.substr(0, duration.size() - 3) : "error: " + duration);
+        expect_the_game_goes_on();
+    }
+    // An imported sound's samples lie in its own map's file, behind the loaded map's: they are read there.
+    load("hostile_base", [] {
+        Features::import_tag_from_map(std::string("hostile_ogg_samples_low"), "sound\\dialog\\ogg",
+                                      Engine::TAG_CLASS_SOUND);
+    });
+    SoundPermutation &imported = first_permutation(ogg);
+    ASSERT_EQ(imported.samples_pointer, 0x1000U) << "the map as it was written";
+    EXPECT_GT(imported.samples.file_offset, std::filesystem::file_size(game_directory / "maps" / "hostile_base.map"));
+    EXPECT_EQ(duration_of(&imported), "1001 ms");
+    expect_the_game_goes_on();
+}
+
+TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
+    load("hostile_samples");
+    const std::uintptr_t tag_data_end = 0x40440000 + Engine::get_map_header().tag_data_size;
+    for(std::uintptr_t address :
+        {std::uintptr_t{0x1000}, std::uintptr_t{region_end - 0x30}, tag_data_end - sizeof(SoundPermutation) + 4}) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(duration_of(reinterpret_cast<SoundPermutation *>(address)), "Invalid permutation");
+    }
+    // The map's own permutation is measured as ever.
+    play("sound\\dialog\\line");
+    EXPECT_EQ(duration_of(&first_permutation("sound\\dialog\\line")), "100 ms");
+    expect_the_game_goes_on();
+}
+
+TEST_F(HostileMaps, ABitmapsTextureReachesDirect3DOnlyWhereTheGamesTextureCacheMadeIt) {
+    static const bool renderer_started = Standin::start_renderer();
+    ASSERT_TRUE(renderer_started);
+    IDirect3DDevice9 *device = Standin::game_device();
+    load("hostile_texture_preset");
+    auto &bitmaps = root<Bitmap>(tag_of("ui\\hud\\bitmaps\\preset", Engine::TAG_CLASS_BITMAP)).bitmap_data;
+    BitmapData &preset = bitmaps.elements[0];
+    BitmapData &other = bitmaps.elements[1];
+    ASSERT_EQ(preset.texture_cache_id, 0U) << "the map as it was written";
+    ASSERT_EQ(preset.texture, 0x1000U);
+    const auto *tag_data = reinterpret_cast<const std::byte *>(0x40440000);
+    const std::vector<std::byte> before(tag_data, tag_data + Engine::get_map_header().tag_data_size);
+    const auto bound_to = [device](DWORD stage) {
+        IDirect3DBaseTexture9 *bound = nullptr;
+        EXPECT_EQ(device->GetTexture(stage, &bound), D3D_OK);
+        if(bound != nullptr) {
+            bound->Release();
+        }
+        return static_cast<void *>(bound);
+    };
+
+    // The game's cache made no texture of the bitmap: it is loaded first, and its own texture bound.
+    new_transcript_lines();
+    Engine::set_bitmap_texture(device, 0, &preset);
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"bitmap loaded: 16x16, flags 1 1, texture made"});
+    void *made = Standin::game_cached_texture(reinterpret_cast<const std::uint8_t *>(&preset));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(bound_to(0), made);
+    EXPECT_EQ(preset.texture, reinterpret_cast<std::uintptr_t>(made));
+    // Nothing of the tag data but the bitmap's cache id and texture changed.
+    const std::size_t words = reinterpret_cast<const std::byte *>(&preset.texture_cache_id) - tag_data;
+    const std::vector<std::byte> after(tag_data, tag_data + before.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + words, after.begin()));
+    EXPECT_TRUE(std::equal(before.begin() + words + 8, before.end(), after.begin() + words + 8));
+
+    // Now that the cache holds it, it is bound again without a load.
+    Engine::set_bitmap_texture(device, 1, &preset);
+    EXPECT_TRUE(new_transcript_lines().empty());
+    EXPECT_EQ(bound_to(1), made);
+
+    // Another bitmap given the first one's cache id (as a plugin may set it) and a texture of its own
+    // choosing: the cache made that texture for the first bitmap, not for this one.
+    other.texture_cache_id = preset.texture_cache_id;
+    other.texture = 0x1000;
+    Engine::set_bitmap_texture(device, 2, &other);
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"bitmap loaded: 8x8, flags 1 1, texture made"});
+    void *made_for_other = Standin::game_cached_texture(reinterpret_cast<const std::uint8_t *>(&other));
+    ASSERT_NE(made_for_other, nullptr);
+    EXPECT_NE(made_for_other, made);
+    EXPECT_EQ(bound_to(2), made_for_other);
+
+    for(DWORD stage : {0, 1, 2}) {
+        device->SetTexture(stage, nullptr);
+    }
+    Standin::read_screen(); // the device's own thread has done what was asked of it
+    expect_the_game_goes_on();
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <vornelt/command.hpp>
+#include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/loading_screen.hpp>
@@ -30,6 +31,7 @@
 #include <vornelt/module.hpp>
 #include <vornelt/output/images.hpp>
 
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/network.hpp"
 #include "game/objects.hpp"
 #include "game/game_clock.hpp"
@@ -166,7 +168,7 @@ protected:
     static void SetUpTestSuite() {
         main_thread = GetCurrentThreadId();
         start_framework_in_game_with_maps(
-            {"beavercreek", "ui", "textured", "textured_exact", "importing_base", "armory"},
+            {"beavercreek", "ui", "textured", "textured_exact", "textured_stale", "importing_base", "armory"},
             R"({"preload_map_textures": {"enable": true, "min_map_size": 100}})", [] {
                 // The sibling mod's preference: stage 8 of the game's loading screen ends the framework's.
                 fs::create_directories(game_directory / "drovane");
@@ -175,6 +177,7 @@ protected:
         // Files as large as the preloading rule asks for, without their bytes on the disk.
         fs::resize_file(game_directory / "maps" / "textured.map", large_map_size + 1);
         fs::resize_file(game_directory / "maps" / "textured_exact.map", large_map_size);
+        fs::resize_file(game_directory / "maps" / "textured_stale.map", large_map_size + 1);
         fs::resize_file(game_directory / "maps" / "ui.map", large_map_size + 1);
         device_created = Standin::start_renderer();
         game_main_loop_tick(); // the framework's first tick: the Direct3D events are hooked
@@ -639,6 +642,43 @@ TEST_F(LoadingScreenGame, TheBitmapsOfLargeMapsAreLoadedRightAfterTheMap) {
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture_pixels(texture), (std::vector<std::uint32_t>{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF}));
     }
+}
+
+// A bitmap of "textured_stale" claims four bitmap data elements behind the map's tag data, where the
+// test leaves four bitmaps of a pixel each, as an earlier map could have left them in the region: they
+// are no bitmaps of this map, and the map's own are preloaded all the same.
+TEST_F(LoadingScreenGame, OnlyBitmapDataInTheMapsOwnTagDataArePreloaded) {
+    ASSERT_TRUE(Standin::game_start_map("textured_stale"));
+    Standin::network_leave();
+    const auto end = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(Engine::get_tag_data_address())) +
+                     Engine::get_map_header().tag_data_size;
+    auto *left_behind = reinterpret_cast<Engine::TagDefinitions::BitmapData *>(static_cast<std::uintptr_t>(end + 0x40));
+    for(int i = 0; i < 4; i++) {
+        left_behind[i] = {};
+        left_behind[i].width = 1;
+        left_behind[i].height = 1;
+        left_behind[i].texture_cache_id = 0xFFFFFFFF;
+    }
+    const std::size_t log_before = game_log().size();
+    new_transcript_lines();
+    ASSERT_TRUE(Standin::game_start_map("textured_stale"));
+    Standin::network_leave();
+    std::vector<std::string> bitmaps;
+    for(const std::string &line : new_transcript_lines()) {
+        if(line.starts_with("bitmap")) {
+            bitmaps.push_back(line);
+        }
+    }
+    EXPECT_EQ(bitmaps, (std::vector<std::string>{"bitmap loaded: 2x2, flags 1 1, texture made, 16 bytes of pixel data",
+                                                 "bitmap loaded: 4x1, flags 1 1, texture made, 16 bytes of pixel data",
+                                                 "bitmap loaded: 1x1, flags 1 1, texture made"}));
+    const std::string logged = game_log().substr(log_before);
+    EXPECT_EQ(occurrences(logged, "WARN [Vornelt] Not preloading the textures of bitmap textured\\stale: its bitmap "
+                                  "data lie outside the tag data"),
+              1U)
+        << logged;
+    EXPECT_NE(logged.find("DEBUG [Vornelt] Loaded 3 textures in "), std::string::npos) << logged;
+    EXPECT_EQ(left_behind[0].texture, 0U) << "nothing was written behind the tag data";
 }
 
 } // namespace

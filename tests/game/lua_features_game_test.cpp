@@ -94,9 +94,9 @@ TEST_F(LuaFeatures, ArgumentErrors) {
         expect_lua_error(lua(std::string("return pcall(function() return Vornelt.features.") + c.call + " end)"),
                          c.error);
     }
-    // From a coroutine the caller is no plugin.
+    // From a coroutine the caller is the plugin of the state.
     EXPECT_EQ(lua("return coroutine.resume(coroutine.create(function() Vornelt.features.clearTagImports() end))"),
-              "false|Unknown plugin.");
+              "true");
     EXPECT_TRUE(features_plugin->imported_tags().empty()) << "a failed request records nothing";
 }
 

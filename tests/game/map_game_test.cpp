@@ -13,7 +13,7 @@
 #include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_lookup.hpp"
+#include "engine/tag_data/tag_lookup.hpp"
 #include "game_test_support.hpp"
 
 extern "C" std::uint32_t call_with_marked_registers(void *function, std::uint32_t first, std::uint32_t second,

@@ -17,6 +17,7 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/signature.hpp>
 
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "game/renderer.hpp"
 #include "message_box_recorder.hpp"
 #include "runtime_error_of.hpp"
@@ -178,6 +179,13 @@ TEST_F(Rasterizer, TheDedicatedServerHasNoneOfTheClientsRenderer) {
         {"Could not find signature for bitmap load function", [] { load_bitmap(icon_bitmap_data(0), true, true); }},
         {"Could not find signature for bitmap load function",
          [&] { set_bitmap_texture(device, 0, icon_bitmap_data(0)); }},
+        // A bitmap that says it is in video memory: the game has no texture cache to ask.
+        {"Could not find signature for texture cache",
+         [&] {
+             TagDefinitions::BitmapData preset = *icon_bitmap_data(0);
+             preset.texture_cache_id = 0;
+             set_bitmap_texture(device, 0, &preset);
+         }},
         {"Could not find signature for render targets", [] { get_render_target(9); }},
         {"Could not find signature for UI render function", [] { render_ui(1); }},
         {"Could not find signature for HUD render function", [] { render_hud(); }},

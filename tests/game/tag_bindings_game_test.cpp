@@ -337,7 +337,8 @@ struct Dispatched {
 };
 
 Dispatched dispatch(lua_State *state, lua_Integer tag_class) {
-    static std::uint8_t tag_data[16];
+    // The start of the loaded map's tag data, which has room for the largest root structure.
+    void *const tag_data = reinterpret_cast<void *>(get_tag_data_address());
     Dispatched result;
     lua_pushliteral(state, "below");
     const int top = lua_gettop(state);
@@ -494,11 +495,13 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
         {"an element counted from the numeric string's value is not given",
          "local ok = pcall(function() return bsp.pathfindingSurfaces['2'] end); return tostring(ok)", "false"},
         {"a whole float is an index", "return collision.regions[1.0].name:sub(1, 6)", "wheels"},
-        {"a fraction is not", "local ok, e = pcall(function() return collision.regions[1.5] end); return "
-                              "e:find('number has no integer representation') ~= nil",
+        {"a fraction is not",
+         "local ok, e = pcall(function() return collision.regions[1.5] end); return "
+         "e:find('number has no integer representation') ~= nil",
          "true"},
-        {"nor a boolean", "local ok, e = pcall(function() return collision.regions[true] end); return "
-                          "e:find('number expected, got boolean') ~= nil",
+        {"nor a boolean",
+         "local ok, e = pcall(function() return collision.regions[true] end); return "
+         "e:find('number expected, got boolean') ~= nil",
          "true"},
         {"an element's own block", "local p = collision.regions[2].permutations; return #p .. p[1].name:sub(1, 7)",
          "2damaged"},
@@ -506,17 +509,23 @@ TEST_F(TagBindingsGame, ReflexivesGiveTheirCountAndElements) {
         {"an empty block has no element 0", "return collision.regions[0].permutations[0]",
          "error: Index out of bounds"},
         {"a count without elements", "return #physics.massPoints", "3"},
-        {"has no element", "return physics.massPoints[0]", "error: Index out of bounds"},
-        {"elements that would end past 2^32", "return far_collision.regions[50000000]", "error: Index out of bounds"},
-        {"the first of them lies below it", "return type(far_collision.regions[0])", "table"},
+        {"has no element", "return physics.massPoints[0]", "error: The block lies outside the tag data"},
+        // A block is followed only where all of its elements lie in the tag data.
+        {"elements that would end past 2^32", "return far_collision.regions[50000000]",
+         "error: The block lies outside the tag data"},
+        {"not even the first of them", "return type(far_collision.regions[0])",
+         "error: The block lies outside the tag data"},
+        {"past the count first", "return far_collision.regions[-1]", "error: Index out of bounds"},
         {"a count of 2^31 is positive", "return #bsp.pathfindingEdges", "2147483648"},
-        {"and holds an index just below it", "return type(bsp.pathfindingEdges[2147483647])", "table"},
+        {"but its elements do not fit the tag data", "return type(bsp.pathfindingEdges[2147483647])",
+         "error: The block lies outside the tag data"},
         {"one-byte elements lie one byte apart", "local s = bsp.pathfindingSurfaces; return s[1].data .. s[2].data",
          "2-1"},
         {"nothing is assigned through a reflexive", "collision.regions[0] = {}", "error: Invalid operation"},
         {"not even its count", "collision.regions.count = 5", "error: Invalid operation"},
-        {"two reads of an element, two proxies", "local r = collision.regions; return tostring(r[0] == r[0]) .. "
-                                                 "tostring(r[0]._data == r[0]._data)",
+        {"two reads of an element, two proxies",
+         "local r = collision.regions; return tostring(r[0] == r[0]) .. "
+         "tostring(r[0]._data == r[0]._data)",
          "falsetrue"},
         {"ipairs starts at 1 and ends with an error",
          "local names = ''; local ok, e = pcall(function() for i, region in ipairs(collision.regions) do names = "

@@ -20,17 +20,18 @@
 
 #include <fmt/format.h>
 
+#include <vornelt/engine/map.hpp>
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
 #include <vornelt/output/fonts.hpp>
 #include <vornelt/output/text.hpp>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/vehicle_seat.hpp"
-#include "features/tag_data_importing.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "game/tags.hpp"
 #include "game_test_support.hpp"
 #include "lua_plugin_in_game.hpp"
@@ -45,10 +46,21 @@ using Engine::ResourceHandle;
 using Engine::Tag;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> maps = {
-    "importing_base", "importing_base_full", "importing_empty", "importing_base_short_header",
-    "importing_base_scattered", "armory", "depot", "armory_globals", "armory_short_header", "armory_huge_model",
-    "armory_block_outside", "armory_compressed", "far_data", "lettering"};
+const std::vector<std::string> maps = {"importing_base",
+                                       "importing_base_full",
+                                       "importing_empty",
+                                       "importing_base_short_header",
+                                       "importing_base_scattered",
+                                       "armory",
+                                       "depot",
+                                       "armory_globals",
+                                       "armory_short_header",
+                                       "armory_huge_model",
+                                       "armory_block_outside",
+                                       "armory_compressed",
+                                       "far_data",
+                                       "lettering",
+                                       "far_model"};
 
 /// What a plugin's map load listener asks for at the next map load's "before".
 std::function<void()> requests;
@@ -222,11 +234,11 @@ TEST_F(Imported, TheTagsOfOtherMapsAreFoundByPathAndClassWithTheirDependencies) 
 
     // The model offsets follow the model data: the loaded map's 32 bytes, the armory's 16, the depot's.
     const auto &gun_part = root<Gbxmodel>(gun_model).geometries.elements[0].parts.elements[0];
-    EXPECT_EQ(gun_part.triangle_offset, 4u + 32 + 16 - 32);
+    EXPECT_EQ(gun_part.triangle_offset, 4u + 32 + 4 - 32);
     EXPECT_EQ(gun_part.vertex_offset, 0u + 32);
     const auto &rifle_part =
         root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL)).geometries.elements[0].parts.elements[0];
-    EXPECT_EQ(rifle_part.triangle_offset, 2u + 48 + 24 - 32);
+    EXPECT_EQ(rifle_part.triangle_offset, 2u + 48 + 12 - 32);
     EXPECT_EQ(rifle_part.vertex_offset, 10u + 48);
 }
 
@@ -350,6 +362,51 @@ TEST_F(TagImportingGame, ReadsFollowTheRealSizesOfTheFilesAndNeverTakeANeighbour
                                    far_size)),
               std::string::npos)
         << log;
+}
+
+TEST_F(TagImportingGame, AModelPartPastItsMapsModelDataIsLeftEmptyAndPointsIntoNoOtherMapsData) {
+    new_log();
+    ASSERT_TRUE(load_map("importing_base", [] {
+        Features::import_tag_from_map(std::string("far_model"), "weapons\\far\\far", Engine::TAG_CLASS_GBXMODEL);
+        Features::import_tags_from_map(game_directory / "maps" / "depot.map");
+    }));
+    // The game's model data buffer: the loaded map's 32 bytes (all of them vertices), the far model's 16
+    // (8 of them vertices), the depot's 24. The game reads a part's vertices at its vertex offset and its
+    // triangles at the loaded map's vertex data size plus their offsets.
+    const auto *buffer = static_cast<const unsigned char *>(Standin::game_model_data_buffer());
+    const std::uint32_t far_start = 32, far_triangles = far_start + 8, depot_start = far_start + 16;
+    ASSERT_EQ(buffer[far_start], 0xF1);
+    ASSERT_EQ(buffer[depot_start], 0xD0);
+    const auto &parts =
+        root<Gbxmodel>(tag_of("weapons\\far\\far", Engine::TAG_CLASS_GBXMODEL)).geometries.elements[0].parts;
+    ASSERT_EQ(parts.count, 4u);
+    for(std::uint32_t index = 0; index < parts.count; index++) {
+        SCOPED_TRACE(index);
+        const GBXModelGeometryPart &part = parts.elements[index];
+        EXPECT_GE(part.vertex_offset, far_start);
+        EXPECT_LE(part.vertex_offset, far_triangles);
+        for(std::uint32_t triangles : {part.triangle_offset, part.triangle_offset_2}) {
+            EXPECT_GE(32 + triangles, far_triangles);
+            EXPECT_LE(32 + triangles, depot_start);
+        }
+    }
+    // Part 0 lies in the far model's data (its vertices and its second triangles up to their ends);
+    // the others are left empty.
+    EXPECT_EQ(parts.elements[0].vertex_offset, far_triangles);
+    EXPECT_EQ(buffer[32 + parts.elements[0].triangle_offset], 0xFB);
+    EXPECT_EQ(parts.elements[0].vertex_count, 2u);
+    EXPECT_EQ(parts.elements[0].triangle_count, 1u);
+    for(std::uint32_t index = 1; index < parts.count; index++) {
+        EXPECT_EQ(parts.elements[index].vertex_count, 0u) << index;
+        EXPECT_EQ(parts.elements[index].triangle_count, 0u) << index;
+    }
+    EXPECT_EQ(occurrences(new_log(), "WARN [Vornelt] Tag weapons\\far\\far of map far_model: part "), 3u);
+    // The depot's model behind it is moved as ever.
+    const auto &rifle_part = root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL))
+                                 .geometries.elements[0]
+                                 .parts.elements[0];
+    EXPECT_EQ(buffer[rifle_part.vertex_offset], 0xDA);
+    EXPECT_EQ(buffer[32 + rifle_part.triangle_offset], 0xDE);
 }
 
 TEST_F(Imported, TheInfoCommandSumsUpTheImport) {
@@ -779,12 +836,12 @@ TEST_F(TagImportingGame, AnImportedFontAndAnImportedVehicleReadLikeTheLoadedMaps
     // The seats by which scripting and plugins seat units in the vehicle.
     const Tag &vehicle = tag_of("vehicles\\imported\\hog", Engine::TAG_CLASS_VEHICLE);
     ASSERT_FALSE(in_region(vehicle.data));
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(vehicle.data));
     Engine::SeatLabel label = {};
-    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 1, Engine::loaded_tag_data(), label), Engine::SeatLookup::found);
+    EXPECT_EQ(Engine::find_vehicle_seat_label(vehicle, 1, Engine::loaded_tag_data(), label), Engine::SeatLookup::found);
     EXPECT_STREQ(label, "I-gunner");
-    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 2, Engine::loaded_tag_data(), label), Engine::SeatLookup::bad_index);
-    EXPECT_EQ(Engine::find_vehicle_seat_label(root, 0, Engine::tag_data_region(), label),
+    EXPECT_EQ(Engine::find_vehicle_seat_label(vehicle, 2, Engine::loaded_tag_data(), label),
+              Engine::SeatLookup::bad_index);
+    EXPECT_EQ(Engine::find_vehicle_seat_label(vehicle, 0, Engine::tag_data_region(), label),
               Engine::SeatLookup::bad_tag_data)
         << "the region alone does not hold it";
 }
@@ -835,7 +892,10 @@ TEST_F(TagImportingGame, TheImportedTagDataIsTagDataOfTheLoadedMapUntilTheNextMa
     EXPECT_EQ(held->read<std::uint32_t>(armory + offsetof(Engine::TagDataHeader, tag_count)), armory_tags)
         << "the armory's tag data header";
     held.reset();
-    EXPECT_TRUE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address, Engine::tag_data_region_size));
+    // The loaded map's own tag data stays, as far as its header says it reaches.
+    const std::uint32_t own_size = Engine::get_map_header().tag_data_size;
+    EXPECT_TRUE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address, own_size));
+    EXPECT_FALSE(Engine::loaded_tag_data().contains(Engine::tag_data_region_address + own_size, 1));
 }
 
 } // namespace

@@ -536,8 +536,8 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
     }
     EXPECT_EQ(run_lua(state, "return coroutine.resume(coroutine.create(function() "
                              "return Vornelt.output.getGenericFont('small') end))"),
-              "false|Unknown plugin.")
-        << "a state that no plugin owns";
+              "true|" + run_lua(state, "return Vornelt.output.getGenericFont('small')"))
+        << "a coroutine of the plugin's state";
 
     // Each function reaches what it binds: fonts by name or handle, measures and the subtitle queue.
     const std::string small = std::to_string(font_tag("ui\\small_ui").handle);

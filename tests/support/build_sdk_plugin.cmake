@@ -2,7 +2,8 @@
 # out of tree against it, as a plugin author does: with the kit's toolchain file and find_package(Vornelt).
 # The plugin must import from vornelt.dll and export its four entries. Every public header of the kit must
 # compile there too.
-# The kit's binaries must be stripped, with debug links through which their addresses resolve.
+# The kit's binaries must be stripped, with debug links through which their addresses resolve. Its key
+# reference must list the keys that an author looks for, with their kinds.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<dir> -DOBJDUMP=<objdump> -DNM=<nm>
 #         -DADDR2LINE=<addr2line> -P build_sdk_plugin.cmake
 include("${CMAKE_CURRENT_LIST_DIR}/objdump_headers.cmake")
@@ -40,6 +41,19 @@ foreach(pattern "DLL Name: vornelt.dll" "plugin_metadata" "plugin_init" "plugin_
     endif()
 endforeach()
 message(STATUS "built ${plugin} against the kit in ${kit}")
+
+# What an author of a weapon script looks for: the class, a block of the weapon, a key of its elements,
+# and a key of an object's vitals, as the game's layouts name them.
+file(READ "${kit}/docs/lua_keys.md" key_reference)
+foreach(row "| `weap` | [Weapon](#tag-structure-weapon) |"
+            "| `magazines` | block of [WeaponMagazine](#tag-structure-weaponmagazine) | no |"
+            "| `roundsLoadedMaximum` | int16 | yes |"
+            "| `health` | `f32` | number | number |")
+    string(FIND "${key_reference}" "${row}" found)
+    if(found EQUAL -1)
+        message(FATAL_ERROR "${kit}/docs/lua_keys.md: no row \"${row}\"")
+    endif()
+endforeach()
 
 # The kit's binaries carry no debug information but a debug link to their .debug file, which the kit's
 # debug component lays out beside them: through it an address of vornelt.dll resolves to its source.

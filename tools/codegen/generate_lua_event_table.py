@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the Lua event list (C++) from src/plugins/lua/lua_event_table.def.
+"""Generates the Lua event list (C++) from src/plugins/lua/events/lua_event_table.def.
 
     generate_lua_event_table.py DEFINITIONS OUTPUT
 
@@ -118,11 +118,11 @@ def generate(events, definitions_name):
         "",
         "#include <vornelt/events.hpp>",
         "",
-        '#include "plugins/lua/lua_event_arguments.hpp"',
-        '#include "plugins/lua/lua_event_dispatch.hpp"',
-        '#include "plugins/lua/lua_event_list.hpp"',
-        '#include "plugins/lua/lua_listener_census.hpp"',
-        '#include "plugins/lua/lua_event_subscription.hpp"',
+        '#include "plugins/lua/events/lua_event_arguments.hpp"',
+        '#include "plugins/lua/events/lua_event_dispatch.hpp"',
+        '#include "plugins/lua/events/lua_event_list.hpp"',
+        '#include "plugins/lua/events/lua_listener_census.hpp"',
+        '#include "plugins/lua/events/lua_event_subscription.hpp"',
         "",
         "namespace Vornelt::Plugins {",
         "",

@@ -69,7 +69,8 @@ EXPECTED_ROWS = {
         render_hud_element_bitmap_function_call 0; render_navpoint_function_call 0;
         effect_table_address 1; decal_table_address 1; particle_table_address 2;
         game_paused_flag_address 2; server_connect_function_call 0; loading_screen_handler 0;
-        loading_screen_render_function 0; loading_screen_background_render_call 0
+        loading_screen_render_function 0; loading_screen_background_render_call 0;
+        texture_cache_address 11
     """,
     "server": """
         network_game_server_decode_hud_message_call 0

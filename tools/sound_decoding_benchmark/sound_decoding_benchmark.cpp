@@ -4,6 +4,9 @@
 //    own decode loop (ov_read into a buffer reserved for the length that vorbisfile measures, as a
 //    player that keeps the whole sound does; the decoder reserves its output from the last page's
 //    length too);
+//  - the length of the same file, by SoundReader::ogg_vorbis_samples_duration and, for comparison, by
+//    vorbisfile alone (ov_open_callbacks and ov_pcm_total, which read the granule positions of a few
+//    pages);
 //  - Xbox ADPCM, mono and stereo, encoded here from the same kind of tone mix, in output and input bytes
 //    a second: 9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and
 //    2 MiB, each decoded into a new record and into one record decoded into again and again; beside
@@ -140,16 +143,26 @@ void BM_OggVorbis_SoundReader(benchmark::State &state) {
     state.SetLabel(std::to_string(file.size()) + " bytes of Ogg Vorbis");
 }
 
+/// Opens the data of the container with vorbisfile, through the decoder's memory callbacks; false, with
+/// the benchmark skipped, when vorbisfile refuses it.
+bool open_with_vorbisfile(benchmark::State &state, SoundReader::OggVorbisContainer &container,
+                          OggVorbis_File &vorbis_file) {
+    ov_callbacks callbacks{&SoundReader::OggVorbisContainer::ov_read, &SoundReader::OggVorbisContainer::ov_seek,
+                           nullptr, &SoundReader::OggVorbisContainer::ov_tell};
+    if(ov_open_callbacks(&container, &vorbis_file, nullptr, 0, callbacks) < 0) {
+        state.SkipWithError("ov_open_callbacks failed");
+        return false;
+    }
+    return true;
+}
+
 void BM_OggVorbis_VorbisfileLoop(benchmark::State &state) {
     const auto &file = test_sound();
     std::size_t output = 0;
     for(auto _ : state) {
         SoundReader::OggVorbisContainer container{file.data(), static_cast<std::uint32_t>(file.size()), 0};
-        ov_callbacks callbacks{&SoundReader::OggVorbisContainer::ov_read, &SoundReader::OggVorbisContainer::ov_seek,
-                               nullptr, &SoundReader::OggVorbisContainer::ov_tell};
         OggVorbis_File vorbis_file;
-        if(ov_open_callbacks(&container, &vorbis_file, nullptr, 0, callbacks) < 0) {
-            state.SkipWithError("ov_open_callbacks failed");
+        if(!open_with_vorbisfile(state, container, vorbis_file)) {
             break;
         }
         std::vector<char> pcm;
@@ -169,6 +182,33 @@ void BM_OggVorbis_VorbisfileLoop(benchmark::State &state) {
         state.SkipWithError("the two decoders disagree on the number of frames");
     }
     state.counters["frames"] = static_cast<double>(output / 4);
+}
+
+void BM_OggVorbis_Duration(benchmark::State &state) {
+    const auto &file = test_sound();
+    long double seconds = 0;
+    for(auto _ : state) {
+        seconds = SoundReader::ogg_vorbis_samples_duration(file.data(), static_cast<unsigned>(file.size()));
+        benchmark::DoNotOptimize(seconds);
+    }
+    state.counters["seconds"] = static_cast<double>(seconds);
+}
+
+void BM_OggVorbis_VorbisfileDuration(benchmark::State &state) {
+    const auto &file = test_sound();
+    double seconds = 0;
+    for(auto _ : state) {
+        SoundReader::OggVorbisContainer container{file.data(), static_cast<std::uint32_t>(file.size()), 0};
+        OggVorbis_File vorbis_file;
+        if(!open_with_vorbisfile(state, container, vorbis_file)) {
+            break;
+        }
+        seconds =
+            static_cast<double>(ov_pcm_total(&vorbis_file, -1)) / static_cast<double>(ov_info(&vorbis_file, -1)->rate);
+        ov_clear(&vorbis_file);
+        benchmark::DoNotOptimize(seconds);
+    }
+    state.counters["seconds"] = seconds;
 }
 
 // The tone mix encoded as Xbox ADPCM, so that the decoder sees the code patterns of real sounds (random
@@ -245,6 +285,8 @@ int main(int argc, char **argv) {
     using VorneltBenchmark::add;
     add("BM_OggVorbis_SoundReader", BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
     add("BM_OggVorbis_VorbisfileLoop", BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
+    add("BM_OggVorbis_Duration", BM_OggVorbis_Duration)->Unit(benchmark::kMicrosecond);
+    add("BM_OggVorbis_VorbisfileDuration", BM_OggVorbis_VorbisfileDuration)->Unit(benchmark::kMicrosecond);
     using Benchmark = void (*)(benchmark::State &);
     for(const auto &[name, function] : {std::pair<const char *, Benchmark>{"BM_XboxAdpcm", BM_XboxAdpcm},
                                         std::pair<const char *, Benchmark>{"BM_XboxAdpcmReused", BM_XboxAdpcmReused}}) {
@@ -263,6 +305,8 @@ int main(int argc, char **argv) {
         if(ours != nullptr && theirs != nullptr) {
             std::printf("  %-58s %9.2f\n", "speed against vorbisfile", theirs->median / ours->median);
         }
+        std::printf("Ogg Vorbis, the length of the same file against vorbisfile's:\n");
+        report.print_ratio("ogg_vorbis_samples_duration", "BM_OggVorbis_Duration", "BM_OggVorbis_VorbisfileDuration");
         std::printf("Xbox ADPCM, output and input bytes a second, into a new record and into a reused one:\n");
         for(const char *decoder : {"BM_XboxAdpcm", "BM_XboxAdpcmReused"}) {
             for(const char *size : {"channels:1/KiB:9", "channels:2/KiB:9", "channels:1/KiB:36", "channels:2/KiB:36",

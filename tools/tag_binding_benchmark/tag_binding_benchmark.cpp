@@ -3,19 +3,26 @@
 // whose first and last keys are both scalars (numbers that a read pushes without building anything), so
 // that the reads differ by the key lookup alone, whose cost should not depend on the key's place; the same
 // two lookups without Lua, beside a walk over the keys in order; a nested read (a weapon's flags: a new
-// proxy of two tables); and a field of the engine value proxy that a tag member hands out (a physics
-// tag's centre of mass).
+// proxy of two tables); a field of the engine value proxy that a tag member hands out (a physics tag's
+// centre of mass); and an element of a block (a new proxy too), of a weapon in the game's tag data region
+// and of one in a block of tag data that tag importing registers beside it.
 //
 // The allocations of each read are counted by the state's allocator and reported as "allocations". Each
 // benchmark runs several times; the ratios of the medians end the report.
+#include <windows.h>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "engine/tag_data/tag_data_spaces.hpp"
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "median_report.hpp"
 #include "tag_binding_cases.hpp"
 #include "tag_reference.hpp"
@@ -204,6 +211,50 @@ void BM_ReadPlainTableField(benchmark::State &run) {
     lua_close(state);
 }
 
+/// Element 1 of a weapon's predicted resources (a block of two behind the weapon at `at`), through the
+/// block's proxy.
+void read_block_element(benchmark::State &run, std::byte *at) {
+    using Vornelt::Engine::TagDefinitions::PredictedResource;
+    using Vornelt::Engine::TagDefinitions::Weapon;
+    auto *weapon = new(at) Weapon{};
+    auto *elements = new(at + sizeof(Weapon)) PredictedResource[2]{};
+    weapon->predicted_resources.count = 2;
+    weapon->predicted_resources.elements = elements;
+    lua_State *state = lua_newstate(counting_allocator, nullptr);
+    VorneltTest::tag_binding_case("Weapon").push(state, weapon);
+    lua_getfield(state, 1, "predictedResources");
+    const std::size_t before = allocations;
+    for(auto _ : run) {
+        lua_pushinteger(state, 1);
+        lua_gettable(state, 2);
+        benchmark::DoNotOptimize(lua_touserdata(state, -1));
+        lua_settop(state, 2);
+    }
+    run.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
+    run.SetLabel("Weapon.predictedResources[1]");
+    lua_close(state);
+}
+
+void BM_ReadBlockElement(benchmark::State &run) {
+    // The game's tag data region: reserved by the game, here committed for the weapon alone.
+    static void *region =
+        VirtualAlloc(reinterpret_cast<void *>(0x40440000), 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if(region == nullptr) {
+        run.SkipWithError("the tag data region is taken");
+        return;
+    }
+    read_block_element(run, static_cast<std::byte *>(region));
+}
+
+void BM_ReadImportedBlockElement(benchmark::State &run) {
+    constexpr std::uint32_t size = 0x2000;
+    static std::shared_ptr<std::byte[]> block(new std::byte[size]);
+    Vornelt::Engine::register_imported_tag_data({{block, size}});
+    read_block_element(run, block.get());
+    Vornelt::Engine::register_imported_tag_data({});
+}
+
 void print_ratios(const VorneltBenchmark::MedianReporter &reporter) {
     std::printf("%s.%s (first) and .%s (last) of %zu keys:\n", widest().name.c_str(), widest().first.c_str(),
                 widest().last.c_str(), widest().keys.size());
@@ -231,5 +282,7 @@ int main(int argc, char **argv) {
     add("BM_ReadEngineValueProxy", BM_ReadEngineValueProxy);
     add("BM_ReadEngineValueProxyField", BM_ReadEngineValueProxyField);
     add("BM_ReadPlainTableField", BM_ReadPlainTableField);
+    add("BM_ReadBlockElement", BM_ReadBlockElement);
+    add("BM_ReadImportedBlockElement", BM_ReadImportedBlockElement);
     return VorneltBenchmark::run(argc, argv, 7, print_ratios);
 }

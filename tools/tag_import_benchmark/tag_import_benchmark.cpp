@@ -16,8 +16,8 @@
 
 #include <vornelt/logger.hpp>
 
-#include "features/map_cache.hpp"
-#include "features/map_file_reading.hpp"
+#include "features/tag_importing/map_cache.hpp"
+#include "features/tag_importing/map_file_reading.hpp"
 #include "map_files.hpp"
 #include "median_report.hpp"
 

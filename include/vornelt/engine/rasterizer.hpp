@@ -46,8 +46,11 @@ VORNELT_API Resolution &get_resolution() noexcept;
 VORNELT_API void load_bitmap(TagDefinitions::BitmapData *bitmap, bool flag_1, bool flag_2);
 
 /// Binds a bitmap's texture to a stage of the device, loading the bitmap first when it is not in video
-/// memory (with `load_bitmap`'s errors). Throws std::runtime_error "Invalid device" or "Invalid bitmap
-/// data" for a null one.
+/// memory (with `load_bitmap`'s errors). The texture bound is the one that the game's texture cache made
+/// for the bitmap: a bitmap whose cache id names none (as a map file may preset it, with any texture
+/// word) is not in video memory and is loaded first; when the game makes no texture, none is bound.
+/// Throws std::runtime_error "Invalid device" or "Invalid bitmap data" for a null one, and "Could not
+/// find signature for texture cache" where the game has no texture cache.
 VORNELT_API void set_bitmap_texture(IDirect3DDevice9 *device, std::uint32_t stage, TagDefinitions::BitmapData *bitmap);
 
 /// The render target record of an index. Throws std::runtime_error "Could not find signature for render

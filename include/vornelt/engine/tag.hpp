@@ -90,17 +90,20 @@ inline constexpr std::uint32_t tag_data_region_size = 0x1700000;
 
 /// The tag of a handle (its index half; the id half is not compared), or null for none and for an index
 /// not below the tag count. As the tag array's address and count come from the map, an entry that does
-/// not lie in the tag data region (or in the tag array that tag importing gave the game) is null too.
+/// not lie whole in the loaded map's tag data (or in the tag array that tag importing gave the game) is
+/// null too.
 VORNELT_API Tag *get_tag(ResourceHandle handle) noexcept;
 
 /// The tag at an index, or null for 0xFFFFFFFF, for an index not below the tag count and for an entry
 /// that does not lie in the tag data, as for a handle.
 VORNELT_API Tag *get_tag(std::uint32_t index) noexcept;
 
-/// The tag of a path and class, found by the game's own tag lookup; null when the game finds none.
+/// The tag of a path and class, found by the game's own tag lookup; null when the game finds none, and
+/// when the lookup would read outside the tag data (an entry of the tag array, or the path of an entry of
+/// that class, that does not lie there).
 VORNELT_API Tag *get_tag(std::string path, std::uint32_t tag_class) noexcept;
 
-/// A tag's path, read no further than the end of the tag data that holds it (the game's region, or the
+/// A tag's path, read no further than the end of the tag data that holds it (the loaded map's own, or the
 /// tag data that tag importing brought into the loaded map); nullopt when the path does not start and end
 /// with its terminating zero inside one of them.
 VORNELT_API std::optional<std::string_view> tag_path(const Tag &tag) noexcept;

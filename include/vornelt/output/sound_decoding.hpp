@@ -57,18 +57,24 @@ public:
     /// Ogg page at all), "Failed to read an Ogg page (Ogg file may be invalid)", "Ogg file is invalid
     /// (2)", "Only Vorbis data is supported for now in Ogg files", "Secondary header is invalid", "Ogg
     /// file ended before all headers were read", "Invalid or corrupt Ogg header", "Ogg file has missing
-    /// or corrupt data" (a hole or a damaged page inside a stream), "Chained Ogg streams differ in sample
-    /// rate or channel count", and "Ogg file decodes to more samples than memory can hold".
+    /// or corrupt data" (a hole or a damaged page inside a stream, data that ends inside a page, or a
+    /// stream that gives no samples), "Chained Ogg streams differ in sample rate or channel count", and
+    /// "Ogg file decodes to more samples than memory can hold".
     static DecodedSound sound_from_ogg(const std::byte *data, unsigned size);
 
-    /// Samples over all channels (channels × frames, in 32-bit arithmetic). Throws as the duration does.
+    /// Samples over all channels (channels × frames, in 32-bit arithmetic): as many as sound_from_ogg
+    /// gives, counted without decoding them. Throws as the duration does.
     static std::uint32_t ogg_vorbis_sample_count(const std::byte *data, unsigned size);
 
-    /// Playing time in seconds: frames ÷ sample rate. Throws "Invalid ogg vorbis input" for data that
-    /// vorbisfile cannot open or measure, and the chain text of sound_from_ogg.
+    /// Playing time in seconds: frames ÷ sample rate, of what sound_from_ogg gives, counted without
+    /// decoding it. Throws wherever sound_from_ogg does but for the lack of memory (none is needed for
+    /// the samples): "Invalid ogg vorbis input" for data that holds no Ogg Vorbis stream to read (where
+    /// the decoder throws one of its texts up to "Invalid or corrupt Ogg header"), else the decoder's
+    /// text ("Ogg file has missing or corrupt data", the chain text).
     static long double ogg_vorbis_samples_duration(const std::byte *data, unsigned size);
 
-    /// The memory data source of the vorbisfile callbacks.
+    /// A memory data source for vorbisfile's ov_open_callbacks, with the callbacks that read it, for
+    /// callers that use vorbisfile themselves.
     struct VORNELT_API OggVorbisContainer {
         const std::byte *data = nullptr;
         std::uint32_t size = 0;

@@ -75,8 +75,8 @@ private:
 /// Every Lua plugin of the plugin list, in list order; the list keeps ownership.
 VORNELT_API std::vector<LuaPlugin *> get_lua_plugins();
 
-/// The first Lua plugin of the plugin list whose state is exactly `state`, or null. A coroutine of a
-/// plugin's state has a state of its own and so finds no plugin.
+/// The first Lua plugin of the plugin list whose state is `state` or has `state` as one of its
+/// coroutines, or null.
 VORNELT_API LuaPlugin *get_lua_plugin(lua_State *state) noexcept;
 
 /// Removes every console command that `plugin` registered, keeping the order of the others.

@@ -29,6 +29,12 @@ enum PluginInitResult : int {
 /// The major version of the framework interface that plugins must target.
 inline constexpr std::uint16_t api_major_version = 1;
 
+/// The two kinds of plugin.
+enum class PluginKind : std::uint8_t {
+    dll, ///< a DLLPlugin
+    lua, ///< a LuaPlugin
+};
+
 /// The base of both plugin kinds. Destroying a plugin releases what it holds but does not unload it:
 /// no entry of the plugin runs, no library is freed, no Lua state is closed; that is `unload`'s work.
 class VORNELT_API Plugin {
@@ -51,6 +57,9 @@ public:
     /// no longer reports as loaded afterwards is unloaded completely; one whose unload entry failed
     /// stays loaded.
     virtual void unload() = 0;
+
+    /// Which of the two kinds the plugin is: a plugin is a DLLPlugin or a LuaPlugin, as this tells.
+    PluginKind kind() const noexcept { return kind_; }
 
     /// The metadata's fields. Every constructor reads the metadata, so these always answer.
     std::string name() const;
@@ -78,8 +87,8 @@ public:
     void init_data_directory();
 
 protected:
-    /// Starts a plugin for the file at `filepath`: no metadata, no data directory, not loaded.
-    explicit Plugin(std::filesystem::path filepath);
+    /// Starts a plugin of the kind for the file at `filepath`: no metadata, no data directory, not loaded.
+    Plugin(std::filesystem::path filepath, PluginKind kind);
 
     /// The data directory of a plugin named `name`: the plugins directory joined with `prefix` and the name
     /// as a plain folder name. A name that is none (separators, ':', <>"|?*, control characters, "." or
@@ -106,6 +115,8 @@ protected:
     bool loaded_ = false;
 
 private:
+    PluginKind kind_;
+
     std::string data_folder_name(std::string_view prefix, std::string_view name) const;
 };
 

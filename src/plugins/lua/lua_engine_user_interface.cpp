@@ -19,8 +19,10 @@
 #include <vornelt/plugins/lua_plugin.hpp>
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
+#include "plugins/lua/tag_bindings/tag_binding_rules.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -207,7 +209,9 @@ int engine_get_hud_globals(lua_State *state) {
         lua_pushnil(state);
     }
     else {
-        lua_push_meta_engine_hud_globals(state, *globals);
+        // The game's address of the HUD globals tag's root, which a map may put anywhere.
+        TagBindings::push_root_proxy(state, globals, sizeof(*globals), lua_engine_hud_globals__index,
+                                     lua_engine_hud_globals__newindex);
     }
     return 1;
 }

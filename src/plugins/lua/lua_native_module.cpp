@@ -151,8 +151,7 @@ SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehic
         if(tag == nullptr) {
             return SeatChoice::no_vehicle_tag;
         }
-        const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-        switch(Engine::find_vehicle_seat_label(root, seat, Engine::loaded_tag_data(), label)) {
+        switch(Engine::find_vehicle_seat_label(*tag, seat, Engine::loaded_tag_data(), label)) {
         case Engine::SeatLookup::found:
             return SeatChoice::found;
         case Engine::SeatLookup::bad_index:

@@ -1,12 +1,12 @@
 // The Lua state of a plugin and what the framework keeps beside it for as long as the state lives: the
-// allocator that the state's memory comes from, the census of its event listeners, and what the event
-// dispatch keeps of the state. A state opened here is an ordinary Lua state with Lua's usual panic
-// function; only its memory comes from elsewhere.
+// allocator that the state's memory comes from, the census of its event listeners (with everything that
+// the event passes keep of its listener registry), and the records under dispatch into it. A state opened
+// here is an ordinary Lua state with Lua's usual panic function; only its memory comes from elsewhere.
 #pragma once
 
 #include <lua.hpp>
 
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 #include "plugins/lua/lua_state_allocator.hpp"
 
 namespace Vornelt::Plugins {
@@ -20,20 +20,6 @@ struct PluginStateData {
     LuaListenerCensus listeners;
     /// The records being dispatched into the state, innermost first: the only ones that `cancel` reaches.
     const DispatchFrame *innermost_dispatch = nullptr;
-    /// For each event and priority, where the state's Lua registry keeps the listener registry's table
-    /// of that priority (events[name][priority text]) once a subscription made or found it, so that a
-    /// pass takes it in one step; LUA_NOREF before, and again once removeAllListeners dropped it. A pass
-    /// looks the table up in the registry instead while there is none, and in a state whose script was
-    /// handed the Lua registry (it may have replaced the table).
-    int listener_tables[census_event_count][census_priority_count];
-
-    PluginStateData() noexcept {
-        for(auto &event : listener_tables) {
-            for(int &table : event) {
-                table = LUA_NOREF;
-            }
-        }
-    }
 };
 
 /// Opens a new state on an allocator of its own; null when there is no memory for it.

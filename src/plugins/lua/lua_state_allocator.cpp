@@ -8,21 +8,46 @@ namespace Vornelt::Plugins {
 
 namespace {
 
-/// In front of every block: its size class, or `heap_block` for a block of the heap. Eight bytes keep
-/// the block aligned as Lua needs it (for its 64-bit numbers).
+/// In front of every block: its size class, or `heap_block` for a block of the heap, and for a small
+/// block how far into its chunk the header lies. Eight bytes keep the block aligned as Lua needs it (for
+/// its 64-bit numbers).
 struct alignas(8) BlockHeader {
     std::uint32_t size_class;
-    std::uint32_t unused;
+    std::uint32_t chunk_offset;
 };
 static_assert(sizeof(BlockHeader) == 8);
 
 constexpr std::uint32_t heap_block = 0xFFFFFFFF;
 
-/// The chunks that small blocks are carved from.
-constexpr std::size_t chunk_size = 32 * 1024;
+/// The chunks that small blocks are carved from: small enough that a class with few blocks holds little
+/// memory for them, large enough that a chunk holds dozens of the largest.
+constexpr std::size_t chunk_size = 16 * 1024;
 
 BlockHeader *header_of(void *block) noexcept {
     return static_cast<BlockHeader *>(block) - 1;
+}
+
+} // namespace
+
+/// The head of a chunk; its blocks follow it, each behind its header.
+struct alignas(8) LuaStateAllocator::Chunk {
+    Chunk *next; ///< in the allocator's list of every chunk
+    Chunk *previous;
+    Chunk *next_with_room; ///< in its class's list of chunks with room, while it has room
+    Chunk *previous_with_room;
+    FreeBlock *free_blocks; ///< freed blocks, served before the uncarved rest
+    std::uint32_t carved;   ///< where the uncarved rest begins, from the chunk's start
+    std::uint32_t used;     ///< blocks in use
+    std::uint32_t capacity; ///< blocks that the chunk holds
+    std::uint32_t size_class;
+};
+
+namespace {
+
+constexpr std::uint32_t first_block_offset = 40;
+
+std::size_t block_stride(std::size_t size_class, std::size_t granule) noexcept {
+    return sizeof(BlockHeader) + (size_class + 1) * granule;
 }
 
 } // namespace
@@ -35,7 +60,9 @@ void *LuaStateAllocator::c_runtime_heap(void *, void *block, std::size_t size) n
     return std::realloc(block, size);
 }
 
-LuaStateAllocator::LuaStateAllocator(Heap heap, void *context) noexcept : heap_(heap), context_(context) {}
+LuaStateAllocator::LuaStateAllocator(Heap heap, void *context) noexcept : heap_(heap), context_(context) {
+    static_assert(sizeof(Chunk) <= first_block_offset && first_block_offset % alignof(BlockHeader) == 0);
+}
 
 LuaStateAllocator::~LuaStateAllocator() {
     while(chunks_ != nullptr) {
@@ -89,19 +116,66 @@ void *LuaStateAllocator::allocate(std::size_t size) noexcept {
     return allocate_small((size + granule - 1) / granule - 1);
 }
 
-void *LuaStateAllocator::allocate_small(std::size_t size_class) noexcept {
-    if(FreeBlock *block = free_blocks_[size_class]; block != nullptr) {
-        free_blocks_[size_class] = block->next;
-        return block;
+namespace {
+
+/// The links of one of the two lists that a chunk is in: every chunk, or the chunks of a class with room.
+template <typename Chunk>
+struct ChunkLinks {
+    Chunk *Chunk::*next;
+    Chunk *Chunk::*previous;
+
+    /// Takes `chunk` out of the list that begins at `head`.
+    void unlink(Chunk *&head, Chunk *chunk) const noexcept {
+        if(chunk->*previous != nullptr) {
+            (chunk->*previous)->*next = chunk->*next;
+        }
+        else {
+            head = chunk->*next;
+        }
+        if(chunk->*next != nullptr) {
+            (chunk->*next)->*previous = chunk->*previous;
+        }
     }
-    const std::size_t size = sizeof(BlockHeader) + (size_class + 1) * granule;
-    if(static_cast<std::size_t>(carving_end_ - carving_) < size && !carve_chunk()) {
+
+    /// Puts `chunk` first in the list that begins at `head`.
+    void link_first(Chunk *&head, Chunk *chunk) const noexcept {
+        chunk->*previous = nullptr;
+        chunk->*next = head;
+        if(head != nullptr) {
+            head->*previous = chunk;
+        }
+        head = chunk;
+    }
+};
+
+template <typename Chunk>
+constexpr ChunkLinks<Chunk> every_chunk{&Chunk::next, &Chunk::previous};
+template <typename Chunk>
+constexpr ChunkLinks<Chunk> with_room{&Chunk::next_with_room, &Chunk::previous_with_room};
+
+} // namespace
+
+void *LuaStateAllocator::allocate_small(std::size_t size_class) noexcept {
+    Chunk *chunk = chunks_with_room_[size_class];
+    if(chunk == nullptr && (chunk = take_chunk(size_class)) == nullptr) {
         return nullptr;
     }
-    auto *header = reinterpret_cast<BlockHeader *>(carving_);
-    carving_ += size;
-    header->size_class = static_cast<std::uint32_t>(size_class);
-    return header + 1;
+    void *block;
+    if(FreeBlock *free_block = chunk->free_blocks; free_block != nullptr) {
+        chunk->free_blocks = free_block->next;
+        block = free_block; // its header is still the one it was carved with
+    }
+    else {
+        auto *header = reinterpret_cast<BlockHeader *>(reinterpret_cast<std::byte *>(chunk) + chunk->carved);
+        header->size_class = static_cast<std::uint32_t>(size_class);
+        header->chunk_offset = chunk->carved;
+        chunk->carved += static_cast<std::uint32_t>(block_stride(size_class, granule));
+        block = header + 1;
+    }
+    if(++chunk->used == chunk->capacity) {
+        with_room<Chunk>.unlink(chunks_with_room_[size_class], chunk);
+    }
+    return block;
 }
 
 void *LuaStateAllocator::allocate_large(std::size_t size) noexcept {
@@ -113,6 +187,7 @@ void *LuaStateAllocator::allocate_large(std::size_t size) noexcept {
         return nullptr;
     }
     header->size_class = heap_block;
+    header->chunk_offset = 0;
     return header + 1;
 }
 
@@ -122,22 +197,43 @@ void LuaStateAllocator::free(void *block) noexcept {
         heap_(context_, header, 0);
         return;
     }
-    auto *free_block = static_cast<FreeBlock *>(block);
-    free_block->next = free_blocks_[header->size_class];
-    free_blocks_[header->size_class] = free_block;
+    free_small(block);
 }
 
-bool LuaStateAllocator::carve_chunk() noexcept {
+void LuaStateAllocator::free_small(void *block) noexcept {
+    BlockHeader *header = header_of(block);
+    auto *chunk = reinterpret_cast<Chunk *>(reinterpret_cast<std::byte *>(header) - header->chunk_offset);
+    auto *free_block = static_cast<FreeBlock *>(block);
+    free_block->next = chunk->free_blocks;
+    chunk->free_blocks = free_block;
+    // A chunk holds dozens of blocks: one that was full cannot be empty now.
+    if(chunk->used-- == chunk->capacity) {
+        with_room<Chunk>.link_first(chunks_with_room_[chunk->size_class], chunk);
+    }
+    else if(chunk->used == 0) {
+        with_room<Chunk>.unlink(chunks_with_room_[chunk->size_class], chunk);
+        give_back_chunk(chunk);
+    }
+}
+
+LuaStateAllocator::Chunk *LuaStateAllocator::take_chunk(std::size_t size_class) noexcept {
     auto *chunk = static_cast<Chunk *>(heap_(context_, nullptr, chunk_size));
     if(chunk == nullptr) {
-        return false;
+        return nullptr;
     }
-    chunk->next = chunks_;
-    chunks_ = chunk;
-    // The rest of the previous chunk, smaller than the block that did not fit, is left unused.
-    carving_ = reinterpret_cast<std::byte *>(chunk) + sizeof(BlockHeader);
-    carving_end_ = reinterpret_cast<std::byte *>(chunk) + chunk_size;
-    return true;
+    every_chunk<Chunk>.link_first(chunks_, chunk);
+    chunk->free_blocks = nullptr;
+    chunk->carved = first_block_offset;
+    chunk->used = 0;
+    chunk->capacity = static_cast<std::uint32_t>((chunk_size - first_block_offset) / block_stride(size_class, granule));
+    chunk->size_class = static_cast<std::uint32_t>(size_class);
+    with_room<Chunk>.link_first(chunks_with_room_[size_class], chunk);
+    return chunk;
+}
+
+void LuaStateAllocator::give_back_chunk(Chunk *chunk) noexcept {
+    every_chunk<Chunk>.unlink(chunks_, chunk);
+    heap_(context_, chunk, 0);
 }
 
 } // namespace Vornelt::Plugins

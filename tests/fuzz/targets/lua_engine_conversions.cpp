@@ -1,8 +1,9 @@
 // The Lua engine objects' conversions of plugin values, where they read text: colours and points from a
 // table or from the stack (numbers, numeric strings and anything else), matrices, tag paths written from
-// a text into the tag data and read back, tag class names and the engine enumerations' strings. Each
-// gives what its rule says of the values as Lua sees them, or its error; a path is written only over its
-// own characters inside the tag data, which lies at the game's address with nothing mapped around it.
+// a text into the tag data and read back, tag class names and the engine enumerations' strings, and a
+// meta object's two fields read from its table's slots. Each gives what its rule says of the values as
+// Lua sees them, or its error; a path is written only over its own characters inside the tag data, which
+// lies at the game's address with nothing mapped around it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <sys/mman.h>
@@ -10,7 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <variant>
@@ -22,6 +25,7 @@
 #include "fuzz_lua.hpp"
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
+#include "plugins/lua/engine/meta_object_fields.hpp"
 
 namespace {
 
@@ -424,12 +428,73 @@ void check_names(FuzzedDataProvider &provider) {
     check_enumeration(unit_animation_state_strings, text, number);
 }
 
+/// A table such as a script may make of a proxy or of anything else: either field or both, of any kind,
+/// among other keys, some of them set to nil again. The fields read from its slots are those that a
+/// lookup by name gives, and a table of at most eight keys that holds both is always read from its slots.
+void check_meta_object_fields(lua_State *state, FuzzedDataProvider &provider) {
+    const int base = lua_gettop(state);
+    const int preallocated = provider.ConsumeIntegralInRange(0, 12);
+    lua_createtable(state, provider.ConsumeIntegralInRange(0, 4), preallocated);
+    const int table = lua_gettop(state);
+    constexpr const char *names[] = {"_type", "_data", "_typ", "_datas", "type", "data", "x"};
+    std::set<std::string> keys; // every key ever stored, as its kind and text
+    const int steps = provider.ConsumeIntegralInRange(0, 16);
+    for(int step = 0; step < steps; step++) {
+        if(provider.ConsumeBool()) {
+            const std::string name =
+                provider.ConsumeBool() ? names[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]
+                                       : provider.ConsumeRandomLengthString(8);
+            lua_pushlstring(state, name.data(), name.size());
+            keys.insert("s" + name);
+        }
+        else {
+            const lua_Integer key = provider.ConsumeIntegralInRange(-2, 20);
+            lua_pushinteger(state, key);
+            keys.insert("i" + std::to_string(key));
+        }
+        switch(provider.ConsumeIntegralInRange(0, 3)) {
+        case 0:
+            lua_pushnil(state);
+            break;
+        case 1:
+            lua_pushlightuserdata(state, reinterpret_cast<void *>(provider.ConsumeIntegral<std::uintptr_t>()));
+            break;
+        case 2:
+            lua_newtable(state);
+            break;
+        default:
+            push_value(state, provider);
+            break;
+        }
+        lua_rawset(state, table);
+    }
+    MetaObjectFields fields;
+    const bool from_slots = raw_meta_object_fields(state, table, fields);
+    lua_pushliteral(state, "_type");
+    const bool has_type = lua_rawget(state, table) != LUA_TNIL;
+    lua_pushliteral(state, "_data");
+    const int data_kind = lua_rawget(state, table);
+    const bool has_data = data_kind != LUA_TNIL;
+    if(from_slots) {
+        FUZZ_CHECK(has_type && has_data, "both fields are there");
+        FUZZ_CHECK(fields.type_is_integer == static_cast<bool>(lua_isinteger(state, -2)), "the kind of _type");
+        FUZZ_CHECK(!fields.type_is_integer || fields.type == lua_tointeger(state, -2), "the integer of _type");
+        FUZZ_CHECK(fields.data == (data_kind == LUA_TLIGHTUSERDATA ? lua_touserdata(state, -1) : nullptr),
+                   "the address of _data");
+    }
+    else {
+        FUZZ_CHECK(!has_type || !has_data || keys.size() > 8 || preallocated > 8,
+                   "a small table with both fields is read from its slots");
+    }
+    lua_settop(state, base);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     lua_State *state = shared_state();
     FuzzedDataProvider provider(data, size);
-    switch(provider.ConsumeIntegralInRange(0, 3)) {
+    switch(provider.ConsumeIntegralInRange(0, 4)) {
     case 0:
         check_colours_and_points(state, provider);
         break;
@@ -439,8 +504,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 2:
         check_paths(state, provider);
         break;
-    default:
+    case 3:
         check_names(provider);
+        break;
+    default:
+        check_meta_object_fields(state, provider);
         break;
     }
     FUZZ_CHECK(lua_gettop(state) == 0, "the stack is left empty");

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "features/map_cache.hpp"
-#include "features/map_cache_log.hpp"
+#include "features/tag_importing/map_cache.hpp"
+#include "features/tag_importing/map_cache_log.hpp"
 #include "fuzz_check.hpp"
 #include "tag_reference.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <vornelt/engine/map.hpp>
 
-#include "engine/tag_data_rules.hpp"
+#include "engine/tag_data/tag_data_rules.hpp"
 #include "fuzz_check.hpp"
 #include "tag_data_rules_reference.hpp"
 

@@ -1,6 +1,8 @@
 // The Ogg Vorbis decoder and the measurement of Ogg Vorbis data over any bytes. What decodes is whole
-// frames of 24-bit samples in the format of its first stream; and data of one logical stream only, which
-// vorbisfile reads from start to end without a hole, decodes to vorbisfile's samples.
+// frames of 24-bit samples in the format of its first stream; the measurement counts what decodes and
+// refuses what does not (but for the lack of memory, which counting does not need); and data of one
+// logical stream only, which vorbisfile reads from start to end without a hole, decodes to vorbisfile's
+// samples.
 //
 // The input: one byte of options, then the data. With option bit 0 every page that the data holds whole
 // gets its right checksum first, so that the fuzzer reaches the decoding of the pages' packets; with bit
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <ogg/ogg.h>
@@ -19,7 +22,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "fuzz_check.hpp"
-#include "output/pcm_samples.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
 
 namespace {
 
@@ -145,10 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *input, std::size_t siz
     const auto data_size = static_cast<unsigned>(data.size());
 
     std::optional<Gantrel::DecodedSound> sound;
+    std::string decoding_error;
     try {
         sound = SoundReader::sound_from_ogg(data.data(), data_size);
     }
-    catch(const std::runtime_error &) {
+    catch(const std::runtime_error &error) {
+        decoding_error = error.what();
     }
     if(sound) {
         FUZZ_CHECK(sound->channel_count >= 1 && sound->sample_rate >= 1 && sound->bits_per_sample == 24 &&
@@ -157,12 +162,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *input, std::size_t siz
     }
 
     std::optional<std::uint32_t> count;
+    std::optional<long double> duration;
     try {
         count = SoundReader::ogg_vorbis_sample_count(data.data(), data_size);
-        const long double duration = SoundReader::ogg_vorbis_samples_duration(data.data(), data_size);
-        FUZZ_CHECK(duration >= 0, "a duration is not negative");
     }
     catch(const std::runtime_error &) {
+    }
+    try {
+        duration = SoundReader::ogg_vorbis_samples_duration(data.data(), data_size);
+    }
+    catch(const std::runtime_error &) {
+    }
+    FUZZ_CHECK(count.has_value() == duration.has_value(), "the count and the duration fail alike");
+    FUZZ_CHECK(!duration || *duration >= 0, "a duration is not negative");
+    if(sound) {
+        const std::size_t frames = sound->pcm.size() / (3 * sound->channel_count);
+        FUZZ_CHECK(count && *count == static_cast<std::uint32_t>(sound->pcm.size() / 3) &&
+                       *duration == static_cast<long double>(frames) / static_cast<long double>(sound->sample_rate),
+                   "%zu frames decode, %s measured", frames,
+                   count ? std::to_string(*count / sound->channel_count).c_str() : "none");
+    }
+    else if(decoding_error != "Ogg file decodes to more samples than memory can hold") {
+        FUZZ_CHECK(!count, "decoding refuses the data (%s), measuring counts %u samples", decoding_error.c_str(),
+                   *count);
     }
 
     unsigned channels = 0;

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/tag_data_rules.hpp"
+#include "engine/tag_data/tag_data_rules.hpp"
 #include "map_files.hpp"
 #include "tag_data_rules_reference.hpp"
 

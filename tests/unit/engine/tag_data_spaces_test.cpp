@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace {
 
@@ -174,6 +174,65 @@ TEST(TagDataSpaces, AnEmptyOrMissingListLeavesTheFirstSpaceAlone) {
         EXPECT_FALSE(spaces.contains(address_of(bytes) + 2, 1));
         EXPECT_FALSE(spaces.contains(address_of(bytes) + 1, 2));
     }
+}
+
+/// The size that the loaded map's header gives, as the tests below set it.
+std::atomic<std::uint32_t> header_tag_data_size = 0;
+
+std::uint32_t header_size_source() noexcept {
+    return header_tag_data_size;
+}
+
+TEST(TagDataSpaces, TheLoadedMapsOwnTagDataEndsWhereItsHeaderSaysAndNoFurtherThanTheRegion) {
+    EXPECT_EQ(loaded_map_tag_data().size(), tag_data_region_size) << "before the game's header is known";
+    set_loaded_tag_data_size_source(header_size_source);
+    GuardedPage page;
+    std::byte *block = page.end() - 16;
+    std::memcpy(block, "imported", 9);
+    register_imported_tag_data({{std::shared_ptr<const std::byte[]>(block, [](const std::byte *) {}), 16}});
+    const struct {
+        std::uint32_t header_size;
+        std::uint32_t reaches;
+    } cases[] = {{0x5832, 0x5832},
+                 {0, 0},
+                 {tag_data_region_size, tag_data_region_size},
+                 {tag_data_region_size + 1, tag_data_region_size},
+                 {0xFFFFFFFF, tag_data_region_size}};
+    for(const auto &c : cases) {
+        header_tag_data_size = c.header_size;
+        const std::uint64_t end = std::uint64_t{tag_data_region_address} + c.reaches;
+        EXPECT_EQ(loaded_map_tag_data().address(), tag_data_region_address);
+        EXPECT_EQ(loaded_map_tag_data().size(), c.reaches) << c.header_size;
+        for(const TagDataSpaces &spaces : {loaded_tag_data(), loaded_tag_data().with({})}) {
+            EXPECT_EQ(spaces.contains(tag_data_region_address, c.reaches), true) << c.header_size;
+            EXPECT_FALSE(spaces.contains(end - 1, 2)) << "what an earlier map left behind it: " << c.header_size;
+            EXPECT_EQ(spaces.text(address_of(block)), "imported");
+        }
+        EXPECT_EQ(in_loaded_tag_data(tag_data_region_address, c.reaches), true) << c.header_size;
+        EXPECT_FALSE(in_loaded_tag_data(end, 1)) << c.header_size;
+        EXPECT_TRUE(in_loaded_tag_data(address_of(block), 16)) << "the imported tag data as well";
+        EXPECT_FALSE(in_loaded_tag_data(address_of(block), 17));
+    }
+    withdraw_imported_tag_data(block);
+    EXPECT_FALSE(in_loaded_tag_data(address_of(block), 1));
+    set_loaded_tag_data_size_source(nullptr);
+    EXPECT_EQ(loaded_map_tag_data().size(), tag_data_region_size);
+}
+
+TEST(TagDataSpaces, MoreSpacesComeAfterTheOnesTheyExtend) {
+    std::byte first[4] = {std::byte{'a'}, std::byte{0}};
+    std::byte second[4] = {std::byte{'b'}, std::byte{0}};
+    std::byte third[4] = {std::byte{'c'}, std::byte{0}};
+    const TagDataSpaces two(TagDataView::in_memory(first, 4),
+                            std::make_shared<const std::vector<TagDataView>>(1, TagDataView::in_memory(second, 4)));
+    const TagDataSpaces three = two.with({TagDataView::in_memory(third, 4)});
+    EXPECT_EQ(three.text(address_of(first)), "a");
+    EXPECT_EQ(three.text(address_of(second)), "b");
+    EXPECT_EQ(three.text(address_of(third)), "c");
+    EXPECT_FALSE(two.contains(address_of(third), 1)) << "the spaces extended stay as they were";
+    std::vector<const std::byte *> order;
+    three.for_each([&order](const TagDataView &space) { order.push_back(space.data()); });
+    EXPECT_EQ(order, (std::vector<const std::byte *>{first, second, third}));
 }
 
 /// Ends the process with a message at a fault of any thread, where a test thread's fault would

@@ -79,8 +79,8 @@ class BrokenCopies(unittest.TestCase):
             self.assertEqual(files, [])
 
     def test_an_overlap_and_a_wrong_element_size(self):
-        # The fault of the task: a member moved into the one before it, and a block whose element size
-        # is not its element type's size.
+        # The two faults that a hand edit of the file most easily makes: a member moved into the one
+        # before it, and a block whose element size is not its element type's size.
         overlap = replace_once(DEFINITIONS, '{"offset": "0x30", "key": "processedPixelData"',
                                '{"offset": "0x2C", "key": "processedPixelData"')
         self.assert_refused(overlap, line_of(overlap, '"key": "processedPixelData"'),

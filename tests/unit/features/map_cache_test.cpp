@@ -15,8 +15,8 @@
 
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_walk_actions.hpp"
-#include "features/map_cache.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/map_cache.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "map_files.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
@@ -371,9 +371,9 @@ TEST_F(Import, ATagWithWhatItDependsOnGetsHandlesAfterTheLoadedMapsTags) {
 
     const Gbxmodel &model = root<Gbxmodel>(copy_of(virtual_tag_data, {0xE17D0009}));
     const GBXModelGeometryPart &part = model.geometries.elements[0].parts.elements[0];
-    // The model base, plus this map's vertex data size (16) less the loaded map's (32).
-    EXPECT_EQ(part.triangle_offset, 4u + 100 + 16 - 32);
-    EXPECT_EQ(part.triangle_offset_2, 12u + 100 + 16 - 32);
+    // The model base, plus this map's vertex data size (4) less the loaded map's (32).
+    EXPECT_EQ(part.triangle_offset, 4u + 100 + 4 - 32);
+    EXPECT_EQ(part.triangle_offset_2, 12u + 100 + 4 - 32);
     EXPECT_EQ(part.vertex_offset, 0u + 100);
 
     // A tag is imported once.
@@ -537,6 +537,57 @@ TEST(ImportOfFileOffsets, DataPastTheEndOfItsOwnFileReadsAsTheEndOfThatFile) {
                                     size + 8, size)))
         << log.text();
     EXPECT_TRUE(log.has(fmt::format("Tag sound\\far\\far of map far_data: its data at offset {} lies", size + 4)));
+}
+
+TEST(ImportOfModelOffsets, APartWhoseDataLiesPastItsMapsModelDataIsLeftEmpty) {
+    struct Part {
+        std::uint32_t vertex_offset, triangle_offset, triangle_offset_2, vertex_count, triangle_count;
+    };
+    // Behind the loaded map's 100 bytes of model data (32 of them vertices): the map's triangles lie at
+    // its own vertex data size from there, which the game reaches from the loaded map's.
+    const auto moved = [](std::uint32_t vertex_size, Part part) {
+        return Part{part.vertex_offset + 100, part.triangle_offset + 100 + vertex_size - 32,
+                    part.triangle_offset_2 + 100 + vertex_size - 32, part.vertex_count, part.triangle_count};
+    };
+    struct Case {
+        const char *map;
+        std::uint32_t vertex_size;
+        std::vector<bool> emptied; // by part
+    };
+    const Case cases[] = {
+        // Part 0 ends its vertices and its second triangles at their ends; the others start past them.
+        {"far_model", 8, {false, true, true, true}},
+        {"far_model_vertices", 32, {true, true, true, true}},
+    };
+    const Part written[] = {{8, 2, 8, 2, 1}, {9, 0, 0, 2, 1}, {0, 9, 0, 2, 1}, {0, 0, 4096, 2, 1}};
+    LogFile log;
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.map);
+        LoadedMap base("importing_base");
+        VirtualTagData virtual_tag_data(base.tags(), base.count());
+        SecondaryMapCache far_model(map_file(c.map));
+        const ResourceHandle model = far_model.load_tag(
+            virtual_tag_data, bases, &entry_of(far_model, "weapons\\far\\far", Engine::TAG_CLASS_GBXMODEL), true);
+        const auto &parts = root<Gbxmodel>(copy_of(virtual_tag_data, model)).geometries.elements[0].parts;
+        ASSERT_EQ(parts.count, 4u);
+        for(std::uint32_t index = 0; index < 4; index++) {
+            SCOPED_TRACE(index);
+            const GBXModelGeometryPart &part = parts.elements[index];
+            const Part expected = moved(c.vertex_size, c.emptied[index] ? Part{0, 0, 0, 0, 0} : written[index]);
+            EXPECT_EQ(part.vertex_offset, expected.vertex_offset);
+            EXPECT_EQ(part.triangle_offset, expected.triangle_offset);
+            EXPECT_EQ(part.triangle_offset_2, expected.triangle_offset_2);
+            EXPECT_EQ(part.vertex_count, expected.vertex_count);
+            EXPECT_EQ(part.triangle_count, expected.triangle_count);
+            const Part &was = written[index];
+            const std::string warning =
+                fmt::format("WARN [Vornelt] Tag weapons\\far\\far of map {}: part {} of its geometry 0 has its "
+                            "vertices at offset {} and its triangles at offsets {} and {}, past the map's model data "
+                            "({} bytes of vertices, 16 in all): the part is left empty",
+                            c.map, index, was.vertex_offset, was.triangle_offset, was.triangle_offset_2, c.vertex_size);
+            EXPECT_EQ(log.has(warning), c.emptied[index]) << log.text();
+        }
+    }
 }
 
 TEST(ImportOfChains, ALongCycleOfDependenciesIsImportedWithoutGrowingTheStack) {

@@ -47,7 +47,7 @@ class SignatureTableDefinitions(unittest.TestCase):
     def test_the_committed_file_generates_all_rows(self):
         code, errors, output = generate(DEFINITIONS)
         self.assertEqual(code, 0, errors)
-        self.assertEqual(output.count('{"'), 79 + 45 + 1)
+        self.assertEqual(output.count('{"'), 79 + 46 + 1)
         self.assertIn('{"console_out", shared_1, std::size(shared_1), 0},', output)
         self.assertIn("0xA0, -1, -1, -1, -1, 0x84", output)
 

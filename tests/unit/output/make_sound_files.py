@@ -18,6 +18,12 @@ Files (NAME.ogg, and NAME.raw for the decodable ones):
     ten_frames      10 frames at 44100 Hz, mono
     no_end_page     noisy without its last page (so its stream never ends: 60096 frames), then a stream
                     of 60000 frames
+    stray_before_short
+                    16 stray bytes, then ten_frames: all of it in the first read of 4096 bytes
+    stray_chain_buffered
+                    stray bytes, noisy, 16 stray bytes, ten_frames: the stray bytes before the chain end
+                    noisy 64 bytes past a multiple of 4096, so that the read of 4096 bytes which completes
+                    it holds the rest of the file
 (the links all mono 44100 Hz, each with a serial number of its own)
 """
 import math
@@ -110,6 +116,12 @@ def main():
     concatenate(folder / "stray_short.ogg", noisy, stray, ten)
     concatenate(folder / "stray_long.ogg", noisy, stray, longer)
     concatenate(folder / "no_end_page.ogg", b"".join(pages(noisy.read_bytes())[:-1]), after)
+    sixteen = stray[:16]
+    concatenate(folder / "stray_before_short.ogg", sixteen, ten)
+    read_size = 4096
+    before = (64 - noisy.stat().st_size) % read_size
+    assert 64 + len(sixteen) + ten.stat().st_size <= read_size
+    concatenate(folder / "stray_chain_buffered.ogg", (stray * 40)[:before], noisy, sixteen, ten)
     for link in (second, longer, after):
         link.unlink()
 

@@ -21,8 +21,9 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "output/pcm_samples.hpp"
-#include "output/xbox_adpcm_size.hpp"
+#include "engine/sound_decoding/decoded_pcm_size.hpp"
+#include "engine/sound_decoding/pcm_samples.hpp"
+#include "engine/sound_decoding/sse2_paths.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -36,6 +37,16 @@ using Bytes = std::vector<std::byte>;
 using VorneltTest::runtime_error_of;
 
 const std::filesystem::path sound_files = VORNELT_SOUND_FILES;
+
+/// Runs `check` on each path of the decoders: the SSE2 path (where the processor has it) and the plain one.
+void on_each_path(const std::function<void()> &check) {
+    for(const bool sse2 : {true, false}) {
+        SCOPED_TRACE(sse2 ? "on the SSE2 path" : "on the plain path");
+        Gantrel::select_sound_decoding_sse2(sse2);
+        check();
+    }
+    Gantrel::select_sound_decoding_sse2(true);
+}
 
 Bytes bytes_of(std::initializer_list<int> values) {
     Bytes bytes;
@@ -162,19 +173,21 @@ TEST(XboxAdpcmDecoding, StereoPairsTheBlocksAndIgnoresAHalfPair) {
 }
 
 TEST(XboxAdpcmDecoding, RandomStreamsMatchTheReferenceSampleForSample) {
-    std::mt19937 random(8105);
-    for(unsigned channels : {1u, 2u}) {
-        Bytes data(36 * channels * 41); // an odd count of mono blocks too
-        for(auto &byte : data) {
-            byte = static_cast<std::byte>(random());
+    on_each_path([] {
+        std::mt19937 random(8105);
+        for(unsigned channels : {1u, 2u}) {
+            Bytes data(36 * channels * 41); // an odd count of mono blocks too
+            for(auto &byte : data) {
+                byte = static_cast<std::byte>(random());
+            }
+            // Step indices in and beyond the table (in stereo every other of these bytes is a code byte).
+            for(std::size_t at = 2; at < data.size(); at += 36) {
+                data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
+            }
+            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+                << channels << " channels";
         }
-        // Step indices in and beyond the table (in stereo every other of these bytes is a code byte).
-        for(std::size_t at = 2; at < data.size(); at += 36) {
-            data[at] = static_cast<std::byte>(static_cast<int>(random() % 120) - 10);
-        }
-        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
-            << channels << " channels";
-    }
+    });
 }
 
 TEST(XboxAdpcmDecoding, AnEncodedToneComesBackInItsChannels) {
@@ -233,18 +246,20 @@ void expect_same_sound(const DecodedSound &sound, const DecodedSound &expected) 
 }
 
 TEST(XboxAdpcmDecoding, EveryCountOfBlocksMatchesTheReference) {
-    // Blocks are decoded several at a time where the processor allows, the rest one or two at a time:
-    // every count of blocks and of block pairs up to a few groups, and a long stream.
-    unsigned seed = 100;
-    for(unsigned channels : {1u, 2u}) {
-        for(std::size_t blocks = 1; blocks <= 41; blocks += blocks < 20 ? 1 : 21) {
-            const Bytes data = random_adpcm(36 * channels * blocks, ++seed);
-            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
-                << blocks << " blocks in " << channels << " channels";
+    // Blocks are decoded several at a time on the SSE2 path, the rest one or two at a time: every count
+    // of blocks and of block pairs up to a few groups, and a long stream.
+    on_each_path([] {
+        unsigned seed = 100;
+        for(unsigned channels : {1u, 2u}) {
+            for(std::size_t blocks = 1; blocks <= 41; blocks += blocks < 20 ? 1 : 21) {
+                const Bytes data = random_adpcm(36 * channels * blocks, ++seed);
+                EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels))
+                    << blocks << " blocks in " << channels << " channels";
+            }
+            const Bytes data = random_adpcm(36 * channels * 1000, ++seed);
+            EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels;
         }
-        const Bytes data = random_adpcm(36 * channels * 1000, ++seed);
-        EXPECT_EQ(decode_adpcm(data, channels), VorneltTest::XboxAdpcm::decode(data, channels)) << channels;
-    }
+    });
 }
 
 TEST(XboxAdpcmDecoding, ARecordDecodedIntoAgainHoldsOnlyTheNewSound) {
@@ -297,6 +312,31 @@ TEST(XboxAdpcmDecoding, TheSizeOfTheSamplesIsKnownWithoutDecodingThem) {
     EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(36 * 41, 1), 41u * 128);
     EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(108, 2), 256u);
     EXPECT_EQ(Gantrel::xbox_adpcm_pcm_size(36, 2), 0u);
+}
+
+TEST(PcmDecoding, TheSizeOfTheSamplesIsTheirOwnWithTheDecodersErrors) {
+    struct Case {
+        unsigned size, channels;
+        std::size_t pcm;
+        const char *error;
+    };
+    const char *none = "(nothing thrown)";
+    const Case cases[] = {
+        {0, 1, 0, none},
+        {66150, 1, 66150, none},
+        {88200, 2, 88200, none},
+        {0xFFFFFFFC, 2, 0xFFFFFFFC, none}, // counted, never allocated
+        {3, 1, 0, "Data length is not divisible by 2 x channel_count"},
+        {6, 2, 0, "Data length is not divisible by 2 x channel_count"},
+        {4, 0, 0, "Channel count is 0"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes in " + std::to_string(c.channels) + " channels");
+        std::size_t counted = 0;
+        EXPECT_EQ(runtime_error_of([&] { counted = Gantrel::pcm_16_bit_big_endian_pcm_size(c.size, c.channels); }),
+                  c.error);
+        EXPECT_EQ(counted, c.pcm);
+    }
 }
 
 TEST(SoundDecoding, DataOfTheWrongShapeIsRefused) {
@@ -383,28 +423,30 @@ TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
     while(values.size() < 301) {
         values.push_back(anywhere(random));
     }
-    for(unsigned channel_count : {1u, 2u, 3u}) {
-        for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
-            std::vector<std::vector<float>> channels(channel_count);
-            std::vector<const float *> pointers;
-            std::vector<std::int32_t> expected;
-            for(std::size_t frame = 0; frame < frames; frame++) {
-                for(unsigned channel = 0; channel < channel_count; channel++) {
-                    const float value = values[(frame * channel_count + channel) % values.size()];
-                    channels[channel].push_back(value);
-                    expected.push_back(to_24_bits(value));
+    on_each_path([&] {
+        for(unsigned channel_count : {1u, 2u, 3u}) {
+            for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
+                std::vector<std::vector<float>> channels(channel_count);
+                std::vector<const float *> pointers;
+                std::vector<std::int32_t> expected;
+                for(std::size_t frame = 0; frame < frames; frame++) {
+                    for(unsigned channel = 0; channel < channel_count; channel++) {
+                        const float value = values[(frame * channel_count + channel) % values.size()];
+                        channels[channel].push_back(value);
+                        expected.push_back(to_24_bits(value));
+                    }
                 }
+                for(const auto &channel : channels) {
+                    pointers.push_back(channel.data());
+                }
+                Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
+                std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
+                EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
+                out.pop_back();
+                EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
             }
-            for(const auto &channel : channels) {
-                pointers.push_back(channel.data());
-            }
-            Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
-            std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
-            EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
-            out.pop_back();
-            EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
         }
-    }
+    });
 }
 
 // --- The vorbisfile callbacks ---------------------------------------------------------------------
@@ -572,6 +614,10 @@ constexpr SoundFile decodable_files[] = {
     // A stream cut after its second page of audio, whose granule position is 60096, ends where the next
     // stream begins.
     {"no_end_page", 60096 + 60000, 44100, 1},
+    // Stray bytes are skipped where the rest of the file is read in already, before a stream and between
+    // two.
+    {"stray_before_short", 10, 44100, 1},
+    {"stray_chain_buffered", 88200 + 10, 44100, 1},
 };
 
 /// Runs a check on every decodable file and its decode; a file that fails to decode fails its case.
@@ -589,11 +635,13 @@ void for_each_decodable_file(const std::function<void(const SoundFile &, const B
 }
 
 TEST(OggVorbisDecoding, EveryLinkDecodesToVorbisfilesSamplesExactlyAtTwentyFourBits) {
-    for_each_decodable_file([](const SoundFile &file, const Bytes &data, const DecodedSound &sound) {
-        EXPECT_EQ(sound.pcm.size(), std::size_t{file.frames} * file.channels * 3);
-        EXPECT_EQ(sound.sample_rate, file.rate);
-        EXPECT_EQ(sound.channel_count, file.channels);
-        expect_exactly_as_vorbisfile(sound, data, file.name);
+    on_each_path([] {
+        for_each_decodable_file([](const SoundFile &file, const Bytes &data, const DecodedSound &sound) {
+            EXPECT_EQ(sound.pcm.size(), std::size_t{file.frames} * file.channels * 3);
+            EXPECT_EQ(sound.sample_rate, file.rate);
+            EXPECT_EQ(sound.channel_count, file.channels);
+            expect_exactly_as_vorbisfile(sound, data, file.name);
+        });
     });
 }
 
@@ -714,7 +762,7 @@ TEST(OggVorbisDecoding, AudioOnThePageOfTheLastHeaderIsDecoded) {
     const DecodedSound sound = decode_ogg(data);
     EXPECT_EQ(sound.pcm.size(), 10u * 3);
     EXPECT_EQ(sound.pcm, decode_ogg(sound_file("ten_frames.ogg")).pcm);
-    // (vorbisfile measures it so, but decodes none of it: it begins to decode at the page after the
+    // (vorbisfile measures it so too, but decodes none of it: it begins to decode at the page after the
     // headers' last.)
     EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(data.data(), static_cast<unsigned>(data.size())), 10u);
 }
@@ -770,36 +818,99 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
     unfinished.bytes.insert(unfinished.bytes.end(), 255, std::byte{0x01});
     unfinished.fix_crc();
 
+    // The measuring functions refuse what decoding refuses: with a text of their own where the data
+    // holds no stream to read, else with the decoder's.
+    constexpr const char *unreadable = "Invalid ogg vorbis input";
     struct Case {
         const char *what;
         Bytes data;
-        const char *error;
+        const char *error, *measuring_error;
     };
     const Case cases[] = {
-        {"empty", {}, "Ogg file is invalid (1)"},
-        {"short text", bytes_of(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "Ogg file is invalid (1)"},
-        {"many bytes of no page", Bytes(10000, std::byte{0x55}), "Ogg file is invalid (1)"},
+        {"empty", {}, "Ogg file is invalid (1)", unreadable},
+        {"short text", bytes_of(std::string("RIFF\x24\0\0\0WAVEfmt ", 16)), "Ogg file is invalid (1)", unreadable},
+        {"many bytes of no page", Bytes(10000, std::byte{0x55}), "Ogg file is invalid (1)", unreadable},
         {"the Ogg version 1", changed(0, [](OggPage &p) { p.bytes[4] = std::byte{1}; }),
-         "Failed to read an Ogg page (Ogg file may be invalid)"},
-        {"no whole first packet", unfinished.bytes, "Ogg file is invalid (2)"},
+         "Failed to read an Ogg page (Ogg file may be invalid)", unreadable},
+        {"no whole first packet", unfinished.bytes, "Ogg file is invalid (2)", unreadable},
         {"no Vorbis identification", changed(0, [](OggPage &p) { p.body(1) = std::byte{'x'}; }),
-         "Only Vorbis data is supported for now in Ogg files"},
+         "Only Vorbis data is supported for now in Ogg files", unreadable},
         {"a bad comment header", changed(1, [](OggPage &p) { p.body(0) = std::byte{0x07}; }),
-         "Secondary header is invalid"},
-        {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read"},
+         "Secondary header is invalid", unreadable},
+        {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read", unreadable},
         {"a damaged audio page",
          changed(
              2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
-         "Ogg file has missing or corrupt data"},
+         "Ogg file has missing or corrupt data", "Ogg file has missing or corrupt data"},
         {"links of other formats", sound_file("chained_mixed.ogg"),
+         "Chained Ogg streams differ in sample rate or channel count",
          "Chained Ogg streams differ in sample rate or channel count"},
     };
     for(const Case &c : cases) {
+        const auto size = static_cast<unsigned>(c.data.size());
         EXPECT_EQ(runtime_error_of([&] { decode_ogg(c.data); }), c.error) << c.what;
+        EXPECT_EQ(runtime_error_of([&] { SoundReader::ogg_vorbis_samples_duration(c.data.data(), size); }),
+                  c.measuring_error)
+            << c.what;
+        EXPECT_EQ(runtime_error_of([&] { SoundReader::ogg_vorbis_sample_count(c.data.data(), size); }),
+                  c.measuring_error)
+            << c.what;
     }
 }
 
-TEST(OggVorbisMeasuring, RefusesWhatVorbisfileCannotOpenAndChainsOfOtherFormats) {
+TEST(OggVorbisDecoding, DataCutShortOrWithoutSamplesIsDamagedAndMeasuredSo) {
+    // noisy.ogg: the identification page, the comments and codebooks, then three pages of audio (30400,
+    // 60096 and 88200 frames at their ends); ten_frames.ogg: two pages of headers and one of audio.
+    const std::vector<OggPage> noisy = pages_of(sound_file("noisy.ogg"));
+    const std::vector<OggPage> ten = pages_of(sound_file("ten_frames.ogg"));
+    ASSERT_EQ(noisy.size(), 5u);
+    ASSERT_EQ(ten.size(), 3u);
+    const auto cut = [](std::vector<OggPage> pages, std::size_t bytes_of_the_last) {
+        pages.back().bytes.resize(bytes_of_the_last);
+        return joined(pages);
+    };
+    const auto then = [](Bytes first, const Bytes &second) {
+        first.insert(first.end(), second.begin(), second.end());
+        return first;
+    };
+    std::vector<OggPage> hole = noisy;
+    hole.erase(hole.begin() + 3);
+    const Bytes whole = joined(noisy);
+    const Bytes start_of_a_page(ten[0].bytes.begin(), ten[0].bytes.begin() + 20);
+
+    struct Case {
+        const char *what;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"the last page cut in half", cut(noisy, noisy.back().bytes.size() / 2)},
+        {"the last page cut inside its header", cut(noisy, 20)},
+        {"the only audio page cut in half", cut(ten, ten.back().bytes.size() / 2)},
+        {"a page missing inside the stream", joined(hole)},
+        {"the headers alone", joined({ten[0], ten[1]})},
+        {"a whole stream, then half the first page of another", then(whole, cut({ten[0]}, 29))},
+        {"a whole stream, stray bytes, then the start of a page", then(then(whole, bytes_of({0xFF})), start_of_a_page)},
+        {"a whole stream, then the headers of another alone", then(whole, joined({ten[0], ten[1]}))},
+    };
+    for(const Case &c : cases) {
+        const auto size = static_cast<unsigned>(c.data.size());
+        EXPECT_EQ(runtime_error_of([&] { decode_ogg(c.data); }), "Ogg file has missing or corrupt data") << c.what;
+        EXPECT_EQ(runtime_error_of([&] { SoundReader::ogg_vorbis_samples_duration(c.data.data(), size); }),
+                  "Ogg file has missing or corrupt data")
+            << c.what;
+        EXPECT_EQ(runtime_error_of([&] { SoundReader::ogg_vorbis_sample_count(c.data.data(), size); }),
+                  "Ogg file has missing or corrupt data")
+            << c.what;
+    }
+
+    // Bytes after the last stream that begin no page are no cut: the stream decodes whole.
+    const Bytes trailing = then(whole, bytes_of(std::string("\0\0 no page here \xFF\xFE", 18)));
+    const DecodedSound sound = decode_ogg(trailing);
+    EXPECT_EQ(sound.pcm, decode_ogg(whole).pcm);
+    EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(trailing.data(), static_cast<unsigned>(trailing.size())), 88200u);
+}
+
+TEST(OggVorbisMeasuring, RefusesDataWithoutAStreamAndChainsOfOtherFormats) {
     struct Case {
         const char *what;
         Bytes data;

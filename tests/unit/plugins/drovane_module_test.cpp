@@ -22,7 +22,7 @@
 #include "core/clipboard.hpp"
 #include "engine/console_sink.hpp"
 #include "engine/vehicle_seat.hpp"
-#include "features/tag_data_importing_state.hpp"
+#include "features/tag_importing/tag_data_importing_state.hpp"
 #include "lua_test_support.hpp"
 #include "map_files.hpp"
 
@@ -506,6 +506,15 @@ struct VehicleTagData {
     Vornelt::Engine::TagDataView view() const { return {bytes, address, sizeof(bytes)}; }
 };
 
+/// A tag array's entry of a tag of `tag_class` whose root structure lies at `root`.
+Vornelt::Engine::Tag tag_entry(std::uint32_t root,
+                               Vornelt::Engine::TagClassInt tag_class = Vornelt::Engine::TAG_CLASS_VEHICLE) {
+    Vornelt::Engine::Tag tag{};
+    tag.primary_class = tag_class;
+    tag.data = reinterpret_cast<std::byte *>(static_cast<std::uintptr_t>(root));
+    return tag;
+}
+
 TEST(VehicleSeats, ASeatIsFoundByItsIndexInsideTheTagData) {
     using Vornelt::Engine::SeatLookup;
     constexpr auto seats = VehicleTagData::seats;
@@ -533,17 +542,18 @@ TEST(VehicleSeats, ASeatIsFoundByItsIndexInsideTheTagData) {
     for(const auto &c : cases) {
         const VehicleTagData data(c.count, c.seats_address);
         Vornelt::Engine::SeatLabel label = "untouched";
-        EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(data.root, c.index, data.view(), label), c.result)
+        EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(tag_entry(data.root), c.index, data.view(), label), c.result)
             << "count " << c.count << ", index " << c.index;
         EXPECT_STREQ(label, c.label != nullptr ? c.label : "untouched") << "index " << c.index;
     }
-    // A root structure that does not lie inside the tag data is not read.
+    // A root structure that does not lie whole inside the tag data is not read, nor a tag of another class.
     const VehicleTagData data(3);
     Vornelt::Engine::SeatLabel label = "untouched";
-    EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(VehicleTagData::address + sizeof(data.bytes) - 0x2E8, 0,
-                                                        data.view(), label),
-              SeatLookup::bad_tag_data);
-    EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(0, 0, data.view(), label), SeatLookup::bad_tag_data);
+    for(const Vornelt::Engine::Tag &tag :
+        {tag_entry(VehicleTagData::address + sizeof(data.bytes) - 0x2EC), tag_entry(0), tag_entry(0xFFFFFFFF),
+         tag_entry(data.root, Vornelt::Engine::TAG_CLASS_BIPED)}) {
+        EXPECT_EQ(Vornelt::Engine::find_vehicle_seat_label(tag, 0, data.view(), label), SeatLookup::bad_tag_data);
+    }
     EXPECT_STREQ(label, "untouched");
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <vornelt/events.hpp>
+
 #include "core/side.hpp"
 #include "lua_test_support.hpp"
 #include "plugins/lua/lua_api.hpp"
@@ -13,6 +15,7 @@
 namespace {
 
 using Vornelt::Plugins::LuaPlugin;
+using namespace Vornelt::Event;
 
 constexpr const char *metadata_script =
     "function PluginMetadata() return {name = 'Api Probe', author = 'Me', targetApi = '1.0.0', reloadable = false} "
@@ -112,7 +115,7 @@ TEST_F(LuaApi, EachStateHasARegistryTableOfItsOwn) {
     lua_close(bare);
 }
 
-TEST_F(LuaApi, TheCallingPluginIsTheOneWhoseStateIsExactlyTheCallers) {
+TEST_F(LuaApi, TheCallingPluginIsTheOneWhoseStateIsTheCallersOrHasItAsACoroutine) {
     auto plugin = std::make_unique<LuaPlugin>(write_plugin_file("api.lua", metadata_script));
     lua_State *state = plugin->state();
     lua_register(state, "probe", probe);
@@ -124,13 +127,68 @@ TEST_F(LuaApi, TheCallingPluginIsTheOneWhoseStateIsExactlyTheCallers) {
     Vornelt::Plugins::plugins.push_back(std::move(plugin));
     EXPECT_EQ(run_lua(state, "return probe()"), "Api Probe");
     EXPECT_EQ(run_lua(state, "return probe(7)"), "Api Probe");
-    EXPECT_EQ(run_lua(state, "return coroutine.wrap(function() return pcall(probe) end)()"), "false|Unknown plugin.");
+    EXPECT_EQ(run_lua(state, "return coroutine.wrap(function() return pcall(probe) end)()"), "true|Api Probe");
 
     // The count comes first: arguments that would fail their own checks are not read.
     EXPECT_EQ(run_lua(state, "return pcall(probe, 1, 2)"), "false|Invalid number of arguments in function test.probe.");
     EXPECT_EQ(run_lua(state, "return pcall(probe, {}, {})"),
               "false|Invalid number of arguments in function test.probe.");
     EXPECT_EQ(run_lua(state, "return select(2, pcall(probe, {})):match('bad argument') ~= nil"), "true");
+}
+
+// A coroutine is a thread of the plugin's state: everything that the script does from one is its
+// plugin's doing, as from the main thread.
+TEST_F(LuaApi, FromACoroutineTheApiFindsThePluginOfTheState) {
+    LuaPlugin &plugin = listed(metadata_script);
+    EXPECT_EQ(run_lua(plugin.state(), R"(
+        calls = 0
+        local results = {}
+        local co = coroutine.create(function()
+            local kept = Vornelt.event.tick.subscribe(function() calls = calls + 1 end, 'default')
+            local removed = Vornelt.event.tick.subscribe(function() calls = calls + 100 end, 'default')
+            coroutine.yield()
+            removed:remove()
+            Vornelt.event.frame.subscribe(function() calls = calls + 1000 end, 'lowest')
+            Vornelt.event.frame.removeAllListeners()
+            return kept._handle ~= nil
+        end)
+        results[#results + 1] = tostring(coroutine.resume(co))
+        local ok, kept = coroutine.resume(co)
+        results[#results + 1] = tostring(ok) .. ' ' .. tostring(kept)
+        return table.concat(results, ','))"),
+              "true,true true");
+    TickEvent tick(EVENT_TIME_BEFORE, {33, 1});
+    EventHandler<TickEvent>::dispatch(tick);
+    FrameEvent frame(EVENT_TIME_BEFORE);
+    EventHandler<FrameEvent>::dispatch(frame);
+    EXPECT_EQ(run_lua(plugin.state(), "return calls"), "1") << "the kept listener alone";
+
+    // One function of each table, with a count that lets none of them run: each answers with its own text.
+    const std::pair<const char *, const char *> calls[] = {
+        {"Vornelt.logger.createLogger, {}", "bad argument #1 to '?' (string expected, got table)"},
+        {"Vornelt.command.registerCommand", "Invalid number of arguments in function command.register_command."},
+        {"Vornelt.output.getGenericFont", "Invalid number of arguments in function output.get_generic_font."},
+        {"Vornelt.features.importTagsFromMap",
+         "Invalid number of arguments in vornelt function features.import_tags_from_map."},
+        {"Engine.core.getTickCount, 1", "Invalid number of arguments in function engine.get_tick_count."},
+        {"Engine.map.getMapList, 1", "Invalid number of arguments in function engine.get_map_list."},
+        {"Engine.tag.getTag", "Invalid number of arguments in function engine.get_tag_entry."},
+        {"Engine.netgame.getServerType, 1", "Invalid number of arguments in function engine.get_server_type."},
+        {"Engine.gameState.getObject", "Invalid number of arguments in function engine.get_object."},
+        {"Engine.renderer.getResolution, 1", "Invalid number of arguments in function engine.get_resolution."},
+        {"Engine.userInterface.findWidget", "Invalid number of arguments in function engine.find_widget."},
+    };
+    for(const auto &[call, error] : calls) {
+        EXPECT_EQ(
+            run_lua(plugin.state(), std::string("return coroutine.wrap(function() return pcall(") + call + ") end)()"),
+            std::string("false|") + error)
+            << call;
+    }
+    // A logger made from a coroutine is the plugin's, and so are its functions there.
+    EXPECT_EQ(run_lua(plugin.state(), "return coroutine.wrap(function() "
+                                      "    local logger = Vornelt.logger.createLogger('from a coroutine') "
+                                      "    return pcall(logger.info) end)()"),
+              "false|Invalid number of arguments for logger print function.");
 }
 
 TEST_F(LuaApi, EveryEngineFunctionFindsItsPluginThenCountsItsArguments) {

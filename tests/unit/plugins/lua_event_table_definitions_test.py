@@ -8,7 +8,7 @@ ROOT = Path(__file__).resolve().parents[3]
 GENERATOR = ROOT / "tools" / "codegen" / "generate_lua_event_table.py"
 sys.path.insert(0, str(ROOT / "tools" / "codegen"))
 from run_generator import run_generator  # noqa: E402
-DEFINITIONS = (ROOT / "src" / "plugins" / "lua" / "lua_event_table.def").read_text(encoding="utf-8")
+DEFINITIONS = (ROOT / "src" / "plugins" / "lua" / "events" / "lua_event_table.def").read_text(encoding="utf-8")
 
 
 def generate(text):

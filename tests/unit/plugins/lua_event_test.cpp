@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,8 +14,8 @@
 
 #include "lua_test_support.hpp"
 #include "plugins/lua/lua_api.hpp"
-#include "plugins/lua/lua_event_list.hpp"
-#include "plugins/lua/lua_listener_census.hpp"
+#include "plugins/lua/events/lua_event_list.hpp"
+#include "plugins/lua/events/lua_listener_census.hpp"
 #include "plugins/plugin_manager.hpp"
 
 namespace {
@@ -634,6 +635,47 @@ TEST_F(LuaEvents, ClosingAStateTakesItsListenersAwayAndLeavesTheOthers) {
     EXPECT_EQ(notes, Strings{"staying"});
 }
 
+// Each function of the debug library that hands out or replaces what the script did not give it
+// exposes the listener registry at its first call, and still does what the library's function does
+// (a level names the same frame); the others leave the census as it was.
+TEST_F(LuaEvents, EveryDebugFunctionThatReachesValuesExposesTheRegistry) {
+    struct Case {
+        const char *call;
+        const char *result;
+        bool exposes;
+    };
+    const Case cases[] = {
+        {"local here = 5 return debug.getlocal(1, 1)", "here|5", true},
+        {"local here = 5 debug.setlocal(1, 1, 6) return here", "6", true},
+        {"local co = coroutine.create(function(a) coroutine.yield() end) coroutine.resume(co, 7) "
+         "return debug.getlocal(co, 1, 1)",
+         "a|7", true},
+        {"local up = 8 local function f() return up end return debug.getupvalue(f, 1)", "up|8", true},
+        {"local up = 8 local function f() return up end debug.setupvalue(f, 1, 9) return f()", "9", true},
+        {"local a, b = 1, 2 local function f() return a end local function g() return b end "
+         "debug.upvaluejoin(f, 1, g, 1) return f()",
+         "2", true},
+        {"return type(debug.getregistry())", "table", true},
+        {"return debug.getmetatable('text').__index == string", "true", true},
+        {"return debug.setmetatable(10, nil)", "10", true},
+        {"return debug.getuservalue(io.stdout) == nil", "true", true},
+        {"return pcall(debug.setuservalue, io.stdout, {})", "true|file (", true},
+        {"return type(debug.traceback())", "string", false},
+        {"return debug.getinfo(1, 'S').what", "main", false},
+        {"debug.sethook() return debug.gethook()", "", false},
+        {"return type(debug.upvalueid(function() return cases end, 1))", "userdata", false},
+    };
+    int count = 0;
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        LuaPlugin &probe = plugin("Probe" + std::to_string(++count)); // a fresh state for each
+        const std::uint32_t before = waiting("navpointsRender", EVENT_PRIORITY_LOWEST);
+        const std::string result = run_lua(probe.state(), c.call);
+        EXPECT_EQ(result.substr(0, std::strlen(c.result)), c.result) << result;
+        EXPECT_EQ(waiting("navpointsRender", EVENT_PRIORITY_LOWEST), before + (c.exposes ? 1 : 0));
+    }
+}
+
 TEST_F(LuaEvents, AListenerFindsNeitherTheRegistryNorItsTablesInItsCallersFrame) {
     LuaPlugin &probe = plugin("Probe");
     lua_pushvalue(probe.state(), LUA_REGISTRYINDEX);
@@ -653,6 +695,45 @@ TEST_F(LuaEvents, AListenerFindsNeitherTheRegistryNorItsTablesInItsCallersFrame)
     CameraEvent camera(EVENT_TIME_BEFORE, {nullptr, Vornelt::Engine::CAMERA_VEHICLE});
     EventHandler<CameraEvent>::dispatch(camera);
     EXPECT_EQ(notes, Strings{"tables: 0"});
+}
+
+// A finaliser that runs while subscribe allocates finds the listener registry's tables among the
+// temporaries of subscribe's frame; whatever it then changes in them by hand, every pass sees.
+TEST_F(LuaEvents, ListenersChangedByHandInTablesTakenFromANativeFrameAreCalledAsTheyStand) {
+    LuaPlugin &probe = plugin("Probe");
+    const std::uint32_t frames = waiting("frame", EVENT_PRIORITY_LOWEST);
+    run(probe, R"(
+        subscribed, handles = 0, {}
+        local subscribe = Vornelt.event.tick.subscribe
+        local function steal()
+            local info = debug.getinfo(2, 'f')
+            if info == nil or info.func ~= subscribe then return end
+            for i = 1, 50 do
+                local name, value = debug.getlocal(2, i)
+                if name == nil then break end
+                if type(value) == 'table' and type(rawget(value, 'default')) == 'table' then events = value end
+            end
+        end
+        collectgarbage('setpause', 0)
+        for attempt = 1, 20000 do
+            setmetatable({}, {__gc = steal})
+            handles[#handles + 1] = subscribe(function() subscribed = subscribed + 1 end, 'default')
+            if events then break end
+        end
+        collectgarbage('setpause', 200)
+        listeners = events and events.default)");
+    ASSERT_EQ(run_lua(probe.state(), "return events ~= nil"), "true")
+        << "the finaliser found events.tick among subscribe's temporaries";
+    tick();
+    EXPECT_EQ(run_lua(probe.state(), "return subscribed == #handles"), "true");
+    run(probe, "subscribed = 0 "
+               "listeners.by_hand = function() note('added by hand') end "
+               "listeners[tostring(handles[1]._handle)] = nil "
+               "events.highest = {function() note('a priority added by hand') end}");
+    tick();
+    EXPECT_EQ(notes, (Strings{"a priority added by hand", "added by hand"}));
+    EXPECT_EQ(run_lua(probe.state(), "return subscribed == #handles - 1"), "true") << "removed by hand";
+    EXPECT_EQ(waiting("frame", EVENT_PRIORITY_LOWEST), frames + 1) << "every event of the state now has its passes";
 }
 
 TEST_F(LuaEvents, EveryListenerOfAPriorityIsCalledHoweverManyThereAre) {

@@ -427,7 +427,7 @@ TEST_F(LuaPlugins, TagImportsListPairsPerMapOrEveryTag) {
     EXPECT_TRUE(plugin.imported_tags().empty());
 }
 
-TEST_F(LuaPlugins, TheLookupsFindListedLuaPluginsByTheirExactState) {
+TEST_F(LuaPlugins, TheLookupsFindListedLuaPluginsByTheirStateOrItsCoroutines) {
     // Each of its own name: two plugins of one name would share a data directory, and the second is refused.
     const auto named = [](const char *name) {
         return "function PluginMetadata() return {name = '" + std::string(name) +
@@ -440,8 +440,9 @@ TEST_F(LuaPlugins, TheLookupsFindListedLuaPluginsByTheirExactState) {
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugins(), (std::vector<LuaPlugin *>{&first, &second}));
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(first.state()), &first);
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(second.state()), &second);
-    EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(lua_newthread(first.state())), nullptr)
-        << "a coroutine has a state of its own";
+    EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(lua_newthread(second.state())), &second)
+        << "a coroutine is a thread of its plugin's state";
+    lua_pop(second.state(), 1);
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(nullptr), nullptr);
     auto unlisted = construct("unlisted.lua", named("Unlisted"));
     EXPECT_EQ(Vornelt::Plugins::get_lua_plugin(unlisted->state()), nullptr);

@@ -18,6 +18,7 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "lua_proxy_calls.hpp"
 #include "tag_binding_cases.hpp"
 #include "tag_reference.hpp"
@@ -83,11 +84,16 @@ const std::vector<std::string> value_kinds = {"TagDependency", "TagDataOffset", 
                                               "Vector2D",      "Vector3D",      "Euler2D",    "Euler3D",
                                               "Plane2D",       "Plane3D",       "Quaternion", "Rectangle2D"};
 
-/// The instance under test, with room for two elements of every block member behind it.
+/// The instance under test, with room for two elements of every block member behind it; tag data of the
+/// loaded map (as tag importing registers its blocks) while it lives, so that its blocks are followed.
 struct Instance {
     std::vector<std::uint64_t> storage;
     std::byte *data = nullptr;
     std::map<std::uint32_t, std::byte *> elements; // by block member offset
+
+    Instance(const Instance &) = delete;
+    Instance &operator=(const Instance &) = delete;
+    ~Instance() { Vornelt::Engine::withdraw_imported_tag_data(data); }
 
     explicit Instance(const VorneltTest::ReferenceStructure &structure) {
         std::size_t size = structure.size;
@@ -96,6 +102,8 @@ struct Instance {
         }
         storage.resize(size / 8 + 1);
         data = reinterpret_cast<std::byte *>(storage.data());
+        Vornelt::Engine::register_imported_tag_data(
+            {{std::shared_ptr<const std::byte[]>(data, [](const std::byte *) {}), static_cast<std::uint32_t>(size)}});
         for(std::size_t i = 0; i < size; i++) {
             data[i] = static_cast<std::byte>(i * 37 + 11); // bytes that tell every offset apart
         }

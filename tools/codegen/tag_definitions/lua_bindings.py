@@ -418,6 +418,7 @@ def dispatch_source(definitions, source_name):
             "",
             "#include <vornelt/plugins/lua_tag_bindings.hpp>",
             "",
+            '#include "engine/tag_definitions/tag_definitions.hpp"',
             '#include "plugins/lua/tag_bindings/tag_binding_rules.hpp"',
             "",
             "namespace Vornelt::Plugins {",
@@ -428,12 +429,14 @@ def dispatch_source(definitions, source_name):
             "    lua_settop(state, -2);",
             "    lua_CFunction index = nullptr;",
             "    lua_CFunction newindex = nullptr;",
+            "    std::uint32_t size = 0;",
             "    switch(tag_class) {"]
     by_root = {}
     for c in sorted(definitions.classes, key=lambda c: class_value(c.code)):
         out.append(f"    case 0x{class_value(c.code):08X}: // {c.code}")
         out.append(f"        index = {index_name(c.root)};")
         out.append(f"        newindex = {newindex_name(c.root)};")
+        out.append(f"        size = sizeof(Engine::TagDefinitions::{c.root});")
         out.append("        break;")
         by_root.setdefault(c.root, []).append(c.code)
     out += ["    default:",
@@ -446,7 +449,7 @@ def dispatch_source(definitions, source_name):
             '        lua_getfield(state, -1, "_tag_data");',
             "        void *address = lua_touserdata(state, -1);",
             "        lua_settop(state, -2);",
-            "        TagBindings::push_proxy(state, address, index, newindex);",
+            "        TagBindings::push_root_proxy(state, address, size, index, newindex);",
             "    }",
             "    // The proxy (or nil) takes the place of the tag's table.",
             "    lua_rotate(state, -2, -1);",

@@ -1,6 +1,6 @@
 #include "plugins/lua/engine/engine_accessor_rules.hpp"
 
-#include "engine/tag_data_spaces.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 
 namespace Vornelt::Plugins::EngineAccessors {
 
@@ -8,7 +8,7 @@ namespace {
 
 /// Whether [address, address + size) lies inside the loaded map's tag data.
 bool inside_tag_data(const char *address, std::uint32_t size) noexcept {
-    return Engine::loaded_tag_data().contains(reinterpret_cast<std::uintptr_t>(address), size);
+    return Engine::in_loaded_tag_data(reinterpret_cast<std::uintptr_t>(address), size);
 }
 
 /// The text of the string (or number, turned into its text in place) at `index` up to its first zero

@@ -6,6 +6,7 @@
 
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "plugins/lua/tag_bindings/engine_value_proxies.hpp"
 
 namespace Vornelt::Plugins {
@@ -85,6 +86,22 @@ void push_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunct
     push_address_proxy(state, address, index, newindex, nullptr);
 }
 
+namespace {
+
+int refuse_root_outside_tag_data(lua_State *state) {
+    raise_error(state, "The root structure lies outside the tag data");
+}
+
+} // namespace
+
+void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CFunction index, lua_CFunction newindex) {
+    if(!Engine::in_loaded_tag_data(reinterpret_cast<std::uintptr_t>(address), size)) {
+        index = refuse_root_outside_tag_data;
+        newindex = refuse_root_outside_tag_data;
+    }
+    push_proxy(state, address, index, newindex);
+}
+
 void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction elements, lua_CFunction length) {
     push_address_proxy(state, address, elements, lua_engine_tag_reflexive__newindex, length);
 }
@@ -111,13 +128,13 @@ int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunctio
     if(element < 0 || element >= static_cast<lua_Integer>(count)) {
         raise_error(state, "Index out of bounds");
     }
-    // A count without elements, or elements that would end past the 32-bit address space, are refused
-    // rather than read through a null or wrapped address.
+    // The count and the address come from the map: the elements are followed only where all of them lie
+    // in its tag data.
     const std::uint64_t first = load<std::uint32_t>(reflexive + 4);
-    const std::uint64_t address = first + static_cast<std::uint64_t>(element) * element_size;
-    if(first == 0 || address + element_size > 0x100000000ULL) {
-        raise_error(state, "Index out of bounds");
+    if(!Engine::in_loaded_tag_data(first, std::uint64_t{count} * element_size)) {
+        raise_error(state, "The block lies outside the tag data");
     }
+    const std::uint64_t address = first + static_cast<std::uint64_t>(element) * element_size;
     push_proxy(state, reinterpret_cast<void *>(static_cast<std::uintptr_t>(address)), index, newindex);
     return 1;
 }

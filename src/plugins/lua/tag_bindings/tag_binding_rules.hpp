@@ -93,13 +93,20 @@ inline int read_nothing(lua_State *state) {
 /// metatable holding `index` and `newindex`. [-0, +1, m]
 void push_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunction newindex);
 
+/// Pushes a new proxy of a tag's root structure of `size` bytes at `address`: with the structure's
+/// accessors when all of its bytes lie in the loaded map's tag data, else with accessors that raise "The
+/// root structure lies outside the tag data" for every key, so that nothing is read from there.
+/// [-0, +1, m]
+void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CFunction index, lua_CFunction newindex);
+
 /// Pushes a new reflexive proxy of the reflexive record at `address`, with the member's element and
 /// length functions and the shared read-only __newindex. [-0, +1, m]
 void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction elements, lua_CFunction length);
 
 /// The bodies of a reflexive member's length function and element function: the count, and for the key
 /// "count" the count too; for an integer index from 0 below the count a proxy of that element, with the
-/// element type's accessors.
+/// element type's accessors, when all of the block's elements lie in the loaded map's tag data ("The
+/// block lies outside the tag data" otherwise).
 int reflexive_length(lua_State *state);
 int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunction index, lua_CFunction newindex);
 
