@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <vornelt/engine/map.hpp>
@@ -255,7 +256,13 @@ TEST_F(MapGame, RefusedMapsLeaveTheLoadedMapAsItWas) {
 TEST_F(MapGame, MapIsProtectedWhenItsTagDataBreaksARule) {
     for(const auto &c : protection_cases) {
         ASSERT_TRUE(Standin::game_start_map(c.map)) << c.map;
-        EXPECT_EQ(map_is_protected(), c.is_protected) << c.map;
+        bool expected = c.is_protected;
+        if(std::string_view(c.map) == "rules_path_at_region_start") {
+            // The path's text is the header's first bytes: the address of the tag array that tag importing
+            // gave the game, a heap address whose first byte may be zero, which makes the path empty.
+            expected = *reinterpret_cast<const char *>(get_tag_data_address()) == '\0';
+        }
+        EXPECT_EQ(map_is_protected(), expected) << c.map;
     }
 }
 
