@@ -390,8 +390,8 @@ TEST_F(TagImportingGame, AModelPartPastItsMapsModelDataIsLeftEmptyAndPointsIntoN
             EXPECT_LE(32 + triangles, depot_start);
         }
     }
-    // Part 0 lies in the far model's data (its vertices and its second triangles up to their ends);
-    // the others are left empty.
+    // The model's part 0 lies in the far model's data (its vertices and its second triangles up to their
+    // ends); the others are left empty.
     EXPECT_EQ(parts.elements[0].vertex_offset, far_triangles);
     EXPECT_EQ(buffer[32 + parts.elements[0].triangle_offset], 0xFB);
     EXPECT_EQ(parts.elements[0].vertex_count, 2u);

@@ -555,7 +555,8 @@ TEST(ImportOfModelOffsets, APartWhoseDataLiesPastItsMapsModelDataIsLeftEmpty) {
         std::vector<bool> emptied; // by part
     };
     const Case cases[] = {
-        // Part 0 ends its vertices and its second triangles at their ends; the others start past them.
+        // The model's part 0 ends its vertices and its second triangles at their ends; the others start
+        // past them.
         {"far_model", 8, {false, true, true, true}},
         {"far_model_vertices", 32, {true, true, true, true}},
     };
