@@ -99,20 +99,27 @@ private:
     std::vector<std::uint64_t> instance_;
 };
 
+/// Reads `proxy[key]` through the proxy's __index at each iteration, the proxy and the key being the top
+/// two values of the stack, and reports the allocations of each read.
+void read_repeatedly(benchmark::State &run, lua_State *state, const std::string &label) {
+    const int key = lua_gettop(state);
+    const std::size_t before = allocations;
+    for(auto _ : run) {
+        lua_pushvalue(state, key);
+        lua_gettable(state, key - 1);
+        benchmark::DoNotOptimize(lua_tonumber(state, -1));
+        lua_settop(state, key);
+    }
+    run.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
+    run.SetLabel(label);
+}
+
 void read_key(benchmark::State &run, const std::string &type, const std::string &key) {
     Proxy proxy(type);
     lua_State *state = proxy.state();
     lua_pushlstring(state, key.data(), key.size());
-    const std::size_t before = allocations;
-    for(auto _ : run) {
-        lua_pushvalue(state, 2);
-        lua_gettable(state, 1);
-        benchmark::DoNotOptimize(lua_tonumber(state, -1));
-        lua_settop(state, 2);
-    }
-    run.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
-    run.SetLabel(type + "." + key);
+    read_repeatedly(run, state, type + "." + key);
 }
 
 void BM_ReadFirstKey(benchmark::State &run) {
@@ -146,16 +153,7 @@ void BM_ReadEngineValueProxyField(benchmark::State &run) {
     lua_State *state = proxy.state();
     lua_getfield(state, 1, "centerOfMass");
     lua_pushliteral(state, "x");
-    const std::size_t before = allocations;
-    for(auto _ : run) {
-        lua_pushvalue(state, 3);
-        lua_gettable(state, 2);
-        benchmark::DoNotOptimize(lua_tonumber(state, -1));
-        lua_settop(state, 3);
-    }
-    run.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
-    run.SetLabel("Physics.centerOfMass.x");
+    read_repeatedly(run, state, "Physics.centerOfMass.x");
 }
 
 void look_up(benchmark::State &run, const std::string &key) {
@@ -223,16 +221,8 @@ void read_block_element(benchmark::State &run, std::byte *at) {
     lua_State *state = lua_newstate(counting_allocator, nullptr);
     VorneltTest::tag_binding_case("Weapon").push(state, weapon);
     lua_getfield(state, 1, "predictedResources");
-    const std::size_t before = allocations;
-    for(auto _ : run) {
-        lua_pushinteger(state, 1);
-        lua_gettable(state, 2);
-        benchmark::DoNotOptimize(lua_touserdata(state, -1));
-        lua_settop(state, 2);
-    }
-    run.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(allocations - before), benchmark::Counter::kAvgIterations);
-    run.SetLabel("Weapon.predictedResources[1]");
+    lua_pushinteger(state, 1);
+    read_repeatedly(run, state, "Weapon.predictedResources[1]");
     lua_close(state);
 }
 
