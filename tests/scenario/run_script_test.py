@@ -76,10 +76,13 @@ def run(*arguments, **environment_changes):
     return Started(*arguments, **environment_changes).finish()
 
 
-def wait_for(condition, what):
-    """Waits until `condition()` holds, for as long as a slow machine might need."""
+def wait_for(condition, what, process):
+    """Waits until `condition()` holds, for as long as a slow machine might need, and no longer than the
+    run that is to make it hold (a subprocess.Popen) lives."""
     deadline = time.monotonic() + GENEROUS
     while not condition():
+        if process.poll() is not None:
+            raise AssertionError(f"the run ended with {process.returncode} before this held: {what}")
         if time.monotonic() > deadline:
             raise AssertionError(f"not within {GENEROUS} s: {what}")
         time.sleep(0.1)
@@ -183,7 +186,7 @@ class ScriptsRun(unittest.TestCase):
         folder = fresh("ended")
         game = folder / "game"
         started = Started("--game", str(game), "--timeout", str(GENEROUS), str(waiting_scenario(folder, "ended")))
-        wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits")
+        wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits", started.process)
         os.kill(game_process(game), signal.SIGKILL)
         status, output, errors = started.finish()
         self.assertEqual(status, 137)
@@ -195,7 +198,7 @@ class ScriptsRun(unittest.TestCase):
         # something): the run's Wine says so.
         (game / "transcript.txt").unlink()
         started = Started("--game", str(game), "--timeout", str(GENEROUS), str(waiting_scenario(folder, "ended")))
-        wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits")
+        wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits", started.process)
         prefix = environment_of(game_process(game))["WINEPREFIX"]
         self.assertTrue(prefix.startswith(str(BUILD / "wine-runs")), "a prefix of the run's own")
         os.kill(wine_server(prefix), signal.SIGKILL)
@@ -209,7 +212,7 @@ class ScriptsRun(unittest.TestCase):
         first = folder / "first"
         waiting = Started("--game", str(first), "--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")),
                           own_display=True)
-        wait_for(lambda: waits(first, "first"), "the first game waits")
+        wait_for(lambda: waits(first, "first"), "the first game waits", waiting.process)
         # The second runs from start to end, its Wine's end included, while the first waits.
         second = folder / "second"
         scenario = folder / "second.txt"
@@ -234,7 +237,7 @@ class ScriptsRun(unittest.TestCase):
         ctest = subprocess.Popen([str(ROOT / "scripts" / "with-display"), "ctest", "--test-dir", str(tests),
                                   "--output-on-failure"], env=environment(own_display=True),
                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        wait_for(lambda: waits(game, "tested"), "the tested game waits")
+        wait_for(lambda: waits(game, "tested"), "the tested game waits", ctest)
         run_scenario = folder / "run.txt"
         run_scenario.write_text("tick\nconsole echo run goes on\nquit\n")
         expect_green(self, run("--game", str(folder / "run-game"), "--timeout", str(GENEROUS), str(run_scenario),
@@ -276,7 +279,8 @@ class ScriptsRun(unittest.TestCase):
                             "quit\n")
         started = Started("--game", str(game), "--timeout", str(GENEROUS), str(scenario), HOME=str(home),
                           XDG_CACHE_HOME=None)
-        wait_for(lambda: waits(game, "home") and game_process(game), "the game waits, having drawn")
+        wait_for(lambda: waits(game, "home") and game_process(game), "the game waits, having drawn",
+                 started.process)
         # Mesa's shader cache, which the game maps once it draws, lies in the build folder, not in the home
         # of the user's account (where Mesa looks, whatever HOME says).
         mapped = {line.split(None, 5)[5] for line in Path(f"/proc/{game_process(game)}/maps").read_text().splitlines()
