@@ -24,6 +24,7 @@
 
 #include "game/hold_message.hpp"
 #include "counting_allocator.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "event/sound_playback_event.hpp"
 #include "game/input.hpp"
 #include "game/objects.hpp"
@@ -815,6 +816,44 @@ TEST_F(SoundPlaybackEvents, APermutationWithoutItsSoundIsPlayedWithoutEventsAndT
     }
     EXPECT_EQ(without.find("Sound playback event ("), std::string::npos) << without;
     EXPECT_NE(transcript.find("sound played: "), std::string::npos) << "the game queued it all the same";
+}
+
+TEST_F(SoundPlaybackEvents, APermutationOutsideTheTagDataIsNotReadAndRaisesNoEvent) {
+    // Permutations where a read faults: at 0x1000, and 0x30 bytes before the end of the tag data region,
+    // whose name would lie in the region but its sound's handle behind it, where nothing may be read.
+    const std::uintptr_t region_end = Engine::tag_data_region_address + Engine::tag_data_region_size;
+    MEMORY_BASIC_INFORMATION page{};
+    if(VirtualQuery(reinterpret_cast<const void *>(region_end), &page, sizeof(page)) != 0 && page.State == MEM_FREE) {
+        VirtualAlloc(reinterpret_cast<void *>(region_end), 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+    }
+    int calls = 0;
+    const auto counter = EventHandler<SoundPlaybackEvent>::add_listener_const(
+        [&calls](const SoundPlaybackEvent &) { ++calls; }, EVENT_PRIORITY_DEFAULT);
+    if(on_client()) {
+        run_command("vornelt_debug_sound_playback_event 1");
+    }
+    for(const std::uintptr_t address : {std::uintptr_t{0x1000}, region_end - 0x30}) {
+        SCOPED_TRACE(testing::Message() << "a permutation at 0x" << std::hex << address);
+        auto *permutation = reinterpret_cast<Engine::TagDefinitions::SoundPermutation *>(address);
+        const std::string logged = logged_by([&] {
+            EXPECT_FALSE(dispatch_sound_playback_event_before(permutation));
+            dispatch_sound_playback_event_after(permutation);
+        });
+        if(on_client()) {
+            for(const char *time : {"before", "after"}) {
+                EXPECT_NE(logged.find(std::string("DEBUG [Vornelt] Could not find tag for permutation  in "
+                                                  "dispatch_sound_playback_event_") +
+                                      time + "\n"),
+                          std::string::npos)
+                    << logged;
+            }
+        }
+    }
+    if(on_client()) {
+        run_command("vornelt_debug_sound_playback_event 0");
+    }
+    EventHandler<SoundPlaybackEvent>::remove_listener(counter);
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(SoundPlaybackEvents, ItsDispatchersAllocateNothing) {

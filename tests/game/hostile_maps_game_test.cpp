@@ -39,6 +39,7 @@
 #include "added_subtitles.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
+#include "game/game_table.hpp"
 #include "game/hold_message.hpp"
 #include "game/renderer.hpp"
 #include "game/sounds.hpp"
@@ -49,6 +50,8 @@
 #include "lua_calls.hpp"
 #include "lua_plugin_in_game.hpp"
 #include "runtime_error_of.hpp"
+
+extern "C" Standin::GameTable game_texture_cache;
 
 namespace {
 
@@ -76,10 +79,14 @@ const std::vector<std::string> hostile_maps = {"hostile_base",
                                                "hostile_root_on_header",
                                                "hostile_weapon_block_past_end",
                                                "hostile_weapon_root_past_end",
+                                               "hostile_weapon_root_at_end",
                                                "hostile_icons_one_fewer",
                                                "hostile_subtitle_at_end",
                                                "hostile_weapon_path_low",
                                                "hostile_globals_path_low",
+                                               "hostile_globals",
+                                               "hostile_ui_bitmaps_none",
+                                               "hostile_ui_bitmaps_past_end",
                                                "hostile_fonts",
                                                "hostile_font_chars_past_end",
                                                "hostile_vehicles",
@@ -480,6 +487,11 @@ TEST_F(HostileMaps, TagLookupsFindOnlyEntriesThatLieInTheTagData) {
     EXPECT_EQ(Engine::get_tag(1U), header.tag_array + 1);
     EXPECT_EQ(Engine::get_tag(2U), nullptr);
     EXPECT_EQ(Engine::get_tag(ResourceHandle{0xE1760002}), nullptr);
+    // The game's lookup by path and the rules would read every entry the header counts: neither reads the
+    // array, nor takes the map for consistent.
+    EXPECT_EQ(Engine::get_tag("ui\\hud\\bitmaps\\button_icons", Engine::TAG_CLASS_BITMAP), nullptr);
+    EXPECT_EQ(Engine::get_tag("levels\\test\\hostile\\hostile", Engine::TAG_CLASS_SCENARIO), nullptr);
+    EXPECT_TRUE(Engine::map_is_protected());
     // The rewrite ends at the first entry past the region.
     Features::replace_tag_references({0xE1760002}, {0xE1740000});
     expect_the_game_goes_on();
@@ -545,6 +557,9 @@ TEST_F(HostileMaps, LuaTagProxiesFollowRootsAndBlocksOnlyInsideTheTagData) {
         {"hostile_weapon_root_past_end", resource, root_outside},
         {"hostile_weapon_root_past_end", "(function() " + write + " end)()", root_outside},
         {"hostile_weapon_root_past_end", "Engine.tag.getTag(5).path", "string"},
+        // A root that begins in the tag data and ends behind it.
+        {"hostile_weapon_root_at_end", resource, root_outside},
+        {"hostile_weapon_root_at_end", "(function() " + write + " end)()", root_outside},
         {"hostile_hud_globals_in_process", "Engine.userInterface.getHudGlobals().buttonIcons", root_outside},
     };
     for(const Case &c : cases) {
@@ -584,6 +599,22 @@ TEST_F(HostileMaps, LookupsByPathNeverLeadTheGameOutOfTheTagData) {
     EXPECT_NE(Engine::get_tag("ui\\hostile", Engine::TAG_CLASS_FONT), nullptr);
     EXPECT_EQ(play("sound\\dialog\\line"), std::vector<std::wstring>{L"Line"});
     expect_the_game_goes_on();
+}
+
+TEST_F(HostileMaps, TheGlobalsInterfaceBitmapsAreTheMapsOnlyAsFarAsItCountsThemInItsTagData) {
+    struct Case {
+        const char *map;
+        bool console_font; // the font of the map's interface bitmaps, or none
+    };
+    for(const Case &c : {Case{"hostile_globals", true}, Case{"hostile_ui_bitmaps_none", false},
+                         Case{"hostile_ui_bitmaps_past_end", false}}) {
+        SCOPED_TRACE(c.map);
+        load(c.map);
+        const ResourceHandle font = tag_of("ui\\hostile", Engine::TAG_CLASS_FONT).handle;
+        EXPECT_EQ(get_generic_font(GENERIC_FONT_CONSOLE), c.console_font ? font : ResourceHandle{ResourceHandle::none});
+        EXPECT_TRUE(get_generic_font(GENERIC_FONT_SYSTEM).is_none());
+        expect_the_game_goes_on();
+    }
 }
 
 TEST_F(HostileMaps, LookupsByPathFindWhatTheGamesOwnLookupFindsOnEveryOtherMap) {
@@ -821,7 +852,19 @@ TEST_F(HostileMaps, ABitmapsTextureReachesDirect3DOnlyWhereTheGamesTextureCacheM
     EXPECT_NE(made_for_other, made);
     EXPECT_EQ(bound_to(2), made_for_other);
 
-    for(DWORD stage : {0, 1, 2}) {
+    // The cache gave up its last entry (its bound lowered, the entry's words left as they were): the
+    // entry at the bound is none of the cache's, whatever it says, and the bitmap is loaded again.
+    const std::uint32_t other_index = other.texture_cache_id & 0xFFFF;
+    ASSERT_EQ(other_index + 1U, game_texture_cache.element_bound) << "the last entry of the cache";
+    game_texture_cache.element_bound = static_cast<std::uint16_t>(other_index);
+    Engine::set_bitmap_texture(device, 3, &other);
+    EXPECT_EQ(new_transcript_lines(), std::vector<std::string>{"bitmap loaded: 8x8, flags 1 1, texture made"});
+    void *made_again = Standin::game_cached_texture(reinterpret_cast<const std::uint8_t *>(&other));
+    EXPECT_NE(made_again, made_for_other);
+    EXPECT_EQ(bound_to(3), made_again);
+    static_cast<IDirect3DTexture9 *>(made_for_other)->Release(); // the entry given up held it
+
+    for(DWORD stage : {0, 1, 2, 3}) {
         device->SetTexture(stage, nullptr);
     }
     Standin::read_screen(); // the device's own thread has done what was asked of it
