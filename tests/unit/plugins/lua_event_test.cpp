@@ -736,6 +736,36 @@ TEST_F(LuaEvents, ListenersChangedByHandInTablesTakenFromANativeFrameAreCalledAs
     EXPECT_EQ(waiting("frame", EVENT_PRIORITY_LOWEST), frames + 1) << "every event of the state now has its passes";
 }
 
+// A finaliser that subscribes while a pass keeps the functions that its walk found (in the native
+// function that keeps them, which the pass's own native function calls) makes what the walk found out of
+// date: the next pass calls the new listener all the same.
+TEST_F(LuaEvents, AListenerThatAFinaliserSubscribesWhileAPassKeepsItsWalkIsCalledByTheNextPass) {
+    LuaPlugin &probe = plugin("Probe");
+    run(probe, R"(
+        subscribed, late, while_keeping = 0, 0, false
+        for i = 1, 2 do Vornelt.event.tick.subscribe(function() end, 'default') end
+        function subscribe_late()
+            if while_keeping then return end
+            Vornelt.event.tick.subscribe(function() late = late + 1 end, 'default')
+            subscribed = subscribed + 1
+            local caller, callers_caller = debug.getinfo(2, 'S'), debug.getinfo(3, 'S')
+            while_keeping = caller ~= nil and caller.what == 'C' and callers_caller ~= nil and
+                            callers_caller.what == 'C'
+        end
+        collectgarbage('setpause', 0))");
+    bool while_keeping = false;
+    for(int attempt = 0; attempt < 20000 && !while_keeping; attempt++) {
+        run(probe, "setmetatable({}, {__gc = subscribe_late})");
+        tick();
+        while_keeping = run_lua(probe.state(), "return while_keeping") == "true";
+    }
+    ASSERT_TRUE(while_keeping) << "no finaliser ran while a pass kept what its walk found";
+    run(probe, "late = 0");
+    tick();
+    EXPECT_EQ(run_lua(probe.state(), "collectgarbage('setpause', 200) return late == subscribed, subscribed > 0"),
+              "true|true");
+}
+
 TEST_F(LuaEvents, EveryListenerOfAPriorityIsCalledHoweverManyThereAre) {
     LuaPlugin &probe = plugin("Probe");
     run(probe, "calls = 0 for i = 1, 100 do "

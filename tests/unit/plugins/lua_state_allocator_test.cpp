@@ -205,6 +205,22 @@ TEST(LuaStateAllocator, AShrinkNeverFailsAndEveryBlockGoesBackWhereItCameFrom) {
         EXPECT_TRUE(aligned(shrunk) && filled_with(shrunk, 0x11, 24));
         EXPECT_EQ(heap.blocks.size(), heap_blocks - 1) << "and goes back to it once it is small";
         EXPECT_EQ(allocator.reallocate(shrunk, 40, 33), shrunk) << "the same class keeps its block";
+        // A shrink into a smaller class moves the block there, though it would fit where it is: its place
+        // serves its class again.
+        void *keeper = allocator.reallocate(nullptr, LUA_TSTRING, 500); // keeps the class's chunk in use
+        void *wide = allocator.reallocate(nullptr, LUA_TSTRING, 500);
+        ASSERT_TRUE(keeper != nullptr && wide != nullptr);
+        std::memset(wide, 0x33, 500);
+        void *narrow = allocator.reallocate(wide, 500, 8);
+        ASSERT_NE(narrow, nullptr);
+        EXPECT_NE(narrow, wide) << "a block of 8 bytes kept in the class of 500";
+        EXPECT_TRUE(aligned(narrow) && filled_with(narrow, 0x33, 8));
+        void *again = allocator.reallocate(nullptr, LUA_TSTRING, 500);
+        EXPECT_EQ(again, wide) << "the class of 500 got its block back";
+        for(void *block : {keeper, again, narrow}) {
+            allocator.reallocate(block, block == narrow ? 8 : 500, 0);
+        }
+        EXPECT_EQ(heap.blocks.size(), heap_blocks - 1) << "the chunks of both classes went back";
 
         // With the heap refusing everything: growth fails and leaves the block, a shrink never fails.
         heap.limit = 0;
