@@ -53,4 +53,20 @@ TEST(WatchdogGameDeathTest, AMapLoadThatHangsEndsTheTestWithAReportThatNamesItsC
     EXPECT_EQ(lines.back(), "hang:   game start beavercreek (multiplayer)");
 }
 
+/// A game that does nothing for longer than the watch's time, then a piece of work that ends well within it.
+void idle_then_work_briefly() {
+    Standin::watch_for_hangs(3s);
+    Sleep(4500); // the watch looks every second: no work, nothing that hangs
+    {
+        const Standin::WatchedWork step("a step that ends in time");
+        Sleep(2000); // a work that begins is progress: the time before it is not its own
+    }
+    std::exit(0);
+}
+
+TEST(WatchdogGameDeathTest, NeitherAGameWithoutWorkNorAWorkThatEndsInTimeIsAHang) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(idle_then_work_briefly(), testing::ExitedWithCode(0), "^$");
+}
+
 } // namespace

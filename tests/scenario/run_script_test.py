@@ -135,6 +135,14 @@ def wine_server(prefix):
     raise AssertionError(f"no Wine server of {prefix}")
 
 
+def alive(process):
+    """Whether a process runs (a zombie that waits for its parent does not)."""
+    try:
+        return Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 def expect_green(case, result, name):
     status, output, errors = result
     case.assertEqual(status, 0, errors)
@@ -206,6 +214,26 @@ class ScriptsRun(unittest.TestCase):
         status, output, errors = started.finish()
         self.assertNotEqual(status, 0)
         self.assertIn("with-display: the Wine server of this run ended before the run did", errors)
+
+    def test_a_command_that_outlives_its_wine_server_fails_its_run(self):
+        # The command itself ends well, after the run's Wine server was ended under it.
+        folder = fresh("server_ended")
+        prefix_file, go = folder / "prefix", folder / "go"
+        command = (f'echo "$VORNELT_WINEPREFIX" > "{prefix_file}.part" && mv "{prefix_file}.part" "{prefix_file}" '
+                   f'&& while [ ! -e "{go}" ]; do sleep 0.1; done')
+        with tempfile.TemporaryFile("w+", errors="replace") as out:
+            started = subprocess.Popen([str(ROOT / "scripts" / "with-display"), "bash", "-c", command],
+                                       env=environment(), stdout=out, stderr=subprocess.STDOUT)
+            wait_for(prefix_file.exists, "the command runs", started)
+            server = wine_server(prefix_file.read_text().strip())
+            os.kill(server, signal.SIGKILL)
+            wait_for(lambda: not alive(server), "the Wine server is gone", started)
+            go.touch()
+            status = started.wait(timeout=GENEROUS)
+            out.seek(0)
+            output = out.read()
+        self.assertEqual(status, 1, output)
+        self.assertIn("with-display: the Wine server of this run ended before the run did", output)
 
     def test_two_runs_at_once_leave_each_other_alone(self):
         folder = fresh("two")
