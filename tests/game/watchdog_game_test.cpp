@@ -55,11 +55,13 @@ TEST(WatchdogGameDeathTest, AMapLoadThatHangsEndsTheTestWithAReportThatNamesItsC
 
 /// A game that does nothing for longer than the watch's time, then a piece of work that ends well within it.
 void idle_then_work_briefly() {
-    Standin::watch_for_hangs(3s);
-    Sleep(4500); // the watch looks every second: no work, nothing that hangs
+    Standin::watch_for_hangs(5s);
+    Sleep(6500); // the watch looks every second: no work, nothing that hangs
     {
+        // A work that begins is progress: the time before it is not its own. It lasts past one look of
+        // the watch and leaves the watch's time several seconds of room, however busy the machine.
         const Standin::WatchedWork step("a step that ends in time");
-        Sleep(2000); // a work that begins is progress: the time before it is not its own
+        Sleep(1500);
     }
     std::exit(0);
 }
