@@ -12,8 +12,8 @@
 #include <vornelt/event/camera.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -65,7 +65,7 @@ bool debug_camera_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<CameraEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const site = signature_site("camera_data_read", "Could not find signature for camera event");

@@ -9,8 +9,8 @@
 
 #include <vornelt/event/d3d9.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/call_records.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -27,7 +27,7 @@ CallRecords<D3D9DeviceResetEventArgs> device_reset_calls;
 /// they use themselves. Once per event; nothing on the dedicated server.
 void install_d3d9_hook(bool &installed, const char *signature_name, const std::string &event_words, void (*before)(),
                        void (*after)()) {
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const site =

@@ -8,8 +8,8 @@
 
 #include <vornelt/event/frame.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
 
@@ -38,7 +38,7 @@ void frame_event_after_dispatcher() noexcept {
 template <>
 void EventHandler<FrameEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
 

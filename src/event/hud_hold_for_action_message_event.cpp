@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
 
@@ -138,7 +138,7 @@ void hook_piece(const PieceHook &piece, std::byte *site) {
 template <>
 void EventHandler<HudHoldForActionMessageEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const button_name = piece_site(button_name_hook);

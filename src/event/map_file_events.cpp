@@ -11,8 +11,8 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"
@@ -55,7 +55,7 @@ void hook_map_file_load(std::byte *site) {
     if(Memory::already_hooked(site)) {
         site = follow_call_or_jump(site) + other_mod_hook_distance;
     }
-    void (*stub)() = get_vornelt_side() == 0 ? map_file_load_client_hook_asm : map_file_load_server_hook_asm;
+    void (*stub)() = get_vornelt_side() == side_client ? map_file_load_client_hook_asm : map_file_load_server_hook_asm;
     Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(stub)), std::nullopt, true);
 }
 

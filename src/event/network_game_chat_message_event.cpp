@@ -11,8 +11,8 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -50,7 +50,7 @@ void EventHandler<NetworkGameChatMessageEvent>::init() {
     if(!install_once(installed)) {
         return;
     }
-    const bool client = get_vornelt_side() == 0;
+    const bool client = get_vornelt_side() == side_client;
     std::byte *site = signature_site(client ? "network_game_client_decode_hud_message_call"
                                             : "network_game_server_decode_hud_message_call",
                                      "Could not find signature for network game chat message event");

@@ -10,8 +10,8 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"
@@ -62,7 +62,7 @@ bool debug_rcon_message_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<RconMessageEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const site = signature_site("rcon_message_function_call", "Could not find signature for rcon message event");

@@ -9,8 +9,8 @@
 #include <vornelt/event/server_connect.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -43,7 +43,7 @@ bool debug_server_connect_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<ServerConnectEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const site =

@@ -15,8 +15,8 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "event/debug_toggle.hpp"
@@ -107,7 +107,7 @@ bool debug_sound_playback_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<SoundPlaybackEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const function =
