@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/piece_copy.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
@@ -32,7 +33,6 @@ using Engine::TagDefinitions::TagDataCheck;
 using Engine::TagDefinitions::TagDataError;
 
 constexpr std::uintptr_t tag_data_address = TagDataCheck::tag_data_address;
-constexpr std::uint32_t no_root = 0xFFFFFFFF;
 constexpr std::uint32_t no_position = 0xFFFFFFFF;
 // A sound whose data lies in the game's resource files keeps the handle of its promotion sound here.
 constexpr std::uint32_t sound_promotion_handle = offsetof(Engine::TagDefinitions::Sound, promotion_sound) +
@@ -295,7 +295,7 @@ void SecondaryMapCache::check_tag_data() {
             if(!tag_class_is_supported(entry.primary_class)) {
                 kind = TagData::unsupported;
             }
-            else if(root == 0 || root == no_root) {
+            else if(!Engine::has_root(entry)) {
                 kind = TagData::none;
             }
             else if(entry.indexed != 0 && entry.primary_class != Engine::TAG_CLASS_SOUND) {
