@@ -87,7 +87,10 @@ struct TagDataHeader {
 };
 static_assert(sizeof(TagDataHeader) == 0x28);
 
-/// The game's tag data (it begins with the header), at 0x40440000 in every edition.
+/// Where the game's tag data region begins, in every edition.
+inline constexpr std::uint32_t tag_data_region_address = 0x40440000;
+
+/// The game's tag data (it begins with the header), at `tag_data_region_address`.
 VORNELT_API TagDataHeader *get_tag_data_address() noexcept;
 
 /// The size of the game's tag data region: addresses from the tag data address up to (not including) the
