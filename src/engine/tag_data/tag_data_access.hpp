@@ -17,7 +17,7 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/tag_data/tag_data_spaces.hpp"
-#include "engine/tag_definitions/tag_data.hpp"
+#include "engine/tag_definitions/tag_member_types.hpp"
 
 namespace Vornelt::Engine {
 

@@ -25,7 +25,7 @@
 
 #include <vornelt/engine/tag.hpp>
 
-#include "engine/tag_definitions/tag_data.hpp"
+#include "engine/tag_definitions/tag_member_types.hpp"
 
 namespace Vornelt::Engine::TagDefinitions {
 

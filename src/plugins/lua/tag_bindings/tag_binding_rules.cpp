@@ -8,7 +8,7 @@
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "engine/tag_data/tag_data_spaces.hpp"
-#include "engine/tag_definitions/tag_data.hpp"
+#include "engine/tag_definitions/tag_member_types.hpp"
 #include "plugins/lua/tag_bindings/engine_value_proxies.hpp"
 
 namespace Vornelt::Plugins {
