@@ -68,7 +68,7 @@ void EventHandler<CameraEvent>::init() {
     if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
-    std::byte *const site = signature_site("camera_data_read", "Could not find signature for camera event");
+    std::byte *const site = required_location("camera_data_read", "Could not find signature for camera event");
     try {
         // The routine that the game's call at the site reads the camera data with; where another mod's
         // jump stands there, its patch.

@@ -44,8 +44,8 @@ void EventHandler<ConsoleCommandEvent>::init() {
         return;
     }
 
-    std::byte *site =
-        signature_site("execute_console_command_function_call", "Could not find signature for console command event");
+    std::byte *site = required_location("execute_console_command_function_call",
+                                        "Could not find signature for console command event");
     if(Memory::already_hooked(site)) {
         site = follow_call_or_jump(site) + other_mod_hook_distance;
     }

@@ -31,7 +31,7 @@ void install_d3d9_hook(bool &installed, const char *signature_name, const std::s
         return;
     }
     std::byte *const site =
-        signature_site(signature_name, ("Could not find signature for " + event_words + " event").c_str());
+        required_location(signature_name, ("Could not find signature for " + event_words + " event").c_str());
     try {
         Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(before)),
                               std::function<void()>(after), false);

@@ -42,7 +42,7 @@ void EventHandler<FrameEvent>::init() {
         return;
     }
 
-    std::byte *const site = signature_site("on_frame", "Could not find signature for frame event");
+    std::byte *const site = required_location("on_frame", "Could not find signature for frame event");
     // The routine is read from the call before the site's hook replaces the call. Where another mod's
     // jump stands at the site, its patch takes the routine's place; any other instruction leads nowhere.
     std::byte *routine = nullptr;

@@ -45,7 +45,7 @@ constexpr InputPath gamepad_path{"gamepad_input", "Could not find signature for 
                                  gamepad_input_event};
 
 std::byte *input_site(const InputPath &path) {
-    return signature_site(path.signature, path.missing_signature_error);
+    return required_location(path.signature, path.missing_signature_error);
 }
 
 /// The stubs keep every register the game has, so their "before" call is of the kind without a

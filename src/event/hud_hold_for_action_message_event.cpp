@@ -112,7 +112,7 @@ struct PieceHook {
 };
 
 std::byte *piece_site(const PieceHook &piece) {
-    return signature_site(piece.signature, piece.missing_signature_error);
+    return required_location(piece.signature, piece.missing_signature_error);
 }
 
 constexpr PieceHook button_name_hook{"hold_for_weapon_hud_button_name_draw",

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "engine/signature_access.hpp"
+
 namespace Vornelt::Event {
 
 /// The once rule of an installer: true on the first call only. The flag is set at once, so that a
@@ -15,9 +17,8 @@ inline bool install_once(bool &installed) noexcept {
     return true;
 }
 
-/// The location of the signature `name`; throws std::runtime_error `missing_error` when the game lacks
-/// it. An installer runs once, so each of its signatures is looked up once.
-std::byte *signature_site(const char *name, const char *missing_error);
+/// An installer runs once, so each of its signatures is looked up once.
+using Engine::required_location;
 
 /// The destination of the 5-byte relative call (E8) or jump (E9) at `site`: the game's call of a
 /// routine, or the jump with which another mod has already patched the site. Any other instruction

@@ -83,7 +83,7 @@ void EventHandler<MapFileLoadEvent>::init() {
     }
     // A shared row: start-up's search has required it.
     try {
-        hook_map_file_load(signature_site("map_load_path", "Could not find signature for map file load event"));
+        hook_map_file_load(required_location("map_load_path", "Could not find signature for map file load event"));
     }
     catch(const std::runtime_error &error) {
         logger.error.logger_stream_print_formatted("failed to initialize map loading event: {}", error.what());
@@ -98,8 +98,8 @@ void EventHandler<MapFileDataReadEvent>::init() {
         return;
     }
     constexpr const char *missing = "Could not find signatures for map file data read event";
-    std::byte *const first = signature_site("read_map_file_data_call_1", missing);
-    std::byte *const second = signature_site("read_map_file_data_call_2", missing);
+    std::byte *const first = required_location("read_map_file_data_call_1", missing);
+    std::byte *const second = required_location("read_map_file_data_call_2", missing);
     try {
         for(std::byte *site : {first, second}) {
             Memory::hook_function(site,

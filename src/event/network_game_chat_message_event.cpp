@@ -51,7 +51,7 @@ void EventHandler<NetworkGameChatMessageEvent>::init() {
         return;
     }
     const bool client = get_vornelt_side() == side_client;
-    std::byte *site = signature_site(client ? "network_game_client_decode_hud_message_call"
+    std::byte *site = required_location(client ? "network_game_client_decode_hud_message_call"
                                             : "network_game_server_decode_hud_message_call",
                                      "Could not find signature for network game chat message event");
     if(Memory::already_hooked(site)) {

@@ -83,7 +83,7 @@ void EventHandler<ObjectDamageEvent>::init() {
         return;
     }
     std::byte *const routine =
-        signature_site("apply_damage_function", "Could not find signature for object damage event");
+        required_location("apply_damage_function", "Could not find signature for object damage event");
     try {
         Memory::override_function(routine + override_distance, std::function<void()>(object_damage_event),
                                   object_damage_function_address);

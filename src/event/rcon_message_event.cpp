@@ -65,7 +65,8 @@ void EventHandler<RconMessageEvent>::init() {
     if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
-    std::byte *const site = signature_site("rcon_message_function_call", "Could not find signature for rcon message event");
+    std::byte *const site =
+        required_location("rcon_message_function_call", "Could not find signature for rcon message event");
     // The routine that the site leads to, whether the game's call or another mod's jump stands there.
     auto *routine =
         static_cast<std::byte *>(Memory::follow_32bit_offset(reinterpret_cast<const std::uint32_t *>(site + 1)));

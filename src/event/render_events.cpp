@@ -47,7 +47,7 @@ void hook_render_stage(const RenderHook &hook, std::byte *place) {
 
 /// The signature's site, looked up at every call.
 std::byte *render_site(const RenderHook &hook) {
-    return signature_site(hook.signature, hook.missing_signature_error);
+    return required_location(hook.signature, hook.missing_signature_error);
 }
 
 /// The installer of a stage hooked at the game's call of its drawing, at start-up.

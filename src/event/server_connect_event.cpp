@@ -47,7 +47,7 @@ void EventHandler<ServerConnectEvent>::init() {
         return;
     }
     std::byte *const site =
-        signature_site("server_connect_function_call", "Could not find signature for server connnect event");
+        required_location("server_connect_function_call", "Could not find signature for server connnect event");
     try {
         Memory::hook_function(site,
                               Memory::HookBeforeFunction(std::function<bool()>(server_connect_event_before)),

@@ -111,7 +111,7 @@ void EventHandler<SoundPlaybackEvent>::init() {
         return;
     }
     std::byte *const function =
-        signature_site("enqueue_sound_function", "Could not find signatures for sound playback event");
+        required_location("enqueue_sound_function", "Could not find signatures for sound playback event");
     try {
         Memory::override_function(function, std::function<void()>(sound_playback_event),
                                   sound_playback_function);

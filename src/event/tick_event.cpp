@@ -96,7 +96,7 @@ void EventHandler<TickEvent>::init() {
         return;
     }
 
-    std::byte *const on_tick = signature_site("on_tick", "Could not find signature for tick event");
+    std::byte *const on_tick = required_location("on_tick", "Could not find signature for tick event");
     try {
         install_tick_hooks(on_tick);
     }
