@@ -7,7 +7,8 @@ Every offset, address and count that a map gives is untrusted, so the framework 
 structures only through src/engine/tag_data/ (bounded views, checked blocks and roots) and the walkers
 that the build generates from the tag definitions (with their hand-written actions beside the
 definitions). Anywhere else in SRC, outside the places of ALLOWED below, this finds the raw ways in:
-- a tag entry's root address (`tag->data`, `entry.data`) in a file that handles tag entries;
+- a tag entry's root address (`tag->data`, `entry.data`) in a file that handles tag entries (one that
+  names the entry's type, includes a header of tags or of the tag data, or looks a tag up);
 - a block's element address (`block.elements`, `->elements`);
 - a cast of an address to a tag structure (any structure of the definitions file, a block, a tag
   entry or the tag data header);
@@ -57,8 +58,11 @@ TAG_DATA_TYPES = {"Tag", "TagDataHeader", "TagReflexive", "TagDependency", "TagD
 ROOT = re.compile(r"(?:\.|->)\s*data\b(?!\s*\()")
 ELEMENTS = re.compile(r"(?:\.|->)\s*elements\b(?!\s*\()")
 OFFSET = re.compile(r"[\w\])]\s*\+\s*0[xX][0-9a-fA-F]+[uUlL]*\b")
-# A file handles tag entries when it names the entry's type.
-HANDLES_TAGS = re.compile(r"(?<![\w:])(?:Engine::)?Tag\s*(?:const\s*)?[*&]|(?<![\w:])Engine::Tag\b(?!\w)")
+# A file handles tag entries when it names the entry's type, includes a header of tags or of the tag data,
+# or looks a tag up.
+HANDLES_TAGS = re.compile(r"(?<![\w:])(?:Engine::)?Tag\s*(?:const\s*)?[*&]|(?<![\w:])Engine::Tag\b(?!\w)"
+                          r"|#include\s*[<\"](?:vornelt/engine/tag\.hpp|engine/tag_data/|engine/tag_definitions/)"
+                          r"|\bget_tag\s*\(")
 
 
 def cast_pattern(structures):
@@ -104,8 +108,9 @@ def strip_comments_and_strings(text):
 
 def findings_in(code, cast):
     """(line, rule, text) of each raw read in one file's code."""
-    code = strip_comments_and_strings(code)
+    # Read before the strings go: an include names its header in one.
     handles_tags = HANDLES_TAGS.search(code) is not None
+    code = strip_comments_and_strings(code)
     rules = [("elements", ELEMENTS), ("cast", cast)]
     if handles_tags:
         rules += [("root", ROOT), ("offset", OFFSET)]

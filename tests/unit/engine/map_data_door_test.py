@@ -30,6 +30,10 @@ CASES = [
     ("auto *header = (TagDataHeader *)address;", ["cast"]),
     (TAGS + "std::memcpy(&count, root + 0x54, 4);", ["offset"]),
     (TAGS + "auto *sprites = reinterpret_cast<std::uint32_t *>(tag->data + 0x34);", ["root", "offset"]),
+    # A file handles tag entries also when it includes a header of tags or looks a tag up.
+    ('#include "engine/tag_data/tag_data_access.hpp"\nauto count = *(bitmap_tag->data + 0x54);', ["root", "offset"]),
+    ("#include <vornelt/engine/tag.hpp>\nauto *root = found->data;", ["root"]),
+    ("auto *root = Engine::get_tag(handle)->data;", ["root"]),
     # Not raw reads: calls named data, other types' data where no tag entry is handled, Lua's indices,
     # what comments and texts say, casts to types that are not tag structures.
     (TAGS + "std::memcpy(buffer.data(), text.data(), size);", []),
