@@ -16,7 +16,6 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
 
-#include "core/side.hpp"
 #include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "event/debug_toggle.hpp"
@@ -107,19 +106,13 @@ bool debug_sound_playback_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<SoundPlaybackEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != side_client) {
-        return;
-    }
-    std::byte *const function =
-        required_location("enqueue_sound_function", "Could not find signatures for sound playback event");
-    try {
-        Memory::override_function(function, std::function<void()>(sound_playback_event),
-                                  sound_playback_function);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook sound playback event: ") + error.what());
-    }
-    SoundPlaybackToggle::register_command();
+    install_event<SoundPlaybackToggle>(
+        installed,
+        {true, "enqueue_sound_function", "Could not find signatures for sound playback event",
+         "Could not hook sound playback event: "},
+        [](std::byte *function) {
+            Memory::override_function(function, std::function<void()>(sound_playback_event), sound_playback_function);
+        });
 }
 
 } // namespace Vornelt::Event
