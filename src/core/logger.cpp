@@ -12,9 +12,9 @@
 
 #include <vornelt/engine/core.hpp>
 #include <vornelt/plugins/dll_plugin.hpp>
-#include <vornelt/side.hpp>
 
 #include "core/console_host.hpp"
+#include "core/side.hpp"
 
 namespace Vornelt {
 
@@ -152,7 +152,7 @@ void Logger::endl_impl(HMODULE, LoggerStream &stream) {
         return;
     }
     std::lock_guard lock(output_mutex_);
-    if(get_vornelt_side() == 0) {
+    if(get_vornelt_side() == side_client) {
         write_ingame(stream, message);
     }
     if(is_console_host()) {

@@ -25,14 +25,6 @@ namespace {
 // A bitmap's texture cache id while it is not in video memory.
 constexpr std::uint32_t not_in_video_memory = 0xFFFFFFFF;
 
-/// The location of a signature looked up once by the caller; throws `missing` when it is absent.
-std::byte *required_location(const Memory::Signature *signature, const char *missing) {
-    if(signature == nullptr) {
-        throw std::runtime_error(missing);
-    }
-    return signature->data();
-}
-
 /// An entry of the game's texture cache: its id, the bitmap data that its texture was made for, and the
 /// texture.
 struct TextureCacheEntry {
@@ -63,9 +55,8 @@ IDirect3DBaseTexture9 *texture_made_for(const TagDefinitions::BitmapData &bitmap
 } // namespace
 
 WindowGlobals *get_window_globals() {
-    static const Memory::Signature *signature = Memory::get_signature("window_globals");
-    return reinterpret_cast<WindowGlobals *>(
-        read_address(required_location(signature, "window_globals signature not found")));
+    static std::byte *const location = required_location("window_globals", "window_globals signature not found");
+    return reinterpret_cast<WindowGlobals *>(read_address(location));
 }
 
 Resolution &get_resolution() noexcept {
@@ -75,8 +66,8 @@ Resolution &get_resolution() noexcept {
 }
 
 void load_bitmap(TagDefinitions::BitmapData *bitmap, bool flag_1, bool flag_2) {
-    static const Memory::Signature *signature = Memory::get_signature("load_bitmap_function");
-    std::byte *loader = required_location(signature, "Could not find signature for bitmap load function");
+    static std::byte *const loader =
+        required_location("load_bitmap_function", "Could not find signature for bitmap load function");
     if(bitmap == nullptr) {
         throw std::runtime_error("Invalid bitmap data");
     }
@@ -104,8 +95,8 @@ void set_bitmap_texture(IDirect3DDevice9 *device, std::uint32_t stage, TagDefini
 }
 
 RenderTarget *get_render_target(std::uint32_t index) {
-    static const Memory::Signature *signature = Memory::get_signature("d3d9_render_targets");
-    std::byte *location = required_location(signature, "Could not find signature for render targets");
+    static std::byte *const location =
+        required_location("d3d9_render_targets", "Could not find signature for render targets");
     if(index >= render_target_count) {
         throw std::runtime_error("Index out of bounds");
     }
@@ -113,20 +104,22 @@ RenderTarget *get_render_target(std::uint32_t index) {
 }
 
 void render_ui(std::uint32_t value) {
-    static const Memory::Signature *signature = Memory::get_signature("render_ui_function");
-    render_ui_function_address = required_location(signature, "Could not find signature for UI render function");
+    static std::byte *const location =
+        required_location("render_ui_function", "Could not find signature for UI render function");
+    render_ui_function_address = location;
     render_ui_asm(value);
 }
 
 void render_hud() {
-    static const Memory::Signature *signature = Memory::get_signature("render_hud_function");
-    call_game_routine_preserving(required_location(signature, "Could not find signature for HUD render function"));
+    static std::byte *const location =
+        required_location("render_hud_function", "Could not find signature for HUD render function");
+    call_game_routine_preserving(location);
 }
 
 void render_post_carnage_report() {
-    static const Memory::Signature *signature = Memory::get_signature("render_post_carnage_report_function");
-    call_game_routine_preserving(
-        required_location(signature, "Could not find signature for post carnage report render function"));
+    static std::byte *const location = required_location(
+        "render_post_carnage_report_function", "Could not find signature for post carnage report render function");
+    call_game_routine_preserving(location);
 }
 
 } // namespace Vornelt::Engine

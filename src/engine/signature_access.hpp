@@ -5,12 +5,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 #include <vornelt/memory/signature.hpp>
 
 #include "core/unaligned_read.hpp"
 
 namespace Vornelt::Engine {
+
+/// The location of the signature `name`; throws std::runtime_error `missing` when the game lacks it.
+/// Kept in a function-local static, it is looked up until it is found, and its error thrown each time.
+inline std::byte *required_location(const char *name, const char *missing) {
+    const Memory::Signature *signature = Memory::get_signature(name);
+    if(signature == nullptr) {
+        throw std::runtime_error(missing);
+    }
+    return signature->data();
+}
 
 /// The 32-bit little-endian value at `address`, as an address.
 inline std::byte *read_address(const std::byte *address) noexcept {

@@ -12,7 +12,6 @@
 #include <vornelt/event/camera.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -65,22 +64,17 @@ bool debug_camera_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<CameraEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-    std::byte *const site = signature_site("camera_data_read", "Could not find signature for camera event");
-    try {
-        // The routine that the game's call at the site reads the camera data with; where another mod's
-        // jump stands there, its patch.
-        std::byte *const routine = follow_call_or_jump(site);
-        Memory::hook_function(routine + routine_hook_distance,
-                              Memory::HookBeforeFunction(std::function<void()>(camera_event_before_dispatcher)),
-                              std::function<void()>(camera_event_after_dispatcher), true);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook camera event: ") + error.what());
-    }
-    CameraToggle::register_command();
+    install_event<CameraToggle>(
+        installed,
+        {true, "camera_data_read", "Could not find signature for camera event", "Could not hook camera event: "},
+        [](std::byte *site) {
+            // The routine that the game's call at the site reads the camera data with; where another mod's
+            // jump stands there, its patch.
+            std::byte *const routine = follow_call_or_jump(site);
+            Memory::hook_function(routine + routine_hook_distance,
+                                  Memory::HookBeforeFunction(std::function<void()>(camera_event_before_dispatcher)),
+                                  std::function<void()>(camera_event_after_dispatcher), true);
+        });
 }
 
 } // namespace Vornelt::Event

@@ -40,23 +40,17 @@ bool debug_console_command_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<ConsoleCommandEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed)) {
-        return;
-    }
-
-    std::byte *site =
-        signature_site("execute_console_command_function_call", "Could not find signature for console command event");
-    if(Memory::already_hooked(site)) {
-        site = follow_call_or_jump(site) + other_mod_hook_distance;
-    }
-    try {
-        Memory::hook_function(site, Memory::HookBeforeFunction(std::function<bool()>(console_command_event_before)),
-                              std::function<void()>(console_command_event_after), true);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook console command event: ") + error.what());
-    }
-    ConsoleCommandToggle::register_command();
+    install_event<ConsoleCommandToggle>(
+        installed,
+        {false, "execute_console_command_function_call", "Could not find signature for console command event",
+         "Could not hook console command event: "},
+        [](std::byte *site) {
+            if(Memory::already_hooked(site)) {
+                site = follow_call_or_jump(site) + other_mod_hook_distance;
+            }
+            Memory::hook_function(site, Memory::HookBeforeFunction(std::function<bool()>(console_command_event_before)),
+                                  std::function<void()>(console_command_event_after), true);
+        });
 }
 
 } // namespace Vornelt::Event

@@ -9,7 +9,6 @@
 
 #include <vornelt/event/d3d9.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
 #include "event/call_records.hpp"
 #include "event/game_dispatch.hpp"
@@ -27,18 +26,13 @@ CallRecords<D3D9DeviceResetEventArgs> device_reset_calls;
 /// they use themselves. Once per event; nothing on the dedicated server.
 void install_d3d9_hook(bool &installed, const char *signature_name, const std::string &event_words, void (*before)(),
                        void (*after)()) {
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-    std::byte *const site =
-        signature_site(signature_name, ("Could not find signature for " + event_words + " event").c_str());
-    try {
-        Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(before)),
-                              std::function<void()>(after), false);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error("Could not hook " + event_words + " event: " + error.what());
-    }
+    install_event<void>(installed,
+                        {true, signature_name, "Could not find signature for " + event_words + " event",
+                         "Could not hook " + event_words + " event: "},
+                        [&](std::byte *site) {
+                            Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(before)),
+                                                  std::function<void()>(after), false);
+                        });
 }
 
 template <typename T>

@@ -8,7 +8,6 @@
 
 #include <vornelt/event/frame.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -38,30 +37,19 @@ void frame_event_after_dispatcher() noexcept {
 template <>
 void EventHandler<FrameEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-
-    std::byte *const site = signature_site("on_frame", "Could not find signature for frame event");
-    // The routine is read from the call before the site's hook replaces the call. Where another mod's
-    // jump stands at the site, its patch takes the routine's place; any other instruction leads nowhere.
-    std::byte *routine = nullptr;
-    try {
-        routine = follow_call_or_jump(site);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook frame event: ") + error.what());
-    }
-    using Memory::HookBeforeFunction;
-    Memory::hook_function(routine + routine_after_distance,
-                          HookBeforeFunction(std::function<void()>(frame_event_after_dispatcher)), std::nullopt, true);
-    try {
-        Memory::hook_function(site, HookBeforeFunction(std::function<void()>(frame_event_before_dispatcher)),
-                              std::nullopt, true);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook frame event: ") + error.what());
-    }
+    install_event<void>(
+        installed, {true, "on_frame", "Could not find signature for frame event", "Could not hook frame event: "},
+        [](std::byte *site) {
+            // The routine is read from the call before the site's hook replaces the call. Where another mod's
+            // jump stands at the site, its patch takes the routine's place; any other instruction leads nowhere.
+            std::byte *const routine = follow_call_or_jump(site);
+            using Memory::HookBeforeFunction;
+            Memory::hook_function(routine + routine_after_distance,
+                                  HookBeforeFunction(std::function<void()>(frame_event_after_dispatcher)), std::nullopt,
+                                  true);
+            Memory::hook_function(site, HookBeforeFunction(std::function<void()>(frame_event_before_dispatcher)),
+                                  std::nullopt, true);
+        });
 }
 
 } // namespace Vornelt::Event

@@ -9,8 +9,8 @@
 #include <vornelt/event/game_input.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -45,7 +45,7 @@ constexpr InputPath gamepad_path{"gamepad_input", "Could not find signature for 
                                  gamepad_input_event};
 
 std::byte *input_site(const InputPath &path) {
-    return signature_site(path.signature, path.missing_signature_error);
+    return required_location(path.signature, path.missing_signature_error);
 }
 
 /// The stubs keep every register the game has, so their "before" call is of the kind without a
@@ -67,7 +67,7 @@ bool debug_game_input_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<GameInputEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
 
@@ -112,7 +112,7 @@ struct PieceHook {
 };
 
 std::byte *piece_site(const PieceHook &piece) {
-    return signature_site(piece.signature, piece.missing_signature_error);
+    return required_location(piece.signature, piece.missing_signature_error);
 }
 
 constexpr PieceHook button_name_hook{"hold_for_weapon_hud_button_name_draw",
@@ -138,7 +138,7 @@ void hook_piece(const PieceHook &piece, std::byte *site) {
 template <>
 void EventHandler<HudHoldForActionMessageEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     std::byte *const button_name = piece_site(button_name_hook);

@@ -6,17 +6,8 @@
 #include <fmt/format.h>
 
 #include <vornelt/memory/code_write.hpp>
-#include <vornelt/memory/signature.hpp>
 
 namespace Vornelt::Event {
-
-std::byte *signature_site(const char *name, const char *missing_error) {
-    const Memory::Signature *signature = Memory::get_signature(name);
-    if(signature == nullptr) {
-        throw std::runtime_error(missing_error);
-    }
-    return signature->data();
-}
 
 std::byte *follow_call_or_jump(std::byte *site) {
     const auto opcode = static_cast<std::uint8_t>(site[0]);

@@ -2,6 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "core/side.hpp"
+#include "engine/signature_access.hpp"
 
 namespace Vornelt::Event {
 
@@ -15,9 +21,36 @@ inline bool install_once(bool &installed) noexcept {
     return true;
 }
 
-/// The location of the signature `name`; throws std::runtime_error `missing_error` when the game lacks
-/// it. An installer runs once, so each of its signatures is looked up once.
-std::byte *signature_site(const char *name, const char *missing_error);
+/// An installer runs once, so each of its signatures is looked up once.
+using Engine::required_location;
+
+/// Where an event hooks the game: one signature, and the texts of its two failures.
+struct EventSite {
+    bool client_only;         ///< the event exists on the client alone: nothing on the dedicated server
+    const char *signature;    ///< the signature of the place that is hooked
+    std::string missing;      ///< thrown when the game lacks the signature
+    std::string hook_failure; ///< put before the message of a hook's std::runtime_error, which is thrown again
+};
+
+/// The installer of an event hooked at one signature: on its first call only, and on the client only for
+/// a client event, it looks the signature up, hooks the game at its location through `hook(location)`,
+/// and registers the event's debug toggle `Toggle` (none for void).
+template <typename Toggle, typename Hook>
+void install_event(bool &installed, const EventSite &site, Hook &&hook) {
+    if(!install_once(installed) || (site.client_only && get_vornelt_side() != side_client)) {
+        return;
+    }
+    std::byte *const location = required_location(site.signature, site.missing.c_str());
+    try {
+        hook(location);
+    }
+    catch(const std::runtime_error &error) {
+        throw std::runtime_error(site.hook_failure + error.what());
+    }
+    if constexpr(!std::is_void_v<Toggle>) {
+        Toggle::register_command();
+    }
+}
 
 /// The destination of the 5-byte relative call (E8) or jump (E9) at `site`: the game's call of a
 /// routine, or the jump with which another mod has already patched the site. Any other instruction

@@ -11,8 +11,8 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"
@@ -55,7 +55,7 @@ void hook_map_file_load(std::byte *site) {
     if(Memory::already_hooked(site)) {
         site = follow_call_or_jump(site) + other_mod_hook_distance;
     }
-    void (*stub)() = get_vornelt_side() == 0 ? map_file_load_client_hook_asm : map_file_load_server_hook_asm;
+    void (*stub)() = get_vornelt_side() == side_client ? map_file_load_client_hook_asm : map_file_load_server_hook_asm;
     Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(stub)), std::nullopt, true);
 }
 
@@ -83,7 +83,7 @@ void EventHandler<MapFileLoadEvent>::init() {
     }
     // A shared row: start-up's search has required it.
     try {
-        hook_map_file_load(signature_site("map_load_path", "Could not find signature for map file load event"));
+        hook_map_file_load(required_location("map_load_path", "Could not find signature for map file load event"));
     }
     catch(const std::runtime_error &error) {
         logger.error.logger_stream_print_formatted("failed to initialize map loading event: {}", error.what());
@@ -98,8 +98,8 @@ void EventHandler<MapFileDataReadEvent>::init() {
         return;
     }
     constexpr const char *missing = "Could not find signatures for map file data read event";
-    std::byte *const first = signature_site("read_map_file_data_call_1", missing);
-    std::byte *const second = signature_site("read_map_file_data_call_2", missing);
+    std::byte *const first = required_location("read_map_file_data_call_1", missing);
+    std::byte *const second = required_location("read_map_file_data_call_2", missing);
     try {
         for(std::byte *site : {first, second}) {
             Memory::hook_function(site,

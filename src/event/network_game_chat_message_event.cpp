@@ -11,8 +11,8 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/installer.hpp"
@@ -47,27 +47,22 @@ bool debug_network_game_chat_message_event(int argument_count, const char **argu
 template <>
 void EventHandler<NetworkGameChatMessageEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed)) {
-        return;
-    }
-    const bool client = get_vornelt_side() == 0;
-    std::byte *site = signature_site(client ? "network_game_client_decode_hud_message_call"
-                                            : "network_game_server_decode_hud_message_call",
-                                     "Could not find signature for network game chat message event");
-    if(Memory::already_hooked(site)) {
-        site = follow_call_or_jump(site);
-    }
-    void (*const stub)() = client ? network_game_client_decode_hud_message_call_override
-                                  : network_game_server_decode_hud_message_call_override;
-    try {
-        Memory::override_function(site, stub, network_game_decode_hud_message_call_override_return);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook network game chat message event: ") + error.what());
-    }
-    // The stub has decoded the message already: going on through the cave must not decode it again.
-    Memory::fill_with_nops(network_game_decode_hud_message_call_override_return, decoding_call_size);
-    ChatMessageToggle::register_command();
+    const bool client = get_vornelt_side() == side_client;
+    install_event<ChatMessageToggle>(
+        installed,
+        {false, client ? "network_game_client_decode_hud_message_call" : "network_game_server_decode_hud_message_call",
+         "Could not find signature for network game chat message event",
+         "Could not hook network game chat message event: "},
+        [client](std::byte *site) {
+            if(Memory::already_hooked(site)) {
+                site = follow_call_or_jump(site);
+            }
+            void (*const stub)() = client ? network_game_client_decode_hud_message_call_override
+                                          : network_game_server_decode_hud_message_call_override;
+            Memory::override_function(site, stub, network_game_decode_hud_message_call_override_return);
+            // The stub has decoded the message already: going on through the cave must not decode it again.
+            Memory::fill_with_nops(network_game_decode_hud_message_call_override_return, decoding_call_size);
+        });
 }
 
 } // namespace Vornelt::Event

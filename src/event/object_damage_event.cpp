@@ -79,19 +79,14 @@ bool debug_object_damage_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<ObjectDamageEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed)) {
-        return;
-    }
-    std::byte *const routine =
-        signature_site("apply_damage_function", "Could not find signature for object damage event");
-    try {
-        Memory::override_function(routine + override_distance, std::function<void()>(object_damage_event),
-                                  object_damage_function_address);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook object damage event: ") + error.what());
-    }
-    ObjectDamageToggle::register_command();
+    install_event<ObjectDamageToggle>(
+        installed,
+        {false, "apply_damage_function", "Could not find signature for object damage event",
+         "Could not hook object damage event: "},
+        [](std::byte *routine) {
+            Memory::override_function(routine + override_distance, std::function<void()>(object_damage_event),
+                                      object_damage_function_address);
+        });
 }
 
 } // namespace Vornelt::Event

@@ -10,7 +10,6 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -62,25 +61,21 @@ bool debug_rcon_message_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<RconMessageEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-    std::byte *const site = signature_site("rcon_message_function_call", "Could not find signature for rcon message event");
-    // The routine that the site leads to, whether the game's call or another mod's jump stands there.
-    auto *routine =
-        static_cast<std::byte *>(Memory::follow_32bit_offset(reinterpret_cast<const std::uint32_t *>(site + 1)));
-    try {
-        // The cave calls them with no argument of its own: what they read as theirs is its saved EDI.
-        const auto before = reinterpret_cast<bool (*)()>(as_cave_call(dispatch_rcon_message_event_before));
-        const auto after = as_cave_call(dispatch_rcon_message_event_after);
-        Memory::hook_function(routine + rcon_routine_hook_distance,
-                              Memory::HookBeforeFunction(std::function<bool()>(before)), std::function<void()>(after),
-                              true);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook rcon message event: ") + error.what());
-    }
-    RconMessageToggle::register_command();
+    install_event<RconMessageToggle>(
+        installed,
+        {true, "rcon_message_function_call", "Could not find signature for rcon message event",
+         "Could not hook rcon message event: "},
+        [](std::byte *site) {
+            // The routine that the site leads to, whether the game's call or another mod's jump stands there.
+            auto *routine = static_cast<std::byte *>(
+                Memory::follow_32bit_offset(reinterpret_cast<const std::uint32_t *>(site + 1)));
+            // The cave calls them with no argument of its own: what they read as theirs is its saved EDI.
+            const auto before = reinterpret_cast<bool (*)()>(as_cave_call(dispatch_rcon_message_event_before));
+            const auto after = as_cave_call(dispatch_rcon_message_event_after);
+            Memory::hook_function(routine + rcon_routine_hook_distance,
+                                  Memory::HookBeforeFunction(std::function<bool()>(before)),
+                                  std::function<void()>(after), true);
+        });
 }
 
 } // namespace Vornelt::Event

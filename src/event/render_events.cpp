@@ -14,8 +14,8 @@
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/memory/signature.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "event/call_records.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -47,12 +47,12 @@ void hook_render_stage(const RenderHook &hook, std::byte *place) {
 
 /// The signature's site, looked up at every call.
 std::byte *render_site(const RenderHook &hook) {
-    return signature_site(hook.signature, hook.missing_signature_error);
+    return required_location(hook.signature, hook.missing_signature_error);
 }
 
 /// The installer of a stage hooked at the game's call of its drawing, at start-up.
 void install_at_start_up(bool &installed, const RenderHook &hook) {
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return;
     }
     hook_render_stage(hook, render_site(hook));
@@ -87,7 +87,7 @@ private:
 /// Whether it was added (once, on the client).
 template <const RenderHook &hook>
 bool install_on_first_tick(bool &installed) {
-    if(!install_once(installed) || get_vornelt_side() != 0) {
+    if(!install_once(installed) || get_vornelt_side() != side_client) {
         return false;
     }
     FirstTickInstaller<hook>::add();

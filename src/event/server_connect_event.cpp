@@ -9,7 +9,6 @@
 #include <vornelt/event/server_connect.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
@@ -43,20 +42,14 @@ bool debug_server_connect_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<ServerConnectEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-    std::byte *const site =
-        signature_site("server_connect_function_call", "Could not find signature for server connnect event");
-    try {
-        Memory::hook_function(site,
-                              Memory::HookBeforeFunction(std::function<bool()>(server_connect_event_before)),
-                              std::function<void()>(server_connect_event_after), true);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook server connnect event: ") + error.what());
-    }
-    ServerConnectToggle::register_command();
+    install_event<ServerConnectToggle>(
+        installed,
+        {true, "server_connect_function_call", "Could not find signature for server connnect event",
+         "Could not hook server connnect event: "},
+        [](std::byte *site) {
+            Memory::hook_function(site, Memory::HookBeforeFunction(std::function<bool()>(server_connect_event_before)),
+                                  std::function<void()>(server_connect_event_after), true);
+        });
 }
 
 } // namespace Vornelt::Event

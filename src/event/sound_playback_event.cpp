@@ -15,7 +15,6 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/side.hpp>
 
 #include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
@@ -107,19 +106,13 @@ bool debug_sound_playback_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<SoundPlaybackEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed) || get_vornelt_side() != 0) {
-        return;
-    }
-    std::byte *const function =
-        signature_site("enqueue_sound_function", "Could not find signatures for sound playback event");
-    try {
-        Memory::override_function(function, std::function<void()>(sound_playback_event),
-                                  sound_playback_function);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("Could not hook sound playback event: ") + error.what());
-    }
-    SoundPlaybackToggle::register_command();
+    install_event<SoundPlaybackToggle>(
+        installed,
+        {true, "enqueue_sound_function", "Could not find signatures for sound playback event",
+         "Could not hook sound playback event: "},
+        [](std::byte *function) {
+            Memory::override_function(function, std::function<void()>(sound_playback_event), sound_playback_function);
+        });
 }
 
 } // namespace Vornelt::Event

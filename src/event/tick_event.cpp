@@ -92,18 +92,9 @@ bool debug_tick_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<TickEvent>::init() {
     static bool installed = false;
-    if(!install_once(installed)) {
-        return;
-    }
-
-    std::byte *const on_tick = signature_site("on_tick", "Could not find signature for tick event");
-    try {
-        install_tick_hooks(on_tick);
-    }
-    catch(const std::runtime_error &error) {
-        throw std::runtime_error(std::string("failed to initialize tick event: ") + error.what());
-    }
-    TickToggle::register_command();
+    install_event<TickToggle>(
+        installed, {false, "on_tick", "Could not find signature for tick event", "failed to initialize tick event: "},
+        install_tick_hooks);
 }
 
 } // namespace Vornelt::Event

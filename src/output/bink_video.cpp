@@ -6,8 +6,9 @@
 #include <string>
 
 #include <vornelt/memory/hook.hpp>
-#include <vornelt/memory/signature.hpp>
 #include <vornelt/output/bink_video.hpp>
+
+#include "engine/signature_access.hpp"
 
 extern "C" {
 BinkFunction2 bik_open_addr = nullptr;
@@ -86,13 +87,7 @@ struct OverrideGuard {
     OverrideGuard &operator=(const OverrideGuard &) = delete;
 };
 
-std::byte *signature_location(const char *name) {
-    const Memory::Signature *signature = Memory::get_signature(name);
-    if(signature == nullptr) {
-        throw std::runtime_error("Could not find signature for BIK video playback");
-    }
-    return signature->data();
-}
+constexpr const char *missing_video_signature = "Could not find signature for BIK video playback";
 
 std::uint32_t little_endian_u32(const unsigned char *bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -116,9 +111,11 @@ void load_bik_functions() {
 
 void play_bik_video(const std::filesystem::path &path) {
     using Player = void(__cdecl *)(const char *);
-    auto player = reinterpret_cast<Player>(signature_location("play_bik_video_function"));
+    auto player =
+        reinterpret_cast<Player>(Engine::required_location("play_bik_video_function", missing_video_signature));
     std::byte *resolution_site =
-        resolution_hook == nullptr ? signature_location("play_bik_video_resolution_set") : nullptr;
+        resolution_hook == nullptr ? Engine::required_location("play_bik_video_resolution_set", missing_video_signature)
+                                   : nullptr;
 
     // The width and height lie at 20 and 24 in the header. A file that cannot be read that far has no
     // size to give: the game's player would get 0 × 0, so it is not called at all.

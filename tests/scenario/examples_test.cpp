@@ -1,6 +1,7 @@
 // The example plugins of examples/plugins/ in the stand-in game, installed as scripts/run installs
 // them and driven by the demo scenario: Console Guard as this build makes it, and as a plugin author
-// makes it out of tree against the plugin kit (the fixture test sdk_console_guard). The demo shows an
+// makes it out of tree against the plugin kit (the fixture test sdk_console_guard), which also builds the
+// whole plugin that docs/plugins.md shows, played here on its own. The demo shows an
 // event of every kind, a map loaded behind the loading screen with a tag imported from another map,
 // the plugins' text and subtitles, and the README's screenshots of them.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 
 const fs::path source_directory = VORNELT_SOURCE_DIRECTORY;
 const fs::path kit_console_guard = VORNELT_KIT_CONSOLE_GUARD;
+const fs::path kit_counter = VORNELT_KIT_COUNTER;
 const fs::path readme_images = source_directory / "docs" / "images";
 
 // The kinds of events that Event Log names, one line each for the first of them.
@@ -149,3 +151,23 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
 
 INSTANTIATE_TEST_SUITE_P(BuiltHereAndWithTheKit, ExamplePlugins, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "Kit" : "Build"; });
+
+// The whole DLL plugin of docs/plugins.md: its listener counts the ticks, its command logs the count, and
+// its log file, given from its data directory, holds its lines.
+TEST(DocumentedPlugin, CountsTicksAndLogsIntoItsDataDirectory) {
+    const auto game = fresh_test_directory();
+    const auto plugins = game / "vornelt" / "plugins";
+    fs::create_directories(plugins);
+    fs::copy_file(kit_counter, plugins / "counter.dll");
+
+    auto run = run_standin({.script = "tick 5\nconsole counter_show\ntick 2\nconsole counter_show\nquit\n",
+                            .game_directory = game,
+                            .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string log = read_text_file(plugins / "Counter" / "counter.log");
+    for(const char *line : {"INFO [Counter] Counter initialised", "INFO [Counter] 5 ticks so far",
+                            "INFO [Counter] 7 ticks so far"}) {
+        EXPECT_TRUE(has_line(log, line)) << line << "\n" << log;
+    }
+    EXPECT_TRUE(run.transcript_has("[Counter] 7 ticks so far")) << run.transcript;
+}

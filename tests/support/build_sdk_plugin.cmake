@@ -1,6 +1,6 @@
 # Lays the plugin kit out from the build (cmake --install) and builds the example DLL plugin Console Guard
-# out of tree against it, as a plugin author does: with the kit's toolchain file and find_package(Vornelt).
-# The plugin must import from vornelt.dll and export its four entries. Every public header of the kit must
+# and the whole plugin of docs/plugins.md out of tree against it, as a plugin author does: with the kit's
+# toolchain file and find_package(Vornelt). Each must import from vornelt.dll and export its four entries. Every public header of the kit must
 # compile there too.
 # The kit's binaries must be stripped, with debug links through which their addresses resolve. Its key
 # reference must list the keys that an author looks for, with their kinds.
@@ -19,6 +19,33 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/plugins/co
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${WORK_DIR}/guard" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
+# The whole DLL plugin of docs/plugins.md, with the CMakeLists.txt it shows for Console Guard, built from
+# the text of the document itself so that the example cannot fall behind the headers.
+file(READ "${SOURCE_DIR}/docs/plugins.md" plugins_document)
+function(document_block variable opening)
+    string(FIND "${plugins_document}" "${opening}" start)
+    if(start EQUAL -1)
+        message(FATAL_ERROR "docs/plugins.md: no block that opens with \"${opening}\"")
+    endif()
+    string(LENGTH "${opening}" opening_length)
+    math(EXPR start "${start} + ${opening_length}")
+    string(SUBSTRING "${plugins_document}" ${start} -1 rest)
+    string(FIND "${rest}" "\n```" end)
+    string(SUBSTRING "${rest}" 0 ${end} block)
+    set(${variable} "${block}\n" PARENT_SCOPE)
+endfunction()
+set(counter_project "${WORK_DIR}/counter")
+document_block(counter_source "```cpp\n// counter.cpp:")
+document_block(counter_cmake "```cmake\ncmake_minimum_required")
+string(REPLACE "console_guard" "counter" counter_cmake "cmake_minimum_required${counter_cmake}")
+file(WRITE "${counter_project}/counter.cpp" "// counter.cpp:${counter_source}")
+file(WRITE "${counter_project}/CMakeLists.txt" "${counter_cmake}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${counter_project}" -B "${counter_project}/build"
+                        "-DCMAKE_TOOLCHAIN_FILE=${kit}/cmake/toolchain-i686-mingw.cmake" "-DCMAKE_PREFIX_PATH=${kit}"
+                        -DCMAKE_BUILD_TYPE=Release
+                OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${CMAKE_COMMAND}" --build "${counter_project}/build" COMMAND_ERROR_IS_FATAL ANY)
+
 # A library that includes every public header.
 set(headers_project "${WORK_DIR}/headers")
 file(GLOB_RECURSE headers RELATIVE "${kit}/include" "${kit}/include/vornelt/*.hpp")
@@ -33,14 +60,15 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${headers_project}" -B "${headers
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${headers_project}/build" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 
-set(plugin "${WORK_DIR}/guard/console_guard.dll")
-read_headers(dump "${OBJDUMP}" "${plugin}")
-foreach(pattern "DLL Name: vornelt.dll" "plugin_metadata" "plugin_init" "plugin_load" "plugin_unload")
-    if(NOT dump MATCHES "${pattern}")
-        message(FATAL_ERROR "${plugin}: no \"${pattern}\"")
-    endif()
+foreach(plugin "${WORK_DIR}/guard/console_guard.dll" "${counter_project}/build/counter.dll")
+    read_headers(dump "${OBJDUMP}" "${plugin}")
+    foreach(pattern "DLL Name: vornelt.dll" "plugin_metadata" "plugin_init" "plugin_load" "plugin_unload")
+        if(NOT dump MATCHES "${pattern}")
+            message(FATAL_ERROR "${plugin}: no \"${pattern}\"")
+        endif()
+    endforeach()
+    message(STATUS "built ${plugin} against the kit in ${kit}")
 endforeach()
-message(STATUS "built ${plugin} against the kit in ${kit}")
 
 # What an author of a weapon script looks for: the class, a block of the weapon, a key of its elements,
 # and a key of an object's vitals, as the game's layouts name them.

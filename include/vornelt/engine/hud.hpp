@@ -19,6 +19,10 @@ struct HudGlobals;
 
 /// The loaded map's HUD globals (null while the game has none). Throws std::runtime_error "Could not
 /// find signature for hud icon messages tag handle" where the game has no HUD (the dedicated server).
+/// The address is the game's, as the map gave it, and is not checked: before reading the structure, its
+/// blocks or the tags it names, the caller checks that each lies whole in the loaded map's tag data (the
+/// region from `get_tag_data_address()`, `tag_data_region_size` bytes, as far as the map's tag data goes),
+/// since a map may put them anywhere.
 VORNELT_API TagDefinitions::HudGlobals *get_hud_globals();
 
 /// The size in pixels of a sprite of a sequence of a bitmap. Throws std::runtime_error "Invalid bitmap"

@@ -45,6 +45,12 @@ struct Tag {
     // The walkers of the tag's data tree. Each reads the entry's primary class and data address once,
     // at the start, and never writes the entry; a class that a walker does not handle is left alone.
     // They keep no state and may be called again from their own callbacks.
+    //
+    // They follow the tree's addresses, counts and sizes as they are, checking none of them: the caller
+    // hands them only an entry whose tree it knows to be whole, with its root, every block's elements
+    // and every data blob in memory that the process may read (and, for rebasing and resolving, write),
+    // as the tags of a map that the game loaded or that tag importing read and checked. A tree that a
+    // map gave and nothing checked may point anywhere, and a walk over it reads and writes there.
 
     /// Moves every address of the tree by `new_base` - the tag data address (32-bit wrap-around), where
     /// `new_base` is where the tag data that the addresses belong to now begins; the entry's data address
@@ -81,7 +87,10 @@ struct TagDataHeader {
 };
 static_assert(sizeof(TagDataHeader) == 0x28);
 
-/// The game's tag data (it begins with the header), at 0x40440000 in every edition.
+/// Where the game's tag data region begins, in every edition.
+inline constexpr std::uint32_t tag_data_region_address = 0x40440000;
+
+/// The game's tag data (it begins with the header), at `tag_data_region_address`.
 VORNELT_API TagDataHeader *get_tag_data_address() noexcept;
 
 /// The size of the game's tag data region: addresses from the tag data address up to (not including) the

@@ -17,7 +17,7 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/tag_data/tag_data_spaces.hpp"
-#include "engine/tag_definitions/tag_data.hpp"
+#include "engine/tag_definitions/tag_member_types.hpp"
 
 namespace Vornelt::Engine {
 
@@ -51,6 +51,13 @@ private:
     T *structure_;
     MapDataRefusal why_;
 };
+
+/// Whether a tag entry names a root structure: some entries hold 0 or 0xFFFFFFFF for none. Where the root
+/// lies is not checked.
+inline bool has_root(const Tag &tag) noexcept {
+    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
+    return root != 0 && root != 0xFFFFFFFF;
+}
 
 /// The elements of a block when all of them lie in one space of `tag_data`: none for a block without
 /// elements (count 0), nothing when they lie elsewhere (a null address included).
@@ -101,11 +108,10 @@ Reached<T> tag_root_of(const TagDataSpaces &tag_data, const Tag *tag, TagClassIn
     if(tag_class != TAG_CLASS_NONE && tag->primary_class != tag_class) {
         return Reached<T>::refused(MapDataRefusal::other_class);
     }
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
-    if(root == 0 || root == 0xFFFFFFFF) {
+    if(!has_root(*tag)) {
         return Reached<T>::refused(MapDataRefusal::no_data);
     }
-    T *structure = tag_data.structure<T>(root);
+    T *structure = tag_data.structure<T>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data)));
     return structure != nullptr ? Reached<T>::of(*structure) : Reached<T>::refused(MapDataRefusal::outside_tag_data);
 }
 

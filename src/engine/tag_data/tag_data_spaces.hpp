@@ -94,9 +94,6 @@ private:
     std::shared_ptr<const std::vector<TagDataView>> more_;
 };
 
-/// Where the game's tag data region begins, in every edition (`get_tag_data_address`).
-inline constexpr std::uint32_t tag_data_region_address = 0x40440000;
-
 /// The game's tag data region as a whole, whatever the loaded map fills of it.
 inline TagDataView tag_data_region() noexcept {
     return TagDataView::in_memory(

@@ -23,7 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/tag_definitions/tag_data.hpp"
+#include <vornelt/engine/tag.hpp>
+
+#include "engine/tag_definitions/tag_member_types.hpp"
 
 namespace Vornelt::Engine::TagDefinitions {
 
@@ -45,7 +47,7 @@ public:
     /// trees whose paths and data blobs may lie in other tag data).
     enum class Reach : std::uint8_t { whole_trees, structures };
 
-    TagDataCheck(std::byte *data, std::uint32_t size, std::uint32_t address = tag_data_address,
+    TagDataCheck(std::byte *data, std::uint32_t size, std::uint32_t address = tag_data_region_address,
                  Reach reach = Reach::whole_trees);
 
     /// The tag that the pieces met from now on belong to (for the messages).
@@ -83,8 +85,6 @@ public:
 
     /// Where an address of the tag data lies in the buffer; the address must lie inside.
     std::byte *place(std::uint64_t address) const noexcept { return data_ + (address - address_); }
-
-    static constexpr std::uint32_t tag_data_address = 0x40440000;
 
 private:
     struct Path {

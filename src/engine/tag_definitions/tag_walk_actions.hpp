@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/tag_definitions/tag_data.hpp"
+#include "engine/tag_definitions/tag_member_types.hpp"
 
 namespace Vornelt::Engine::TagDefinitions {
 

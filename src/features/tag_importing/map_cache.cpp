@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/piece_copy.hpp"
+#include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
 #include "engine/tag_definitions/tag_validation.hpp"
@@ -31,8 +32,6 @@ using Engine::TagDataHeader;
 using Engine::TagDefinitions::TagDataCheck;
 using Engine::TagDefinitions::TagDataError;
 
-constexpr std::uintptr_t tag_data_address = TagDataCheck::tag_data_address;
-constexpr std::uint32_t no_root = 0xFFFFFFFF;
 constexpr std::uint32_t no_position = 0xFFFFFFFF;
 // A sound whose data lies in the game's resource files keeps the handle of its promotion sound here.
 constexpr std::uint32_t sound_promotion_handle = offsetof(Engine::TagDefinitions::Sound, promotion_sound) +
@@ -182,12 +181,13 @@ std::byte *MapCache::translate_address(const void *address, std::uint64_t size) 
 std::optional<std::string_view> MapCache::text_at(const void *address) const noexcept {
     const auto at = reinterpret_cast<std::uintptr_t>(address);
     const std::uint64_t file_address =
-        holds(address) ? tag_data_address + (static_cast<const std::byte *>(address) - tag_data.get()) : at;
+        holds(address) ? Engine::tag_data_region_address + (static_cast<const std::byte *>(address) - tag_data.get())
+                       : at;
     return as_the_file_addresses_it().text(file_address);
 }
 
 Engine::TagDataView MapCache::as_the_file_addresses_it() const noexcept {
-    return {tag_data.get(), static_cast<std::uint32_t>(tag_data_address), tag_data_size()};
+    return {tag_data.get(), Engine::tag_data_region_address, tag_data_size()};
 }
 
 Tag *MapCache::entry_with_handle(ResourceHandle handle) const noexcept {
@@ -202,7 +202,7 @@ Tag *MapCache::entry_with_handle(ResourceHandle handle) const noexcept {
 bool MapCache::check_tree(const Tag &entry) const {
     std::uint32_t root = address_word(entry.data);
     if(holds(entry.data)) {
-        root = static_cast<std::uint32_t>(tag_data_address + (entry.data - tag_data.get()));
+        root = static_cast<std::uint32_t>(Engine::tag_data_region_address + (entry.data - tag_data.get()));
     }
     TagDataCheck check(tag_data.get(), tag_data_size());
     const auto index = static_cast<std::uint32_t>(&entry - tag_array);
@@ -295,7 +295,7 @@ void SecondaryMapCache::check_tag_data() {
             if(!tag_class_is_supported(entry.primary_class)) {
                 kind = TagData::unsupported;
             }
-            else if(root == 0 || root == no_root) {
+            else if(!Engine::has_root(entry)) {
                 kind = TagData::none;
             }
             else if(entry.indexed != 0 && entry.primary_class != Engine::TAG_CLASS_SOUND) {

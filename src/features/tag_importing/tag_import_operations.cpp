@@ -39,7 +39,6 @@ using Engine::ResourceHandle;
 using Engine::Tag;
 using Engine::TagDefinitions::TagDataCheck;
 
-constexpr std::uint32_t no_root = 0xFFFFFFFF;
 
 std::string stem_text(const std::filesystem::path &path) {
     return TextEncoding::utf8_from(path.stem());
@@ -155,8 +154,7 @@ void check_copyable(const TagSource &source, const char *operation) {
         throw std::runtime_error(
             fmt::format("Cannot {} the indexed tag {}: its data lies in the game's resource files", operation, path));
     }
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry.data));
-    if(root == 0 || root == no_root) {
+    if(!Engine::has_root(entry)) {
         throw std::runtime_error(fmt::format("Cannot {} the tag {}: it has no data", operation, path));
     }
     // An imported tree was checked with its map and has a copy layout, or it would not have been imported.
@@ -318,10 +316,10 @@ std::optional<std::string> ReferenceRewrite::walk(Tag &tag, std::uint32_t root, 
 
 void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
     const bool resource_index = tag.indexed != 0 && tag.primary_class != Engine::TAG_CLASS_SOUND;
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
-    if(resource_index || root == 0 || root == no_root) {
+    if(resource_index || !Engine::has_root(tag)) {
         return;
     }
+    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
     const ResourceHandle own = tag.handle;
     const std::optional<std::string> fault = walk(tag, root, own);
     if(!fault) {

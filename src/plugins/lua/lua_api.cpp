@@ -4,14 +4,15 @@
 #include <vornelt/module.hpp>
 #include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
-#include <vornelt/side.hpp>
+
+#include "core/side.hpp"
 
 namespace Vornelt::Plugins {
 
 namespace {
 
 bool on_client() noexcept {
-    return get_vornelt_side() == 0;
+    return get_vornelt_side() == side_client;
 }
 
 // The key of the registry table: the framework's module handle, the same for every state, and a light

@@ -16,8 +16,8 @@
 #include <vornelt/plugins/lua_engine_conversions.hpp>
 #include <vornelt/plugins/lua_engine_objects.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
-#include <vornelt/side.hpp>
 
+#include "core/side.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
@@ -258,7 +258,7 @@ int engine_get_player(lua_State *state) {
     const Engine::PlayerTable &table = Engine::get_player_table();
     if(lua_gettop(state) == 0) {
         // The dedicated server has no local player, whatever its player records hold.
-        return push_player(state, get_vornelt_side() == 0 ? table.get_client_player() : nullptr);
+        return push_player(state, get_vornelt_side() == side_client ? table.get_client_player() : nullptr);
     }
     const lua_Integer value = luaL_checkinteger(state, 1);
     const auto low_bits = static_cast<std::uint32_t>(value);

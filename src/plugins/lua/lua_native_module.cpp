@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -107,21 +106,8 @@ int import_tag_data(lua_State *state) {
     return results;
 }
 
-// The parts of an object record that seating reads: its tag's handle and its type.
-Engine::ResourceHandle object_tag_handle(const Engine::BaseObject *object) noexcept {
-    Engine::ResourceHandle handle;
-    std::memcpy(&handle, object, sizeof(handle));
-    return handle;
-}
-
-std::uint16_t object_type(const Engine::BaseObject *object) noexcept {
-    std::uint16_t type;
-    std::memcpy(&type, reinterpret_cast<const std::byte *>(object) + 0xB4, sizeof(type));
-    return type;
-}
-
 bool is_unit(const Engine::BaseObject *object) noexcept {
-    const std::uint16_t type = object_type(object);
+    const Engine::ObjectType type = object->type;
     return type == Engine::OBJECT_TYPE_BIPED || type == Engine::OBJECT_TYPE_VEHICLE;
 }
 
@@ -144,10 +130,10 @@ SeatChoice choose_seat(Engine::ResourceHandle unit, Engine::ResourceHandle vehic
         if(object == nullptr) {
             return SeatChoice::no_vehicle;
         }
-        if(object_type(object) != Engine::OBJECT_TYPE_VEHICLE) {
+        if(object->type != Engine::OBJECT_TYPE_VEHICLE) {
             return SeatChoice::not_a_vehicle;
         }
-        const Engine::Tag *tag = Engine::get_tag(object_tag_handle(object));
+        const Engine::Tag *tag = Engine::get_tag(object->tag_handle);
         if(tag == nullptr) {
             return SeatChoice::no_vehicle_tag;
         }

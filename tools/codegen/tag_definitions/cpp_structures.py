@@ -82,7 +82,7 @@ def generate(definitions, source_name):
            "#include <cstddef>",
            "#include <cstdint>",
            "",
-           '#include "engine/tag_definitions/tag_data.hpp"',
+           '#include "engine/tag_definitions/tag_member_types.hpp"',
            ""]
     macros = sorted({bit_name(bit) for f in definitions.flag_sets for bit in f.bits} & set(WINDOWS_MACROS))
     for macro in macros:

@@ -7,6 +7,8 @@
 
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
+#include "engine/tag_data/tag_data_access.hpp"
+
 namespace Vornelt::Plugins {
 
 namespace {
@@ -38,7 +40,7 @@ void lua_push_engine_tag(lua_State *state, const Engine::Tag *tag) {
     set_integer(state, "dataAddress", data_address);
     lua_pushboolean(state, tag->indexed != 0);
     lua_setfield(state, -2, "indexed");
-    if(data_address == 0 || data_address == 0xFFFFFFFF) {
+    if(!Engine::has_root(*tag)) {
         lua_pushnil(state);
     }
     else {

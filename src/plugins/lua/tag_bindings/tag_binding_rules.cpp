@@ -1,15 +1,24 @@
 #include "plugins/lua/tag_bindings/tag_binding_rules.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <new>
 
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "engine/tag_data/tag_data_spaces.hpp"
+#include "engine/tag_definitions/tag_member_types.hpp"
 #include "plugins/lua/tag_bindings/engine_value_proxies.hpp"
 
 namespace Vornelt::Plugins {
+
+namespace {
+
+// Where a block's count and element address lie in it, whatever its element type.
+using AnyBlock = Engine::TagReflexive<std::byte>;
+
+} // namespace
 
 int lua_engine_tag_reflexive__newindex(lua_State *state) {
     return TagBindings::invalid_operation(state);
@@ -108,13 +117,13 @@ void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction element
 
 int reflexive_length(lua_State *state) {
     const std::byte *reflexive = proxy_address(state);
-    lua_pushinteger(state, load<std::uint32_t>(reflexive));
+    lua_pushinteger(state, load<std::uint32_t>(reflexive + offsetof(AnyBlock, count)));
     return 1;
 }
 
 int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunction index, lua_CFunction newindex) {
     const std::byte *reflexive = proxy_address(state);
-    const std::uint32_t count = load<std::uint32_t>(reflexive);
+    const std::uint32_t count = load<std::uint32_t>(reflexive + offsetof(AnyBlock, count));
     if(lua_type(state, 2) == LUA_TSTRING) {
         std::size_t length = 0;
         const char *key = lua_tolstring(state, 2, &length);
@@ -130,7 +139,7 @@ int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunctio
     }
     // The count and the address come from the map: the elements are followed only where all of them lie
     // in its tag data.
-    const std::uint64_t first = load<std::uint32_t>(reflexive + 4);
+    const std::uint64_t first = load<std::uint32_t>(reflexive + offsetof(AnyBlock, elements));
     if(!Engine::in_loaded_tag_data(first, std::uint64_t{count} * element_size)) {
         raise_error(state, "The block lies outside the tag data");
     }
