@@ -167,10 +167,11 @@ TEST(ClientFeaturesInTheGame, EachFeatureDoesItsWorkAndTheWardenEndsTheGame) {
                                         "network client stream write, 14 bytes: " + pong}))
         << transcript;
     EXPECT_EQ(log_lines_with(run, "Ping sent!").size(), 1U);
+    // A character that has no one-byte form is logged as its escape.
     EXPECT_EQ(log_lines_with(run, "Vorn Vorn"),
               (std::vector<std::string>{"INFO [Vornelt] Vorn Vorn says PINGPONG. Sending pong...",
                                         "INFO [Vornelt] Vorn Vorn says PONGPING.",
-                                        "INFO [Vornelt] Vorn Vorn says PONG \xA9mega."}));
+                                        "INFO [Vornelt] Vorn Vorn says PONG \\u03A9mega."}));
 
     // Out of memory, the game reads a sound's samples (none: 0 bytes) into a null buffer: the warden ends
     // the game with its box before the read.
