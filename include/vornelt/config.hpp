@@ -19,7 +19,7 @@ public:
     /// Opens the file at `path`, creating it (holding "{}") when it is missing and `create` is set. Throws
     /// std::runtime_error "Config file does not exist!" (missing, create not set), "Failed to create config
     /// file!", "Failed to load config file!", the file system's error when a folder cannot be created, or the
-    /// JSON library's parse error when the file is not JSON.
+    /// JSON library's parse error when the file is not JSON or nests arrays and objects deeper than 512 levels.
     VORNELT_API Config(std::filesystem::path path, bool create);
     VORNELT_API ~Config();
     VORNELT_API Config(const Config &other);

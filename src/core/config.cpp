@@ -50,6 +50,44 @@ std::string settings_fault(const nlohmann::json &document) {
     return {};
 }
 
+/// The deepest nesting of arrays and objects that a settings document may have (the top level counts as
+/// one). Real settings need a handful; a deeper document is refused as one that is not JSON is, before
+/// anything that walks a document recursively (copies, saves) could run out of stack on it.
+constexpr std::size_t settings_depth_limit = 512;
+
+/// The JSON library's document builder, stopping at the first array or object past the depth limit.
+class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+public:
+    explicit DepthLimitedBuilder(nlohmann::json &document) : json_sax_dom_parser(document, true) {}
+
+    bool start_object(std::size_t elements) {
+        enter();
+        return json_sax_dom_parser::start_object(elements);
+    }
+    bool end_object() {
+        depth_--;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t elements) {
+        enter();
+        return json_sax_dom_parser::start_array(elements);
+    }
+    bool end_array() {
+        depth_--;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    void enter() {
+        if(++depth_ > settings_depth_limit) {
+            throw nlohmann::json::parse_error::create(
+                101, 0, fmt::format("arrays and objects nested deeper than {} levels", settings_depth_limit), nullptr);
+        }
+    }
+
+    std::size_t depth_ = 0;
+};
+
 } // namespace
 
 Config::Config(std::filesystem::path path, bool create) : path_(std::move(path)) {
@@ -87,8 +125,10 @@ void Config::load() {
     if(!file.is_open()) {
         throw std::runtime_error("Failed to load config file!");
     }
+    // Not strict: text after the document is ignored.
     nlohmann::json document;
-    file >> document;
+    DepthLimitedBuilder builder(document);
+    nlohmann::json::sax_parse(file, &builder, nlohmann::json::input_format_t::json, false);
     document_ = std::move(document);
 }
 

@@ -11,6 +11,7 @@
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
 
+#include "core/log_safe_text.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"
@@ -25,7 +26,7 @@ constexpr std::ptrdiff_t rcon_routine_hook_distance = 9;
 
 void log_rcon_message_event(const RconMessageEvent &event) {
     logger.debug.logger_stream_print_formatted("Rcon message event ({}): message: {}", event_time_to_string(event.time),
-                                               event.args.message);
+                                               TextEncoding::log_safe_text(event.args.message));
 }
 
 constexpr DebugToggleDefinition<RconMessageEvent> rcon_message_toggle{

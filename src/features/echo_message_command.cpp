@@ -3,7 +3,6 @@
 // operator that the other side runs the framework and that messages get through.
 #include "features/features.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
 
+#include "core/log_safe_text.hpp"
 #include "core/side.hpp"
 
 namespace Vornelt::Features {
@@ -59,13 +59,11 @@ void send_echo_message(const wchar_t *text, std::optional<signed char> machine =
     }
 }
 
-/// The text with each character cut to its low byte, as the log shows it.
-std::string narrowed(std::wstring_view text) {
-    std::string narrow(text.size(), '\0');
-    for(std::size_t i = 0; i < text.size(); i++) {
-        narrow[i] = static_cast<char>(text[i] & 0xFF);
-    }
-    return narrow;
+/// The text as the log shows it: the sender's characters, its line breaks and other controls as escapes.
+std::string logged(std::wstring_view text) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "the game's wide characters are UTF-16 units");
+    return TextEncoding::log_safe_text(
+        std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size()));
 }
 
 void on_echo_chat_message(const Event::NetworkGameChatMessageEvent &event) {
@@ -83,11 +81,11 @@ void on_echo_chat_message(const Event::NetworkGameChatMessageEvent &event) {
     }
     const std::wstring_view text = message->text;
     if(text.starts_with(L"PING")) {
-        logger.info.logger_stream_print_formatted("Vorn Vorn says {}. Sending pong...", narrowed(text));
+        logger.info.logger_stream_print_formatted("Vorn Vorn says {}. Sending pong...", logged(text));
         send_echo_message(L"PONG", client ? std::nullopt : std::optional(sender));
     }
     if(text.starts_with(L"PONG")) {
-        logger.info.logger_stream_print_formatted("Vorn Vorn says {}.", narrowed(text));
+        logger.info.logger_stream_print_formatted("Vorn Vorn says {}.", logged(text));
     }
 }
 

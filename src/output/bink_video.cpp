@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <fmt/format.h>
+
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/output/bink_video.hpp>
 
@@ -94,6 +96,26 @@ std::uint32_t little_endian_u32(const unsigned char *bytes) {
            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
+// The largest frame that the game's player can hold in a 32-bit process: it allocates a buffer of 4
+// bytes a pixel for it. A 3840 x 2160 video fits.
+constexpr std::uint32_t largest_video_side = 8192;
+constexpr std::uint64_t largest_frame_bytes = 64ULL * 1024 * 1024;
+
+/// Refuses a size from a file's header that the game's player cannot play: a frame without pixels, or
+/// one that it cannot allocate.
+void check_video_size(std::uint32_t width, std::uint32_t height) {
+    if(width == 0 || height == 0) {
+        throw std::runtime_error(
+            fmt::format("Failed to play BIK video: its size of {} x {} has no pixels", width, height));
+    }
+    if(width > largest_video_side || height > largest_video_side ||
+       std::uint64_t{width} * height * 4 > largest_frame_bytes) {
+        throw std::runtime_error(fmt::format("Failed to play BIK video: its size of {} x {} is larger than the "
+                                             "game can play (at most {} on a side and {} MiB a frame)",
+                                             width, height, largest_video_side, largest_frame_bytes >> 20));
+    }
+}
+
 } // namespace
 
 void load_bik_functions() {
@@ -129,11 +151,14 @@ void play_bik_video(const std::filesystem::path &path) {
     catch(const std::exception &) {
         throw std::runtime_error("Failed to get BIK video resolution");
     }
+    const std::uint32_t width = little_endian_u32(size);
+    const std::uint32_t height = little_endian_u32(size + 4);
+    check_video_size(width, height);
     std::u8string narrow_path = path.u8string();
 
     OverrideGuard override;
-    bik_video_width = little_endian_u32(size);
-    bik_video_height = little_endian_u32(size + 4);
+    bik_video_width = width;
+    bik_video_height = height;
     if(resolution_hook == nullptr) {
         resolution_hook = Memory::hook_function(resolution_site,
                                                 Memory::HookBeforeFunction{std::function<void()>(&play_bik_video_hook)},

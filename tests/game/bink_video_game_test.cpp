@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vornelt/memory/hook.hpp>
@@ -137,6 +138,47 @@ TEST_F(BinkVideo, AFileWithoutAReadableSizeNeverReachesThePlayer) {
         EXPECT_FALSE(override_bik_video_res);
         EXPECT_EQ(bik_video_width, 1000u) << "nothing changed";
         EXPECT_EQ(bik_video_height, 500u) << "nothing changed";
+    }
+}
+
+TEST_F(BinkVideo, ASizeThatTheGamesPlayerCannotHoldNeverReachesIt) {
+    write_video(video_path(L"last.bik"), 1000, 500, 1);
+    Vornelt::play_bik_video(video_path(L"last.bik"));
+    struct Case {
+        std::uint32_t width;
+        std::uint32_t height;
+        std::string error;
+    };
+    const std::string too_large = " is larger than the game can play (at most 8192 on a side and 64 MiB a frame)";
+    const Case cases[] = {
+        {0, 0, "Failed to play BIK video: its size of 0 x 0 has no pixels"},
+        {0, 720, "Failed to play BIK video: its size of 0 x 720 has no pixels"},
+        {1280, 0, "Failed to play BIK video: its size of 1280 x 0 has no pixels"},
+        {8193, 1, "Failed to play BIK video: its size of 8193 x 1" + too_large},
+        {1, 8193, "Failed to play BIK video: its size of 1 x 8193" + too_large},
+        {8192, 2049, "Failed to play BIK video: its size of 8192 x 2049" + too_large}, // just over 64 MiB
+        {0xFFFFFFFF, 0xFFFFFFFF, "Failed to play BIK video: its size of 4294967295 x 4294967295" + too_large},
+        {16384, 16384, "Failed to play BIK video: its size of 16384 x 16384" + too_large},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.error);
+        const fs::path path = video_path(L"refused.bik");
+        write_video(path, c.width, c.height, 1);
+        TranscriptFromHere nothing;
+        EXPECT_EQ(runtime_error_of([&] { Vornelt::play_bik_video(path); }), c.error);
+        EXPECT_EQ(nothing.lines(), Strings{});
+        EXPECT_FALSE(override_bik_video_res);
+        EXPECT_EQ(bik_video_width, 1000u) << "nothing changed";
+        EXPECT_EQ(bik_video_height, 500u) << "nothing changed";
+    }
+
+    // The largest frames that fit still play: 64 MiB exactly, and a 4K video.
+    for(auto [width, height] : {std::pair<std::uint32_t, std::uint32_t>{8192, 2048}, {3840, 2160}}) {
+        const fs::path path = video_path(L"large.bik");
+        write_video(path, width, height, 1);
+        TranscriptFromHere played_now;
+        Vornelt::play_bik_video(path);
+        EXPECT_EQ(played_now.lines(), played(utf8(path), width, height, 1, width, height));
     }
 }
 

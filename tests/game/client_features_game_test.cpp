@@ -277,6 +277,37 @@ TEST_F(ClientFeatures, TheEchoChannelIgnoresAMessageWithoutText) {
               1U);
 }
 
+// A remote player's text is one line of the log, whatever line breaks or other controls it holds.
+TEST_F(ClientFeatures, TheEchoChannelLogsARemoteTextAsOneLine) {
+    using Event::NetworkGameChatMessageEvent;
+    struct Case {
+        const wchar_t *text;
+        std::string line;
+    };
+    const Case cases[] = {
+        // The low byte of U+010A is a line break.
+        {L"PING\u010A2026-12-28 00:00:00 FATAL [Vornelt] forged by a remote player",
+         "INFO [Vornelt] Vorn Vorn says PING\\u010A2026-12-28 00:00:00 FATAL [Vornelt] forged by a remote player. "
+         "Sending pong..."},
+        {L"PING\r\n2026-12-28 00:00:00 FATAL [Vornelt] forged",
+         "INFO [Vornelt] Vorn Vorn says PING\\r\\n2026-12-28 00:00:00 FATAL [Vornelt] forged. Sending pong..."},
+        {L"PONG\x0B\u00E9 \\n", "INFO [Vornelt] Vorn Vorn says PONG\\x0B\xE9 \\n."},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        Engine::NetworkGameChatMessage message{};
+        message.chat_type = 10;
+        std::wstring text = c.text;
+        message.text = text.data();
+        const std::size_t before = log_file_lines(game_directory / "vornelt" / "vornelt.log").size();
+        NetworkGameChatMessageEvent event(Event::EVENT_TIME_BEFORE, {&message});
+        Event::EventHandler<NetworkGameChatMessageEvent>::dispatch(event);
+        const auto lines = log_file_lines(game_directory / "vornelt" / "vornelt.log");
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
+                  std::vector<std::string>{c.line});
+    }
+}
+
 TEST_F(ClientFeatures, MapDataReadsIntoABufferPassTheWarden) {
     std::byte buffer[16];
     EXPECT_TRUE(Standin::game_read_loaded_map(buffer, 0, 0)) << "a read of no bytes";

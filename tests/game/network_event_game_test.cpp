@@ -469,6 +469,8 @@ TEST_F(NetworkEventGame, TheRconToggleLogsEachMessage) {
     const std::size_t before = log_lines().size();
     Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_rcon_message_event true");
     game_network_rcon_message("sv_map bloodgulch");
+    // The server's text stays one line of the log.
+    game_network_rcon_message("a\r\n2026-12-28 00:00:00 FATAL [Vornelt] forged\x0B");
     dispatch_rcon_message_event_before(nullptr);
     Command::execute_command_impl(get_vornelt_module(), "vornelt_debug_rcon_message_event false");
     game_network_rcon_message("not logged");
@@ -476,6 +478,10 @@ TEST_F(NetworkEventGame, TheRconToggleLogsEachMessage) {
                                            "INFO [Vornelt] debug_rcon_message_event: true",
                                            "DEBUG [Vornelt] Rcon message event (before): message: sv_map bloodgulch",
                                            "DEBUG [Vornelt] Rcon message event (after): message: sv_map bloodgulch",
+                                           "DEBUG [Vornelt] Rcon message event (before): message: a\\r\\n2026-12-28 "
+                                           "00:00:00 FATAL [Vornelt] forged\\x0B",
+                                           "DEBUG [Vornelt] Rcon message event (after): message: a\\r\\n2026-12-28 "
+                                           "00:00:00 FATAL [Vornelt] forged\\x0B",
                                            "INFO [Vornelt] debug_rcon_message_event: false",
                                        }));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -534,6 +535,13 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
         expect_lua_error(run_lua(state, std::string("return pcall(function() return ") + call.code + " end)"),
                          call.error);
     }
+    // A video whose header gives a size that the game's player cannot play.
+    const std::filesystem::path empty_video = Plugins::get_plugins_path() / "no pixels.bik";
+    const std::uint32_t header[9] = {0x694B4942 /* "BIKi" */, 28, 1, 4096, 1, 0, 0, 30, 1};
+    write_file(empty_video, std::string(reinterpret_cast<const char *>(header), sizeof header));
+    expect_lua_error(run_lua(state, "return pcall(function() return Vornelt.output.playBikVideo([[" +
+                                        empty_video.string() + "]]) end)"),
+                     "Failed to play BIK video: its size of 0 x 0 has no pixels");
     EXPECT_EQ(run_lua(state, "return coroutine.resume(coroutine.create(function() "
                              "return Vornelt.output.getGenericFont('small') end))"),
               "true|" + run_lua(state, "return Vornelt.output.getGenericFont('small')"))

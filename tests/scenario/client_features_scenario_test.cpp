@@ -167,10 +167,11 @@ TEST(ClientFeaturesInTheGame, EachFeatureDoesItsWorkAndTheWardenEndsTheGame) {
                                         "network client stream write, 14 bytes: " + pong}))
         << transcript;
     EXPECT_EQ(log_lines_with(run, "Ping sent!").size(), 1U);
+    // A character that has no one-byte form is logged as its escape.
     EXPECT_EQ(log_lines_with(run, "Vorn Vorn"),
               (std::vector<std::string>{"INFO [Vornelt] Vorn Vorn says PINGPONG. Sending pong...",
                                         "INFO [Vornelt] Vorn Vorn says PONGPING.",
-                                        "INFO [Vornelt] Vorn Vorn says PONG \xA9mega."}));
+                                        "INFO [Vornelt] Vorn Vorn says PONG \\u03A9mega."}));
 
     // Out of memory, the game reads a sound's samples (none: 0 bytes) into a null buffer: the warden ends
     // the game with its box before the read.
@@ -229,6 +230,27 @@ TEST(ClientFeaturesInTheGame, APauseButtonThatIsNoNumberOpensNothing) {
     EXPECT_TRUE(run.transcript_has("game input: gamepad 4: unbound"));
     EXPECT_FALSE(run.transcript_has("pause_menu")) << run.transcript;
     EXPECT_TRUE(run.transcript_has("hud button name: \"Hold Gamepad button 0\"")) << "no icons in the profile";
+}
+
+// A profile nested deeper than any profile needs is refused as one that is not JSON: the features that
+// read it report the error, and the game goes on.
+TEST(ClientFeaturesInTheGame, AGamepadProfileNestedTooDeeplyIsRefusedAndTheGameGoesOn) {
+    const StandinRun run =
+        play_client("map features\n"
+                    "press gamepad 3\n"
+                    "hold_message gamepad 0\n"
+                    "quit\n",
+                    "{\"pause_button\": 3, \"deep\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    EXPECT_FALSE(run.transcript_has("pause_menu")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("hud button name: \"Hold Gamepad button 0\"")) << run.transcript;
+    // The pause button's listener reads the profile before and after the press, the prompt when it draws.
+    const std::string error = "[json.exception.parse_error.101] parse error: arrays and objects nested deeper "
+                              "than 512 levels";
+    EXPECT_EQ(log_lines_with(run, "nested deeper"),
+              (std::vector<std::string>{"ERROR [Vornelt] A listener of the game input event failed: " + error,
+                                        "ERROR [Vornelt] A listener of the game input event failed: " + error,
+                                        "ERROR [Vornelt] Failed to draw the HUD button prompt icon: " + error}));
 }
 
 TEST(ClientFeaturesInTheGame, TheDedicatedServerAnswersAPingOfAPlayerInItsSlot) {

@@ -15,8 +15,10 @@ VORNELT_API void load_bik_functions();
 
 /// Plays the video through the game's player (client only) at the width and height in the file's
 /// header, and returns when the player returns. Throws std::runtime_error "Failed to get BIK video
-/// resolution" for a file that cannot be opened or is too short for its header (the game's player is
-/// not called then), "Could not find signature for BIK video playback" where the game has no such
+/// resolution" for a file that cannot be opened or is too short for its header, "Failed to play BIK
+/// video: " and the reason for a size that the game's player cannot play (a width or height of 0, a
+/// side above 8192, or a frame of more than 64 MiB at 4 bytes a pixel; the game's player is not called
+/// in either case), "Could not find signature for BIK video playback" where the game has no such
 /// player (the dedicated server), and the hook's errors.
 VORNELT_API void play_bik_video(const std::filesystem::path &path);
 

@@ -303,6 +303,69 @@ TEST(SettingsFiles, JsonThatCannotHoldSettingsIsMovedAsideLikeMalformedText) {
     Engine::set_console_sink(previous);
 }
 
+namespace {
+
+// `depth` arrays, one inside the other, around `inside`.
+std::string nested_arrays(std::size_t depth, const std::string &inside = "") {
+    return std::string(depth, '[') + inside + std::string(depth, ']');
+}
+
+} // namespace
+
+// A document nested deeper than any settings need is refused as text that is not JSON is, before anything
+// walks it recursively: copying or saving 200,000 nested arrays runs out of stack.
+TEST(SettingsFiles, ADocumentNestedTooDeeplyIsRefusedLikeOneThatIsNotJson) {
+    struct Case {
+        std::string content;
+        std::string outcome; // the value of "pause_button", or the error
+    };
+    const std::string objects_513 = [] {
+        std::string text;
+        for(int i = 0; i < 512; i++) {
+            text += "{\"a\": ";
+        }
+        return "{\"pause_button\": 3, \"a\": " + text + "1" + std::string(512, '}') + "}";
+    }();
+    const Case cases[] = {
+        // The top level counts as one: 512 levels load, 513 do not.
+        {"{\"pause_button\": 3, \"a\": " + nested_arrays(511, "1") + "}", "3"},
+        {"{\"pause_button\": 3, \"a\": " + nested_arrays(512, "1") + "}", "error 101"},
+        {objects_513, "error 101"},
+        // The depth is that of one path through the document, not a sum over its members.
+        {"{\"a\": " + nested_arrays(511) + ", \"b\": " + nested_arrays(511) + ", \"pause_button\": 3}", "3"},
+        {nested_arrays(300, "1, " + nested_arrays(212)), "empty"},
+        // Text after the document is not read, however deep.
+        {"{\"pause_button\": 3} " + nested_arrays(1000), "3"},
+        {"{\"pause_button\": 3, \"a\": " + nested_arrays(200000) + "}", "error 101"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 60));
+        EXPECT_EQ(outcome<int>([&] {
+                      const Config loaded = config_holding(c.content);
+                      // A copy walks the whole document.
+                      const Config copy = loaded; // NOLINT(performance-unnecessary-copy-initialization)
+                      return copy.get<int>("pause_button");
+                  }),
+                  c.outcome);
+    }
+
+    // The main settings and a plugin's settings file are moved aside and replaced, as for any text that
+    // is not JSON.
+    auto directory = VorneltTest::fresh_test_directory();
+    auto path = directory / "settings.json";
+    const std::string deep = nested_arrays(200000);
+    write_file(path, deep);
+    auto previous = Engine::set_console_sink(record_line);
+    logged_lines.clear();
+    Config config = Settings::open_settings_file(path);
+    Engine::set_console_sink(previous);
+    EXPECT_EQ(document_of(config), "{}");
+    EXPECT_EQ(read_text_file(directory / "settings.json.bad"), deep);
+    ASSERT_EQ(logged_lines.size(), 1U);
+    EXPECT_THAT(logged_lines[0], testing::HasSubstr("settings.json is not valid JSON ([json.exception.parse_error.101] "
+                                                    "parse error: arrays and objects nested deeper than 512 levels)"));
+}
+
 TEST(GamepadProfiles, NamesThatLeaveTheFolderAreRefused) {
     struct Case {
         std::string name;
