@@ -168,6 +168,8 @@ int clone_tag(lua_State *state) {
     check_argument_count(state, {2}, "Invalid number of arguments in vornelt function features.clone_tag.");
     const ResourceHandle source = handle_argument(state, 1);
     const std::string_view name = text_argument(state, 2);
+    // The copy's path would end at the zero, and the copy could not be found by the name it was given.
+    luaL_argcheck(state, name.find('\0') == std::string_view::npos, 2, "string contains zeros");
     ResourceHandle copy{};
     raise_exceptions_as_lua_errors(state, [&] {
         copy = Features::clone_tag(source, std::string(name));
