@@ -83,6 +83,7 @@ const std::vector<std::string> hostile_maps = {"hostile_base",
                                                "hostile_icons_one_fewer",
                                                "hostile_subtitle_at_end",
                                                "hostile_weapon_path_low",
+                                               "hostile_model_path_size_large",
                                                "hostile_globals_path_low",
                                                "hostile_globals",
                                                "hostile_ui_bitmaps_none",
@@ -572,6 +573,50 @@ TEST_F(HostileMaps, LuaTagProxiesFollowRootsAndBlocksOnlyInsideTheTagData) {
         }
         expect_the_game_goes_on();
     }
+}
+
+// A reference that claims a path size far beyond its path's terminator, where the other tags' paths lie: a
+// write of the path keeps to the path's own bytes, and every other tag keeps its path.
+TEST_F(HostileMaps, APathWriteChangesNoByteOfAnotherTagsPath) {
+    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("hostile_path_writes");
+    load("hostile_model_path_size_large");
+    const auto paths = [] {
+        const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+        std::vector<std::string> texts;
+        for(std::uint32_t index = 0; index < header.tag_count; index++) {
+            texts.emplace_back(header.tag_array[index].path);
+        }
+        return texts;
+    };
+    std::vector<std::string> expected = paths();
+    ASSERT_EQ(expected.size(), 7U);
+    ASSERT_EQ(expected[1], "ui\\hud\\default");
+    ASSERT_EQ(play("sound\\dialog\\line"), std::vector<std::wstring>{L"Line"}); // the game keeps its samples
+    const std::uint64_t before = tag_data_hash();
+    struct Case {
+        const char *path;
+        const char *outcome;
+    };
+    const Case cases[] = {
+        {"weapons\\\\rifle\\\\rifle2", "Path is too long"},
+        {"ui\\\\hud\\\\default!", "Path is too long"},
+        {"ui\\\\hud\\\\x", "ui\\hud\\x"},
+        {"ui\\\\hud\\\\default", "ui\\hud\\default"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(run_lua(plugin.state(), std::string("local model = Engine.tag.getTag(5).data.model "
+                                                      "local ok, e = pcall(function() model.path = '") +
+                                              c.path + "' end) return ok and model.path or (e:gsub('^.*: ', ''))"),
+                  c.outcome);
+        if(std::string_view(c.outcome) != "Path is too long") {
+            expected[1] = c.outcome;
+        }
+        EXPECT_EQ(paths(), expected);
+        EXPECT_EQ(play("sound\\dialog\\line"), std::vector<std::wstring>{L"Line"}) << "the sound is found by its path";
+    }
+    EXPECT_EQ(tag_data_hash(), before) << "the path written back, the tag data is as the map loaded it";
+    expect_the_game_goes_on();
 }
 
 TEST_F(HostileMaps, LookupsByPathNeverLeadTheGameOutOfTheTagData) {

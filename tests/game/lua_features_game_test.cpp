@@ -83,6 +83,8 @@ TEST_F(LuaFeatures, ArgumentErrors) {
         {"cloneTag(1)", "Invalid number of arguments in vornelt function features.clone_tag."},
         {"cloneTag('x', 'copy')", "bad argument #1"},
         {"cloneTag(0x7FFF1234, 'copy')", "Tag not found"},
+        // Checked before the tag is looked up: a copy's path would be cut at the zero.
+        {"cloneTag(0x7FFF1234, 'copy\\0more')", "bad argument #2 to 'cloneTag' (string contains zeros)"},
         {"getTagCopy(1)", "Invalid number of arguments in vornelt function features.get_tag_copy."},
         {"getTagCopy(1, {})", "bad argument #2"},
         {"getImportedTag('armory', 'weapons\\\\gun\\\\gun')",

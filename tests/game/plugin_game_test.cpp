@@ -16,6 +16,7 @@
 #include <vornelt/event/tick.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/plugins/dll_plugin.hpp>
+#include <vornelt/plugins/lua_plugin.hpp>
 
 #include "standin_runner.hpp"
 
@@ -60,6 +61,12 @@ protected:
     static long commands_named(const std::string &full_name) {
         return std::count_if(Vornelt::commands.begin(), Vornelt::commands.end(),
                              [&](const auto &command) { return command->full_name == full_name; });
+    }
+
+    /// A path as the text that a Lua script opens it by.
+    static std::string lua_text(const fs::path &path) {
+        const std::u8string text = path.u8string();
+        return std::string(text.begin(), text.end());
     }
 
     static inline fs::path plugins;
@@ -119,6 +126,56 @@ TEST_F(PluginGame, APluginsCommandThatAsksForAReloadGetsItOnTheNextTick) {
     EXPECT_EQ((*command)->plugin, owner);
     tick();
     EXPECT_EQ(calls_of(commanding).size(), 9U);
+}
+
+// The finalisers that run while a reload closes a plugin's state are the last of its code: what they
+// would register is refused, whether the plugin's file is still there (and a new plugin of its name
+// follows) or gone, and nothing of the closed state runs afterwards.
+TEST_F(PluginGame, AFinaliserOfAClosingStateCanRegisterNothingThatWouldOutliveIt) {
+    const fs::path script = plugins / "closing.lua";
+    const fs::path outcomes = plugins.parent_path() / "closing_outcomes.txt";
+    const fs::path ticks = plugins.parent_path() / "closing_ticks.txt";
+    std::ofstream(script, std::ios::binary)
+        << "function PluginMetadata() return {name = 'Closing', author = 'Tests', version = '1.0.0', "
+           "targetApi = '1.0.0', reloadable = true} end\n"
+           "function PluginInit() return true end\n"
+           "local function outcome(f, ...) local ok, e = pcall(f, ...) return ok and 'kept' or tostring(e) end\n"
+           "keeper = setmetatable({}, {__gc = function()\n"
+           "    local registered = outcome(Vornelt.command.registerCommand, 'late', 'lua', 'From a finaliser.', "
+           "nil, false, 0, 0, true, false, function() return true end)\n"
+           "    local subscribed = outcome(Vornelt.event.tick.subscribe, function() "
+           "local f = io.open([["
+        << lua_text(ticks)
+        << "]], 'a') f:write('tick\\n') f:close() end, 'default')\n"
+           "    local f = io.open([["
+        << lua_text(outcomes)
+        << "]], 'a') f:write(registered, '\\n', subscribed, '\\n') f:close()\n"
+           "end})\n";
+    ASSERT_EQ(type("vornelt_reload_plugins"), Vornelt::COMMAND_RESULT_SUCCESS);
+    tick();
+    const auto closing_plugins = [] {
+        const auto lua_plugins = Vornelt::Plugins::get_lua_plugins();
+        return std::count_if(lua_plugins.begin(), lua_plugins.end(),
+                             [](const auto *plugin) { return plugin->name() == "Closing"; });
+    };
+    ASSERT_EQ(closing_plugins(), 1);
+
+    for(const bool file_kept : {true, false}) {
+        SCOPED_TRACE(file_kept ? "the file kept" : "the file gone");
+        if(!file_kept) {
+            fs::remove(script);
+        }
+        ASSERT_EQ(type("vornelt_reload_plugins"), Vornelt::COMMAND_RESULT_SUCCESS);
+        EXPECT_EQ(lines_of(read_text_file(outcomes)),
+                  (Strings{"Plugin is being unloaded.", "Plugin is being unloaded."}));
+        fs::remove(outcomes);
+        EXPECT_EQ(closing_plugins(), file_kept ? 1 : 0);
+        EXPECT_EQ(commands_named("closing_late"), 0);
+        EXPECT_EQ(type("closing_late"), Vornelt::COMMAND_RESULT_NOT_FOUND);
+        tick();
+        tick();
+        EXPECT_FALSE(fs::exists(ticks)) << "no listener of a closed state runs";
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "core/side.hpp"
 
+#include "plugins/lua/lua_plugin_state.hpp"
+
 namespace Vornelt::Plugins {
 
 namespace {
@@ -94,6 +96,14 @@ LuaPlugin &get_calling_lua_plugin(lua_State *state) {
         lua_error(state);
     }
     return *plugin;
+}
+
+void refuse_while_state_closes(lua_State *state) {
+    const PluginStateData *data = plugin_state_data(state);
+    if(data != nullptr && data->closing) {
+        lua_pushliteral(state, "Plugin is being unloaded.");
+        lua_error(state);
+    }
 }
 
 void check_argument_count(lua_State *state, std::initializer_list<int> counts, const char *message) {

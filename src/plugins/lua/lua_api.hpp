@@ -51,6 +51,13 @@ void set_engine_user_interface_functions(lua_State *state);
 /// Fills package.preload with the modules that the framework offers. [-0, +0, m]
 void lua_set_preloaded_libraries(lua_State *state);
 
+/// The step after get_calling_lua_plugin for the functions that keep something of the plugin past the
+/// call (a command, a listener, a logger or its file, a tag import request): the finalisers that run
+/// while the plugin's state closes are the last of its code, and what they left behind would outlive the
+/// state (a command would call into the freed plugin), so there these raise the Lua error "Plugin is
+/// being unloaded.". [-0, +0, v]
+void refuse_while_state_closes(lua_State *state);
+
 /// check_argument_count (<vornelt/plugins/lua_plugin.hpp>) for the functions that take `minimum` arguments
 /// or more. [-0, +0, v]
 void check_argument_count_at_least(lua_State *state, int minimum, const char *message);

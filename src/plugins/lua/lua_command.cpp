@@ -113,6 +113,7 @@ bool boolean_argument(lua_State *state, int index) {
 /// can_call_from_console, is_public, function)
 int lua_register_command(lua_State *state) {
     LuaPlugin &plugin = get_calling_lua_plugin(state);
+    refuse_while_state_closes(state);
     check_argument_count(state, {10}, "Invalid number of arguments in function command.register_command.");
     std::size_t name_length = 0;
     std::size_t category_length = 0;

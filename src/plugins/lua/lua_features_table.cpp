@@ -90,6 +90,7 @@ int record_request(lua_State *state, const LuaPlugin &plugin, std::string_view m
 // importTagFromMap(map, tagPath, className)
 int import_tag_from_map(lua_State *state) {
     LuaPlugin &plugin = get_calling_lua_plugin(state);
+    refuse_while_state_closes(state);
     check_argument_count(state, {3}, "Invalid number of arguments in vornelt function features.import_tag_from_map.");
     const std::string_view map = text_argument(state, 1);
     const std::string_view tag_path = text_argument(state, 2);
@@ -103,6 +104,7 @@ int import_tag_from_map(lua_State *state) {
 // importTagsFromMap(map)
 int import_tags_from_map(lua_State *state) {
     LuaPlugin &plugin = get_calling_lua_plugin(state);
+    refuse_while_state_closes(state);
     check_argument_count(state, {1}, "Invalid number of arguments in vornelt function features.import_tags_from_map.");
     const std::string_view map = text_argument(state, 1);
     return record_request(state, plugin, map, [&] { plugin.import_all_tags(std::string(map)); });
@@ -166,6 +168,8 @@ int clone_tag(lua_State *state) {
     check_argument_count(state, {2}, "Invalid number of arguments in vornelt function features.clone_tag.");
     const ResourceHandle source = handle_argument(state, 1);
     const std::string_view name = text_argument(state, 2);
+    // The copy's path would end at the zero, and the copy could not be found by the name it was given.
+    luaL_argcheck(state, name.find('\0') == std::string_view::npos, 2, "string contains zeros");
     ResourceHandle copy{};
     raise_exceptions_as_lua_errors(state, [&] {
         copy = Features::clone_tag(source, std::string(name));

@@ -100,6 +100,7 @@ int lua_logger_print(lua_State *state) {
 
 int lua_logger_set_file(lua_State *state) {
     LuaPlugin &plugin = get_calling_lua_plugin(state);
+    refuse_while_state_closes(state);
     const int count = lua_gettop(state);
     if(count != 2 && count != 3) {
         warn("Invalid number of arguments for logger.set_file.");
@@ -159,6 +160,7 @@ int lua_logger_gc(lua_State *state) {
 
 int lua_create_logger(lua_State *state) {
     LuaPlugin &plugin = get_calling_lua_plugin(state);
+    refuse_while_state_closes(state);
     Text name{};
     name.data = luaL_checklstring(state, 1, &name.length);
     if(name.length == 0) {

@@ -37,6 +37,7 @@ lua_State *open_plugin_state() noexcept {
 
 void close_plugin_state(lua_State *state) noexcept {
     PluginStateData *data = plugin_state_data(state);
+    data->closing = true;
     lua_close(state);
     delete data;
 }

@@ -20,13 +20,15 @@ struct PluginStateData {
     LuaListenerCensus listeners;
     /// The records being dispatched into the state, innermost first: the only ones that `cancel` reaches.
     const DispatchFrame *innermost_dispatch = nullptr;
+    /// Set once the state begins to close: what its finalisers run from then on is its last code.
+    bool closing = false;
 };
 
 /// Opens a new state on an allocator of its own; null when there is no memory for it.
 lua_State *open_plugin_state() noexcept;
 
-/// Closes a state that open_plugin_state opened (running the finalisers of its objects), then releases
-/// what was kept beside it.
+/// Closes a state that open_plugin_state opened (running the finalisers of its objects, which find it
+/// `closing`), then releases what was kept beside it.
 void close_plugin_state(lua_State *state) noexcept;
 
 /// What is kept beside a state opened by open_plugin_state, or beside the state of one of its coroutines;

@@ -136,6 +136,25 @@ TEST_F(EngineProxySpecials, ValueRecords) {
          "local long = fails(function() o.path = string.rep('b', 21) end) o.path = 'abc' "
          "return before, full, long, o.path, u8(tagdata + 3), u8(tagdata + 19)",
          "characters\\cyborg\\x|aaaaaaaaaaaaaaaaaaaa|Path is too long|abc|0|0"},
+        // Paths whose size the map claims far too large, with another tag's path behind the terminator
+        // or behind a few zeros: a write keeps to its own bytes and leaves the other path as it was.
+        {"TagDependency",
+         "local function text_at(a) local t = {} while u8(a) ~= 0 do t[#t + 1] = string.char(u8(a)) a = a + 1 end "
+         "    return table.concat(t) end "
+         "poke_text(tagdata, 'weapons\\\\rifle\\\\rifle') poke_text(tagdata + 20, 'sound\\\\dialog\\\\line') "
+         "set_u32(at(4), tagdata) set_u32(at(8), 0x400) "
+         "local longer = fails(function() o.path = 'weapons\\\\rifle\\\\rifle2' end) local kept = o.path "
+         "local huge = fails(function() o.path = string.rep('c', 0x400) end) "
+         "o.path = 'weapons\\\\x' local short = o.path o.path = 'weapons\\\\rifle\\\\rifle' "
+         "return longer, kept, huge, short, o.path, text_at(tagdata + 20)",
+         "Path is too long|weapons\\rifle\\rifle|Path is too "
+         "long|weapons\\x|weapons\\rifle\\rifle|sound\\dialog\\line"},
+        {"TagDependency",
+         "poke_text(tagdata, 'abc') poke_text(tagdata + 8, 'next') set_u32(at(4), tagdata) set_u32(at(8), 0x400) "
+         "o.path = 'abcdefg' local grown = o.path "
+         "local longer = fails(function() o.path = 'abcdefgh' end) o.path = 'a' "
+         "return grown, longer, o.path, u8(tagdata + 6), u8(tagdata + 7), u8(tagdata + 8)",
+         "abcdefg|Path is too long|a|0|0|110"},
         {"TagDependency",
          "set_u32(at(4), 0) set_u32(at(8), 20) "
          "return o.path, fails(function() o.path = 'a' end), fails(function() o.path = '' end)",

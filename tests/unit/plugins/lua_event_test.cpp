@@ -660,6 +660,11 @@ TEST_F(LuaEvents, EveryDebugFunctionThatReachesValuesExposesTheRegistry) {
         {"return debug.setmetatable(10, nil)", "10", true},
         {"return debug.getuservalue(io.stdout) == nil", "true", true},
         {"return pcall(debug.setuservalue, io.stdout, {})", "true|file (", true},
+        // An argument error names the function as the library's own does.
+        {"return pcall(debug.getlocal, 1, {})",
+         "false|bad argument #2 to 'debug.getlocal' (number expected, got table)", true},
+        {"local ok, e = pcall(function() return debug.getupvalue(print, 'x') end) return (e:gsub('^.-:1: ', ''))",
+         "bad argument #2 to 'getupvalue' (number expected, got string)", true},
         {"return type(debug.traceback())", "string", false},
         {"return debug.getinfo(1, 'S').what", "main", false},
         {"debug.sethook() return debug.gethook()", "", false},

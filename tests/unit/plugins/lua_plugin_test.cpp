@@ -385,6 +385,57 @@ TEST_F(LuaPlugins, UnloadingAReloadablePluginRemovesItsCommandsAndClosesItsState
     EXPECT_EQ(VorneltTest::read_text_file(marker), "finalised") << "closing the state runs its finalisers";
 }
 
+// The finalisers that run while the state closes may still use what the call leaves behind, but not
+// keep anything of the plugin past the call: the plugin is gone right after, and a command of it would
+// call into freed memory. Each call's outcome is written where it can be read once the state is gone.
+TEST_F(LuaPlugins, FinalisersOfAClosingStateAreRefusedWhatWouldOutliveTheState) {
+    auto outcomes = plugins_ / "outcomes.txt";
+    LuaPlugin &plugin = listed(
+        "closing.lua",
+        "function PluginMetadata() return {name = 'Closing', author = 'Me', targetApi = '1.0.0', reloadable = "
+        "true} end\n"
+        "function PluginInit()\n"
+        "    local log = Vornelt.logger.createLogger('kept')\n"
+        "    local calls = {\n"
+        "        {'registerCommand', function() Vornelt.command.registerCommand('late', 'lua', '', nil, false, 0, 0, "
+        "true, false, function() return true end) end},\n"
+        "        {'subscribe', function() Vornelt.event.tick.subscribe(function() end, 'default') end},\n"
+        "        {'createLogger', function() Vornelt.logger.createLogger('late') end},\n"
+        "        {'setFile', function() log:setFile('late.log') end},\n"
+        "        {'importTagFromMap', function() Vornelt.features.importTagFromMap('nowhere', 'x', 'weapon') end},\n"
+        "        {'importTagsFromMap', function() Vornelt.features.importTagsFromMap('nowhere') end},\n"
+        "        {'info', function() log:info('farewell') end},\n"
+        "        {'removeAllListeners', function() Vornelt.event.tick.removeAllListeners() end},\n"
+        "    }\n"
+        // Made after the logger, it is finalised before it.
+        "    keeper = setmetatable({}, {__gc = function()\n"
+        "        local f = io.open([[" +
+            utf8(outcomes) +
+            "]], 'w')\n"
+            "        for _, call in ipairs(calls) do\n"
+            "            local ok, e = pcall(call[2])\n"
+            "            f:write(call[1], ': ', ok and 'done' or tostring(e), '\\n')\n"
+            "        end\n"
+            "        f:close()\n"
+            "    end})\n"
+            "    return true\n"
+            "end\n");
+    ASSERT_EQ(plugin.init(), Vornelt::Plugins::PLUGIN_INIT_SUCCESS);
+    plugin.load();
+    const std::size_t commands_before = Vornelt::commands.size();
+    plugin.unload();
+    ASSERT_EQ(plugin.state(), nullptr);
+    EXPECT_EQ(VorneltTest::lines_of(VorneltTest::read_text_file(outcomes)),
+              (Strings{"registerCommand: Plugin is being unloaded.", "subscribe: Plugin is being unloaded.",
+                       "createLogger: Plugin is being unloaded.", "setFile: Plugin is being unloaded.",
+                       "importTagFromMap: Plugin is being unloaded.", "importTagsFromMap: Plugin is being unloaded.",
+                       "info: done", "removeAllListeners: done"}));
+    EXPECT_EQ(Vornelt::commands.size(), commands_before);
+    EXPECT_TRUE(plugin.imported_tags().empty());
+    EXPECT_EQ(plugin.get_logger("late"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(plugin.directory() / "late.log"));
+}
+
 TEST_F(LuaPlugins, LoggersAreOwnedByThePluginUnderDistinctNames) {
     LuaPlugin &plugin = listed("loggers.lua", compatible_metadata);
     plugin.add_logger("Main");

@@ -28,6 +28,19 @@ bool is_string_or_number(lua_State *state, int index) {
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
+/// How many characters the path at `path` has room for. Its size comes from the map, which may claim one
+/// that reaches over other tags' paths: the path's own bytes are its text (`length` characters), the
+/// terminator and the zeros that follow it, and a text that ends before the size keeps one of them as its
+/// terminator. A path whose zeros run to its size holds as many characters as the size says (the game keeps
+/// its terminator after them).
+std::uint32_t path_room(const char *path, std::uint32_t size, std::uint32_t length) noexcept {
+    std::uint32_t end = length;
+    while(end < size && path[end] == '\0') {
+        end++;
+    }
+    return end == size ? size : end - 1;
+}
+
 } // namespace
 
 void raise_error(lua_State *state, const char *text) {
@@ -165,13 +178,17 @@ int write_path(lua_State *state, char *path, std::uint32_t size, const char *err
     }
     std::size_t length = 0;
     const char *text = lua_tolstring(state, 3, &length);
-    const std::uint32_t capacity = path != nullptr && inside_tag_data(path, size) ? size : 0;
-    if(length > capacity) {
+    const bool inside = path != nullptr && inside_tag_data(path, size);
+    const std::uint32_t old_length = inside ? static_cast<std::uint32_t>(strnlen(path, size)) : 0;
+    if(length > (inside ? path_room(path, size, old_length) : 0)) {
         raise_error(state, too_long);
     }
-    if(capacity > 0) {
+    if(length > 0) {
         std::memcpy(path, text, length);
-        std::memset(path + length, 0, capacity - length);
+    }
+    // Past the old text lie only zeros up to the room.
+    if(length < old_length) {
+        std::memset(path + length, 0, old_length - length);
     }
     return 0;
 }

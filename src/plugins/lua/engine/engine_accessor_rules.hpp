@@ -388,8 +388,9 @@ inline int write_handle(lua_State *state, Engine::ResourceHandle &member) {
 /// A class name (a string or a number), stored as its code; an unknown name is 0xFFFFFFFF.
 int write_class(lua_State *state, Engine::TagClassInt &member, const char *error);
 
-/// A text (a string or a number) over the path's characters, the rest of them up to the path's size
-/// filled with zeros; a path can never grow beyond its size, and a path outside the tag data has none.
+/// A text (a string or a number) over the path's characters, the rest of the old text cleared with zeros;
+/// a path can never grow beyond its size, nor over a byte past its terminator that is not zero (another
+/// tag's path, where the map claims a size too large), and a path outside the tag data has no room.
 int write_path(lua_State *state, char *path, std::uint32_t size, const char *error, const char *too_long);
 
 /// A name of the enumeration (luaL_checklstring); an unknown name raises the enumeration's message, or

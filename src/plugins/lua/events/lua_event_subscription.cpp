@@ -216,6 +216,7 @@ void remove_lua_event_listener(lua_State *state, const char *name) {
 
 int lua_event_subscribe(lua_State *state, const LuaEvent &event) {
     get_calling_lua_plugin(state);
+    refuse_while_state_closes(state);
     check_event_argument_count(state, event, 2, "subscribe");
     std::size_t length = 0;
     const char *text = luaL_checklstring(state, 2, &length);

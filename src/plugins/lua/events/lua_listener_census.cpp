@@ -42,28 +42,16 @@ bool is_harmless_debug_function(const char *name) noexcept {
     return false;
 }
 
-/// Whether the debug library's function `name` takes a level of the running thread's stack.
-bool takes_stack_level(const char *name) noexcept {
-    return std::strcmp(name, "getlocal") == 0 || std::strcmp(name, "setlocal") == 0;
-}
-
-/// A function of the debug library in its place: notes that the state's registry is exposed, then
-/// calls the library's function (upvalue 1) with the same arguments and returns its results. Where it
-/// takes a level of the running thread's stack (upvalue 2 true), the level is taken one further out, past
-/// this function's own frame, so that it names what it names for the library's function.
+/// A function of the debug library in its place: notes that the state's registry is exposed, then does
+/// what the library's function (upvalue 1) does. The library's functions are C functions, and this one
+/// runs the library's in its own call, so that a stack level names the same frame and an argument error
+/// names the function as Lua names the library's; anything else is called.
 int call_exposing_debug_function(lua_State *state) {
     if(LuaListenerCensus *census = lua_listener_census(state)) {
         census->note_registry_exposed(state);
     }
-    if(lua_toboolean(state, lua_upvalueindex(2))) {
-        const bool of_a_thread = lua_type(state, 1) == LUA_TTHREAD;
-        const int argument = of_a_thread ? 2 : 1;
-        int is_number = 0;
-        const lua_Integer level = lua_tointegerx(state, argument, &is_number);
-        if(is_number && level >= 0 && level < LUA_MAXINTEGER && (!of_a_thread || lua_tothread(state, 1) == state)) {
-            lua_pushinteger(state, level + 1);
-            lua_replace(state, argument);
-        }
+    if(lua_CFunction library_function = lua_tocfunction(state, lua_upvalueindex(1))) {
+        return library_function(state);
     }
     const int arguments = lua_gettop(state);
     lua_pushvalue(state, lua_upvalueindex(1));
@@ -182,8 +170,7 @@ void lua_watch_registry_exposure(lua_State *state) {
         // Replacing the value of a key that the traversal has reached leaves the traversal as it was.
         if(lua_type(state, -2) == LUA_TSTRING && lua_type(state, -1) == LUA_TFUNCTION &&
            !is_harmless_debug_function(lua_tostring(state, -2))) {
-            lua_pushboolean(state, takes_stack_level(lua_tostring(state, -2)));
-            lua_pushcclosure(state, call_exposing_debug_function, 2);
+            lua_pushcclosure(state, call_exposing_debug_function, 1);
             lua_pushvalue(state, -2);
             lua_insert(state, -2);
             lua_rawset(state, library);
