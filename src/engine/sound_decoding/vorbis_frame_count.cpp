@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <vector>
-
-#include <ogg/ogg.h>
+#include <cstring>
 
 namespace Gantrel::Vorbis {
 
@@ -116,51 +114,27 @@ long map_type_1_values(long entries, long dimensions) {
     }
 }
 
-/// Whether the code lengths (0 for an unused entry) fill a code tree exactly, as libvorbis assigns the
-/// codewords: the lowest free one to each entry in turn. A code of one entry, of one bit, is allowed.
-bool whole_code_tree(const unsigned char *lengths, long entries) {
-    std::uint32_t marker[33] = {};
-    long used = 0;
-    for(long i = 0; i < entries; i++) {
-        const int length = lengths[i];
-        if(length == 0) {
-            continue;
-        }
-        std::uint32_t entry = marker[length];
-        if(length < 32 && (entry >> length) != 0) {
-            return false; // overpopulated
-        }
-        used++;
-        for(int j = length; j > 0; j--) {
-            if((marker[j] & 1) != 0) {
-                if(j == 1) {
-                    marker[1]++;
-                }
-                else {
-                    marker[j] = marker[j - 1] << 1;
-                }
-                break;
-            }
-            marker[j]++;
-        }
-        for(int j = length + 1; j < 33; j++) {
-            if((marker[j] >> 1) != entry) {
-                break;
-            }
-            entry = marker[j];
-            marker[j] = marker[j - 1] << 1;
+/// The code lengths of a codebook's entries, summed as the share of the code tree that each takes
+/// (2^-length, in units of 2^-32). libvorbis gives each used entry in turn the lowest codeword still
+/// free; that fills the tree exactly, neither running out of codewords nor leaving any free, just where
+/// the shares sum to the whole tree. A code of one entry of one bit is allowed too.
+class CodeTree {
+public:
+    void add(long length) {
+        if(length > 0) {
+            used_++;
+            one_bit_ = length == 1;
+            shares_ += std::uint64_t{1} << (32 - length);
         }
     }
-    if(used == 0 || (used == 1 && marker[2] == 2)) {
-        return true;
-    }
-    for(int i = 1; i < 33; i++) {
-        if((marker[i] & (0xFFFFFFFFU >> (32 - i))) != 0) {
-            return false; // underpopulated
-        }
-    }
-    return true;
-}
+
+    bool whole() const { return used_ == 0 || (used_ == 1 && one_bit_) || shares_ == std::uint64_t{1} << 32; }
+
+private:
+    long used_ = 0;
+    bool one_bit_ = false;
+    std::uint64_t shares_ = 0;
+};
 
 int bits_for(long value) {
     int bits = 0;
@@ -170,21 +144,50 @@ int bits_for(long value) {
     return bits;
 }
 
-/// The bits of a packet, read as libvorbis reads them (-1 past the end).
+/// The bits of a packet, least significant first, as libvorbis reads them: -1 for a field that runs past
+/// the end, and from then on for every one.
 class PacketBits {
 public:
-    PacketBits(const unsigned char *packet, long size) {
-        oggpack_readinit(&buffer_, const_cast<unsigned char *>(packet), size);
-    }
-    long read(int bits) { return bits == 0 ? 0 : oggpack_read(&buffer_, bits); }
-    void skip(long bits) {
-        for(; bits > 0; bits -= 32) {
-            read(static_cast<int>(std::min(bits, 32L)));
+    PacketBits(const unsigned char *packet, long size)
+        : packet_(packet), size_bits_(static_cast<std::uint64_t>(std::max(size, 0L)) * 8) {}
+
+    /// A field of up to 32 bits.
+    long read(int bits) {
+        if(bits > 24) {
+            const long low = read(16);
+            const long high = read(bits - 16);
+            return low < 0 || high < 0 ? -1 : static_cast<long>(static_cast<unsigned long>(high) << 16 | low);
         }
+        if(bits == 0) {
+            return 0;
+        }
+        if(bit_ + static_cast<unsigned>(bits) > size_bits_) {
+            bit_ = size_bits_ + 1;
+            return -1;
+        }
+        // Four bytes from the field's first on (fewer at the end) hold it whole.
+        const auto first = static_cast<std::size_t>(bit_ / 8);
+        const std::size_t size = static_cast<std::size_t>(size_bits_ / 8);
+        std::uint32_t window = 0;
+        if(first + 4 <= size) {
+            std::memcpy(&window, packet_ + first, 4); // little-endian, as is the machine
+        }
+        else {
+            for(std::size_t byte = first; byte < size; byte++) {
+                window |= std::uint32_t{packet_[byte]} << (8 * (byte - first));
+            }
+        }
+        const std::uint32_t value = (window >> (bit_ % 8)) & ((std::uint32_t{1} << bits) - 1);
+        bit_ += static_cast<unsigned>(bits);
+        return static_cast<long>(value);
     }
 
+    void skip(std::uint64_t bits) { bit_ = std::min(bit_ + bits, size_bits_ + 1); }
+
 private:
-    oggpack_buffer buffer_;
+    const unsigned char *packet_;
+    std::uint64_t size_bits_;
+    std::uint64_t bit_ = 0;
 };
 
 } // namespace
@@ -205,12 +208,12 @@ bool codebooks_decodable(const unsigned char *packet, long size) {
         if(entries < 0 || dimensions < 0) {
             return true;
         }
-        std::vector<unsigned char> lengths(static_cast<std::size_t>(entries), 0);
+        CodeTree tree;
         if(bits.read(1) == 0) {
             const bool sparse = bits.read(1) == 1;
-            for(auto &length : lengths) {
+            for(long i = 0; i < entries; i++) {
                 if(!sparse || bits.read(1) == 1) {
-                    length = static_cast<unsigned char>(bits.read(5) + 1);
+                    tree.add(bits.read(5) + 1);
                 }
             }
         }
@@ -221,7 +224,9 @@ bool codebooks_decodable(const unsigned char *packet, long size) {
                 if(count < 0 || count > entries - i) {
                     return true;
                 }
-                std::fill_n(lengths.begin() + i, count, static_cast<unsigned char>(length));
+                for(long j = 0; j < count; j++) {
+                    tree.add(length);
+                }
                 i += count;
                 length++;
             }
@@ -235,7 +240,7 @@ bool codebooks_decodable(const unsigned char *packet, long size) {
                 map_type == 1 ? (dimensions == 0 ? 0 : map_type_1_values(entries, dimensions)) : entries * dimensions;
             bits.skip(values * quantum_bits);
         }
-        if(!whole_code_tree(lengths.data(), entries)) {
+        if(!tree.whole()) {
             return false;
         }
     }
