@@ -62,8 +62,11 @@ constexpr std::uint64_t power_modulo(unsigned power) {
 }
 
 // A 128-bit remainder R = H·x^64 + L moved on by n bits is H·(x^(n+64) mod P) + L·(x^n mod P), less
-// than 96 bits: four remainders run side by side, 512 bits apart, and are joined at the end 128 apart.
-constexpr std::uint64_t fold_512_high = power_modulo(512 + 64), fold_512_low = power_modulo(512);
+// than 96 bits: four remainders (all that the eight vector registers of i686 hold beside what folding
+// needs) run side by side, 512 bits apart, and are joined at the end 128 apart.
+constexpr std::size_t lanes = 4;
+constexpr std::size_t stride = lanes * 16;
+constexpr std::uint64_t fold_stride_high = power_modulo(stride * 8 + 64), fold_stride_low = power_modulo(stride * 8);
 constexpr std::uint64_t fold_128_high = power_modulo(128 + 64), fold_128_low = power_modulo(128);
 
 // Inlined into their one caller, so that no vector passes through a call of the i686 convention.
@@ -85,22 +88,26 @@ VORNELT_CARRYLESS_INLINE __m128i load(const unsigned char *at) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), load_order());
 }
 
-/// The checksum of `crc`'s data followed by `size` bytes more, at least 64.
+/// The checksum of `crc`'s data followed by `size` bytes more, at least `stride`.
 VORNELT_CARRYLESS std::uint32_t carryless(std::uint32_t crc, const unsigned char *data, std::size_t size) noexcept {
     // The checksum so far counts as the first four bytes' most significant bits.
-    __m128i r[4] = {_mm_xor_si128(load(data), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0)), load(data + 16),
-                    load(data + 32), load(data + 48)};
-    data += 64;
-    size -= 64;
-    const __m128i by_512 = _mm_set_epi64x(static_cast<long long>(fold_512_high), static_cast<long long>(fold_512_low));
-    for(; size >= 64; data += 64, size -= 64) {
-        for(int i = 0; i < 4; i++) {
-            r[i] = _mm_xor_si128(fold(r[i], by_512), load(data + 16 * i));
+    __m128i r[lanes];
+    for(std::size_t i = 0; i < lanes; i++) {
+        r[i] = load(data + 16 * i);
+    }
+    r[0] = _mm_xor_si128(r[0], _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+    data += stride;
+    size -= stride;
+    const __m128i by_stride =
+        _mm_set_epi64x(static_cast<long long>(fold_stride_high), static_cast<long long>(fold_stride_low));
+    for(; size >= stride; data += stride, size -= stride) {
+        for(std::size_t i = 0; i < lanes; i++) {
+            r[i] = _mm_xor_si128(fold(r[i], by_stride), load(data + 16 * i));
         }
     }
     const __m128i by_128 = _mm_set_epi64x(static_cast<long long>(fold_128_high), static_cast<long long>(fold_128_low));
     __m128i joined = r[0];
-    for(int i = 1; i < 4; i++) {
+    for(std::size_t i = 1; i < lanes; i++) {
         joined = _mm_xor_si128(fold(joined, by_128), r[i]);
     }
     for(; size >= 16; data += 16, size -= 16) {
@@ -127,7 +134,7 @@ std::uint32_t of_page(const unsigned char *page, std::size_t size) noexcept {
     crc = by_tables(crc, zeros, sizeof zeros);
     const unsigned char *rest = page + checksum_field + sizeof zeros;
     const std::size_t rest_size = size - checksum_field - sizeof zeros;
-    if(rest_size >= 64 && Vornelt::Processor::has_carryless_multiply &&
+    if(rest_size >= stride && Vornelt::Processor::has_carryless_multiply &&
        !tables_selected.load(std::memory_order_relaxed)) {
         return carryless(crc, rest, rest_size);
     }
