@@ -2,16 +2,20 @@
 // tag data is shown as a subtitle for as long as the sound lasts.
 #include "features/features.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include <vornelt/engine/sound.hpp>
+#include <vornelt/event/map_load.hpp>
 #include <vornelt/event/sound_playback.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/output/subtitles.hpp>
@@ -52,6 +56,61 @@ std::optional<std::wstring> subtitle_text(const SoundPermutation &permutation) {
     return text;
 }
 
+/// What a permutation's duration was measured from: its format and where its samples lie, in memory
+/// and in the map file.
+struct MeasuredSamples {
+    Engine::TagDefinitions::SoundFormat format;
+    std::uint32_t pointer;
+    std::uint32_t size;
+    std::uint32_t external;
+    std::uint32_t file_offset;
+
+    static MeasuredSamples of(const SoundPermutation &permutation) {
+        return {permutation.format, permutation.samples_pointer, permutation.samples.size, permutation.samples.external,
+                permutation.samples.file_offset};
+    }
+    bool operator==(const MeasuredSamples &) const = default;
+};
+
+struct KeptDuration {
+    MeasuredSamples samples;
+    std::chrono::milliseconds duration;
+};
+
+/// The durations measured since the last map load, by permutation: a sound played again is not measured
+/// again (an Ogg Vorbis permutation would be read whole each time) while its samples stay the ones it
+/// was measured from. Used on the game's thread only; a map load, which may be raised on the loading
+/// worker's, only counts itself, and the next use forgets what was kept before it.
+std::unordered_map<const SoundPermutation *, KeptDuration> kept_durations;
+std::atomic<unsigned> map_loads{0};
+unsigned map_loads_kept = 0;
+
+void on_map_load_forget_durations(const Event::MapLoadEvent &) {
+    map_loads.fetch_add(1, std::memory_order_relaxed);
+}
+
+/// The permutation's duration, kept or measured; throws what measuring throws.
+std::chrono::milliseconds samples_duration(SoundPermutation &permutation) {
+    const unsigned loads = map_loads.load(std::memory_order_relaxed);
+    if(loads != map_loads_kept) {
+        kept_durations.clear();
+        map_loads_kept = loads;
+    }
+    const MeasuredSamples samples = MeasuredSamples::of(permutation);
+    const auto kept = kept_durations.find(&permutation);
+    if(kept != kept_durations.end() && kept->second.samples == samples) {
+        return kept->second.duration;
+    }
+    const std::chrono::milliseconds duration = Engine::get_sound_permutation_samples_duration(&permutation);
+    try {
+        kept_durations.insert_or_assign(&permutation, KeptDuration{samples, duration});
+    }
+    catch(const std::bad_alloc &) {
+        // Not kept: measured again next time.
+    }
+    return duration;
+}
+
 std::string_view permutation_name(const SoundPermutation &permutation) {
     return {permutation.name.string, strnlen(permutation.name.string, sizeof(permutation.name.string))};
 }
@@ -80,7 +139,7 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
     }
     std::chrono::milliseconds duration;
     try {
-        duration = Engine::get_sound_permutation_samples_duration(&permutation);
+        duration = samples_duration(permutation);
     }
     catch(const std::runtime_error &error) {
         // Without its length the subtitle could not go away with the sound: it is not shown.
@@ -94,6 +153,8 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
 } // namespace
 
 void set_up_sound_subtitles() {
+    Event::EventHandler<Event::MapLoadEvent>::add_listener_const(on_map_load_forget_durations,
+                                                                 Event::EVENT_PRIORITY_DEFAULT);
     Event::EventHandler<Event::SoundPlaybackEvent>::add_listener_const(on_sound_playback_subtitle,
                                                                        Event::EVENT_PRIORITY_DEFAULT);
 }

@@ -273,6 +273,32 @@ def sound_corpora():
         corpus.add(bytes([3]) + b"\0 no page here \xFF" + first.read_bytes(), "stray_before_stream")
         corpus.add(bytes([1]) + data[:len(data) - len(pages[-1]) // 2], "last_page_cut")
         corpus.add(bytes([1]) + pages[0] + pages[1], "headers_alone")
+        # Audio that begins on the headers' last page and ends on the next, whose position (0) cuts its
+        # samples: vorbisfile, which decodes from the page after the headers' last, decodes none of it and
+        # measures none, where the decoder gives what the packets give. An empty WAV's stream: a last page
+        # whose only packet gives no samples.
+        if len(pages) == 3:
+            begun, rest = split_page(pages[2], 2)
+            rest = rest[:6] + struct.pack("<q", 0) + rest[14:]
+            corpus.add(bytes([3]) + pages[0] + merged_pages(pages[1], begun) + rest, "audio_begun_on_header_page")
+        empty = make_sound_files.encode(folder, "empty", 44100, 1, 0, [[(440, 0.3)]], 25)
+        corpus.add(bytes([3]) + empty.read_bytes(), "empty_stream")
+
+
+def split_page(page, segments):
+    """The page's first segments as a page that ends no packet there (no granule position, no end of
+    stream), and the rest as the page after it, continuing the packet that the first leaves unfinished;
+    checksums left for the target's option to set."""
+    count = page[26]
+    lacing = page[27:27 + count]
+    body = page[27 + count:]
+    cut = sum(lacing[:segments])
+    first = (page[:5] + bytes([page[5] & 2]) + struct.pack("<q", -1) + page[14:26] + bytes([segments]) +
+             lacing[:segments] + body[:cut])
+    continued = 1 if lacing[segments - 1] == 255 else 0
+    second = (page[:5] + bytes([(page[5] & 4) | continued]) + page[6:26] + bytes([count - segments]) +
+              lacing[segments:] + body[cut:])
+    return first, second
 
 
 def merged_pages(first, second):

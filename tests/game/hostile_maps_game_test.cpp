@@ -832,6 +832,60 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
     expect_the_game_goes_on();
 }
 
+TEST_F(HostileMaps, ASoundPlayedAgainKeepsItsDurationUntilItsSamplesChangeOrTheNextMapLoad) {
+    const char *ogg = "sound\\dialog\\ogg";
+    load("hostile_samples");
+    SoundPermutation &permutation = first_permutation(ogg);
+    ASSERT_EQ(play(ogg), std::vector<std::wstring>{L"Ogg"}); // the game reads the samples in
+    ASSERT_NE(permutation.samples_pointer, 0U);
+    // The samples where the test holds them: measured anew, as they lie elsewhere.
+    const auto *loaded = reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(permutation.samples_pointer));
+    std::vector<std::byte> samples(loaded, loaded + permutation.samples.size);
+    const auto held = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(samples.data()));
+    permutation.samples_pointer = held;
+    new_log();
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        std::vector<std::wstring> shown; // shown for 1001 ms, or nothing with the warning
+    };
+    const std::string invalid = "WARN [Vornelt] Could not show the subtitle of sound ogg: Could not get sound "
+                                "duration: Invalid ogg vorbis input";
+    const Step steps[] = {
+        {"the samples moved", [] {}, {L"Ogg"}},
+        // Bytes overwritten where the samples lie: the duration is kept, though measuring now fails.
+        {"the same samples again", [&] { std::fill(samples.begin(), samples.end(), std::byte{0}); }, {L"Ogg"}},
+        // Other samples (one byte fewer) are measured again.
+        {"fewer samples", [&] { permutation.samples.size--; }, {}},
+        {"the samples measured before", [&] { permutation.samples.size++; }, {L"Ogg"}},
+        // A map load forgets every duration: the same permutation of the map loaded again, with the same
+        // samples, is measured again.
+        {"the next map load",
+         [&] {
+             load("hostile_samples");
+             ASSERT_EQ(&first_permutation(ogg), &permutation);
+             permutation.samples_pointer = held;
+         },
+         {}},
+    };
+    for(const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        new_log();
+        EXPECT_EQ(play(ogg), step.shown);
+        const std::string log = new_log();
+        if(step.shown.empty()) {
+            EXPECT_EQ(occurrences(log, invalid), 1U) << log;
+        }
+        else {
+            ASSERT_EQ(subtitles_added.size(), 1U);
+            EXPECT_EQ(subtitles_added[0].duration, std::chrono::milliseconds(1001));
+        }
+    }
+    EXPECT_EQ(duration_of(&permutation), "Could not get sound duration: Invalid ogg vorbis input");
+    load("hostile_samples");
+}
+
 TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
     load("hostile_samples");
     const std::uintptr_t tag_data_end = 0x40440000 + Engine::get_map_header().tag_data_size;

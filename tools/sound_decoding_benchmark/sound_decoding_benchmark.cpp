@@ -4,9 +4,10 @@
 //    own decode loop (ov_read into a buffer reserved for the length that vorbisfile measures, as a
 //    player that keeps the whole sound does; the decoder reserves its output from the last page's
 //    length too);
-//  - the length of the same file, by SoundReader::ogg_vorbis_samples_duration and, for comparison, by
-//    vorbisfile alone (ov_open_callbacks and ov_pcm_total, which read the granule positions of a few
-//    pages);
+//  - the length of the same file, by SoundReader::ogg_vorbis_samples_duration (which reads every page,
+//    its checksum worked out without carries where the processor can and by tables as well) and, for
+//    comparison, by vorbisfile alone (ov_open_callbacks and ov_pcm_total, which read the granule positions
+//    of a few pages);
 //  - Xbox ADPCM, mono and stereo, encoded here from the same kind of tone mix, in output and input bytes
 //    a second: 9 and 36 KiB of blocks (the size of a game's short and longer sound permutations) and
 //    2 MiB, each decoded into a new record and into one record decoded into again and again; beside
@@ -35,6 +36,7 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "engine/sound_decoding/ogg_page_checksum.hpp"
 #include "median_report.hpp"
 #include "xbox_adpcm_reference.hpp"
 
@@ -194,6 +196,14 @@ void BM_OggVorbis_Duration(benchmark::State &state) {
     state.counters["seconds"] = static_cast<double>(seconds);
 }
 
+/// The same with the pages' checksums worked out by tables, as on a processor without carry-less
+/// multiplication.
+void BM_OggVorbis_DurationByTables(benchmark::State &state) {
+    Gantrel::OggChecksum::select_carryless(false);
+    BM_OggVorbis_Duration(state);
+    Gantrel::OggChecksum::select_carryless(true);
+}
+
 void BM_OggVorbis_VorbisfileDuration(benchmark::State &state) {
     const auto &file = test_sound();
     double seconds = 0;
@@ -286,6 +296,7 @@ int main(int argc, char **argv) {
     add("BM_OggVorbis_SoundReader", BM_OggVorbis_SoundReader)->Unit(benchmark::kMillisecond);
     add("BM_OggVorbis_VorbisfileLoop", BM_OggVorbis_VorbisfileLoop)->Unit(benchmark::kMillisecond);
     add("BM_OggVorbis_Duration", BM_OggVorbis_Duration)->Unit(benchmark::kMicrosecond);
+    add("BM_OggVorbis_DurationByTables", BM_OggVorbis_DurationByTables)->Unit(benchmark::kMicrosecond);
     add("BM_OggVorbis_VorbisfileDuration", BM_OggVorbis_VorbisfileDuration)->Unit(benchmark::kMicrosecond);
     using Benchmark = void (*)(benchmark::State &);
     for(const auto &[name, function] : {std::pair<const char *, Benchmark>{"BM_XboxAdpcm", BM_XboxAdpcm},
@@ -306,7 +317,10 @@ int main(int argc, char **argv) {
             std::printf("  %-58s %9.2f\n", "speed against vorbisfile", theirs->median / ours->median);
         }
         std::printf("Ogg Vorbis, the length of the same file against vorbisfile's:\n");
-        report.print_ratio("ogg_vorbis_samples_duration", "BM_OggVorbis_Duration", "BM_OggVorbis_VorbisfileDuration");
+        report.print_ratio("ogg_vorbis_samples_duration", "BM_OggVorbis_Duration", "BM_OggVorbis_VorbisfileDuration",
+                           "(goal: at most 1.5x)");
+        report.print_ratio("the same, checksums by tables", "BM_OggVorbis_DurationByTables",
+                           "BM_OggVorbis_VorbisfileDuration");
         std::printf("Xbox ADPCM, output and input bytes a second, into a new record and into a reused one:\n");
         for(const char *decoder : {"BM_XboxAdpcm", "BM_XboxAdpcmReused"}) {
             for(const char *size : {"channels:1/KiB:9", "channels:2/KiB:9", "channels:1/KiB:36", "channels:2/KiB:36",

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -12,7 +13,9 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
+#include "engine/sound_decoding/ogg_page_checksum.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
+#include "engine/sound_decoding/vorbis_frame_count.hpp"
 
 namespace Gantrel {
 
@@ -40,7 +43,7 @@ public:
 
 constexpr const char *too_large = "Ogg file decodes to more samples than memory can hold";
 
-/// A hole, a damaged page or a cut in the data, or a stream that gives no samples.
+/// A hole, a damaged page or a cut in the data.
 [[noreturn]] void fail_damaged() {
     fail("Ogg file has missing or corrupt data");
 }
@@ -49,44 +52,66 @@ constexpr const char *too_large = "Ogg file decodes to more samples than memory 
     fail("Chained Ogg streams differ in sample rate or channel count");
 }
 
-/// The sync state with the reading position in the caller's data.
+/// The pages of the caller's data, found where they lie, as libogg's sync state finds them in the bytes
+/// handed to it (ogg_sync_pageseek) but without copying them: the data is taken in a chunk at a time,
+/// and a page is given once the bytes taken in hold it whole with its right checksum.
 class OggInput {
 public:
-    OggInput(const std::byte *data, std::size_t size) : data_(data), size_(size) { ogg_sync_init(&sync_); }
-    ~OggInput() { ogg_sync_clear(&sync_); }
-    OggInput(const OggInput &) = delete;
-    OggInput &operator=(const OggInput &) = delete;
+    OggInput(const std::byte *data, std::size_t size)
+        : data_(reinterpret_cast<const unsigned char *>(data)), size_(size) {}
 
-    /// Hands up to one chunk more of the data to the sync state; returns how many bytes it took.
+    /// Takes in up to one chunk more of the data; returns how many bytes it took.
     std::size_t take_chunk() {
         std::size_t count = std::min(chunk_size, size_ - position_);
-        if(count != 0) {
-            char *buffer = ogg_sync_buffer(&sync_, static_cast<long>(count));
-            if(buffer == nullptr) {
-                throw std::bad_alloc();
-            }
-            std::memcpy(buffer, data_ + position_, count);
-            ogg_sync_wrote(&sync_, static_cast<long>(count));
-            position_ += count;
-        }
+        position_ += count;
         return count;
     }
 
     /// The byte count of the next whole page, 0 when the bytes taken in hold no whole page yet, minus the
     /// count of bytes skipped when they begin no page (asking again goes on after them).
     long page_out(ogg_page &page) {
-        long result = ogg_sync_pageseek(&sync_, &page);
-        used_ += static_cast<std::size_t>(result < 0 ? -result : result);
-        return result;
+        constexpr std::size_t header_size = 27;
+        const unsigned char *at = data_ + used_;
+        const std::size_t bytes = position_ - used_;
+        if(bytes < header_size) {
+            return 0;
+        }
+        if(std::memcmp(at, "OggS", 4) == 0) {
+            const std::size_t header = header_size + at[26];
+            if(bytes < header) {
+                return 0;
+            }
+            std::size_t body = 0;
+            for(std::size_t segment = 0; segment < at[26]; segment++) {
+                body += at[header_size + segment];
+            }
+            if(header + body > bytes) {
+                return 0;
+            }
+            if(OggChecksum::of_page(at, header + body) == OggChecksum::recorded(at)) {
+                // libogg only reads the page's bytes.
+                page.header = const_cast<unsigned char *>(at);
+                page.header_len = static_cast<long>(header);
+                page.body = const_cast<unsigned char *>(at) + header;
+                page.body_len = static_cast<long>(body);
+                used_ += header + body;
+                return static_cast<long>(header + body);
+            }
+        }
+        // No page here: on to the next byte that may begin one.
+        const auto *next = static_cast<const unsigned char *>(std::memchr(at + 1, 'O', bytes - 1));
+        const std::size_t skipped = next != nullptr ? static_cast<std::size_t>(next - at) : bytes;
+        used_ += skipped;
+        return -static_cast<long>(skipped);
     }
 
     /// Whether the data, all taken in, ends inside a page: what is left of it holds the capture pattern
     /// of a page that it does not hold whole. (A cut inside those four bytes leaves what cannot be told
     /// from bytes that belong to no page.)
     bool ends_inside_page() const {
-        static constexpr char capture[] = {'O', 'g', 'g', 'S'};
-        const auto *rest = reinterpret_cast<const char *>(data_) + used_;
-        const auto *end = reinterpret_cast<const char *>(data_) + position_;
+        static constexpr unsigned char capture[] = {'O', 'g', 'g', 'S'};
+        const auto *rest = data_ + used_;
+        const auto *end = data_ + position_;
         return position_ == size_ && std::search(rest, end, std::begin(capture), std::end(capture)) != end;
     }
 
@@ -105,9 +130,9 @@ public:
     }
 
 private:
-    ogg_sync_state sync_;
-    const std::byte *data_;
+    const unsigned char *data_;
     std::size_t size_;
+    /// The bytes taken in.
     std::size_t position_ = 0;
     /// The bytes of the data that the pages taken out and the bytes skipped hold.
     std::size_t used_ = 0;
@@ -165,24 +190,17 @@ public:
         }
     }
 
-    /// The sample frames that decoding the audio packet would give, without decoding it:
-    /// vorbis_synthesis_trackonly reads the packet as vorbis_synthesis does up to its samples (so it
-    /// refuses the same packets), and the synthesis state counts the block's frames from its size and
-    /// the packet's granule position as it counts a decoded block's. It counts them only for a block
-    /// that has samples, after mixing those into each channel, so it is handed a block that has samples
-    /// but no channel to mix them into.
-    std::size_t count(ogg_packet &packet) {
-        if(vorbis_synthesis_trackonly(&block_, &packet) == 0) {
-            float *no_channels[1] = {nullptr};
-            block_.pcm = no_channels;
-            const int channels = std::exchange(info_.channels, 0);
-            vorbis_synthesis_blockin(&dsp_, &block_);
-            info_.channels = channels;
-            block_.pcm = nullptr;
+    /// The size of the packet's block, from its mode: negative for a packet that is no audio packet or
+    /// names no mode of the stream (which vorbis_synthesis refuses alike).
+    long block_size(ogg_packet &packet) { return vorbis_packet_blocksize(&info_, &packet); }
+
+    /// Whether vorbis_synthesis takes the audio packet, asked of the synthesis state itself (set up for
+    /// it when not yet): for the packets that block_size cannot tell about.
+    bool takes(ogg_packet &packet) {
+        if(!synthesis_ready_) {
+            start_synthesis();
         }
-        int frames = vorbis_synthesis_pcmout(&dsp_, nullptr);
-        vorbis_synthesis_read(&dsp_, frames);
-        return static_cast<std::size_t>(frames);
+        return vorbis_synthesis_trackonly(&block_, &packet) == 0;
     }
 
 private:
@@ -236,8 +254,10 @@ void reserve_for(std::vector<std::byte> &pcm, std::uint64_t expected) {
     }
 }
 
-/// Reads the second and third header packets of the stream (comments and codebooks).
-void read_secondary_headers(OggInput &input, VorbisStream &stream) {
+/// Reads the second and third header packets of the stream (comments and codebooks), showing each to
+/// the output once libvorbis has taken it.
+template <class Output>
+void read_secondary_headers(OggInput &input, VorbisStream &stream, Output &output) {
     int headers = 0;
     ogg_page page;
     ogg_packet packet;
@@ -259,6 +279,7 @@ void read_secondary_headers(OggInput &input, VorbisStream &stream) {
                 if(result < 0 || stream.header_in(packet) < 0) {
                     fail_unreadable("Secondary header is invalid");
                 }
+                output.header(packet);
                 headers++;
             }
         }
@@ -287,6 +308,10 @@ public:
         reserve_for(pcm_, expected_pcm_size(data, size, channels));
     }
 
+    void header(const ogg_packet &) {}
+
+    void start(VorbisStream &stream) { stream.start_synthesis(); }
+
     /// Decodes the packet; returns the frames it gave.
     std::size_t take(VorbisStream &stream, ogg_packet &packet) {
         const std::size_t before = pcm_.size();
@@ -299,20 +324,53 @@ private:
     std::size_t frame_size_ = 3;
 };
 
-/// The frames that packets decode to, counted.
+/// The frames that packets decode to, counted from their block sizes without setting up the synthesis:
+/// the codebooks that the synthesis would refuse are refused alike.
 class CountedFrames {
 public:
     void first_stream(const std::byte *, std::size_t, unsigned) {}
 
-    /// Returns the frames that decoding the packet would give.
-    std::size_t take(VorbisStream &stream, ogg_packet &packet) { return stream.count(packet); }
+    void header(const ogg_packet &packet) {
+        if(packet.bytes > 0 && packet.packet[0] == setup_header_type) {
+            books_decodable_ = Vorbis::codebooks_decodable(packet.packet, packet.bytes);
+        }
+    }
+
+    void start(VorbisStream &stream) {
+        if(!books_decodable_) {
+            fail_unreadable("Invalid or corrupt Ogg header");
+        }
+        frames_.emplace(vorbis_info_blocksize(const_cast<vorbis_info *>(&stream.info()), 0),
+                        vorbis_info_blocksize(const_cast<vorbis_info *>(&stream.info()), 1));
+    }
+
+    /// Returns the frames that decoding the packet would give. A long block's packet also holds the sizes
+    /// of its neighbours, which a one-byte packet may lack: whether it does, only the synthesis state
+    /// knows (it depends on the count of modes).
+    std::size_t take(VorbisStream &stream, ogg_packet &packet) {
+        const long size = stream.block_size(packet);
+        if(size < 0) {
+            return 0;
+        }
+        const bool long_block = size == frames_->long_size() && size != frames_->short_size();
+        if(packet.bytes == 1 && size == frames_->long_size() && !stream.takes(packet)) {
+            return 0;
+        }
+        return frames_->block(long_block, packet.granulepos, packet.packetno, packet.e_o_s != 0);
+    }
+
+private:
+    static constexpr unsigned char setup_header_type = 5;
+    bool books_decodable_ = true;
+    std::optional<Vorbis::FrameCount> frames_;
 };
 
 /// Decodes the audio packets of the stream up to its last page, the start of another stream or the end
 /// of the data, adding the frames they give to `total_frames`. A stream that a damaged or shortened
 /// file leaves without its last page ends where the next one begins: Ogg starts a stream only after the
-/// streams before it have ended. Data that ends inside a page, and a stream that gives no samples, are
-/// damaged.
+/// streams before it have ended. A stream that reaches its last page holds what it gave, however
+/// little, even no samples at all (as an encoder writes for empty input); data that ends inside a page,
+/// and a stream that was not seen to end and gave no samples, are damaged.
 template <class Output>
 StreamEnd decode_stream(OggInput &input, VorbisStream &stream, Output &output, ogg_page &page,
                         std::uint64_t &total_frames) {
@@ -328,7 +386,7 @@ StreamEnd decode_stream(OggInput &input, VorbisStream &stream, Output &output, o
         }
     };
     auto ended = [&](StreamEnd end) {
-        if(frames == 0) {
+        if(frames == 0 && end != StreamEnd::end_page) {
             fail_damaged();
         }
         total_frames += frames;
@@ -415,8 +473,8 @@ StreamsRead read_streams(const std::byte *data, unsigned size, Output &output) {
             fail_chain();
         }
 
-        read_secondary_headers(input, stream);
-        stream.start_synthesis();
+        read_secondary_headers(input, stream, output);
+        output.start(stream);
         page_ready = decode_stream(input, stream, output, page, read.frames) == StreamEnd::next_stream;
     }
 }

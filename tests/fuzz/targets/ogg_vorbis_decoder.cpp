@@ -2,7 +2,7 @@
 // frames of 24-bit samples in the format of its first stream; the measurement counts what decodes and
 // refuses what does not (but for the lack of memory, which counting does not need); and data of one
 // logical stream only, which vorbisfile reads from start to end without a hole, decodes to vorbisfile's
-// samples.
+// samples where its headers end their page (vorbisfile decodes no audio that shares their last page).
 //
 // The input: one byte of options, then the data. With option bit 0 every page that the data holds whole
 // gets its right checksum first, so that the fuzzer reaches the decoding of the pages' packets; with bit
@@ -87,6 +87,26 @@ bool one_stream_only(const std::vector<std::byte> &data) {
         at += length;
     }
     return ended;
+}
+
+/// Whether the page that ends the stream's third packet (the last header) ends with it. Audio that shares
+/// that page is decoded by the decoder, but not by vorbisfile, which begins to decode at the page after
+/// it (and so also drops a packet that begins there and ends on the next page). Whole pages only.
+bool headers_end_their_page(const std::vector<std::byte> &data) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
+    unsigned packets = 0;
+    for(std::size_t at = 0; at + 27 <= data.size();) {
+        const std::size_t segments = bytes[at + 26];
+        std::size_t length = 27 + segments;
+        for(std::size_t segment = 0; segment < segments; segment++) {
+            length += bytes[at + 27 + segment];
+            if(bytes[at + 27 + segment] < 255 && ++packets == 3) {
+                return segment + 1 == segments;
+            }
+        }
+        at += length;
+    }
+    return false;
 }
 
 /// What vorbisfile decodes of the data as 24-bit samples, when it reads one stream from start to end
@@ -188,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *input, std::size_t siz
     }
 
     unsigned channels = 0;
-    if(sound && (input[0] & 3) == 3 && one_stream_only(data)) {
+    if(sound && (input[0] & 3) == 3 && one_stream_only(data) && headers_end_their_page(data)) {
         if(auto expected = vorbisfile_samples(data, channels)) {
             FUZZ_CHECK(channels == sound->channel_count && *expected == sound->pcm,
                        "%zu bytes of samples, vorbisfile decodes %zu", sound->pcm.size(), expected->size());

@@ -16,6 +16,9 @@ Files (NAME.ogg, and NAME.raw for the decodable ones):
     stray_long      noisy, the same stray bytes, then a stream of 20000 frames (more than a read of 4096
                     bytes holds)
     ten_frames      10 frames at 44100 Hz, mono
+    empty           no frames at all (from an empty WAV), mono, 44100 Hz: the headers, then a last page
+                    whose only packet gives no samples
+    empty_chained   empty followed by ten_frames
     no_end_page     noisy without its last page (so its stream never ends: 60096 frames), then a stream
                     of 60000 frames
     stray_before_short
@@ -110,6 +113,8 @@ def main():
 
     noisy = encode(folder, "noisy", 44100, 1, 88200, [[(523, 0.4)]], 18, quality=0, noise=0.05)
     ten = encode(folder, "ten_frames", 44100, 1, 10, [[(880, 0.3)]], 15)
+    empty = encode(folder, "empty", 44100, 1, 0, [[(440, 0.3)]], 19)
+    concatenate(folder / "empty_chained.ogg", empty, ten)
     longer = encode(folder, "longer_link", 44100, 1, 20000, [[(660, 0.3)]], 16)
     after = encode(folder, "after_unended", 44100, 1, 60000, [[(392, 0.4)]], 17)
     stray = b"\0\0 stray bytes that hold no page \xFF\xFE" * 3

@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/sound_decoding/decoded_pcm_size.hpp"
+#include "engine/sound_decoding/ogg_page_checksum.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/sse2_paths.hpp"
 #include "runtime_error_of.hpp"
@@ -618,6 +620,9 @@ constexpr SoundFile decodable_files[] = {
     // two.
     {"stray_before_short", 10, 44100, 1},
     {"stray_chain_buffered", 88200 + 10, 44100, 1},
+    // A stream that ends on its last page holds what it gave, even no samples at all.
+    {"empty", 0, 44100, 1},
+    {"empty_chained", 10, 44100, 1},
 };
 
 /// Runs a check on every decodable file and its decode; a file that fails to decode fails its case.
@@ -818,6 +823,34 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
     unfinished.bytes.insert(unfinished.bytes.end(), 255, std::byte{0x01});
     unfinished.fix_crc();
 
+    // The first codebook with its first code one bit longer or shorter: libvorbis takes the header, but
+    // the codes no longer fill their tree, which the synthesis refuses. (The setup header: its type and
+    // "vorbis", the count of codebooks, then the first one's sync pattern, dimensions and entries; its
+    // lengths follow the bits that tell whether they are ordered and sparse.)
+    const auto codebook_hole = [&] {
+        std::vector<OggPage> copy = pages;
+        OggPage &setup = copy[1];
+        const std::size_t body = setup.header_size();
+        // The comment header comes first on the page: its packet's bytes are the first lacing values up to
+        // one below 255.
+        std::size_t comment = 0, segment = 0;
+        do {
+            comment += static_cast<std::size_t>(setup.bytes[27 + segment]);
+        } while(setup.bytes[27 + segment++] == std::byte{255});
+        const std::size_t books = body + comment;
+        EXPECT_EQ(setup.bytes[books], std::byte{5});
+        EXPECT_EQ(setup.bytes[books + 8], std::byte{'B'});
+        const auto bit = [&](std::size_t at) {
+            return (static_cast<unsigned>(setup.bytes[books + at / 8]) >> (at % 8)) & 1;
+        };
+        constexpr std::size_t flags = 128;
+        EXPECT_EQ(bit(flags), 0u) << "the first codebook's lengths are not ordered";
+        const std::size_t first_length = bit(flags + 1) != 0 ? flags + 3 : flags + 2;
+        setup.bytes[books + first_length / 8] ^= static_cast<std::byte>(1u << (first_length % 8));
+        setup.fix_crc();
+        return joined(copy);
+    };
+
     // The measuring functions refuse what decoding refuses: with a text of their own where the data
     // holds no stream to read, else with the decoder's.
     constexpr const char *unreadable = "Invalid ogg vorbis input";
@@ -838,6 +871,7 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
         {"a bad comment header", changed(1, [](OggPage &p) { p.body(0) = std::byte{0x07}; }),
          "Secondary header is invalid", unreadable},
         {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read", unreadable},
+        {"a codebook whose codes do not fill their tree", codebook_hole(), "Invalid or corrupt Ogg header", unreadable},
         {"a damaged audio page",
          changed(
              2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
@@ -908,6 +942,91 @@ TEST(OggVorbisDecoding, DataCutShortOrWithoutSamplesIsDamagedAndMeasuredSo) {
     const DecodedSound sound = decode_ogg(trailing);
     EXPECT_EQ(sound.pcm, decode_ogg(whole).pcm);
     EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(trailing.data(), static_cast<unsigned>(trailing.size())), 88200u);
+}
+
+TEST(OggVorbisMeasuring, CountsWhatDecodingGivesWhereGranulePositionsCutTheSamples) {
+    // The synthesis cuts samples by the granule positions: measuring, which does not run it, must cut them
+    // alike. noisy.ogg's audio pages end at 30400, 60096 and 88200 frames; ten_frames.ogg's only one at 10.
+    const std::vector<OggPage> noisy = pages_of(sound_file("noisy.ogg"));
+    const std::vector<OggPage> ten = pages_of(sound_file("ten_frames.ogg"));
+    ASSERT_EQ(noisy.size(), 5u);
+    ASSERT_EQ(ten.size(), 3u);
+    const auto with = [](std::vector<OggPage> pages, std::size_t page, std::int64_t granule) {
+        pages[page] = with_granule(pages[page], static_cast<std::uint64_t>(granule));
+        return joined(pages);
+    };
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char *what;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"as encoded", joined(noisy)},
+        // The first audio page's position says where the stream began: an earlier one cuts its first
+        // samples.
+        {"the first audio page ending earlier", with(noisy, 2, 30000)},
+        {"the first audio page ending later", with(noisy, 2, 31000)},
+        {"the first audio page at frame 0", with(noisy, 2, 0)},
+        {"the first audio page before frame 0", with(noisy, 2, -5)},
+        {"the first audio page without a position", with(noisy, 2, -1)},
+        {"the first audio page ending at the largest position", with(noisy, 2, most)},
+        {"the first audio page ending at the least position", with(noisy, 2, least)},
+        // The last page's position cuts what its last packet gives beyond it, but no more than that packet
+        // gave.
+        {"the last page ending earlier", with(noisy, 4, 88000)},
+        {"the last page ending at frame 0", with(noisy, 4, 0)},
+        {"the last page ending later", with(noisy, 4, 90000)},
+        {"the last page without a position", with(noisy, 4, -1)},
+        {"the last page ending at the least position", with(noisy, 4, least)},
+        {"a middle page without a position", with(noisy, 3, -1)},
+        {"a middle page at the largest position", with(noisy, 3, most)},
+        // A stream of one audio page: its position cuts the end, not the beginning.
+        {"the only audio page ending earlier", with(ten, 2, 3)},
+        {"the only audio page ending at frame 0", with(ten, 2, 0)},
+        {"the only audio page ending later", with(ten, 2, 5000)},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto size = static_cast<unsigned>(c.data.size());
+        std::uint32_t decoded = 0;
+        try {
+            decoded = static_cast<std::uint32_t>(decode_ogg(c.data).pcm.size() / 3);
+        }
+        catch(const std::runtime_error &error) {
+            ADD_FAILURE() << error.what();
+        }
+        EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(c.data.data(), size), decoded);
+        EXPECT_EQ(SoundReader::ogg_vorbis_samples_duration(c.data.data(), size), decoded / 44100.0L);
+    }
+}
+
+TEST(OggPageChecksum, BothPathsGiveLiboggsChecksumForPagesOfEverySize) {
+    std::mt19937 random(0x4F676753);
+    std::vector<unsigned char> page;
+    std::vector<std::size_t> sizes;
+    for(std::size_t size = 27; size < 27 + 300; size++) {
+        sizes.push_back(size); // every tail after the blocks of 16 and of 64 bytes
+    }
+    for(std::size_t size : {4096u, 4097u + 63u, 27u + 255u + 255u * 255u}) {
+        sizes.push_back(size);
+    }
+    for(const std::size_t size : sizes) {
+        page.resize(size);
+        for(auto &byte : page) {
+            byte = static_cast<unsigned char>(random());
+        }
+        std::vector<unsigned char> reference = page;
+        ogg_page header_and_body{reference.data(), 27, reference.data() + 27, static_cast<long>(size - 27)};
+        ogg_page_checksum_set(&header_and_body);
+        const std::uint32_t expected = Gantrel::OggChecksum::recorded(reference.data());
+        for(const bool carryless : {true, false}) {
+            Gantrel::OggChecksum::select_carryless(carryless);
+            EXPECT_EQ(Gantrel::OggChecksum::of_page(page.data(), size), expected)
+                << size << " bytes, " << (carryless ? "without carries" : "by tables");
+        }
+    }
+    Gantrel::OggChecksum::select_carryless(true);
 }
 
 TEST(OggVorbisMeasuring, RefusesDataWithoutAStreamAndChainsOfOtherFormats) {

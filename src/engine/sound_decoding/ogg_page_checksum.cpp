@@ -1,0 +1,158 @@
+#include "engine/sound_decoding/ogg_page_checksum.hpp"
+
+#include <array>
+#include <atomic>
+#include <cstring>
+
+#include <emmintrin.h>
+#include <tmmintrin.h>
+#include <wmmintrin.h>
+
+#include "core/processor_features.hpp"
+
+namespace Gantrel::OggChecksum {
+
+namespace {
+
+constexpr std::uint32_t polynomial = 0x04C11DB7;
+constexpr std::size_t checksum_field = 22;
+
+using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr Tables make_tables() {
+    Tables tables{};
+    for(std::uint32_t byte = 0; byte < 256; byte++) {
+        std::uint32_t crc = byte << 24;
+        for(int bit = 0; bit < 8; bit++) {
+            crc = (crc & 0x80000000U) != 0 ? (crc << 1) ^ polynomial : crc << 1;
+        }
+        tables[0][byte] = crc;
+    }
+    for(std::size_t table = 1; table < tables.size(); table++) {
+        for(std::size_t byte = 0; byte < 256; byte++) {
+            const std::uint32_t previous = tables[table - 1][byte];
+            tables[table][byte] = tables[0][previous >> 24] ^ (previous << 8);
+        }
+    }
+    return tables;
+}
+
+constexpr Tables tables = make_tables();
+
+/// The checksum of `crc`'s data followed by `size` bytes more.
+std::uint32_t by_tables(std::uint32_t crc, const unsigned char *data, std::size_t size) noexcept {
+    for(; size >= 8; data += 8, size -= 8) {
+        crc ^= std::uint32_t{data[0]} << 24 | std::uint32_t{data[1]} << 16 | std::uint32_t{data[2]} << 8 | data[3];
+        crc = tables[7][crc >> 24] ^ tables[6][(crc >> 16) & 0xFF] ^ tables[5][(crc >> 8) & 0xFF] ^
+              tables[4][crc & 0xFF] ^ tables[3][data[4]] ^ tables[2][data[5]] ^ tables[1][data[6]] ^ tables[0][data[7]];
+    }
+    for(; size != 0; data++, size--) {
+        crc = (crc << 8) ^ tables[0][(crc >> 24) ^ *data];
+    }
+    return crc;
+}
+
+/// x^power modulo the polynomial (its 32 low coefficients; bit i is the coefficient of x^i).
+constexpr std::uint64_t power_modulo(unsigned power) {
+    std::uint32_t remainder = 1;
+    for(unsigned i = 0; i < power; i++) {
+        remainder = (remainder & 0x80000000U) != 0 ? (remainder << 1) ^ polynomial : remainder << 1;
+    }
+    return remainder;
+}
+
+// A 128-bit remainder R = H·x^64 + L moved on by n bits is H·(x^(n+64) mod P) + L·(x^n mod P), less
+// than 96 bits: four remainders (all that the eight vector registers of i686 hold beside what folding
+// needs) run side by side, 512 bits apart, and are joined at the end 128 apart.
+constexpr std::size_t lanes = 4;
+constexpr std::size_t stride = lanes * 16;
+constexpr std::uint64_t fold_stride_high = power_modulo(stride * 8 + 64), fold_stride_low = power_modulo(stride * 8);
+constexpr std::uint64_t fold_128_high = power_modulo(128 + 64), fold_128_low = power_modulo(128);
+
+// Inlined into their one caller, so that no vector passes through a call of the i686 convention.
+#define VORNELT_CARRYLESS __attribute__((target("pclmul,ssse3")))
+#define VORNELT_CARRYLESS_INLINE __attribute__((target("pclmul,ssse3"), always_inline)) inline
+
+VORNELT_CARRYLESS_INLINE __m128i fold(__m128i remainder, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(remainder, constants, 0x11),
+                         _mm_clmulepi64_si128(remainder, constants, 0x00));
+}
+
+/// The byte order that turns 16 bytes into one number whose most significant byte is the first, and back.
+VORNELT_CARRYLESS_INLINE __m128i load_order() {
+    return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+/// 16 bytes as one number, the first the most significant.
+VORNELT_CARRYLESS_INLINE __m128i load(const unsigned char *at) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), load_order());
+}
+
+/// The checksum of `crc`'s data followed by `size` bytes more, at least `stride`.
+VORNELT_CARRYLESS std::uint32_t carryless(std::uint32_t crc, const unsigned char *data, std::size_t size) noexcept {
+    // The checksum so far counts as the first four bytes' most significant bits.
+    __m128i r[lanes];
+    for(std::size_t i = 0; i < lanes; i++) {
+        r[i] = load(data + 16 * i);
+    }
+    r[0] = _mm_xor_si128(r[0], _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+    data += stride;
+    size -= stride;
+    const __m128i by_stride =
+        _mm_set_epi64x(static_cast<long long>(fold_stride_high), static_cast<long long>(fold_stride_low));
+    for(; size >= stride; data += stride, size -= stride) {
+        for(std::size_t i = 0; i < lanes; i++) {
+            r[i] = _mm_xor_si128(fold(r[i], by_stride), load(data + 16 * i));
+        }
+    }
+    const __m128i by_128 = _mm_set_epi64x(static_cast<long long>(fold_128_high), static_cast<long long>(fold_128_low));
+    __m128i joined = r[0];
+    for(std::size_t i = 1; i < lanes; i++) {
+        joined = _mm_xor_si128(fold(joined, by_128), r[i]);
+    }
+    for(; size >= 16; data += 16, size -= 16) {
+        joined = _mm_xor_si128(fold(joined, by_128), load(data));
+    }
+    // The remainder's checksum is the data's so far, and the rest follows it.
+    unsigned char bytes[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(bytes), _mm_shuffle_epi8(joined, load_order()));
+    return by_tables(by_tables(0, bytes, sizeof bytes), data, size);
+}
+
+/// Set to take the tables where the processor could do better (read at each use, after the processor's
+/// features are known).
+std::atomic<bool> tables_selected{false};
+
+#undef VORNELT_CARRYLESS
+#undef VORNELT_CARRYLESS_INLINE
+
+} // namespace
+
+std::uint32_t of_page(const unsigned char *page, std::size_t size) noexcept {
+    static constexpr unsigned char zeros[4] = {};
+    std::uint32_t crc = by_tables(0, page, checksum_field);
+    crc = by_tables(crc, zeros, sizeof zeros);
+    const unsigned char *rest = page + checksum_field + sizeof zeros;
+    const std::size_t rest_size = size - checksum_field - sizeof zeros;
+    if(rest_size >= stride && Vornelt::Processor::has_carryless_multiply &&
+       !tables_selected.load(std::memory_order_relaxed)) {
+        return carryless(crc, rest, rest_size);
+    }
+    return by_tables(crc, rest, rest_size);
+}
+
+std::uint32_t recorded(const unsigned char *page) noexcept {
+    std::uint32_t crc = 0;
+    std::memcpy(&crc, page + checksum_field, sizeof crc); // little-endian, as is the machine
+    return crc;
+}
+
+bool carryless_available() noexcept {
+    return Vornelt::Processor::has_carryless_multiply;
+}
+
+void select_carryless(bool carryless) noexcept {
+    tables_selected.store(!carryless, std::memory_order_relaxed);
+}
+
+} // namespace Gantrel::OggChecksum
