@@ -13,6 +13,7 @@
 #include <vornelt/memory/hook.hpp>
 
 #include "core/side.hpp"
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"
@@ -128,6 +129,9 @@ int dispatch_map_file_load_event_before(const char *map_path, const char *map_na
                                                    bounded_text(map_path, map_path_length_limit)});
         EventHandler<MapFileLoadEvent>::dispatch(event);
     });
+    // The game reads the map over the tag data of the last one (the dedicated server has no map load
+    // event): what was read out of that belongs to it.
+    Vornelt::Engine::begin_tag_data_generation();
     return 0;
 }
 

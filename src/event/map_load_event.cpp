@@ -14,6 +14,7 @@
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/memory/signature.hpp>
 
+#include "engine/tag_data/tag_data_spaces.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"
@@ -103,6 +104,9 @@ void dispatch_map_load_event_before(const char *map_name) noexcept {
         last_map_name = map_name != nullptr ? bounded_text(map_name, map_name_length_limit) : std::string();
         dispatch_map_load_event(EVENT_TIME_BEFORE);
     });
+    // After the listeners of "before", which still see the map that is loaded: what they read of it
+    // belongs to it too.
+    Vornelt::Engine::begin_tag_data_generation();
 }
 
 void dispatch_map_load_event_after() noexcept {

@@ -450,6 +450,66 @@ TEST_F(LuaGameState, ALuaPluginCreatesSeatsDamagesAndDeletesABipedAndAVehicle) {
     EXPECT_TRUE(new_transcript_lines().empty());
 }
 
+TEST_F(LuaGameState, ProxiesOfADeletedObjectOrAGonePlayerReachNothing) {
+    // The outcome of a chunk: its results, or false and the error without its position.
+    const auto outcome = [](const std::string &chunk) {
+        return lua("local ok, r = pcall(function() " + chunk + " end) "
+                   "if ok then return r end return ok, (r:gsub('^%[string \"[^\"]*\"%]:%d+: ', ''))");
+    };
+    const std::string pistol = std::to_string(weapon_tag);
+    // Kept: the proxy that createObject gives, those of getObject by handle and by index, and a member's.
+    EXPECT_EQ(lua("kept = Engine.gameState.createObject(" + pistol + ", nil, 1, 2, 3) return kept.position.x"), "1.0");
+    const std::uint32_t handle = handle_of(record_of<BaseObject>("kept"));
+    ASSERT_NE(handle, Standin::no_handle);
+    EXPECT_EQ(lua("by_handle = Engine.gameState.getObject(" + std::to_string(handle) + ") by_index = "
+                  "Engine.gameState.getObject(" + std::to_string(handle & 0xFFFF) + ") position = kept.position "
+                  "return by_handle.position.x + by_index.position.x + position.x"),
+              "3.0");
+    EXPECT_EQ(lua("Engine.gameState.deleteObject(kept) successor = Engine.gameState.createObject(" + pistol +
+                  ", nil, 5, 0, 0)"),
+              "");
+    const std::uint32_t successor = handle_of(record_of<BaseObject>("successor"));
+    ASSERT_EQ(successor & 0xFFFF, handle & 0xFFFF) << "the new pistol lies in the deleted one's slot";
+    ASSERT_NE(successor, handle);
+    for(const char *proxy : {"kept", "by_handle", "by_index"}) {
+        SCOPED_TRACE(proxy);
+        const std::string p = proxy;
+        EXPECT_EQ(outcome("return " + p + ".position.x"), "false|Invalid object.");
+        EXPECT_EQ(outcome(p + ".position.x = 99"), "false|Invalid object.");
+        EXPECT_EQ(outcome(p + ".vitals.health = 0.5"), "false|Invalid object.");
+        EXPECT_EQ(outcome("return " + p + ".tagHandle"), "false|Invalid object.");
+        EXPECT_EQ(pcall("gameState.deleteObject, " + p), "false|Invalid object.");
+    }
+    EXPECT_EQ(outcome("position.x = 99"), "false|Invalid object.") << "a member's proxy lives as its object";
+    EXPECT_EQ(outcome("return position.x"), "false|Invalid object.");
+    EXPECT_EQ(lua("return successor.position.x, Engine.gameState.getObject(" + std::to_string(successor) +
+                  ").position.x"),
+              "5.0|5.0")
+        << "the new pistol is untouched, and its own proxies reach it";
+    EXPECT_EQ(lua("Engine.gameState.deleteObject(successor)"), "");
+
+    // A player's proxies, once the slot holds another player's id.
+    const std::uint32_t player = Standin::game_spawn_remote_player("Kept");
+    ASSERT_NE(player, Standin::no_handle);
+    const std::uint32_t index = player & 0xFFFF;
+    EXPECT_EQ(lua("player = Engine.gameState.getPlayer(" + std::to_string(player) + ") player_by_index = "
+                  "Engine.gameState.getPlayer(" + std::to_string(index) + ") player_position = player.position "
+                  "return player.name, player_by_index.name"),
+              "Kept|Kept");
+    Player &slot = get_player_table().first_element[index];
+    slot.player_id = static_cast<std::uint16_t>((player >> 16) + 1);
+    for(const char *chunk : {"return player.name", "player.team = 1", "return player_by_index.name",
+                             "return player_position.x", "player_position.x = 1"}) {
+        SCOPED_TRACE(chunk);
+        EXPECT_EQ(outcome(chunk), "false|Invalid player.");
+    }
+    EXPECT_EQ(lua("return Engine.gameState.getPlayer(" + std::to_string(index) + ").name"), "Kept")
+        << "the slot's new player has proxies of its own";
+    slot.player_id = static_cast<std::uint16_t>(player >> 16);
+    EXPECT_EQ(lua("return player.name"), "Kept") << "the handle's player is there again";
+    slot.player_id = 0xFFFF; // a free slot
+}
+
 TEST_F(LuaGameState, AnObjectComesAsTheProxyOfItsOwnKind) {
     struct Case {
         const char *path;

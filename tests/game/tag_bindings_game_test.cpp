@@ -90,6 +90,47 @@ TEST_F(TagBindingsGame, ProxiesWhoseAddressAScriptReplacedTouchNothing) {
     });
 }
 
+TEST_F(TagBindingsGame, ProxiesKeptPastAMapLoadReachNothing) {
+    // Kept in globals as scripts keep them: a root, a flag set, a block, an element, an engine value that a
+    // member hands out, and an element of another tag.
+    lua.run("kept = {root = weapon, flags = weapon.flags, block = weapon.magazines, element = weapon.magazines[1], "
+            "value = weapon.model, bitmap = bitmap.bitmapData[0]}");
+    const std::byte *weapon_data = map_tag("weapons\\rifle\\rifle", "weap").data;
+    const char *values = "return weapon.zoomLevels .. ' ' .. tostring(weapon.flags.does_not_cast_shadow) .. ' ' .. "
+                         "weapon.magazines[1].roundsTotalInitial .. ' ' .. weapon.model.path .. ' ' .. "
+                         "bitmap.bitmapData[0].width";
+    // The same map again: its tag data lies where it lay, and is another load's all the same.
+    ASSERT_TRUE(Standin::game_start_map("tag_bindings"));
+    ASSERT_EQ(map_tag("weapons\\rifle\\rifle", "weap").data, weapon_data);
+    for(const MapTag &t : map_tags) {
+        put_tag(t);
+    }
+    const std::string loaded = outcome(values);
+    const char *ended = "error: The tag data of this proxy is of a map that is no longer loaded";
+    expect_cases({
+        {"a root read", "return kept.root.zoomLevels", ended},
+        {"a root written", "kept.root.zoomLevels = weapon.zoomLevels + 1", ended},
+        {"a flag read", "return kept.flags.does_not_cast_shadow", ended},
+        {"a flag written", "kept.flags.does_not_cast_shadow = not weapon.flags.does_not_cast_shadow", ended},
+        {"a block's length", "return #kept.block", ended},
+        {"a block's count", "return kept.block.count", ended},
+        {"a block's element", "return kept.block[1]", ended},
+        {"an element read", "return kept.element.roundsTotalInitial", ended},
+        {"an element written", "kept.element.roundsTotalInitial = weapon.magazines[1].roundsTotalInitial + 1",
+         ended},
+        {"an engine value read", "return kept.value.path", ended},
+        {"an engine value written", "kept.value.path = weapon.model.path .. 'x'", ended},
+        {"an element of another tag", "kept.bitmap.width = bitmap.bitmapData[0].width + 1", ended},
+        {"the error has the script's position",
+         "local ok, e = pcall(function() return kept.root.zoomLevels end); "
+         "return e:match('^%[string \"[^\"]*\"%]:%d+: The tag data') ~= nil",
+         "true"},
+        {"a proxy made since works", "return weapon.magazines[1].roundsTotalInitial", "-1"},
+        {"and so do its engine values", "return type(weapon.model.path)", "string"},
+    });
+    EXPECT_EQ(outcome(values), loaded) << "nothing was written through the kept proxies";
+}
+
 TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
     expect_cases({
         {"uint16 keeps the low 16 bits", "local d = bitmap.bitmapData[0]; d.width = 65537; return d.width", "1"},

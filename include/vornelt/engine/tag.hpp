@@ -30,6 +30,12 @@ enum TagClassInt : std::uint32_t {
 #undef VORNELT_TAG_CLASS_ENUMERATOR
 
 /// One entry of the tag array.
+///
+/// An entry, and every pointer into tag data read out of it or out of a tag's structures (`path`, `data`,
+/// a block's elements, a dependency's path, a `tag_path` view), is good until the next map load begins
+/// (the map load event's "before" is the last moment): the game then reads the next map over the same
+/// region, and tag importing frees the tags it brought in. Keep a tag's handle or path, never a pointer,
+/// past a map load, and look the tag up again after it.
 struct Tag {
     TagClassInt primary_class;
     TagClassInt secondary_class;
@@ -97,6 +103,8 @@ VORNELT_API TagDataHeader *get_tag_data_address() noexcept;
 /// tag data address plus this size lie in tag data.
 inline constexpr std::uint32_t tag_data_region_size = 0x1700000;
 
+/// The lookups give the entry of the map that is loaded now, good until the next map load (see `Tag`).
+///
 /// The tag of a handle (its index half; the id half is not compared), or null for none and for an index
 /// not below the tag count. As the tag array's address and count come from the map, an entry that does
 /// not lie whole in the loaded map's tag data (or in the tag array that tag importing gave the game) is

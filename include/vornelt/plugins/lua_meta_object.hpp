@@ -10,7 +10,12 @@
 //     auto *object = lua_from_meta_object<Engine::BaseObject>(state, 2);
 //     if(object == nullptr) { /* not a proxy of an object: raise your own error */ }
 //
-// A meta object owns nothing and is good only while its record lives where it was. The conversion back
+// A meta object owns nothing and is good only while its record lives where it was. Some know how long that
+// is: a tag structure's proxy (and an engine value's that a tag structure hands out) belongs to the map
+// load it was made in, the proxy of an object or a player that the Lua API hands out to its handle, and
+// each keeps that in its metatable; the conversions back give null for one whose record is gone (the
+// map load over, the object deleted), and its accessors raise an error. A tag structure's address, like
+// every pointer into tag data, is good until the next map load. The conversion back
 // accepts a record's own proxies and those of the records that extend it (every object record is a
 // BaseObject, a biped is a UnitObject, ...): the families come with <vornelt/plugins/lua_engine_objects.hpp>,
 // which is the header to include.
@@ -55,19 +60,22 @@ lua_Integer lua_meta_object_type_id() noexcept {
 
 /// Pushes a meta object of `address`: a new table with `_data` and, with a type id, `_type`, and a new
 /// metatable holding `index` as __index, `newindex` as __newindex and, when given, `length` as __len
-/// (each a native function without upvalues). Needs three free stack slots. [-0, +1, m]
+/// (each a native function without upvalues); without a type id (a tag structure's), the metatable also
+/// holds the map load under way as `_life`. Needs three free stack slots. [-0, +1, m]
 VORNELT_API void lua_push_meta_address(lua_State *state, void *address, std::optional<lua_Integer> type_id,
                                        lua_CFunction index, lua_CFunction newindex, lua_CFunction length = nullptr);
 
 /// The address of the meta object at `index` (any index form) when it is a table whose `_type` is an
-/// integer among the `count` ids of `accepted` and whose `_data` is a light userdata; null otherwise.
+/// integer among the `count` ids of `accepted` and whose `_data` is a light userdata, and whose record is
+/// still there (see above); null otherwise.
 /// Both fields are looked up as ordinary fields, so a table's metatable takes part, and an error raised
 /// there propagates. The stack is left as it was. Needs two free stack slots. [-0, +0, e]
 VORNELT_API void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *accepted, std::size_t count);
 
 /// The address of a tag-structure meta object at `index` whose metatable's __index is `read_accessor`
 /// (the structure's own read accessor proves its type, since tag-structure meta objects carry no `_type`);
-/// null for anything else. The stack is left as it was. [-0, +0, e]
+/// null for anything else, and for a proxy made before the last map load began. The stack is left as it
+/// was. [-0, +0, e]
 VORNELT_API void *lua_tag_meta_object_address(lua_State *state, int index, lua_CFunction read_accessor);
 
 /// Pushes a meta object of a record: with `_type` for an engine record, without for a tag structure.

@@ -64,6 +64,8 @@ void replace_registration(Registry &registry, std::shared_ptr<const Registration
 
 std::atomic<TagDataSizeSource> tag_data_size_source = nullptr;
 
+std::atomic<std::uint32_t> generation = 0;
+
 } // namespace
 
 TagDataSpaces TagDataSpaces::with(const std::vector<TagDataView> &more) const {
@@ -80,6 +82,14 @@ TagDataSpaces TagDataSpaces::with(const std::vector<TagDataView> &more) const {
     extended->views.insert(extended->views.end(), more.begin(), more.end());
     const std::vector<TagDataView> *views = &extended->views;
     return TagDataSpaces(first_, std::shared_ptr<const std::vector<TagDataView>>(std::move(extended), views));
+}
+
+std::uint32_t tag_data_generation() noexcept {
+    return generation.load(std::memory_order_relaxed);
+}
+
+void begin_tag_data_generation() noexcept {
+    generation.fetch_add(1, std::memory_order_relaxed);
 }
 
 void set_loaded_tag_data_size_source(TagDataSizeSource source) noexcept {

@@ -129,6 +129,15 @@ TagDataSpaces loaded_tag_data() noexcept;
 /// test).
 bool in_loaded_tag_data(std::uint64_t address, std::uint64_t size) noexcept;
 
+/// The map loads begun so far: whatever was read out of tag data under one count belongs to that load,
+/// and a pointer into it means nothing once the count has moved on (even when the same map loads again).
+/// A relaxed atomic load, for the hot paths of what hands tag data out.
+std::uint32_t tag_data_generation() noexcept;
+
+/// Counts a map load begun: called as the game is about to read the next map over the region (after the
+/// map load event's and the map file load event's "before" listeners, which still see the last map).
+void begin_tag_data_generation() noexcept;
+
 // The registration by tag importing, which may run on the map loading's worker thread while other
 // threads read: what the imported tags lie in and point into is registered once the game's tag array
 // reaches them and again whenever it changes, and each block is withdrawn before its owner frees it.

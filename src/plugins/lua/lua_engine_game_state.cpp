@@ -19,6 +19,7 @@
 
 #include "core/side.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
+#include "plugins/lua/engine/proxy_life.hpp"
 #include "plugins/lua/lua_api.hpp"
 #include "plugins/lua/lua_error.hpp"
 
@@ -49,6 +50,20 @@ BaseObject *object_of(std::uint32_t handle_or_index) noexcept {
         return live_object_at(handle_or_index);
     }
     return Engine::get_object_table().get_object(ResourceHandle{handle_or_index});
+}
+
+/// The handle of the live object that a handle or an index names (see object_of).
+ResourceHandle live_handle_of(std::uint32_t handle_or_index) noexcept {
+    if(handle_or_index >> 16 != 0) {
+        return ResourceHandle{handle_or_index};
+    }
+    const auto id = static_cast<std::uint32_t>(Engine::get_object_table().first_element[handle_or_index].id);
+    return ResourceHandle{id << 16 | handle_or_index};
+}
+
+/// Makes the proxy on the top of the stack live as long as the object of `handle`. [-0, +0, m]
+void live_as_object(lua_State *state, ResourceHandle handle) {
+    lua_set_meta_object_life(state, -1, proxy_life(ProxyLifeKind::object, handle.handle));
 }
 
 /// The handle of the live object whose record lies at `object`, or none.
@@ -113,7 +128,8 @@ void push_object_proxy(lua_State *state, BaseObject &object) {
 int engine_get_object(lua_State *state) {
     get_calling_lua_plugin(state);
     check_argument_count(state, {1, 2}, "Invalid number of arguments in function engine.get_object.");
-    BaseObject *object = object_of(check_handle_bits(state, 1));
+    const std::uint32_t handle_or_index = check_handle_bits(state, 1);
+    BaseObject *object = object_of(handle_or_index);
     if(object == nullptr) {
         lua_pushnil(state);
         return 1;
@@ -131,6 +147,7 @@ int engine_get_object(lua_State *state) {
         }
     }
     push_object_proxy(state, *object);
+    live_as_object(state, live_handle_of(handle_or_index));
     return 1;
 }
 
@@ -152,6 +169,7 @@ int engine_create_object(lua_State *state) {
         raise_lua_error(state, "Could not get object.");
     }
     lua_push_meta_engine_object(state, *object);
+    live_as_object(state, created);
     return 1;
 }
 
@@ -247,6 +265,7 @@ int push_player(lua_State *state, Engine::Player *player) {
     }
     else {
         lua_push_meta_engine_player(state, *player);
+        lua_set_meta_object_life(state, -1, proxy_life(ProxyLifeKind::player, player->get_handle().handle));
     }
     return 1;
 }

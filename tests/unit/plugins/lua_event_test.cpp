@@ -529,6 +529,22 @@ TEST_F(LuaEvents, VerticesHandedToListenersLoseTheirRecordAfterTheDispatch) {
     EXPECT_EQ(vertices.top_left.x, 5.0F);
 }
 
+TEST_F(LuaEvents, TheBitmapDataOfAnEventIsARootFollowedOnlyInTheTagData) {
+    LuaPlugin &probe = plugin("Probe");
+    run(probe, "Vornelt.event.hudElementBitmapRender.subscribe(function(event) "
+               "    local ok, e = pcall(function() return event.args.bitmapData.width end) "
+               "    read = e:match('The root structure lies outside the tag data') ~= nil "
+               "    ok, e = pcall(function() event.args.bitmapData.width = 1 end) "
+               "    written = e:match('The root structure lies outside the tag data') ~= nil "
+               "end, 'default')");
+    // No map is loaded: the bitmap data lie outside any tag data, where nothing may be read or written.
+    auto *bitmap = reinterpret_cast<Vornelt::Engine::TagDefinitions::BitmapData *>(0x3000);
+    WidgetRenderVertices vertices{};
+    HUDElementBitmapRenderEvent element(EVENT_TIME_BEFORE, {bitmap, &vertices});
+    EventHandler<HUDElementBitmapRenderEvent>::dispatch(element);
+    EXPECT_EQ(run_lua(probe.state(), "return read, written"), "true|true");
+}
+
 TEST_F(LuaEvents, CallEventsByPriorityCallsOneStatesListenersWithAnyValue) {
     LuaPlugin &probe = plugin("Probe");
     // A script reaches its listener registry through the debug library's Lua registry.

@@ -27,6 +27,7 @@
 #include "plugins/lua/copied_text.hpp"
 #include "plugins/lua/engine/enumeration_strings.hpp"
 #include "plugins/lua/engine/meta_object_scope.hpp"
+#include "plugins/lua/engine/proxy_life.hpp"
 #include "plugins/lua/lua_numbers.hpp"
 
 namespace Vornelt::Plugins::EngineAccessors {
@@ -45,7 +46,7 @@ struct KeyText {
 /// Raises `text` as the accessor's Lua error.
 [[noreturn]] void raise_error(lua_State *state, const char *text);
 
-/// The record of the proxy that the accessor is called on (argument 1), or the error "Invalid proxy"
+/// The record of the proxy that the accessor is called on (argument 1), or the error of refused_proxy_error
 /// for anything that the conversion to Record refuses; nothing of the record is touched before. The keys
 /// "_type" and "_data" raise "Invalid key" first: a proxy whose own field is gone must not look it up
 /// through its accessor again (and a script must not put another address in through it).
@@ -55,7 +56,7 @@ Record &accessed_record(lua_State *state) {
     refuse_own_fields(state);
     Record *record = lua_from_meta_object<Record>(state, 1);
     if(record == nullptr) {
-        raise_error(state, "Invalid proxy");
+        raise_error(state, refused_proxy_error(state, 1));
     }
     return *record;
 }
@@ -86,7 +87,7 @@ Access<Record> accessed(lua_State *state, const char *key_error) {
     const KeyText key = string_key ? string_key_of_record(state) : KeyText{nullptr, 0};
     Record *record = lua_from_meta_object<Record>(state, 1);
     if(record == nullptr) {
-        raise_error(state, "Invalid proxy");
+        raise_error(state, refused_proxy_error(state, 1));
     }
     if(string_key) {
         return {*record, key};
@@ -198,11 +199,21 @@ int read_tag_enum(lua_State *state, Member value) {
     return 1;
 }
 
+/// Pushes a new proxy of a member record of the proxy at argument 1: it lives as long as that one does,
+/// and joins its scope.
+template <typename Member>
+void push_member_proxy(lua_State *state, Member &member, lua_CFunction index, lua_CFunction newindex) {
+    lua_push_meta_object(state, member, index, newindex);
+    if(const std::optional<lua_Integer> life = lua_meta_object_life(state, 1)) {
+        lua_set_meta_object_life(state, -1, *life);
+    }
+    lua_join_meta_object_scope(state, 1, -1);
+}
+
 /// A new proxy of a member record; a member of a scoped proxy's record is scoped with it.
 template <typename Member>
 int read_proxy(lua_State *state, Member &member, lua_CFunction index, lua_CFunction newindex) {
-    lua_push_meta_object(state, member, index, newindex);
-    lua_join_meta_object_scope(state, 1, -1);
+    push_member_proxy(state, member, index, newindex);
     return 1;
 }
 
@@ -211,8 +222,7 @@ template <typename Member, std::size_t Count>
 int read_proxies(lua_State *state, Member (&members)[Count], lua_CFunction index, lua_CFunction newindex) {
     lua_createtable(state, static_cast<int>(Count), 0);
     for(std::size_t i = 0; i < Count; i++) {
-        lua_push_meta_object(state, members[i], index, newindex);
-        lua_join_meta_object_scope(state, 1, -1);
+        push_member_proxy(state, members[i], index, newindex);
         lua_rawseti(state, -2, static_cast<lua_Integer>(i + 1));
     }
     return 1;

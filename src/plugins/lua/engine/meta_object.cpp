@@ -6,6 +6,7 @@
 
 #include "plugins/lua/engine/meta_object_fields.hpp"
 #include "plugins/lua/engine/meta_object_scope.hpp"
+#include "plugins/lua/engine/proxy_life.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -14,11 +15,26 @@ namespace {
 /// The metatable key of a scope's list of proxies: the address of this object, which no script can name.
 const char scope_key = 0;
 
+/// Whether the meta object at `index` has no `_life` or one that holds: a `_life` that a script made
+/// something other than an integer holds nothing. [-0, +0, m]
+bool lives(lua_State *state, int index) {
+    if(!lua_getmetatable(state, index)) {
+        return true;
+    }
+    lua_pushliteral(state, "_life");
+    const int kind = lua_rawget(state, -2);
+    const bool holds = kind == LUA_TNIL || (lua_isinteger(state, -1) && proxy_life_holds(lua_tointeger(state, -1)));
+    lua_pop(state, 2);
+    return holds;
+}
+
 } // namespace
 
 void lua_push_meta_address(lua_State *state, void *address, std::optional<lua_Integer> type_id, lua_CFunction index,
                            lua_CFunction newindex, lua_CFunction length) {
-    // Sized for their fields up front: a table and its metatable, two allocations each, and no more.
+    // Sized for their fields up front, the metatable with room for a `_life` (which a tag structure's is
+    // given here, and the proxies of records that live only for a while where they are pushed): a table
+    // and its metatable, two allocations each, and no more.
     lua_createtable(state, 0, type_id ? 2 : 1);
     lua_pushlightuserdata(state, address);
     lua_setfield(state, -2, "_data");
@@ -26,7 +42,11 @@ void lua_push_meta_address(lua_State *state, void *address, std::optional<lua_In
         lua_pushinteger(state, *type_id);
         lua_setfield(state, -2, "_type");
     }
-    lua_createtable(state, 0, length != nullptr ? 3 : 2);
+    lua_createtable(state, 0, length != nullptr ? 4 : 3);
+    if(!type_id) {
+        lua_pushinteger(state, tag_data_life());
+        lua_setfield(state, -2, "_life");
+    }
     lua_pushcfunction(state, index);
     lua_setfield(state, -2, "__index");
     lua_pushcfunction(state, newindex);
@@ -48,9 +68,10 @@ void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *ac
     const auto accepts = [accepted, count](lua_Integer type) {
         return std::find(accepted, accepted + count, type) != accepted + count;
     };
-    // Both fields raw (every proxy as pushed): what the lookups below would give, without them.
+    // The fields raw (every proxy as pushed): what the lookups below would give, without them.
     if(MetaObjectFields fields; raw_meta_object_fields(state, index, fields)) {
-        return fields.type_is_integer && accepts(fields.type) ? fields.data : nullptr;
+        const bool lives = !fields.life_found || (fields.life_is_integer && proxy_life_holds(fields.life));
+        return fields.type_is_integer && accepts(fields.type) && lives ? fields.data : nullptr;
     }
     void *address = nullptr;
     if(lua_getfield(state, index, "_type") == LUA_TNUMBER && lua_isinteger(state, -1) && accepts(lua_tointeger(state, -1))) {
@@ -58,7 +79,7 @@ void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *ac
             address = lua_touserdata(state, -1);
         }
         lua_pop(state, 2);
-        return address;
+        return lives(state, index) ? address : nullptr;
     }
     lua_pop(state, 1);
     return address;
@@ -79,7 +100,30 @@ void *lua_tag_meta_object_address(lua_State *state, int index, lua_CFunction rea
     if(marked) {
         lua_pop(state, 1);
     }
-    return address;
+    return address != nullptr && lives(state, index) ? address : nullptr;
+}
+
+void lua_set_meta_object_life(lua_State *state, int index, lua_Integer life) {
+    if(!lua_getmetatable(state, index)) {
+        return;
+    }
+    lua_pushliteral(state, "_life");
+    lua_pushinteger(state, life);
+    lua_rawset(state, -3);
+    lua_pop(state, 1);
+}
+
+std::optional<lua_Integer> lua_meta_object_life(lua_State *state, int index) {
+    std::optional<lua_Integer> life;
+    if(!lua_getmetatable(state, index)) {
+        return life;
+    }
+    lua_pushliteral(state, "_life");
+    if(lua_rawget(state, -2) == LUA_TNUMBER && lua_isinteger(state, -1)) {
+        life = lua_tointeger(state, -1);
+    }
+    lua_pop(state, 2);
+    return life;
 }
 
 void lua_scope_meta_object(lua_State *state, int index) {

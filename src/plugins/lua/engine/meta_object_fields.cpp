@@ -14,7 +14,8 @@ namespace Vornelt::Plugins {
 
 namespace {
 
-/// The most slots looked at: a proxy has two; a script that adds a field or a few to one keeps it within.
+/// The most slots looked at in a proxy or its metatable: a proxy has two, a metatable four; a script that
+/// adds a field or a few to one keeps it within.
 constexpr int most_slots = 8;
 
 /// Whether the key is the string `name` (five characters). Both names are short strings, which Lua keeps
@@ -29,16 +30,14 @@ bool is_field_name(const TValue *key, const char (&name)[6]) noexcept {
 
 } // namespace
 
-bool raw_meta_object_fields(lua_State *state, int index, MetaObjectFields &fields) noexcept {
-    // Strings are never kept in a table's array part: both fields, when present, are in its slots.
+bool raw_proxy_fields(lua_State *state, int index, MetaObjectFields &fields) noexcept {
+    // Strings are never kept in a table's array part: the fields, when present, are in its slots.
     const auto *table = static_cast<const Table *>(lua_topointer(state, index));
-    const int slots = sizenode(table);
-    if(slots > most_slots) {
+    const Table *metatable = table->metatable;
+    if(sizenode(table) > most_slots || (metatable != nullptr && sizenode(metatable) > most_slots)) {
         return false;
     }
-    bool type_found = false;
-    bool data_found = false;
-    for(int slot = 0; slot < slots; slot++) {
+    for(int slot = 0; slot < sizenode(table); slot++) {
         const Node *node = gnode(table, slot);
         const TValue *value = gval(node);
         if(ttisnil(value)) {
@@ -46,16 +45,29 @@ bool raw_meta_object_fields(lua_State *state, int index, MetaObjectFields &field
         }
         const TValue *key = gkey(node);
         if(is_field_name(key, "_type")) {
-            type_found = true;
+            fields.type_found = true;
             fields.type_is_integer = ttisinteger(value);
             fields.type = fields.type_is_integer ? ivalue(value) : 0;
         }
         else if(is_field_name(key, "_data")) {
-            data_found = true;
+            fields.data_found = true;
             fields.data = ttislightuserdata(value) ? pvalue(value) : nullptr;
         }
     }
-    return type_found && data_found;
+    for(int slot = 0; metatable != nullptr && slot < sizenode(metatable); slot++) {
+        const Node *node = gnode(metatable, slot);
+        const TValue *value = gval(node);
+        if(!ttisnil(value) && is_field_name(gkey(node), "_life")) {
+            fields.life_found = true;
+            fields.life_is_integer = ttisinteger(value);
+            fields.life = fields.life_is_integer ? ivalue(value) : 0;
+        }
+    }
+    return true;
+}
+
+bool raw_meta_object_fields(lua_State *state, int index, MetaObjectFields &fields) noexcept {
+    return raw_proxy_fields(state, index, fields) && fields.type_found && fields.data_found;
 }
 
 } // namespace Vornelt::Plugins

@@ -3,8 +3,10 @@
 #include <vornelt/plugins/lua_engine_objects.hpp>
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
+#include "engine/tag_definitions/tag_definitions.hpp"
 #include "plugins/lua/copied_text.hpp"
 #include "plugins/lua/engine/engine_enumeration_strings.hpp"
+#include "plugins/lua/tag_bindings/tag_binding_rules.hpp"
 
 namespace Vornelt::Plugins {
 
@@ -88,7 +90,13 @@ void push_widget(lua_State *state, Engine::Widget *widget) {
 }
 
 void push_bitmap_data(lua_State *state, Engine::TagDefinitions::BitmapData *bitmap_data) {
-    push_record(state, bitmap_data, lua_push_meta_engine_bitmap_data);
+    // A root like any other: followed only where it lies in the loaded map's tag data.
+    if(bitmap_data == nullptr) {
+        lua_pushnil(state);
+        return;
+    }
+    TagBindings::push_root_proxy(state, bitmap_data, sizeof(*bitmap_data), lua_engine_bitmap_data__index,
+                                 lua_engine_bitmap_data__newindex);
 }
 
 void push_render_vertices(lua_State *state, Event::WidgetRenderVertices *vertices) {

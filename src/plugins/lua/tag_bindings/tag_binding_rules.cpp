@@ -4,11 +4,14 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include <vornelt/plugins/lua_tag_bindings.hpp>
 
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_member_types.hpp"
+#include "plugins/lua/engine/meta_object_fields.hpp"
+#include "plugins/lua/engine/proxy_life.hpp"
 #include "plugins/lua/tag_bindings/engine_value_proxies.hpp"
 
 namespace Vornelt::Plugins {
@@ -36,16 +39,32 @@ void raise_error(lua_State *state, const char *text) {
 }
 
 std::byte *proxy_address(lua_State *state) {
-    // Raw: a proxy whose `_data` is gone must not ask its own __index for it.
+    // Raw: a proxy whose `_data` is gone must not ask its own __index for it. The fields are looked at in
+    // the table's slots; a table that a script made too large for that is asked for them.
     void *address = nullptr;
+    bool lives = false;
     if(lua_type(state, 1) == LUA_TTABLE) {
-        lua_pushliteral(state, "_data");
-        if(lua_rawget(state, 1) == LUA_TLIGHTUSERDATA) {
-            address = lua_touserdata(state, -1);
+        MetaObjectFields fields;
+        if(!raw_proxy_fields(state, 1, fields)) {
+            lua_pushliteral(state, "_data");
+            if(lua_rawget(state, 1) == LUA_TLIGHTUSERDATA) {
+                fields.data_found = true;
+                fields.data = lua_touserdata(state, -1);
+            }
+            lua_settop(state, -2);
+            if(const std::optional<lua_Integer> life = lua_meta_object_life(state, 1)) {
+                fields.life_found = fields.life_is_integer = true;
+                fields.life = *life;
+            }
         }
-        lua_settop(state, -2);
+        address = fields.data;
+        // The one comparison of every access: the map load that the proxy was made in is the one loaded.
+        lives = fields.life_is_integer && fields.life == tag_data_life();
+        if(address != nullptr && fields.life_is_integer && !lives) {
+            raise_error(state, ended_life_error(fields.life));
+        }
     }
-    if(address == nullptr) {
+    if(address == nullptr || !lives) {
         raise_error(state, "Invalid proxy");
     }
     return static_cast<std::byte *>(address);
@@ -70,14 +89,16 @@ int invalid_operation(lua_State *state) {
 
 namespace {
 
-/// A table holding `_data`, with a new metatable of the given functions; each table sized for its fields
-/// up front: two allocations each, and no rehash.
+/// A table holding `_data`, with a new metatable of the given functions and the `_life` of the map load
+/// under way; each table sized for its fields up front: two allocations each, and no rehash.
 void push_address_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunction newindex,
                         lua_CFunction length) {
     lua_createtable(state, 0, 1);
     lua_pushlightuserdata(state, address);
     lua_setfield(state, -2, "_data");
-    lua_createtable(state, 0, length != nullptr ? 3 : 2);
+    lua_createtable(state, 0, length != nullptr ? 4 : 3);
+    lua_pushinteger(state, tag_data_life());
+    lua_setfield(state, -2, "_life");
     lua_pushcclosure(state, index, 0);
     lua_setfield(state, -2, "__index");
     lua_pushcclosure(state, newindex, 0);
@@ -109,6 +130,10 @@ void push_root_proxy(lua_State *state, void *address, std::uint32_t size, lua_CF
         newindex = refuse_root_outside_tag_data;
     }
     push_proxy(state, address, index, newindex);
+}
+
+void set_tag_data_life(lua_State *state) {
+    lua_set_meta_object_life(state, -1, tag_data_life());
 }
 
 void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction elements, lua_CFunction length) {

@@ -69,8 +69,10 @@ std::string string_from_cstr(const char *text);
 
 [[noreturn]] void raise_error(lua_State *state, const char *text);
 
-/// The proxy's address: its `_data` (argument 1), which must be a light userdata that is not null; a
-/// script may have replaced or removed it, and then nothing is touched: "Invalid proxy".
+/// The proxy's address: its `_data` (argument 1), which must be a light userdata that is not null, of a
+/// proxy made since the loaded map began to load ("The tag data of this proxy is of a map that is no
+/// longer loaded" otherwise: tag data lives until the next map load); a script may have replaced or
+/// removed either field, and then nothing is touched: "Invalid proxy".
 std::byte *proxy_address(lua_State *state);
 
 /// The key (argument 2) as text, a number turned into its text in place; "Invalid key type" for a key of
@@ -90,7 +92,7 @@ inline int read_nothing(lua_State *state) {
 }
 
 /// Pushes a new proxy of the structure or flag set at `address`: a table holding `_data` and a new
-/// metatable holding `index` and `newindex`. [-0, +1, m]
+/// metatable holding `index`, `newindex` and the `_life` of the map load under way. [-0, +1, m]
 void push_proxy(lua_State *state, void *address, lua_CFunction index, lua_CFunction newindex);
 
 /// Pushes a new proxy of a tag's root structure of `size` bytes at `address`: with the structure's
@@ -109,6 +111,9 @@ void push_reflexive_proxy(lua_State *state, void *address, lua_CFunction element
 /// block lies outside the tag data" otherwise).
 int reflexive_length(lua_State *state);
 int reflexive_element(lua_State *state, std::uint32_t element_size, lua_CFunction index, lua_CFunction newindex);
+
+/// Gives the engine value proxy on the top of the stack the `_life` of the map load under way. [-0, +0, m]
+void set_tag_data_life(lua_State *state);
 
 template <typename Value>
 Value load(const std::byte *address) noexcept {
@@ -192,10 +197,12 @@ inline int read_reflexive(lua_State *state, std::byte *address, lua_CFunction el
     return 1;
 }
 
-/// An engine value record (a dependency, a data blob, a point, a colour, ...): its own live proxy.
+/// An engine value record (a dependency, a data blob, a point, a colour, ...): its own live proxy, which
+/// lives as long as the tag data it lies in.
 template <typename Value>
 int read_value(lua_State *state, std::byte *address, void (*push)(lua_State *, Value &)) {
     push(state, *reinterpret_cast<Value *>(address));
+    set_tag_data_life(state);
     return 1;
 }
 
