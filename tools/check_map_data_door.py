@@ -40,6 +40,11 @@ ALLOWED = {
         "hands a tag's root address to Lua as a value, read by nothing here; the tag proxies check it "
         "against the tag data before each read",
     ),
+    "plugins/lua/tag_bindings/tag_binding_rules.cpp": (
+        {"root"},
+        "reads a proxy's own `_data` address (`fields.data`), which the proxy checked against the tag data "
+        "when it was made and whose map load it compares with the loaded one on every access",
+    ),
     "plugins/lua/lua_engine_user_interface.cpp": (
         {"cast"},
         "the address that a tag proxy holds, which the proxy checked against the tag data when it was "
