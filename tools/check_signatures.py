@@ -105,7 +105,8 @@ ADDRESS_OPERANDS.update({"server_type": 3, "current_gametype": 2, "loading_scree
 
 # The operands of game data that users read at a fixed distance from the location of a row whose location
 # is no operand: the distance and the mark of the operand (operand_site.<mark>).
-DISTANT_OPERANDS = {"load_bitmap_function": (27, "texture_cache")}
+DISTANT_OPERANDS = {"model_data_buffer_alloc": (7, "model_data_buffer"),
+                    "load_bitmap_function": (27, "texture_cache")}
 
 
 # What a hook's displaced instructions need: the bytes of the place, enough for every instruction that
