@@ -18,7 +18,8 @@ asserts, for each build:
   own decoder (tools/decode_instructions, run with the given command) finds; places reached through a
   call at a row must be the ones the game's code marks ("hook_site.<name>");
 - every row whose location holds the address of game data (an operand) holds an address inside one of
-  the game's data sections.
+  the game's data sections; so does every operand that a user reads at a fixed distance from a row's
+  location, which must be the place that the game's code marks for it ("operand_site.<name>").
 Prints every offending row and exits with 1 when there is one.
 """
 import argparse
@@ -102,6 +103,11 @@ ADDRESS_OPERANDS = {name: 0 for name in """
 ADDRESS_OPERANDS.update({"server_type": 3, "current_gametype": 2, "loading_screen_handler": 1,
                          "loading_screen_render_function": 1})
 
+# The operands of game data that users read at a fixed distance from the location of a row whose location
+# is no operand: the distance and the mark of the operand (operand_site.<mark>).
+DISTANT_OPERANDS = {"model_data_buffer_alloc": (7, "model_data_buffer"),
+                    "load_bitmap_function": (27, "texture_cache")}
+
 
 # What a hook's displaced instructions need: the bytes of the place, enough for every instruction that
 # opens in the first five bytes to be whole.
@@ -145,7 +151,7 @@ class Executable:
         self.marks = self._read_marks(data, symbol_table, symbol_count)
 
     def _read_marks(self, data, table, count):
-        """The symbols signature.* and hook_site.*, by name, as addresses."""
+        """The symbols signature.*, hook_site.* and operand_site.*, by name, as addresses."""
         strings = table + 18 * count
         marks = {}
         index = 0
@@ -158,7 +164,7 @@ class Executable:
                 name = data[start:data.index(b"\0", start)].decode("ascii", "replace")
             else:
                 name = raw_name.rstrip(b"\0").decode("ascii", "replace")
-            if name.startswith(("signature.", "hook_site.")) and 0 < section <= len(self.sections):
+            if name.startswith(("signature.", "hook_site.", "operand_site.")) and 0 < section <= len(self.sections):
                 marks[name] = self.image_base + self.sections[section - 1][0] + value
             index += 1 + aux
         return marks
@@ -205,6 +211,13 @@ def check_build(executable, carried, lacked):
             address = executable.word_at(location + ADDRESS_OPERANDS[row["name"]])
             if not executable.in_data(address):
                 problems.append(f"{where}: its operand 0x{address:08X} is not the address of game data")
+        if row["name"] in DISTANT_OPERANDS:
+            distance, name = DISTANT_OPERANDS[row["name"]]
+            if executable.marks.get("operand_site." + name) != location + distance:
+                problems.append(f'{where}: {distance} bytes into it is not the operand marked "{name}"')
+            elif not executable.in_data(address := executable.word_at(location + distance)):
+                problems.append(f"{where}: its operand {distance} bytes in, 0x{address:08X}, is not the address "
+                                "of game data")
         for place in HOOK_PLACES.get(row["name"], []):
             if place == "site":
                 address, label = location, "its location"

@@ -15,12 +15,6 @@ namespace Vornelt::Engine {
 
 namespace {
 
-/// The address stored `distance` bytes after the location of a signature, looked up by the caller once.
-std::byte *address_stored_after(const char *name, std::size_t distance) {
-    const Memory::Signature *signature = Memory::get_signature(name);
-    return signature != nullptr ? read_address(signature->data() + distance) : nullptr;
-}
-
 /// The network game data: the server word (nonzero while this process hosts), then the client word
 /// (nonzero while it is connected to a server); null when the game's data cannot be found.
 const std::uint32_t *network_game_data() noexcept {
@@ -31,14 +25,14 @@ const std::uint32_t *network_game_data() noexcept {
 
 /// The game type's address; the team flag lies 4 bytes after it.
 const std::byte *current_game_type_address() noexcept {
-    static const std::byte *address = address_stored_after("current_gametype", 2);
+    static const std::byte *address = stored_address(Memory::get_signature("current_gametype"), 2);
     return address;
 }
 
 } // namespace
 
 NetworkGameServerType network_game_get_server_type() noexcept {
-    static const std::byte *address = address_stored_after("server_type", 3);
+    static const std::byte *address = stored_address(Memory::get_signature("server_type"), 3);
     return address != nullptr ? read_unaligned<NetworkGameServerType>(address) : NETWORK_GAME_SERVER_NONE;
 }
 

@@ -39,7 +39,11 @@ static_assert(sizeof(TextureCacheEntry) == 12);
 /// cache id names, when that entry was made for this bitmap; null when there is none. Throws
 /// std::runtime_error "Could not find signature for texture cache" where the game has no cache.
 IDirect3DBaseTexture9 *texture_made_for(const TagDefinitions::BitmapData &bitmap) {
-    static PointedValue cache_address("texture_cache_address");
+    // The bitmap loader hands the cache to the function that makes a texture: after the 16 bytes of its
+    // row, it pushes the two flags and the bitmap (FF 74 24 0C, FF 74 24 0C, 57), then the cache (FF 35
+    // and the cache pointer's address).
+    constexpr std::size_t cache_operand_distance = 16 + 4 + 4 + 1 + 2;
+    static PointedValue cache_address("load_bitmap_function", cache_operand_distance);
     const auto *cache = reinterpret_cast<const GameTable<TextureCacheEntry> *>(cache_address.get());
     if(cache == nullptr) {
         throw std::runtime_error("Could not find signature for texture cache");

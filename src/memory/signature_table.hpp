@@ -20,7 +20,7 @@ struct SignatureDefinition {
 /// The 79 rows needed on both sides, in search order.
 std::span<const SignatureDefinition> shared_signature_table();
 
-/// The 46 rows of the game client, in search order.
+/// The 45 rows of the game client, in search order.
 std::span<const SignatureDefinition> client_signature_table();
 
 /// The dedicated server's marker, one row.

@@ -780,7 +780,7 @@ _game_load_bitmap:
     push dword ptr [esp + 0xC]          // FF 74 24 0C: the second flag
     push dword ptr [esp + 0xC]          // FF 74 24 0C: the first flag
     push edi                            // 57
-    signature_location texture_cache_address, 2
+    operand_location texture_cache, 2
     push dword ptr [game_texture_cache_pointer]     // FF 35: the texture cache
     call _standin_load_bitmap           // E8
     add esp, 16                         // 83 C4 10

@@ -189,6 +189,7 @@ game_load_map_open:
     push 0
     signature_location model_data_buffer_alloc
     call dword ptr ["__imp__VirtualAlloc@16"]       // FF 15: through the import table
+    operand_location model_data_buffer, 1
     mov dword ptr [_game_model_data], eax           // A3
     test eax, eax                       // 85 C0
     jz .Lload_map_failed                // 74

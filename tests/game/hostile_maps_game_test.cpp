@@ -900,6 +900,22 @@ TEST_F(HostileMaps, APermutationThatDoesNotLieInTheTagDataIsNotRead) {
     expect_the_game_goes_on();
 }
 
+TEST_F(HostileMaps, AReadOfNoBytesIntoNoBufferIsTheGamesOwnAndTheGameGoesOn) {
+    // The valid map's button icons have no pixels: the game reads their 0 bytes into no buffer. Only a
+    // read of at least one byte into no buffer is the game's running out of memory.
+    load("hostile_base");
+    new_transcript_lines();
+    ASSERT_TRUE(Standin::game_read_tag_data("ui\\hud\\bitmaps\\button_icons"));
+    const std::vector<std::string> lines = new_transcript_lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.starts_with("tag data read ui\\hud\\bitmaps\\button_icons bitmap 0: 0 bytes at ");
+    })) << testing::PrintToString(lines);
+    Event::MapFileDataReadEvent read(Event::EVENT_TIME_BEFORE, {INVALID_HANDLE_VALUE, nullptr, 0, nullptr});
+    Event::EventHandler<Event::MapFileDataReadEvent>::dispatch(read);
+    EXPECT_EQ(new_log().find("FATAL"), std::string::npos);
+    expect_the_game_goes_on();
+}
+
 TEST_F(HostileMaps, ABitmapsTextureReachesDirect3DOnlyWhereTheGamesTextureCacheMadeIt) {
     static const bool renderer_started = Standin::start_renderer();
     ASSERT_TRUE(renderer_started);

@@ -216,7 +216,7 @@ TEST_F(StartupGame, AMissingSharedRowEndsItsTableWithTheRowsBeforeItRegistered) 
     ASSERT_GE(registry.signatures.size(), 2U);
     EXPECT_EQ(registry.signatures[0].name(), "console_out");
     EXPECT_EQ(registry.signatures[1].name(), "engine_type");
-    EXPECT_EQ(registry.signatures.size(), 2U + 46U)
+    EXPECT_EQ(registry.signatures.size(), 2U + 45U)
         << "the shared table stops at halo_path, the client table completes";
     EXPECT_EQ(registry.missing_signatures.front(), "halo_path");
 }

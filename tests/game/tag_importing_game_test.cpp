@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +53,8 @@ const std::vector<std::string> maps = {"importing_base",
                                        "importing_empty",
                                        "importing_base_short_header",
                                        "importing_base_scattered",
+                                       "importing_base_model_on_header",
+                                       "importing_base_pixels_on_model",
                                        "armory",
                                        "depot",
                                        "armory_globals",
@@ -407,6 +411,78 @@ TEST_F(TagImportingGame, AModelPartPastItsMapsModelDataIsLeftEmptyAndPointsIntoN
                                  .parts.elements[0];
     EXPECT_EQ(buffer[rifle_part.vertex_offset], 0xDA);
     EXPECT_EQ(buffer[32 + rifle_part.triangle_offset], 0xDE);
+}
+
+/// The armory's gun and the depot's tags, as a plugin asks for them: 16 and 24 bytes of model data.
+void import_the_gun_and_the_depot() {
+    Features::import_tag_from_map(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+    Features::import_tags_from_map(game_directory / "maps" / "depot.map");
+}
+
+/// What the game's model data buffer holds: the loaded map's model data of `size` bytes at `offset` in
+/// its file, then the armory's and the depot's.
+std::vector<unsigned char> model_data_with_the_gun_and_the_depot(const std::string &map, std::uint32_t offset,
+                                                                 std::uint32_t size) {
+    std::vector<unsigned char> expected(size);
+    std::ifstream file(map_file(map), std::ios::binary);
+    file.seekg(offset);
+    file.read(reinterpret_cast<char *>(expected.data()), size);
+    if(!file) {
+        throw std::runtime_error("map " + map + " holds no model data there");
+    }
+    for(unsigned char byte = 0xA1; byte <= 0xB0; byte++) {
+        expected.push_back(byte);
+    }
+    for(int lap = 0; lap < 2; lap++) {
+        for(unsigned char byte = 0xD0; byte <= (lap == 0 ? 0xDF : 0xD7); byte++) {
+            expected.push_back(byte);
+        }
+    }
+    return expected;
+}
+
+std::vector<unsigned char> game_model_data(std::size_t size) {
+    const auto *model = static_cast<const unsigned char *>(Standin::game_model_data_buffer());
+    return model != nullptr ? std::vector<unsigned char>(model, model + size) : std::vector<unsigned char>{};
+}
+
+TEST_F(TagImportingGame, OnlyTheReadIntoTheEnlargedModelDataBufferGetsTheSecondaryModelData) {
+    // The map's model data lies at file offset 0 with 0x800 bytes, as its header does: loaded again, the
+    // game reads the next load's header with the model data's offset and size, before the tag data.
+    for(int load = 1; load <= 2; load++) {
+        SCOPED_TRACE(load);
+        new_log();
+        ASSERT_TRUE(load_map("importing_base_model_on_header", import_the_gun_and_the_depot));
+        const std::string log = new_log();
+        EXPECT_EQ(occurrences(log, "Loading model data from secondary maps..."), 1u) << log;
+        EXPECT_LT(log.find("Allocating model data buffer for secondary maps..."),
+                  log.find("Loading model data from secondary maps..."))
+            << log;
+        const auto expected = model_data_with_the_gun_and_the_depot("importing_base_model_on_header", 0, 0x800);
+        EXPECT_EQ(game_model_data(expected.size()), expected);
+    }
+}
+
+TEST_F(TagImportingGame, AReadOfOtherDataWhereTheModelDataLiesIsTheGamesOwn) {
+    // The cursor's 16 bytes of pixels are the map's model data too.
+    ASSERT_TRUE(load_map("importing_base_pixels_on_model", import_the_gun_and_the_depot));
+    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+    ASSERT_EQ(header.model_data_size, 16u);
+    const auto expected = model_data_with_the_gun_and_the_depot("importing_base_pixels_on_model",
+                                                                header.model_data_file_offset, 16);
+    EXPECT_EQ(game_model_data(expected.size()), expected);
+
+    new_log();
+    std::vector<unsigned char> buffer(16 + 64, 0x55);
+    ASSERT_TRUE(Standin::game_read_loaded_map(buffer.data(), header.model_data_file_offset, 16));
+    EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 16),
+              std::vector<unsigned char>(expected.begin(), expected.begin() + 16));
+    EXPECT_EQ(std::vector<unsigned char>(buffer.begin() + 16, buffer.end()), std::vector<unsigned char>(64, 0x55))
+        << "nothing is written past the 16 bytes read";
+    new_transcript();
+    ASSERT_TRUE(Standin::game_read_tag_data("ui\\shell\\cursor"));
+    EXPECT_EQ(bytes_read(new_transcript(), "ui\\shell\\cursor bitmap 0"), "B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF");
+    EXPECT_EQ(new_log().find("Loading model data from secondary maps..."), std::string::npos);
 }
 
 TEST_F(Imported, TheInfoCommandSumsUpTheImport) {

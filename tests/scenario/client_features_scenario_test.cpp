@@ -92,6 +92,7 @@ TEST(ClientFeaturesInTheGame, EachFeatureDoesItsWorkAndTheWardenEndsTheGame) {
                                        "receive_chat_type 10 255 PONG \xCE\xA9mega\n"
                                        "out_of_memory\n"
                                        "sound sound\\dialog\\not_loaded\n"
+                                       "sound sound\\dialog\\incoming\n"
                                        "quit\n",
                                        profile);
     const std::string &transcript = run.transcript;
@@ -173,9 +174,11 @@ TEST(ClientFeaturesInTheGame, EachFeatureDoesItsWorkAndTheWardenEndsTheGame) {
                                         "INFO [Vornelt] Vorn Vorn says PONGPING.",
                                         "INFO [Vornelt] Vorn Vorn says PONG \\u03A9mega."}));
 
-    // Out of memory, the game reads a sound's samples (none: 0 bytes) into a null buffer: the warden ends
-    // the game with its box before the read.
+    // Out of memory, the game reads a sound's samples into a null buffer. The first sound has none: its
+    // read of 0 bytes is the game's own. The warden ends the game with its box before the read of the
+    // second sound's samples.
     EXPECT_EQ(run.exit_code, 1) << transcript;
+    EXPECT_EQ(lines_with(transcript, "sound samples: no memory for their buffer").size(), 2U) << transcript;
     EXPECT_NE(transcript.find("sound samples: no memory for their buffer\n"
                               "messagebox owner=window caption=\"Vornelt\" flags=0x10 text=\"The game ran out of "
                               "memory.\nTry disabling maps in RAM or reducing the buffer size in the drovane.ini "

@@ -69,8 +69,7 @@ EXPECTED_ROWS = {
         render_hud_element_bitmap_function_call 0; render_navpoint_function_call 0;
         effect_table_address 1; decal_table_address 1; particle_table_address 2;
         game_paused_flag_address 2; server_connect_function_call 0; loading_screen_handler 0;
-        loading_screen_render_function 0; loading_screen_background_render_call 0;
-        texture_cache_address 11
+        loading_screen_render_function 0; loading_screen_background_render_call 0
     """,
     "server": """
         network_game_server_decode_hud_message_call 0
@@ -158,7 +157,9 @@ def check(path, tables):
     for table, expected in expected_rows().items():
         rows = tables[table]
         if len(rows) != len(expected):
-            errors.append(f"{path}: the {table} table has {len(rows)} rows, not {len(expected)}")
+            # A row too many is named by its line; a missing one has none.
+            place = f'{path}:{rows[len(expected)]["line"]}' if len(rows) > len(expected) else path
+            errors.append(f"{place}: the {table} table has {len(rows)} rows, not {len(expected)}")
         for row, (name, offset) in zip(rows, expected):
             if (row["name"], row["offset"]) != (name, offset):
                 errors.append(f'{path}:{row["line"]}: {table} row {row["row"]} must be "{name}" with offset '

@@ -25,6 +25,7 @@
 
 #include "core/text_encoding.hpp"
 #include "engine/loaded_map_data.hpp"
+#include "engine/signature_access.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "features/features.hpp"
 #include "features/tag_importing/map_file_reading.hpp"
@@ -92,7 +93,7 @@ void import_tag_data(TagDataImportingState &state) {
     state.loaded_map_cache.reset();
     state.virtual_tag_data.reset();
     state.secondary_maps.clear();
-    state.model_data_added = 0;
+    state.model_data_buffer_size = 0;
     state.loaded_map_cache =
         MapCache::of_loaded_map(state.loaded_map_file_path, game_tag_data, Engine::get_engine_edition());
 
@@ -229,12 +230,28 @@ std::optional<std::vector<std::byte>> read_from_map_files(std::uint32_t file_off
     }
 }
 
+/// The game's model data buffer: the address that the game stores right after its allocation, the
+/// operand of the store that follows the allocation's call at `model_data_buffer_alloc` (null without
+/// that row).
+const void *game_model_data_buffer() noexcept {
+    constexpr std::size_t store_operand_distance = 7; // FF 15 <import>, then A3 <the buffer's address>
+    static const std::byte *stored =
+        Engine::stored_address(Memory::get_signature("model_data_buffer_alloc"), store_operand_distance);
+    return stored != nullptr ? Engine::read_address(stored) : nullptr;
+}
+
+/// Whether a read goes into the model data buffer that `on_model_data_buffer_alloc` enlarged at this
+/// map load (whatever other read has the model data's file offset and size is the game's own).
+bool reads_into_enlarged_model_data_buffer(const TagDataImportingState &state, const void *buffer) noexcept {
+    return state.model_data_buffer_size != 0 && buffer == game_model_data_buffer();
+}
+
 /// Puts the secondary maps' model data behind the loaded map's, into the room that
-/// `on_model_data_buffer_alloc` added.
+/// `on_model_data_buffer_alloc` added, never past the buffer's end.
 void read_secondary_model_data(const TagDataImportingState &state, std::byte *buffer) {
     logger.info.logger_stream_print_line("Loading model data from secondary maps...");
     std::uint64_t position = state.loaded_map_cache->tag_data_header->model_data_size;
-    const std::uint64_t end = position + state.model_data_added;
+    const std::uint64_t end = state.model_data_buffer_size;
     for(const auto &map : state.secondary_maps) {
         const TagDataHeader &header = *map->tag_data_header;
         if(position + header.model_data_size > end) {
@@ -260,6 +277,8 @@ void prepare_to_load_map(const Event::MapLoadEvent &event) noexcept {
         logger.info.logger_stream_print_formatted("Preparing to load map {}",
                                                   TextEncoding::utf8_from(state.loaded_map_file_path));
         state.pending_secondary_maps.clear();
+        // The buffer of the last load is not this load's: no read goes into it before the next allocation.
+        state.model_data_buffer_size = 0;
     });
 }
 
@@ -295,7 +314,8 @@ void on_read_map_file_data(Event::MapFileDataReadEvent &event) noexcept {
             return;
         }
         const TagDataHeader &header = *Engine::get_tag_data_address();
-        if(offset == header.model_data_file_offset && args.size == header.model_data_size) {
+        if(offset == header.model_data_file_offset && args.size == header.model_data_size &&
+           reads_into_enlarged_model_data_buffer(state, args.output_buffer)) {
             read_secondary_model_data(state, static_cast<std::byte *>(args.output_buffer));
         }
     });
@@ -372,6 +392,6 @@ void on_model_data_buffer_alloc(std::uint32_t *size) noexcept {
             throw std::runtime_error("the model data of the secondary maps does not fit 4 GiB");
         }
         *size += static_cast<std::uint32_t>(added);
-        state.model_data_added = static_cast<std::uint32_t>(added);
+        state.model_data_buffer_size = *size;
     });
 }

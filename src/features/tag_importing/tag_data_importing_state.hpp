@@ -30,8 +30,10 @@ struct TagDataImportingState {
     /// The secondary maps asked for at the map load under way.
     std::vector<std::shared_ptr<SecondaryMapCache>> pending_secondary_maps;
     std::unique_ptr<VirtualTagData> virtual_tag_data;
-    /// How many bytes the game's model data buffer was enlarged by for the secondary maps.
-    std::uint32_t model_data_added = 0;
+    /// The size of the game's model data buffer of the map load under way, enlarged for the secondary
+    /// maps; 0 until the game allocates it. Only the game's read of the loaded map's model data into
+    /// that buffer gets the secondary maps' model data, and never more than the buffer holds.
+    std::uint32_t model_data_buffer_size = 0;
 };
 
 std::mutex &state_mutex();

@@ -47,7 +47,7 @@ class SignatureTableDefinitions(unittest.TestCase):
     def test_the_committed_file_generates_all_rows(self):
         code, errors, output = generate(DEFINITIONS)
         self.assertEqual(code, 0, errors)
-        self.assertEqual(output.count('{"'), 79 + 46 + 1)
+        self.assertEqual(output.count('{"'), 79 + 45 + 1)
         self.assertIn('{"console_out", shared_1, std::size(shared_1), 0},', output)
         self.assertIn("0xA0, -1, -1, -1, -1, 0x84", output)
 
@@ -71,6 +71,10 @@ class SignatureTableDefinitions(unittest.TestCase):
                            'bad pattern cell "4G"'),
             "a missing row": (DEFINITIONS.replace(row_line("client", 7) + "\n", ""),
                               "row 8 of the client table: expected row 7"),
+            "a row past the client table's fixed rows": (
+                DEFINITIONS.replace(row_line("client", 45), row_line("client", 45) + "\nclient   46   texture_cache   11"
+                                    "   FF 74 24 0C FF 74 24 0C 57 FF 35 ?? ?? ?? ??"),
+                "the client table has 46 rows, not 45"),
             "a pattern of any bytes only": (
                 replace_row("shared", 12, set_field(4, "?? ?? ??")), "a pattern of ?? only matches anywhere"),
             "the tables out of order": (

@@ -202,7 +202,7 @@ TEST_F(SignatureTest, TheFrameworksTablesDecideTheSideOfEachStandInBuild) {
                                           server_signature_table()),
                   build.side);
         // The client has no server marker, the server stops the client table at its first row.
-        EXPECT_EQ(registry.signatures.size(), build.side == 0 ? 79U + 46U : 79U + 1U);
+        EXPECT_EQ(registry.signatures.size(), build.side == 0 ? 79U + 45U : 79U + 1U);
         EXPECT_EQ(registry.missing_signatures.size(), 1U);
         EXPECT_TRUE(log_lines.empty());
         FreeLibrary(mapped);

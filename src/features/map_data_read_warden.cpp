@@ -1,6 +1,6 @@
 // The map data read warden: when the game runs out of memory for the buffer of a map data read, it still
-// issues the read, into a null buffer, and would crash without a word. The warden stops the game first,
-// with a message that tells the player what to change.
+// issues the read of at least one byte, into a null buffer, and would crash without a word. The warden
+// stops the game first, with a message that tells the player what to change.
 #include "features/features.hpp"
 
 #include <windows.h>
@@ -17,7 +17,8 @@ namespace Vornelt::Features {
 namespace {
 
 void on_map_data_read_warden(const Event::MapFileDataReadEvent &event) {
-    if(event.time != Event::EVENT_TIME_BEFORE || event.args.output_buffer != nullptr) {
+    // A read of no bytes needs no buffer (the game reads a bitmap without pixels so): it is the game's.
+    if(event.time != Event::EVENT_TIME_BEFORE || event.args.output_buffer != nullptr || event.args.size == 0) {
         return;
     }
     logger.fatal.logger_stream_print_line(
