@@ -213,7 +213,7 @@ class ScriptsRun(unittest.TestCase):
         # and shows what it did until then.
         scenario.write_text("tick\nconsole echo waiting\nmap_read_delay 60000\nmap bloodgulch\nquit\n")
         status, output, errors = run("--game", str(folder / "game"), "--timeout", "3", str(scenario))
-        self.assertEqual(status, 124)
+        self.assertEqual(status, 124, errors + output)
         self.assertIn("run: the game did not end within 3 s and was stopped", errors)
         transcript = folder / "game" / "transcript.txt"
         done = transcript.read_text(errors="replace") if transcript.exists() else ""
@@ -340,6 +340,7 @@ class ScriptsRun(unittest.TestCase):
         folder = fresh("default_folder")
         game = BUILD / "demo-game"
         first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
+        self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
         wait_for(lambda: waits(game, "first"), "the first game waits", first.process)
         scenario = folder / "second.txt"
         scenario.write_text("tick\nconsole echo second goes on\nquit\n")
