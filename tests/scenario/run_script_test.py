@@ -339,6 +339,8 @@ class ScriptsRun(unittest.TestCase):
     def test_a_second_run_in_the_default_game_folder_refuses_while_the_first_plays(self):
         folder = fresh("default_folder")
         game = BUILD / "demo-game"
+        # No transcript of an earlier run there says that the first game waits before it does.
+        shutil.rmtree(game, ignore_errors=True)
         first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
         self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
         wait_for(lambda: waits(game, "first"), "the first game waits", first.process)
