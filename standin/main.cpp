@@ -14,7 +14,9 @@
 // scenario's ticks and frames, slow map reads; game/game_clock.hpp). With --watchdog a scenario step or
 // map load that makes no progress for SECONDS ends it with exit code 5, after a report of where it hung
 // (game/watchdog.hpp). A crash ends it at once with the exception's code, after the line "crash: ..."
-// (crash/crash_report.hpp) in its transcript and its standard error.
+// (crash/crash_report.hpp) in its transcript and its standard error. A scenario played to its end ends
+// the game in order (its device released, its threads ended) after the transcript's last line "game ends
+// with code N".
 #include <windows.h>
 #include <shellapi.h>
 
@@ -243,7 +245,14 @@ int main() {
 #endif
 
     int code = Standin::run_scenario(script);
+    // An orderly end: the sibling mod, the device and the game's own threads are done before the process
+    // ends. Under Wine the process's libraries are torn down after its threads have been ended, and the
+    // server kills a process that takes longer than half a second over that: what is left to do then must
+    // be little, however busy the machine.
     Standin::stop_drovane();
+    Standin::stop_renderer();
+    Standin::end_the_watch();
+    Standin::transcript_printf("game ends with code %d", code);
     Standin::close_transcript();
     return code;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "../transcript.hpp"
@@ -222,6 +223,16 @@ bool start_renderer() {
     catch(const std::exception &error) {
         transcript_printf("direct3d device not created: %s", error.what());
         return false;
+    }
+}
+
+void stop_renderer() noexcept {
+    finish_device_work();
+    if(game_d3d9_device != nullptr) {
+        std::exchange(game_d3d9_device, nullptr)->Release();
+    }
+    if(game_direct3d != nullptr) {
+        std::exchange(game_direct3d, nullptr)->Release();
     }
 }
 
@@ -437,6 +448,8 @@ void record_nothing_drawn(const char *what) {
 bool start_renderer() {
     return false;
 }
+
+void stop_renderer() noexcept {}
 
 IDirect3DDevice9 *game_device() {
     return nullptr;

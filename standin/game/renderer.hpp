@@ -17,7 +17,12 @@ namespace Standin {
 /// in the transcript; false when there is no device.
 bool start_renderer();
 
-/// The game's device, null before start_renderer and on the dedicated server.
+/// As the game's renderer does when the game quits: waits until the device has done its work, then
+/// releases the game's references to the device and to Direct3D, so that Direct3D's own work under Wine
+/// (its command thread, its contexts) is done while the process still runs rather than as it ends.
+void stop_renderer() noexcept;
+
+/// The game's device, null before start_renderer, after stop_renderer and on the dedicated server.
 IDirect3DDevice9 *game_device();
 
 /// Handles the window's messages, as the game's main loop does between frames.

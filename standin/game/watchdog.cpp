@@ -38,6 +38,9 @@ std::string (*name_running_case)() = nullptr;
 std::string (*caller_flags)() = nullptr;
 std::vector<Work> works;
 bool watching = false;
+HANDLE watch_thread = nullptr;
+// Set when the game ends: the watch's thread ends at its next look.
+HANDLE watch_ended = nullptr;
 
 std::atomic<ULONGLONG> last_progress{0};
 
@@ -96,8 +99,7 @@ std::string game_flags() {
 }
 
 DWORD WINAPI watch_the_game(void *) {
-    for(;;) {
-        Sleep(look_every_ms);
+    while(WaitForSingleObject(watch_ended, look_every_ms) == WAIT_TIMEOUT) {
         std::vector<Work> running;
         ULONGLONG stalled = 0;
         std::string (*flags)() = nullptr;
@@ -112,6 +114,7 @@ DWORD WINAPI watch_the_game(void *) {
         }
         report_and_end(stalled, running, flags);
     }
+    return 0;
 }
 
 } // namespace
@@ -123,15 +126,33 @@ void watch_for_hangs(std::chrono::seconds limit, std::string (*running_case)(), 
     caller_flags = flags;
     last_progress = GetTickCount64();
     if(!watching) {
-        HANDLE thread = CreateThread(nullptr, 0, watch_the_game, nullptr, 0, nullptr);
+        if(watch_ended == nullptr) {
+            watch_ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        }
+        HANDLE thread =
+            watch_ended != nullptr ? CreateThread(nullptr, 0, watch_the_game, nullptr, 0, nullptr) : nullptr;
         if(thread != nullptr) {
-            CloseHandle(thread);
+            watch_thread = thread;
             watching = true;
         }
         else {
             std::fprintf(stderr, "the watch over a game that hangs could not start: error %lu\n", GetLastError());
         }
     }
+}
+
+void end_the_watch() noexcept {
+    HANDLE thread = nullptr;
+    {
+        WatchLock lock;
+        thread = std::exchange(watch_thread, nullptr);
+    }
+    if(thread == nullptr) {
+        return;
+    }
+    SetEvent(watch_ended);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
 }
 
 WatchedWork::WatchedWork(std::string what) {

@@ -20,6 +20,9 @@ inline constexpr unsigned hang_exit_code = 5;
 void watch_for_hangs(std::chrono::seconds limit, std::string (*running_case)() = nullptr,
                      std::string (*flags)() = nullptr);
 
+/// Ends the watch's thread and waits until it has ended, as the game ends; nothing is watched after it.
+void end_the_watch() noexcept;
+
 /// A piece of the game's work that the watch watches while it lives: a map load, a scenario step. Works
 /// nest (a scenario step that loads a map); the report names every one, the outermost first.
 class WatchedWork {

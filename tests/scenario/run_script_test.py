@@ -76,15 +76,15 @@ def run(*arguments, **environment_changes):
     return Started(*arguments, **environment_changes).finish()
 
 
-def wait_for(condition, what, process):
-    """Waits until `condition()` holds, for as long as a slow machine might need, and no longer than the
-    run that is to make it hold (a subprocess.Popen) lives."""
-    deadline = time.monotonic() + GENEROUS
+def wait_for(condition, what, process=None, seconds=GENEROUS):
+    """Waits until `condition()` holds, for as long as a slow machine might need (`seconds`), and no longer
+    than the run that is to make it hold (a subprocess.Popen), where one is given, lives."""
+    deadline = time.monotonic() + seconds
     while not condition():
-        if process.poll() is not None:
+        if process is not None and process.poll() is not None:
             raise AssertionError(f"the run ended with {process.returncode} before this held: {what}")
         if time.monotonic() > deadline:
-            raise AssertionError(f"not within {GENEROUS} s: {what}")
+            raise AssertionError(f"not within {seconds} s: {what}")
         time.sleep(0.1)
 
 
@@ -135,12 +135,44 @@ def wine_server(prefix):
     raise AssertionError(f"no Wine server of {prefix}")
 
 
+def processes_of(prefix):
+    """The processes whose Windows programs run in the Wine prefix `prefix` (its server among them)."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if entry.name.isdigit():
+            try:
+                if environment_of(entry.name).get("WINEPREFIX") == prefix:
+                    found.append(int(entry.name))
+            except OSError:
+                continue
+    return found
+
+
 def alive(process):
-    """Whether a process runs (a zombie that waits for its parent does not)."""
+    """Whether the process `process` runs (a zombie, which only waits for its parent, does not)."""
     try:
         return Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
+    except (OSError, IndexError):
         return False
+
+
+def children(process):
+    found = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1]) == process:
+                found.append(int(entry.name))
+        except (OSError, IndexError, ValueError):
+            continue
+    return found
+
+
+def end_all(processes):
+    for process in processes:
+        try:
+            os.kill(process, signal.SIGKILL)
+        except OSError:
+            pass
 
 
 def expect_green(case, result, name):
@@ -181,7 +213,7 @@ class ScriptsRun(unittest.TestCase):
         # and shows what it did until then.
         scenario.write_text("tick\nconsole echo waiting\nmap_read_delay 60000\nmap bloodgulch\nquit\n")
         status, output, errors = run("--game", str(folder / "game"), "--timeout", "3", str(scenario))
-        self.assertEqual(status, 124)
+        self.assertEqual(status, 124, errors + output)
         self.assertIn("run: the game did not end within 3 s and was stopped", errors)
         transcript = folder / "game" / "transcript.txt"
         done = transcript.read_text(errors="replace") if transcript.exists() else ""
@@ -277,6 +309,97 @@ class ScriptsRun(unittest.TestCase):
         transcript = (game / "transcript.txt").read_text(errors="replace")
         self.assertIn("b=1.00: tested goes on", transcript, "the tested game went on to its end")
         self.assertIn("game quit", transcript)
+
+    def test_a_run_ended_by_a_signal_leaves_nothing_behind(self):
+        """However a run of scripts/with-display ends, its Xvfb, its Wine server, the session's services,
+        the game and the prefix end with it: a KILL to its process group (a CI time limit) or to its
+        script alone, once the next run has started; a TERM at once, the game frozen or not."""
+
+        def freeze_then_term(run, game):
+            os.kill(game, signal.SIGSTOP)
+            os.kill(run.pid, signal.SIGTERM)
+
+        cases = [("its process group killed", lambda run, game: os.killpg(run.pid, signal.SIGKILL)),
+                 ("its script alone killed", lambda run, game: os.kill(run.pid, signal.SIGKILL)),
+                 ("a TERM to its frozen game's run", freeze_then_term)]
+        for number, (what, end) in enumerate(cases):
+            with self.subTest(what):
+                folder = fresh(f"ended_run_{number}")
+                game = folder / "game"
+                game.mkdir()
+                scenario = waiting_scenario(folder, "ended")
+                output = tempfile.TemporaryFile()
+                self.addCleanup(output.close)
+                # In a session of its own, as a CI job's: its process group is its alone.
+                run = subprocess.Popen([str(ROOT / "scripts" / "with-display"), str(BUILD / "wine-run"),
+                                        str(BUILD / "bin" / "standin-client.exe"), "-path", f"Z:{game}", "--script",
+                                        f"Z:{scenario}", "--transcript", f"Z:{game / 'transcript.txt'}"],
+                                       cwd=game, env=environment(own_display=True), stdin=subprocess.DEVNULL,
+                                       stdout=output, stderr=output, start_new_session=True)
+                wait_for(lambda: waits(game, "ended") and game_process(game), "the game waits", run)
+                process = game_process(game)
+                prefix = environment_of(process)["WINEPREFIX"]
+                xvfb = [child for child in children(run.pid)
+                        if Path(f"/proc/{child}/cmdline").read_bytes().startswith(b"Xvfb")]
+                self.assertEqual(len(xvfb), 1, "the run's own Xvfb")
+                left = processes_of(prefix) + xvfb
+                self.addCleanup(end_all, left)
+                end(run, process)
+                run.wait(timeout=GENEROUS)
+                if "TERM" not in what:
+                    subprocess.run([str(ROOT / "scripts" / "with-display"), "true"], env=environment(own_display=True),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True,
+                                   timeout=GENEROUS)
+                # What is killed is gone at once; its parent, if it lives, takes a moment to notice.
+                wait_for(lambda: not any(alive(process) for process in left) and not Path(prefix).exists(),
+                         f"nothing left of the run: {[p for p in left if alive(p)]} alive, prefix "
+                         f"{'there' if Path(prefix).exists() else 'gone'}", seconds=60)
+                self.assertEqual(processes_of(prefix), [])
+
+    def test_a_second_run_in_the_default_game_folder_refuses_while_the_first_plays(self):
+        folder = fresh("default_folder")
+        game = BUILD / "demo-game"
+        # No transcript of an earlier run there says that the first game waits before it does.
+        shutil.rmtree(game, ignore_errors=True)
+        first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
+        self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
+        wait_for(lambda: waits(game, "first"), "the first game waits", first.process)
+        scenario = folder / "second.txt"
+        scenario.write_text("tick\nconsole echo second goes on\nquit\n")
+        status, output, errors = run("--timeout", str(GENEROUS), str(scenario))
+        self.assertEqual(status, 2, output)
+        self.assertIn(f"run: another run is playing in the default game folder {game}; give this one a folder of "
+                      "its own with --game DIR", errors)
+        self.assertNotIn("second goes on", output)
+        (game / "go").touch()
+        status, output, errors = first.finish()
+        expect_green(self, (status, output, errors), "first")
+        self.assertIn("== vornelt.log", output, "the first run's folder was left whole")
+
+    def test_with_display_says_when_no_display_can_be_started(self):
+        folder = fresh("no_display")
+        programs = folder / "bin"
+        programs.mkdir()
+        # An Xvfb that cannot open a display ends without giving its number.
+        (programs / "Xvfb").write_text("#!/bin/sh\necho 'cannot open a display' >&2\nexit 1\n")
+        (programs / "Xvfb").chmod(0o755)
+        done = subprocess.run([str(ROOT / "scripts" / "with-display"), "sh", "-c", 'echo "display $DISPLAY"'],
+                              env=environment(own_display=True, PATH=f"{programs}:{os.environ['PATH']}"),
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=GENEROUS)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("with-display: the X display could not be started: Xvfb gave no display number and ended",
+                      done.stderr)
+        self.assertNotIn("display", done.stdout, "the command did not run")
+
+    def test_help_shows_the_usage_block_whole(self):
+        done = subprocess.run([str(ROOT / "scripts" / "run"), "--help"], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 2)
+        lines = done.stderr.splitlines()
+        self.assertTrue(lines[0].lstrip().startswith("scripts/run [--server] "), done.stderr)
+        options = [line.split()[0] for line in lines if line.startswith("  -")]
+        self.assertEqual(options, ["--server", "--plugins", "--game", "--timeout", "--no-build"], done.stderr)
+        self.assertTrue(lines[-1].startswith("  --no-build "), done.stderr)
+        self.assertFalse(any(line.startswith("#") for line in lines), done.stderr)
 
     def test_only_the_logs_that_the_run_wrote_are_shown(self):
         folder = fresh("logs")

@@ -52,9 +52,10 @@ REPORTS = {
 
 def ctest_report(entries):
     """CTest's JUnit report of entries (name, status)."""
+    inside = {"fail": '<failure message="Failed"/>', "notrun": '<skipped message="Not Run"/>',
+              "disabled": '<skipped message="Disabled"/>'}
     cases = "".join(f'  <testcase name="{name}" classname="{name}" time="1" status="{status}">'
-                    + ("<failure message=\"Failed\"/>" if status == "fail" else "") + "</testcase>\n"
-                    for name, status in entries)
+                    + inside.get(status, "") + "</testcase>\n" for name, status in entries)
     return f'<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="Vornelt" tests="{len(entries)}">\n{cases}</testsuite>\n'
 
 
@@ -84,6 +85,16 @@ class SummarizeTests(unittest.TestCase):
         self.assertEqual(lines, ["crashed: failed without a failing case (crash or time-out)", "no_report: failed",
                                  "3 passed, 2 failed, 1 skipped"])
         self.assertEqual(status, 1)
+
+    def test_an_entry_that_was_not_run_or_is_disabled_is_one_skipped(self):
+        # As CTest reports them: "notrun" for an entry whose executable is missing or whose fixture failed,
+        # "disabled" for one with the DISABLED property; neither has a report of its own.
+        for status in ("notrun", "disabled"):
+            with self.subTest(status=status):
+                result, lines = summarize([("with_a_disabled_case", "pass"), ("left_out", status)],
+                                          ["with_a_disabled_case"])
+                self.assertEqual(lines, ["2 passed, 0 failed, 2 skipped"])
+                self.assertEqual(result, 0)
 
     def test_a_run_without_failures_exits_with_0(self):
         status, lines = summarize([("with_a_disabled_case", "pass")], ["with_a_disabled_case"])

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""scripts/test on a build folder of its own whose one CTest test waits: the busy processes of
+--under-load end as soon as the script is gone, a KILL included, and a second run on the same build
+refuses to start rather than take the first's results.
+
+    test_script_test.py BUILD_FOLDER
+
+Needs an X display (the tests run under scripts/with-display); the runs here start displays of their own."""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else ROOT / "build"
+FOLDER = BUILD / "test-runs" / "test_script_test"
+# Long enough for a slow machine to start a run's Wine; the runs here end long before it.
+GENEROUS = 600
+
+
+def waiting_build(name):
+    """A build folder whose one test says it has started (a file started.PID) and waits for the file go;
+    its Windows programs are the build's (its wine-run)."""
+    build = FOLDER / name
+    shutil.rmtree(build, ignore_errors=True)
+    build.mkdir(parents=True)
+    (build / "wine-run").symlink_to(BUILD / "wine-run")
+    (build / "CTestTestfile.cmake").write_text(
+        'add_test(waits sh -c "touch started.$$; while [ ! -e go ]; do sleep 0.1; done")\n'
+        f'set_tests_properties(waits PROPERTIES WORKING_DIRECTORY "{build}")\n')
+    return build
+
+
+class Started:
+    """scripts/test --no-build on `build`, in the background; its output goes into a file."""
+
+    def __init__(self, build, *arguments):
+        self.output = tempfile.TemporaryFile("w+", errors="replace")
+        variables = dict(os.environ, VORNELT_BUILD_DIR=str(build))
+        variables.pop("DISPLAY", None)
+        self.process = subprocess.Popen([str(ROOT / "scripts" / "test"), "--no-build", *arguments], env=variables,
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
+
+    def text(self):
+        self.output.seek(0)
+        return self.output.read()
+
+    def finish(self):
+        status = self.process.wait(timeout=2 * GENEROUS)
+        text = self.text()
+        self.output.close()
+        return status, text
+
+
+def wait_for(condition, what, seconds=GENEROUS):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {seconds} s: {what}")
+        time.sleep(0.1)
+
+
+def started_tests(build):
+    return sorted(build.glob("started.*"))
+
+
+def alive(process):
+    try:
+        return Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+def subshells_of(process):
+    """The subshells of the script `process`: its children with its own command line."""
+    command = Path(f"/proc/{process}/cmdline").read_bytes()
+    found = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1]) == process \
+                    and (entry / "cmdline").read_bytes() == command:
+                found.append(int(entry.name))
+        except (OSError, IndexError, ValueError):
+            continue
+    return found
+
+
+def end_all(processes):
+    for process in processes:
+        try:
+            os.kill(process, signal.SIGKILL)
+        except OSError:
+            pass
+
+
+class ScriptsTest(unittest.TestCase):
+    def test_the_busy_processes_end_when_the_script_is_killed(self):
+        build = waiting_build("killed_under_load")
+        run = Started(build, "--under-load")
+        self.addCleanup(run.output.close)
+        wait_for(lambda: started_tests(build) or run.process.poll() is not None, "the test has started")
+        self.assertIsNone(run.process.poll(), run.text())
+        busy = subshells_of(run.process.pid)
+        self.addCleanup(end_all, busy)
+        self.assertGreaterEqual(len(busy), 2 * os.cpu_count(), run.text())
+        run.process.kill()
+        run.process.wait()
+        # Each looks for the script between two turns of its loop.
+        wait_for(lambda: not any(alive(process) for process in busy), "the busy processes have ended", 60)
+        (build / "go").touch()
+
+    def test_a_second_run_on_the_same_build_refuses_and_leaves_the_first_its_results(self):
+        build = waiting_build("two_runs")
+        first = Started(build)
+        wait_for(lambda: started_tests(build) or first.process.poll() is not None, "the first run's test has started")
+        self.assertIsNone(first.process.poll(), first.text())
+        second = Started(build)
+        # The second either refuses at once or, as the first's did, starts the test.
+        wait_for(lambda: second.process.poll() is not None or len(started_tests(build)) > 1,
+                 "the second run has refused or started its test")
+        (build / "go").touch()
+        status, text = second.finish()
+        self.assertEqual(status, 2, text)
+        self.assertIn(f"test: another run of scripts/test is testing {build}", text)
+        self.assertEqual(len(started_tests(build)), 1, "the second run ran no test")
+        status, text = first.finish()
+        self.assertEqual(status, 0, text)
+        self.assertEqual(text.splitlines()[-1], "1 passed, 0 failed, 0 skipped", text)
+
+
+if __name__ == "__main__":
+    unittest.main()
