@@ -20,6 +20,9 @@ import time
 import unittest
 from pathlib import Path
 
+import script_processes
+from script_processes import alive, children, end_all
+
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else ROOT / "build"
 RUNS = BUILD / "test-runs" / "run_script_test"
@@ -77,15 +80,8 @@ def run(*arguments, **environment_changes):
 
 
 def wait_for(condition, what, process=None, seconds=GENEROUS):
-    """Waits until `condition()` holds, for as long as a slow machine might need (`seconds`), and no longer
-    than the run that is to make it hold (a subprocess.Popen), where one is given, lives."""
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if process is not None and process.poll() is not None:
-            raise AssertionError(f"the run ended with {process.returncode} before this held: {what}")
-        if time.monotonic() > deadline:
-            raise AssertionError(f"not within {seconds} s: {what}")
-        time.sleep(0.1)
+    """Waits until `condition()` holds, for as long as a slow machine might need."""
+    script_processes.wait_for(condition, what, seconds, process)
 
 
 def waiting_scenario(folder, name):
@@ -146,33 +142,6 @@ def processes_of(prefix):
             except OSError:
                 continue
     return found
-
-
-def alive(process):
-    """Whether the process `process` runs (a zombie, which only waits for its parent, does not)."""
-    try:
-        return Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
-    except (OSError, IndexError):
-        return False
-
-
-def children(process):
-    found = []
-    for entry in Path("/proc").iterdir():
-        try:
-            if entry.name.isdigit() and int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1]) == process:
-                found.append(int(entry.name))
-        except (OSError, IndexError, ValueError):
-            continue
-    return found
-
-
-def end_all(processes):
-    for process in processes:
-        try:
-            os.kill(process, signal.SIGKILL)
-        except OSError:
-            pass
 
 
 def expect_green(case, result, name):

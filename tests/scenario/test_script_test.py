@@ -8,13 +8,14 @@ refuses to start rather than take the first's results.
 Needs an X display (the tests run under scripts/with-display); the runs here start displays of their own."""
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
+
+import script_processes
+from script_processes import alive, children, end_all
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else ROOT / "build"
@@ -58,44 +59,16 @@ class Started:
 
 
 def wait_for(condition, what, seconds=GENEROUS):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"not within {seconds} s: {what}")
-        time.sleep(0.1)
+    script_processes.wait_for(condition, what, seconds)
 
 
 def started_tests(build):
     return sorted(build.glob("started.*"))
 
 
-def alive(process):
-    try:
-        return Path(f"/proc/{process}/stat").read_text().rsplit(")", 1)[1].split()[0] != "Z"
-    except (OSError, IndexError):
-        return False
-
-
 def subshells_of(process):
     """The subshells of the script `process`: its children with its own command line."""
-    command = Path(f"/proc/{process}/cmdline").read_bytes()
-    found = []
-    for entry in Path("/proc").iterdir():
-        try:
-            if entry.name.isdigit() and int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1]) == process \
-                    and (entry / "cmdline").read_bytes() == command:
-                found.append(int(entry.name))
-        except (OSError, IndexError, ValueError):
-            continue
-    return found
-
-
-def end_all(processes):
-    for process in processes:
-        try:
-            os.kill(process, signal.SIGKILL)
-        except OSError:
-            pass
+    return children(process, Path(f"/proc/{process}/cmdline").read_bytes())
 
 
 class ScriptsTest(unittest.TestCase):
