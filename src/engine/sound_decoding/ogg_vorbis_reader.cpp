@@ -191,8 +191,22 @@ public:
     }
 
     /// The size of the packet's block, from its mode: negative for a packet that is no audio packet or
-    /// names no mode of the stream (which vorbis_synthesis refuses alike).
-    long block_size(ogg_packet &packet) { return vorbis_packet_blocksize(&info_, &packet); }
+    /// names no mode of the stream (which vorbis_synthesis refuses alike). The packet type and the mode
+    /// (at most 64 modes) lie in the first byte, so the answer for each first byte is asked once.
+    long block_size(const ogg_packet &packet) {
+        if(packet.bytes <= 0) {
+            return OV_ENOTAUDIO;
+        }
+        long &size = block_sizes_[packet.packet[0]];
+        if(size == unknown_block_size) {
+            unsigned char first = packet.packet[0];
+            ogg_packet first_byte{};
+            first_byte.packet = &first;
+            first_byte.bytes = 1;
+            size = vorbis_packet_blocksize(&info_, &first_byte);
+        }
+        return size;
+    }
 
     /// Whether vorbis_synthesis takes the audio packet, asked of the synthesis state itself (set up for
     /// it when not yet): for the packets that block_size cannot tell about.
@@ -210,6 +224,9 @@ private:
     vorbis_dsp_state dsp_;
     vorbis_block block_;
     bool synthesis_ready_ = false;
+    static constexpr long unknown_block_size = 0;
+    /// block_size's answers by the packet's first byte.
+    std::array<long, 256> block_sizes_{};
     /// A batch of converted samples, with the byte that the conversion may write past them.
     std::array<std::byte, chunk_size * 3 + 1> batch_;
 };

@@ -1,6 +1,7 @@
 #include "engine/sound_decoding/vorbis_frame_count.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -184,6 +185,18 @@ public:
 
     void skip(std::uint64_t bits) { bit_ = std::min(bit_ + bits, size_bits_ + 1); }
 
+    /// The next 32 bits, when the packet holds them all (for reading many small fields at once).
+    bool peek_32(std::uint32_t &bits) const {
+        const auto first = static_cast<std::size_t>(bit_ / 8);
+        if(bit_ + 32 > size_bits_ || first + 8 > size_bits_ / 8) {
+            return false;
+        }
+        std::uint64_t window = 0;
+        std::memcpy(&window, packet_ + first, 8); // little-endian, as is the machine
+        bits = static_cast<std::uint32_t>(window >> (bit_ % 8));
+        return true;
+    }
+
 private:
     const unsigned char *packet_;
     std::uint64_t size_bits_;
@@ -211,10 +224,28 @@ bool codebooks_decodable(const unsigned char *packet, long size) {
         CodeTree tree;
         if(bits.read(1) == 0) {
             const bool sparse = bits.read(1) == 1;
-            for(long i = 0; i < entries; i++) {
+            for(long i = 0; i < entries;) {
+                // Whole runs of unused entries (a flag of 0 each) at once, and lengths straight from the
+                // window where it holds them.
+                std::uint32_t window = 0;
+                if(bits.peek_32(window)) {
+                    if(sparse && (window & 1) == 0) {
+                        const long unused = std::min(window == 0 ? 32L : static_cast<long>(std::countr_zero(window)),
+                                                     entries - i);
+                        bits.skip(static_cast<std::uint64_t>(unused));
+                        i += unused;
+                        continue;
+                    }
+                    const int flag = sparse ? 1 : 0;
+                    tree.add(static_cast<long>((window >> flag) & 31) + 1);
+                    bits.skip(static_cast<std::uint64_t>(flag + 5));
+                    i++;
+                    continue;
+                }
                 if(!sparse || bits.read(1) == 1) {
                     tree.add(bits.read(5) + 1);
                 }
+                i++;
             }
         }
         else {
