@@ -64,8 +64,7 @@ constexpr std::uint64_t power_modulo(unsigned power) {
 // A 128-bit remainder R = H·x^64 + L moved on by n bits is H·(x^(n+64) mod P) + L·(x^n mod P), less
 // than 96 bits: four remainders (all that the eight vector registers of i686 hold beside what folding
 // needs) run side by side, 512 bits apart, and are joined at the end 128 apart.
-constexpr std::size_t lanes = 4;
-constexpr std::size_t stride = lanes * 16;
+constexpr std::size_t stride = 4 * 16;
 constexpr std::uint64_t fold_stride_high = power_modulo(stride * 8 + 64), fold_stride_low = power_modulo(stride * 8);
 constexpr std::uint64_t fold_128_high = power_modulo(128 + 64), fold_128_low = power_modulo(128);
 
@@ -90,26 +89,26 @@ VORNELT_CARRYLESS_INLINE __m128i load(const unsigned char *at) {
 
 /// The checksum of `crc`'s data followed by `size` bytes more, at least `stride`.
 VORNELT_CARRYLESS std::uint32_t carryless(std::uint32_t crc, const unsigned char *data, std::size_t size) noexcept {
-    // The checksum so far counts as the first four bytes' most significant bits.
-    __m128i r[lanes];
-    for(std::size_t i = 0; i < lanes; i++) {
-        r[i] = load(data + 16 * i);
-    }
-    r[0] = _mm_xor_si128(r[0], _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+    // The checksum so far counts as the first four bytes' most significant bits. The lanes are named
+    // rather than kept in an array, so that they stay in registers.
+    __m128i r0 = _mm_xor_si128(load(data), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
+    __m128i r1 = load(data + 16);
+    __m128i r2 = load(data + 32);
+    __m128i r3 = load(data + 48);
     data += stride;
     size -= stride;
     const __m128i by_stride =
         _mm_set_epi64x(static_cast<long long>(fold_stride_high), static_cast<long long>(fold_stride_low));
     for(; size >= stride; data += stride, size -= stride) {
-        for(std::size_t i = 0; i < lanes; i++) {
-            r[i] = _mm_xor_si128(fold(r[i], by_stride), load(data + 16 * i));
-        }
+        r0 = _mm_xor_si128(fold(r0, by_stride), load(data));
+        r1 = _mm_xor_si128(fold(r1, by_stride), load(data + 16));
+        r2 = _mm_xor_si128(fold(r2, by_stride), load(data + 32));
+        r3 = _mm_xor_si128(fold(r3, by_stride), load(data + 48));
     }
     const __m128i by_128 = _mm_set_epi64x(static_cast<long long>(fold_128_high), static_cast<long long>(fold_128_low));
-    __m128i joined = r[0];
-    for(std::size_t i = 1; i < lanes; i++) {
-        joined = _mm_xor_si128(fold(joined, by_128), r[i]);
-    }
+    __m128i joined = _mm_xor_si128(fold(r0, by_128), r1);
+    joined = _mm_xor_si128(fold(joined, by_128), r2);
+    joined = _mm_xor_si128(fold(joined, by_128), r3);
     for(; size >= 16; data += 16, size -= 16) {
         joined = _mm_xor_si128(fold(joined, by_128), load(data));
     }

@@ -1,5 +1,5 @@
-// Ogg Vorbis data in memory: decoded page by page with libogg and libvorbis, and measured by the same
-// reading with the samples counted instead of decoded.
+// Ogg Vorbis data in memory: its pages read where they lie, split into packets as libogg splits them and
+// decoded with libvorbis, and measured by the same reading with the samples counted instead of decoded.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -14,8 +14,10 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/sound_decoding/ogg_page_checksum.hpp"
+#include "engine/sound_decoding/ogg_stream_packets.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/vorbis_frame_count.hpp"
+#include "engine/sound_decoding/vorbis_setup_header.hpp"
 
 namespace Gantrel {
 
@@ -89,7 +91,7 @@ public:
                 return 0;
             }
             if(OggChecksum::of_page(at, header + body) == OggChecksum::recorded(at)) {
-                // libogg only reads the page's bytes.
+                // The page is only read.
                 page.header = const_cast<unsigned char *>(at);
                 page.header_len = static_cast<long>(header);
                 page.body = const_cast<unsigned char *>(at) + header;
@@ -141,8 +143,7 @@ private:
 /// The decoder structures of one logical stream, cleared in the reverse order of their set-up.
 class VorbisStream {
 public:
-    explicit VorbisStream(int serial) {
-        ogg_stream_init(&stream_, serial);
+    explicit VorbisStream(int serial) : packets_(serial) {
         vorbis_info_init(&info_);
         vorbis_comment_init(&comment_);
     }
@@ -151,14 +152,13 @@ public:
             vorbis_block_clear(&block_);
             vorbis_dsp_clear(&dsp_);
         }
-        ogg_stream_clear(&stream_);
         vorbis_comment_clear(&comment_);
         vorbis_info_clear(&info_);
     }
     VorbisStream(const VorbisStream &) = delete;
     VorbisStream &operator=(const VorbisStream &) = delete;
 
-    ogg_stream_state &stream() { return stream_; }
+    Ogg::StreamPackets &packets() { return packets_; }
     const vorbis_info &info() const { return info_; }
 
     int header_in(ogg_packet &packet) { return vorbis_synthesis_headerin(&info_, &comment_, &packet); }
@@ -190,43 +190,13 @@ public:
         }
     }
 
-    /// The size of the packet's block, from its mode: negative for a packet that is no audio packet or
-    /// names no mode of the stream (which vorbis_synthesis refuses alike). The packet type and the mode
-    /// (at most 64 modes) lie in the first byte, so the answer for each first byte is asked once.
-    long block_size(const ogg_packet &packet) {
-        if(packet.bytes <= 0) {
-            return OV_ENOTAUDIO;
-        }
-        long &size = block_sizes_[packet.packet[0]];
-        if(size == unknown_block_size) {
-            unsigned char first = packet.packet[0];
-            ogg_packet first_byte{};
-            first_byte.packet = &first;
-            first_byte.bytes = 1;
-            size = vorbis_packet_blocksize(&info_, &first_byte);
-        }
-        return size;
-    }
-
-    /// Whether vorbis_synthesis takes the audio packet, asked of the synthesis state itself (set up for
-    /// it when not yet): for the packets that block_size cannot tell about.
-    bool takes(ogg_packet &packet) {
-        if(!synthesis_ready_) {
-            start_synthesis();
-        }
-        return vorbis_synthesis_trackonly(&block_, &packet) == 0;
-    }
-
 private:
-    ogg_stream_state stream_;
+    Ogg::StreamPackets packets_;
     vorbis_info info_;
     vorbis_comment comment_;
     vorbis_dsp_state dsp_;
     vorbis_block block_;
     bool synthesis_ready_ = false;
-    static constexpr long unknown_block_size = 0;
-    /// block_size's answers by the packet's first byte.
-    std::array<long, 256> block_sizes_{};
     /// A batch of converted samples, with the byte that the conversion may write past them.
     std::array<std::byte, chunk_size * 3 + 1> batch_;
 };
@@ -271,8 +241,8 @@ void reserve_for(std::vector<std::byte> &pcm, std::uint64_t expected) {
     }
 }
 
-/// Reads the second and third header packets of the stream (comments and codebooks), showing each to
-/// the output once libvorbis has taken it.
+/// Reads the second and third header packets of the stream (comments and codebooks), which the output
+/// takes in.
 template <class Output>
 void read_secondary_headers(OggInput &input, VorbisStream &stream, Output &output) {
     int headers = 0;
@@ -287,16 +257,15 @@ void read_secondary_headers(OggInput &input, VorbisStream &stream, Output &outpu
             if(result < 0) {
                 continue; // bytes skipped to the next page; the packets tell whether anything was lost
             }
-            ogg_stream_pagein(&stream.stream(), &page); // another stream's page is refused and ignored
+            stream.packets().page_in(page); // another stream's page is refused and ignored
             while(headers < 2) {
-                result = ogg_stream_packetout(&stream.stream(), &packet);
+                result = stream.packets().packet_out(packet);
                 if(result == 0) {
                     break;
                 }
-                if(result < 0 || stream.header_in(packet) < 0) {
+                if(result < 0 || output.header_in(stream, packet, headers + 1) < 0) {
                     fail_unreadable("Secondary header is invalid");
                 }
-                output.header(packet);
                 headers++;
             }
         }
@@ -325,9 +294,14 @@ public:
         reserve_for(pcm_, expected_pcm_size(data, size, channels));
     }
 
-    void header(const ogg_packet &) {}
+    /// Takes in the header packet of the number given (1 the comments, 2 the codebooks) as libvorbis
+    /// does: negative where it refuses it.
+    int header_in(VorbisStream &stream, ogg_packet &packet, int) { return stream.header_in(packet); }
 
     void start(VorbisStream &stream) { stream.start_synthesis(); }
+
+    /// Packets are decoded one at a time.
+    std::size_t take_plain_packets(VorbisStream &) { return 0; }
 
     /// Decodes the packet; returns the frames it gave.
     std::size_t take(VorbisStream &stream, ogg_packet &packet) {
@@ -342,44 +316,71 @@ private:
 };
 
 /// The frames that packets decode to, counted from their block sizes without setting up the synthesis:
-/// the codebooks that the synthesis would refuse are refused alike.
+/// the setup header is read as libvorbis reads it, and the codebooks that the synthesis would refuse are
+/// refused alike.
 class CountedFrames {
 public:
     void first_stream(const std::byte *, std::size_t, unsigned) {}
 
-    void header(const ogg_packet &packet) {
-        if(packet.bytes > 0 && packet.packet[0] == setup_header_type) {
-            books_decodable_ = Vorbis::codebooks_decodable(packet.packet, packet.bytes);
+    /// libvorbis takes in the comments; the setup header is read here.
+    int header_in(VorbisStream &stream, ogg_packet &packet, int number) {
+        if(number == 1) {
+            return stream.header_in(packet);
         }
+        setup_ = Vorbis::read_setup_header(packet.packet, packet.bytes, stream.info().channels);
+        return setup_ ? 0 : OV_EBADHEADER;
     }
 
     void start(VorbisStream &stream) {
-        if(!books_decodable_) {
+        if(!setup_->codebooks_decodable) {
             fail_unreadable("Invalid or corrupt Ogg header");
         }
         frames_.emplace(vorbis_info_blocksize(const_cast<vorbis_info *>(&stream.info()), 0),
                         vorbis_info_blocksize(const_cast<vorbis_info *>(&stream.info()), 1));
+        // A packet's block is known from its first byte, and from its size where that is one byte.
+        for(unsigned first = 0; first < 256; first++) {
+            blocks_[first] = setup_->block_of(static_cast<unsigned char>(first), 2);
+            one_byte_blocks_[first] = setup_->block_of(static_cast<unsigned char>(first), 1);
+        }
     }
 
-    /// Returns the frames that decoding the packet would give. A long block's packet also holds the sizes
-    /// of its neighbours, which a one-byte packet may lack: whether it does, only the synthesis state
-    /// knows (it depends on the count of modes).
-    std::size_t take(VorbisStream &stream, ogg_packet &packet) {
-        const long size = stream.block_size(packet);
-        if(size < 0) {
-            return 0;
-        }
-        const bool long_block = size == frames_->long_size() && size != frames_->short_size();
-        if(packet.bytes == 1 && size == frames_->long_size() && !stream.takes(packet)) {
-            return 0;
-        }
-        return frames_->block(long_block, packet.granulepos, packet.packetno, packet.e_o_s != 0);
+    /// Returns the frames that decoding the packet would give.
+    std::size_t take(VorbisStream &, ogg_packet &packet) {
+        return frames_of(packet.packet, packet.bytes, packet.granulepos, packet.packetno, packet.e_o_s != 0);
+    }
+
+    /// Counts the packets that the stream's packets give as plain ones, a page's worth at a time; returns
+    /// the frames they give.
+    std::uint64_t take_plain_packets(VorbisStream &stream) {
+        std::uint64_t frames = 0;
+        stream.packets().take_plain_packets([&](const unsigned char *bytes, long size, std::int64_t number) {
+            frames += frames_of(bytes, size, -1, number, false);
+        });
+        return frames;
     }
 
 private:
-    static constexpr unsigned char setup_header_type = 5;
-    bool books_decodable_ = true;
+    using Block = Vorbis::SetupHeader::Block;
+
+    /// The frames of a packet, from its bytes, granule position, number and end flag, as the synthesis
+    /// gives them for the packets it takes.
+    int frames_of(const unsigned char *bytes, long size, std::int64_t granule_position, std::int64_t number,
+                  bool end_of_stream) {
+        if(size <= 0) {
+            return 0;
+        }
+        const Block block = (size == 1 ? one_byte_blocks_ : blocks_)[bytes[0]];
+        if(block == Block::none) {
+            return 0;
+        }
+        return frames_->block(block == Block::long_block, granule_position, number, end_of_stream);
+    }
+
+    std::optional<Vorbis::SetupHeader> setup_;
     std::optional<Vorbis::FrameCount> frames_;
+    /// The block of an audio packet by its first byte, of one of two bytes or more and of one of a byte.
+    std::array<Block, 256> blocks_{};
+    std::array<Block, 256> one_byte_blocks_{};
 };
 
 /// Decodes the audio packets of the stream up to its last page, the start of another stream or the end
@@ -395,7 +396,11 @@ StreamEnd decode_stream(OggInput &input, VorbisStream &stream, Output &output, o
     long result = 0;
     std::uint64_t frames = 0;
     auto decode_packets = [&] {
-        while((result = ogg_stream_packetout(&stream.stream(), &packet)) != 0) {
+        for(;;) {
+            frames += output.take_plain_packets(stream);
+            if((result = stream.packets().packet_out(packet)) == 0) {
+                return;
+            }
             if(result < 0) {
                 fail_damaged();
             }
@@ -411,7 +416,7 @@ StreamEnd decode_stream(OggInput &input, VorbisStream &stream, Output &output, o
     };
     // Audio packets may share the page of the last header, which may even end the stream.
     decode_packets();
-    if(ogg_stream_eos(&stream.stream()) != 0) {
+    if(stream.packets().ended()) {
         return ended(StreamEnd::end_page);
     }
     for(;;) {
@@ -431,7 +436,7 @@ StreamEnd decode_stream(OggInput &input, VorbisStream &stream, Output &output, o
         if(ogg_page_bos(&page) != 0) {
             return ended(StreamEnd::next_stream);
         }
-        if(ogg_stream_pagein(&stream.stream(), &page) != 0) {
+        if(stream.packets().page_in(page) != 0) {
             continue; // a page of another logical stream
         }
         decode_packets();
@@ -469,11 +474,11 @@ StreamsRead read_streams(const std::byte *data, unsigned size, Output &output) {
         }
 
         VorbisStream stream(ogg_page_serialno(&page));
-        if(ogg_stream_pagein(&stream.stream(), &page) < 0) {
+        if(stream.packets().page_in(page) < 0) {
             fail_unreadable("Failed to read an Ogg page (Ogg file may be invalid)");
         }
         ogg_packet packet;
-        if(ogg_stream_packetout(&stream.stream(), &packet) != 1) {
+        if(stream.packets().packet_out(packet) != 1) {
             fail_unreadable("Ogg file is invalid (2)");
         }
         if(stream.header_in(packet) < 0) {

@@ -1,5 +1,5 @@
-// What libvorbis's synthesis gives of a Vorbis stream, known without setting it up: the sample frames of
-// its audio packets, from their block sizes alone, and whether it takes the stream's codebooks.
+// The sample frames that libvorbis's synthesis gives of a Vorbis stream's audio packets, known from their
+// block sizes alone, without setting it up.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,34 @@ public:
 
     /// The frames that a packet taken by the synthesis gives: whether its block is long, its granule
     /// position (-1 for none), its number in the stream and whether it ends the stream.
-    int block(bool long_block, std::int64_t granule_position, std::int64_t packet_number, bool end_of_stream);
+    int block(bool long_block, std::int64_t granule_position, std::int64_t packet_number, bool end_of_stream) {
+        // Most packets follow the one before and have no granule position: they give the overlap of their
+        // block with the one before, where nothing can cut it.
+        if(granule_position == -1 && returned_ != -1 && sequence_ != -1 && sequence_ + 1 == packet_number) {
+            const int overlap = quarters_[window_] + quarters_[long_block ? 1 : 0];
+            window_ = long_block ? 1 : 0;
+            sequence_ = packet_number;
+            const int previous_center = center_ != 0 ? 0 : center_of_long_;
+            center_ = center_ != 0 ? 0 : center_of_long_;
+            sample_count_ += overlap;
+            if(granule_position_ != -1) {
+                granule_position_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(granule_position_) +
+                                                              static_cast<std::uint64_t>(overlap));
+            }
+            current_ = previous_center + overlap;
+            returned_ = current_;
+            return overlap;
+        }
+        return any_block(long_block, granule_position, packet_number, end_of_stream);
+    }
 
 private:
+    int any_block(bool long_block, std::int64_t granule_position, std::int64_t packet_number, bool end_of_stream);
+
     long block_sizes_[2];
+    /// A quarter of each block size, and half the long one.
+    int quarters_[2];
+    int center_of_long_;
     int window_ = 0;
     int center_;
     int returned_ = -1;
@@ -31,9 +55,5 @@ private:
     std::int64_t granule_position_ = -1;
     std::int64_t sample_count_ = -1;
 };
-
-/// Whether every codebook of the setup header (the stream's third header packet, one that libvorbis took)
-/// describes a whole code tree, neither over- nor underpopulated, as setting up the synthesis requires.
-bool codebooks_decodable(const unsigned char *packet, long size);
 
 } // namespace Gantrel::Vorbis

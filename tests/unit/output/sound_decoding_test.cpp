@@ -26,7 +26,6 @@
 #include "engine/sound_decoding/ogg_page_checksum.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/sse2_paths.hpp"
-#include "engine/sound_decoding/vorbis_frame_count.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
 #include "xbox_adpcm_reference.hpp"
@@ -800,86 +799,6 @@ TEST(OggVorbisDecoding, ALastPageThatClaimsTooManyFramesCostsNothing) {
     const DecodedSound believed = decode_ogg(joined(believable));
     EXPECT_GE(believed.pcm.size(), std::size_t{88200} * 3);
     EXPECT_LT(believed.pcm.capacity(), 2 * believed.pcm.size());
-}
-
-// A setup header of one codebook written bit by bit, as the stream packs it (the least significant bit
-// of each byte first).
-class SetupHeaderBits {
-public:
-    SetupHeaderBits() : bytes_{5, 'v', 'o', 'r', 'b', 'i', 's'} {}
-
-    void put(unsigned long value, int bits) {
-        for(int i = 0; i < bits; i++, bit_++) {
-            if(bit_ % 8 == 0) {
-                bytes_.push_back(0);
-            }
-            bytes_.back() = static_cast<unsigned char>(bytes_.back() | ((value >> i) & 1) << (bit_ % 8));
-        }
-    }
-
-    const std::vector<unsigned char> &bytes() const { return bytes_; }
-
-private:
-    std::vector<unsigned char> bytes_;
-    unsigned bit_ = 0;
-};
-
-/// One sparse (or dense) codebook of one dimension whose entries have the lengths given (0: unused), with no
-/// value map; `room` bytes follow it.
-std::vector<unsigned char> one_codebook(const std::vector<int> &lengths, bool sparse, std::size_t room) {
-    SetupHeaderBits header;
-    header.put(0, 8); // one codebook
-    header.put(0x564342, 24);
-    header.put(1, 16);
-    header.put(lengths.size(), 24);
-    header.put(0, 1); // not ordered
-    header.put(sparse ? 1 : 0, 1);
-    for(const int length : lengths) {
-        if(sparse) {
-            header.put(length != 0 ? 1 : 0, 1);
-        }
-        if(length != 0) {
-            header.put(static_cast<unsigned long>(length - 1), 5);
-        }
-    }
-    header.put(0, 4); // no value map
-    std::vector<unsigned char> bytes = header.bytes();
-    bytes.resize(bytes.size() + room);
-    return bytes;
-}
-
-TEST(VorbisCodebooks, AreTakenWhenTheirUsedCodesFillTheirTreeExactly) {
-    // Runs of unused entries longer and shorter than a 32-bit window, used codes at their ends, and the
-    // same near the packet's end, where fewer than 32 bits are left to read at once.
-    const auto with = [](std::size_t entries, std::vector<std::pair<std::size_t, int>> used) {
-        std::vector<int> lengths(entries, 0);
-        for(const auto &[entry, length] : used) {
-            lengths[entry] = length;
-        }
-        return lengths;
-    };
-    struct Case {
-        const char *what;
-        std::vector<int> lengths;
-        bool sparse, whole;
-    };
-    const Case cases[] = {
-        {"two codes of one bit around 38 unused entries", with(40, {{0, 1}, {39, 1}}), true, true},
-        {"a hole behind 38 unused entries", with(40, {{0, 1}, {39, 2}}), true, false},
-        {"two codes of one bit around 98 unused entries", with(100, {{0, 1}, {99, 1}}), true, true},
-        {"a hole behind 98 unused entries", with(100, {{0, 1}, {99, 2}}), true, false},
-        {"codes of 1, 2 and 2 bits among unused entries", with(70, {{5, 2}, {33, 1}, {64, 2}}), true, true},
-        {"one code too many among unused entries", with(70, {{5, 2}, {33, 1}, {40, 2}, {64, 2}}), true, false},
-        {"a dense codebook of 1, 2 and 2 bits", {2, 1, 2}, false, true},
-        {"a dense codebook with a hole", {2, 1, 3}, false, false},
-    };
-    for(const Case &c : cases) {
-        for(const std::size_t room : {std::size_t{0}, std::size_t{8}}) {
-            const std::vector<unsigned char> header = one_codebook(c.lengths, c.sparse, room);
-            EXPECT_EQ(Gantrel::Vorbis::codebooks_decodable(header.data(), static_cast<long>(header.size())), c.whole)
-                << c.what << ", " << room << " bytes behind it";
-        }
-    }
 }
 
 TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
