@@ -87,12 +87,15 @@ VORNELT_CARRYLESS_INLINE __m128i load(const unsigned char *at) {
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), load_order());
 }
 
-/// The checksum of `crc`'s data followed by `size` bytes more, at least `stride`.
-VORNELT_CARRYLESS std::uint32_t carryless(std::uint32_t crc, const unsigned char *data, std::size_t size) noexcept {
-    // The checksum so far counts as the first four bytes' most significant bits. The lanes are named
-    // rather than kept in an array, so that they stay in registers.
-    __m128i r0 = _mm_xor_si128(load(data), _mm_set_epi32(static_cast<int>(crc), 0, 0, 0));
-    __m128i r1 = load(data + 16);
+/// The checksum of a page of `size` bytes, at least `stride`.
+VORNELT_CARRYLESS std::uint32_t carryless(const unsigned char *data, std::size_t size) noexcept {
+    // The lanes are named rather than kept in an array, so that they stay in registers. The second holds
+    // the page's own checksum field, taken as zeros.
+    static_assert(checksum_field == 16 + 6); // bytes 6 to 9 of the second block
+    const __m128i without_field = _mm_set_epi8(-1, -1, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1);
+    __m128i r0 = load(data);
+    __m128i r1 = _mm_shuffle_epi8(
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(data + 16)), without_field), load_order());
     __m128i r2 = load(data + 32);
     __m128i r3 = load(data + 48);
     data += stride;
@@ -128,16 +131,13 @@ std::atomic<bool> tables_selected{false};
 } // namespace
 
 std::uint32_t of_page(const unsigned char *page, std::size_t size) noexcept {
+    if(size >= stride && Vornelt::Processor::has_carryless_multiply && !tables_selected.load(std::memory_order_relaxed)) {
+        return carryless(page, size);
+    }
     static constexpr unsigned char zeros[4] = {};
     std::uint32_t crc = by_tables(0, page, checksum_field);
     crc = by_tables(crc, zeros, sizeof zeros);
-    const unsigned char *rest = page + checksum_field + sizeof zeros;
-    const std::size_t rest_size = size - checksum_field - sizeof zeros;
-    if(rest_size >= stride && Vornelt::Processor::has_carryless_multiply &&
-       !tables_selected.load(std::memory_order_relaxed)) {
-        return carryless(crc, rest, rest_size);
-    }
-    return by_tables(crc, rest, rest_size);
+    return by_tables(crc, page + checksum_field + sizeof zeros, size - checksum_field - sizeof zeros);
 }
 
 std::uint32_t recorded(const unsigned char *page) noexcept {
