@@ -84,12 +84,8 @@ bool StreamPackets::next_of_page(Packet &packet) {
     // in the next page.
     while(segment_ < segment_count_) {
         const unsigned char *start = body_;
-        std::size_t length = 0;
-        unsigned value = 255;
-        while(value == 255 && segment_ < segment_count_) {
-            value = segments_[segment_++];
-            length += value;
-        }
+        unsigned value = 0;
+        const auto length = static_cast<std::size_t>(segment_run(segment_, value));
         body_ += length;
         const bool whole = value < 255;
         const bool last_segment = segment_ == segment_count_;

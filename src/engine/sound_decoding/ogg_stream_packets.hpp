@@ -29,11 +29,7 @@ public:
         if(given_ == pending_.size() && !partial_ && segment_ < segment_count_) {
             int segment = segment_;
             unsigned value = 0;
-            long length = 0;
-            do {
-                value = segments_[segment++];
-                length += static_cast<long>(value);
-            } while(value == 255 && segment < segment_count_);
+            const long length = segment_run(segment, value);
             if(value < 255) {
                 segment_ = segment;
                 packet.packet = const_cast<unsigned char *>(body_); // libvorbis only reads a packet's bytes
@@ -63,12 +59,7 @@ public:
         while(segment_ < last_whole_) {
             int segment = segment_;
             unsigned value = 0;
-            long length = 0;
-            do {
-                value = segments_[segment++];
-                length += static_cast<long>(value);
-            } while(value == 255);
-            // (The run ends at the last whole packet's segment at the latest, which is below 255.)
+            const long length = segment_run(segment, value);
             if(segment - 1 == last_whole_) {
                 return;
             }
@@ -94,6 +85,17 @@ private:
     static constexpr std::uint16_t begins_stream = 0x100;
     static constexpr std::uint16_t ends_stream = 0x200;
     static constexpr std::uint16_t gap = 0x400;
+
+    /// The bytes of the segments from `segment` on up to one of less than 255 bytes or the page's end,
+    /// with `segment` moved past them and `last` the last one's size.
+    long segment_run(int &segment, unsigned &last) const {
+        long length = 0;
+        do {
+            last = segments_[segment++];
+            length += static_cast<long>(last);
+        } while(last == 255 && segment < segment_count_);
+        return length;
+    }
 
     /// The next whole packet that the segments of the page being split end, false when they end none
     /// more (the rest of them then begins or goes on with the partial packet).
