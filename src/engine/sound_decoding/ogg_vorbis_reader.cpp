@@ -301,7 +301,7 @@ public:
     void start(VorbisStream &stream) { stream.start_synthesis(); }
 
     /// Packets are decoded one at a time.
-    std::size_t take_plain_packets(VorbisStream &) { return 0; }
+    std::uint64_t take_plain_packets(VorbisStream &) { return 0; }
 
     /// Decodes the packet; returns the frames it gave.
     std::size_t take(VorbisStream &stream, ogg_packet &packet) {

@@ -14,9 +14,6 @@ class FrameCount {
 public:
     FrameCount(long short_size, long long_size);
 
-    long short_size() const { return block_sizes_[0]; }
-    long long_size() const { return block_sizes_[1]; }
-
     /// The frames that a packet taken by the synthesis gives: whether its block is long, its granule
     /// position (-1 for none), its number in the stream and whether it ends the stream.
     int block(bool long_block, std::int64_t granule_position, std::int64_t packet_number, bool end_of_stream) {

@@ -368,10 +368,12 @@ void read_mapping(PacketBits &bits, int channels, long floors, long residues) {
     }
 }
 
-/// A count of 1 to 64 (or of 1 to 256 codebooks), and a backend type below `types` for each.
+/// A count of what follows, stored less one: of 1 to 64 backends or modes, of 1 to 256 codebooks.
 long read_count(PacketBits &bits, int count_bits) {
     return bits.read(count_bits) + 1;
 }
+
+/// A backend's type, which must be one of the first `types`.
 long read_type(PacketBits &bits, long types) {
     const long type = bits.read(16);
     require(type < types);
