@@ -233,9 +233,9 @@ int main() {
         return exit_framework_not_loaded;
     }
     Standin::transcript_line("vornelt.dll loaded");
-    if(options->drovane && !Standin::install_drovane(own_folder(), options->game_directory.empty()
-                                                                       ? std::wstring(L".")
-                                                                       : options->game_directory)) {
+    if(options->drovane &&
+       !Standin::install_drovane(own_folder(),
+                                 options->game_directory.empty() ? std::wstring(L".") : options->game_directory)) {
         return exit_framework_not_loaded;
     }
 #ifdef STANDIN_CLIENT

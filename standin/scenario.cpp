@@ -325,8 +325,7 @@ const std::map<std::string, Command, std::less<>> &commands() {
              const auto words = words_of(line.argument);
              InputDevice device{};
              std::uint32_t button = 0;
-             return words.size() == 2 && parse_input(words, device, button) &&
-                    game_press_input(device, button);
+             return words.size() == 2 && parse_input(words, device, button) && game_press_input(device, button);
          }},
         {"hold_message", // hold_message DEVICE BUTTON, or hold_message gamepad axis AXIS +|-
          [](const ScenarioLine &line) {
@@ -334,8 +333,8 @@ const std::map<std::string, Command, std::less<>> &commands() {
              InputDevice device{};
              std::uint32_t button = 0;
              unsigned long axis = 0;
-             if(words.size() == 4 && words[0] == "gamepad" && words[1] == "axis" && parse_number(words[2], 0xFFFF, axis) &&
-                (words[3] == "+" || words[3] == "-")) {
+             if(words.size() == 4 && words[0] == "gamepad" && words[1] == "axis" &&
+                parse_number(words[2], 0xFFFF, axis) && (words[3] == "+" || words[3] == "-")) {
                  show_hold_for_action_message_axis(static_cast<std::uint16_t>(axis), words[3] == "+");
                  return true;
              }

@@ -171,8 +171,8 @@ void Logger::LoggerStream::end_line() {
 VORNELT_API extern Logger logger;
 
 /// Shows `text` in a message box captioned "Vornelt" with the type flags `type`, owned by the game window when
-/// there is one; from a thread other than the window's, ownerless and topmost. The button pressed is not returned. Never
-/// throws.
+/// there is one; from a thread other than the window's, ownerless and topmost. The button pressed is not returned.
+/// Never throws.
 VORNELT_API void show_message_box_raw(unsigned type, const char *text) noexcept;
 
 /// Formats printf-style (at most 255 characters are kept) and shows the result in an error box.

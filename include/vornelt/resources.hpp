@@ -15,6 +15,6 @@ namespace Vornelt {
 /// (MAKEINTRESOURCEW). Empty when the module has no such resource, when it is empty or when it cannot be
 /// loaded or copied. Never throws.
 VORNELT_API std::optional<std::vector<std::byte>> load_resource_data(HMODULE module, const wchar_t *id,
-                                                                    const wchar_t *type) noexcept;
+                                                                     const wchar_t *type) noexcept;
 
 } // namespace Vornelt

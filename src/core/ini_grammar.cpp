@@ -103,7 +103,8 @@ std::optional<long> read_long(const char *value) noexcept {
 }
 
 std::optional<std::uint64_t> read_size(const char *value) noexcept {
-    return read_number(value, [](const char *text, char **end) -> std::uint64_t { return std::strtoull(text, end, 10); });
+    return read_number(value,
+                       [](const char *text, char **end) -> std::uint64_t { return std::strtoull(text, end, 10); });
 }
 
 } // namespace Vornelt::Config::IniGrammar

@@ -21,13 +21,14 @@ constexpr std::size_t memcpy_from = 4096;
 
 /// At least 16 bytes, 16 at a time, the last 16 of the piece overlapping what the loop copied.
 __attribute__((target("sse2"), noinline)) inline void copy_16_at_a_time(std::byte *to, const std::byte *from,
-                                                                         std::size_t size) noexcept {
+                                                                        std::size_t size) noexcept {
     const std::size_t last = size - 16;
     for(std::size_t at = 0; at < last; at += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + at),
                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + at)));
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + last), _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + last)));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to + last),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + last)));
 }
 
 /// At least 8 bytes, two words at a time, the last two words overlapping what the loop copied.

@@ -62,8 +62,8 @@ void ObjectTable::delete_object(std::uint32_t index) {
     delete_object_asm(index);
 }
 
-void apply_damage(ResourceHandle object, ResourceHandle damage_effect, float multiplier,
-                  ResourceHandle causing_player, ResourceHandle causing_object) {
+void apply_damage(ResourceHandle object, ResourceHandle damage_effect, float multiplier, ResourceHandle causing_player,
+                  ResourceHandle causing_object) {
     alignas(4) std::array<std::byte, 80> record{};
     put(record.data(), 0x00, damage_effect.handle);
     put(record.data(), 0x08, causing_player.handle);

@@ -20,10 +20,9 @@ namespace Vornelt::Event {
 namespace {
 
 void log_game_input_event(const GameInputEvent &event) {
-    logger.debug.logger_stream_print_formatted("Game input event ({}): device: {}, key code: {}, mapped: {}",
-                                               event_time_to_string(event.time),
-                                               static_cast<unsigned>(event.args.device), event.args.button,
-                                               event.args.mapped);
+    logger.debug.logger_stream_print_formatted(
+        "Game input event ({}): device: {}, key code: {}, mapped: {}", event_time_to_string(event.time),
+        static_cast<unsigned>(event.args.device), event.args.button, event.args.mapped);
 }
 
 constexpr DebugToggleDefinition<GameInputEvent> game_input_toggle{

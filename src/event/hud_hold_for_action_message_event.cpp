@@ -115,10 +115,9 @@ std::byte *piece_site(const PieceHook &piece) {
     return required_location(piece.signature, piece.missing_signature_error);
 }
 
-constexpr PieceHook button_name_hook{"hold_for_weapon_hud_button_name_draw",
-                                     "Could not find signature for hold for action hud message button name draw",
-                                     hold_for_action_hud_message_before_event_button_name,
-                                     hold_for_action_hud_message_after_event_button_name};
+constexpr PieceHook button_name_hook{
+    "hold_for_weapon_hud_button_name_draw", "Could not find signature for hold for action hud message button name draw",
+    hold_for_action_hud_message_before_event_button_name, hold_for_action_hud_message_after_event_button_name};
 constexpr PieceHook left_quote_hook{"hold_for_action_message_left_quote_print",
                                     "Could not find signature for hold for action hud message left quote print",
                                     hold_for_action_hud_message_before_event_button_name_left_quote,
@@ -163,8 +162,8 @@ bool dispatch_hold_for_action_hud_message_before_event(wchar_t **text_slot, std:
     return dispatch_before(text_slot, position, color, text_slice(slice), nullptr);
 }
 
-void dispatch_hold_for_action_hud_message_after_event(wchar_t **text_slot, std::uint16_t *position,
-                                                      std::uint32_t color, std::uint32_t slice) noexcept {
+void dispatch_hold_for_action_hud_message_after_event(wchar_t **text_slot, std::uint16_t *position, std::uint32_t color,
+                                                      std::uint32_t slice) noexcept {
     dispatch_after(text_slot, position, color, text_slice(slice), nullptr);
 }
 

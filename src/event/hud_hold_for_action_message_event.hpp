@@ -24,8 +24,7 @@ VORNELT_C_API void hold_for_action_hud_message_after_event_button_name_right_quo
 /// game's 12-byte record of the button whose name is the piece. At the time "before" the position and
 /// the text that listeners leave flow back into the game, and the result is the cancelled flag.
 VORNELT_C_API bool dispatch_hold_for_action_hud_message_before_event(wchar_t **text_slot, std::uint16_t *position,
-                                                                     std::uint32_t color,
-                                                                     std::uint32_t slice) noexcept;
+                                                                     std::uint32_t color, std::uint32_t slice) noexcept;
 VORNELT_C_API void dispatch_hold_for_action_hud_message_after_event(wchar_t **text_slot, std::uint16_t *position,
                                                                     std::uint32_t color, std::uint32_t slice) noexcept;
 VORNELT_C_API bool dispatch_hold_for_action_hud_message_before_event_button_slice(

@@ -168,8 +168,9 @@ void take_device_and_resources(IDirect3DDevice9 *event_device) {
     }
     if(loading_screen_shader == nullptr) {
         auto bytecode = load_resource_data(get_vornelt_module(), shader_resource, L"CSO");
-        if(!bytecode || FAILED(loading_screen_device_->CreatePixelShader(
-                            reinterpret_cast<const DWORD *>(bytecode->data()), &loading_screen_shader)) ||
+        if(!bytecode ||
+           FAILED(loading_screen_device_->CreatePixelShader(reinterpret_cast<const DWORD *>(bytecode->data()),
+                                                            &loading_screen_shader)) ||
            loading_screen_shader == nullptr) {
             fail_fatally("Failed to load loading screen shader.");
         }
@@ -302,8 +303,7 @@ void set_up_loading_screen() {
     if(Event::loading_screen_disabled_in_settings()) {
         return;
     }
-    Event::EventHandler<Event::D3D9EndSceneEvent>::add_listener_const(on_d3d9_end_scene,
-                                                                      Event::EVENT_PRIORITY_HIGHEST);
+    Event::EventHandler<Event::D3D9EndSceneEvent>::add_listener_const(on_d3d9_end_scene, Event::EVENT_PRIORITY_HIGHEST);
     Event::EventHandler<Event::D3D9DeviceResetEvent>::add_listener_const(on_d3d9_device_reset,
                                                                          Event::EVENT_PRIORITY_HIGHEST);
 
@@ -314,8 +314,8 @@ void set_up_loading_screen() {
     }
     install_device_creation_override(*set_video_mode);
 
-    auto signatures = find_signatures({"load_map_function", "loading_screen_handler",
-                                       "loading_screen_render_function", "loading_screen_background_render_call"});
+    auto signatures = find_signatures({"load_map_function", "loading_screen_handler", "loading_screen_render_function",
+                                       "loading_screen_background_render_call"});
     if(!signatures) {
         logger.error.logger_stream_print_line("Failed to find signatures for loading screen.");
         return;

@@ -127,10 +127,9 @@ void read_map_textures_preloading_settings(const Event::TickEvent &) {
 } // namespace
 
 void set_up_map_textures_preloading() {
-    map_textures_preloading_listener = {
-        Event::EventHandler<Event::TickEvent>::add_listener_const(read_map_textures_preloading_settings,
-                                                                  Event::EVENT_PRIORITY_DEFAULT),
-        false};
+    map_textures_preloading_listener = {Event::EventHandler<Event::TickEvent>::add_listener_const(
+                                            read_map_textures_preloading_settings, Event::EVENT_PRIORITY_DEFAULT),
+                                        false};
 }
 
 } // namespace Vornelt::Features

@@ -32,8 +32,8 @@ struct InstructionForm {
 enum FormKind { plain, relative, reads_flags };
 
 constexpr InstructionForm form(std::initializer_list<ByteMatch> opening, std::uint8_t length, FormKind kind = plain) {
-    InstructionForm result{{}, static_cast<std::uint8_t>(opening.size()), length, kind == relative,
-                           kind == reads_flags};
+    InstructionForm result{
+        {}, static_cast<std::uint8_t>(opening.size()), length, kind == relative, kind == reads_flags};
     std::size_t index = 0;
     for(ByteMatch match : opening) {
         result.opening[index++] = match;
@@ -44,61 +44,61 @@ constexpr InstructionForm form(std::initializer_list<ByteMatch> opening, std::ui
 // Every instruction form that a hook may displace, with its length.
 constexpr InstructionForm accepted_forms[] = {
     form({{0x0F}, {0x94}, {0xC1}}, 3, reads_flags), // sete cl
-    form({{0x0F}, {0xB6}, {0x47}}, 4),   // movzx eax, byte [edi+disp8]
-    form({{0x0F}, {0xBF}, {0xC0}}, 3),   // movsx eax, ax
-    form({{0x0F}, {0xBF}, {0xC1}}, 3),   // movsx eax, cx
-    form({{0x25}}, 5),                   // and eax, imm32
-    form({{0x32}, register_operand}, 2), // xor r8, r8
-    form({{0x3C}}, 2),                   // cmp al, imm8
-    form({{0x40}}, 1),                   // inc eax
-    form({{0x48}}, 1),                   // dec eax
-    form({push_pop_register}, 1),        // push r32 / pop r32
-    form({{0x66}, {0x39}, {0x46}}, 4),   // cmp [esi+disp8], ax
-    form({{0x66}, {0x8B}, {0x0D}}, 7),   // mov cx, [abs32]
-    form({{0x66}, {0xC7}, {0x00}}, 5),   // mov word [eax], imm16
-    form({{0x66}, {0xFF}, {0x05}}, 7),   // inc word [abs32]
-    form({{0x81}, {0xEC}}, 6),           // sub esp, imm32
-    form({{0x81}, {0xFD}}, 6),           // cmp ebp, imm32
-    form({{0x81}, {0xFE}}, 6),           // cmp esi, imm32
-    form({{0x83}, {0xC4}}, 3),           // add esp, imm8
-    form({{0x83}, {0xEC}}, 3),           // sub esp, imm8
-    form({{0x83}, {0xF8}}, 3),           // cmp eax, imm8
-    form({{0x84}, register_operand}, 2), // test r8, r8
-    form({{0x85}, {0xC0}}, 2),           // test eax, eax
-    form({{0x89}, {0x3D}}, 6),           // mov [abs32], edi
-    form({{0x89}, {0x72}}, 3),           // mov [edx+disp8], esi
-    form({{0x8A}, {0x07}}, 2),           // mov al, [edi]
-    form({{0x8A}, {0x47}}, 3),           // mov al, [edi+disp8]
-    form({{0x8B}, {0x04}, {0x40}}, 3),   // mov eax, [eax+eax*2]
-    form({{0x8D}, {0x04}, {0x40}}, 3),   // lea eax, [eax+eax*2]
-    form({{0x8B}, {0x0D}}, 6),           // mov ecx, [abs32]
-    form({{0x8D}, {0x0D}}, 6),           // lea ecx, [abs32]
-    form({{0x8B}, {0x34}, {0x40}}, 3),   // mov esi, [eax+eax*2]
-    form({{0x8D}, {0x34}, {0x40}}, 3),   // lea esi, [eax+eax*2]
-    form({{0x8B}, {0x4C}, {0x24}}, 4),   // mov ecx, [esp+disp8]
-    form({{0x8D}, {0x4C}, {0x24}}, 4),   // lea ecx, [esp+disp8]
-    form({{0x8B}, {0x56}}, 3),           // mov edx, [esi+disp8]
-    form({{0x8D}, {0x56}}, 3),           // lea edx, [esi+disp8]
-    form({{0x8B}, {0x84}, {0x24}}, 7),   // mov eax, [esp+disp32]
-    form({{0x8D}, {0x84}, {0x24}}, 7),   // lea eax, [esp+disp32]
-    form({{0x8B}, {0xC9}}, 2),           // mov ecx, ecx
-    form({{0x8D}, {0xC9}}, 2),           //   (the same ModRM after 8D)
-    form({{0x8B}, {0xD8}}, 2),           // mov ebx, eax
-    form({{0x8D}, {0xD8}}, 2),           //
-    form({{0x8B}, {0xF1}}, 2),           // mov esi, ecx
-    form({{0x8D}, {0xF1}}, 2),           //
-    form({{0x90}}, 1),                   // nop
-    form({{0xA0}}, 5),                   // mov al, [abs32]
-    form({{0xA1}}, 5),                   // mov eax, [abs32]
-    form({{0xC6}, {0x44}, {0x24}}, 5),   // mov byte [esp+disp8], imm8
-    form({{0xE8}}, 5, relative),         // call rel32
-    form({{0xE9}}, 5, relative),         // jmp rel32
-    form({{0xFF}, {0x15}}, 6),           // call [abs32]
-    form({{0xFF}, {0x24}, {0x85}}, 7),   // jmp [eax*4+abs32]
-    form({{0xFF}, {0x51}}, 3),           // call [ecx+disp8]
-    form({{0xFF}, {0x52}}, 3),           // call [edx+disp8]
-    form({{0xFF}, {0x91}}, 6),           // call [ecx+disp32]
-    form({{0xFF}, {0x92}}, 6),           // call [edx+disp32]
+    form({{0x0F}, {0xB6}, {0x47}}, 4),              // movzx eax, byte [edi+disp8]
+    form({{0x0F}, {0xBF}, {0xC0}}, 3),              // movsx eax, ax
+    form({{0x0F}, {0xBF}, {0xC1}}, 3),              // movsx eax, cx
+    form({{0x25}}, 5),                              // and eax, imm32
+    form({{0x32}, register_operand}, 2),            // xor r8, r8
+    form({{0x3C}}, 2),                              // cmp al, imm8
+    form({{0x40}}, 1),                              // inc eax
+    form({{0x48}}, 1),                              // dec eax
+    form({push_pop_register}, 1),                   // push r32 / pop r32
+    form({{0x66}, {0x39}, {0x46}}, 4),              // cmp [esi+disp8], ax
+    form({{0x66}, {0x8B}, {0x0D}}, 7),              // mov cx, [abs32]
+    form({{0x66}, {0xC7}, {0x00}}, 5),              // mov word [eax], imm16
+    form({{0x66}, {0xFF}, {0x05}}, 7),              // inc word [abs32]
+    form({{0x81}, {0xEC}}, 6),                      // sub esp, imm32
+    form({{0x81}, {0xFD}}, 6),                      // cmp ebp, imm32
+    form({{0x81}, {0xFE}}, 6),                      // cmp esi, imm32
+    form({{0x83}, {0xC4}}, 3),                      // add esp, imm8
+    form({{0x83}, {0xEC}}, 3),                      // sub esp, imm8
+    form({{0x83}, {0xF8}}, 3),                      // cmp eax, imm8
+    form({{0x84}, register_operand}, 2),            // test r8, r8
+    form({{0x85}, {0xC0}}, 2),                      // test eax, eax
+    form({{0x89}, {0x3D}}, 6),                      // mov [abs32], edi
+    form({{0x89}, {0x72}}, 3),                      // mov [edx+disp8], esi
+    form({{0x8A}, {0x07}}, 2),                      // mov al, [edi]
+    form({{0x8A}, {0x47}}, 3),                      // mov al, [edi+disp8]
+    form({{0x8B}, {0x04}, {0x40}}, 3),              // mov eax, [eax+eax*2]
+    form({{0x8D}, {0x04}, {0x40}}, 3),              // lea eax, [eax+eax*2]
+    form({{0x8B}, {0x0D}}, 6),                      // mov ecx, [abs32]
+    form({{0x8D}, {0x0D}}, 6),                      // lea ecx, [abs32]
+    form({{0x8B}, {0x34}, {0x40}}, 3),              // mov esi, [eax+eax*2]
+    form({{0x8D}, {0x34}, {0x40}}, 3),              // lea esi, [eax+eax*2]
+    form({{0x8B}, {0x4C}, {0x24}}, 4),              // mov ecx, [esp+disp8]
+    form({{0x8D}, {0x4C}, {0x24}}, 4),              // lea ecx, [esp+disp8]
+    form({{0x8B}, {0x56}}, 3),                      // mov edx, [esi+disp8]
+    form({{0x8D}, {0x56}}, 3),                      // lea edx, [esi+disp8]
+    form({{0x8B}, {0x84}, {0x24}}, 7),              // mov eax, [esp+disp32]
+    form({{0x8D}, {0x84}, {0x24}}, 7),              // lea eax, [esp+disp32]
+    form({{0x8B}, {0xC9}}, 2),                      // mov ecx, ecx
+    form({{0x8D}, {0xC9}}, 2),                      //   (the same ModRM after 8D)
+    form({{0x8B}, {0xD8}}, 2),                      // mov ebx, eax
+    form({{0x8D}, {0xD8}}, 2),                      //
+    form({{0x8B}, {0xF1}}, 2),                      // mov esi, ecx
+    form({{0x8D}, {0xF1}}, 2),                      //
+    form({{0x90}}, 1),                              // nop
+    form({{0xA0}}, 5),                              // mov al, [abs32]
+    form({{0xA1}}, 5),                              // mov eax, [abs32]
+    form({{0xC6}, {0x44}, {0x24}}, 5),              // mov byte [esp+disp8], imm8
+    form({{0xE8}}, 5, relative),                    // call rel32
+    form({{0xE9}}, 5, relative),                    // jmp rel32
+    form({{0xFF}, {0x15}}, 6),                      // call [abs32]
+    form({{0xFF}, {0x24}, {0x85}}, 7),              // jmp [eax*4+abs32]
+    form({{0xFF}, {0x51}}, 3),                      // call [ecx+disp8]
+    form({{0xFF}, {0x52}}, 3),                      // call [edx+disp8]
+    form({{0xFF}, {0x91}}, 6),                      // call [ecx+disp32]
+    form({{0xFF}, {0x92}}, 6),                      // call [edx+disp32]
 };
 
 constexpr bool forms_are_sound() {
@@ -211,8 +211,8 @@ const std::byte *relative_target(const std::byte *code) noexcept {
     return reinterpret_cast<const std::byte *>(end + static_cast<std::uintptr_t>(static_cast<std::int32_t>(operand)));
 }
 
-void relocate_instruction(const std::byte *code, DecodedInstruction instruction, std::uintptr_t from,
-                          std::uintptr_t to, std::byte *out) noexcept {
+void relocate_instruction(const std::byte *code, DecodedInstruction instruction, std::uintptr_t from, std::uintptr_t to,
+                          std::byte *out) noexcept {
     std::memcpy(out, code, instruction.length);
     if(!instruction.relative) {
         return;

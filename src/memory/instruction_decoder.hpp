@@ -33,8 +33,8 @@ const std::byte *relative_target(const std::byte *code) noexcept;
 /// Writes the `instruction.length` bytes of the instruction at `code`, which lies at address `from`, into
 /// `out` as they must read at address `to` to do the same: a relative call or jump gets the operand
 /// that reaches its target from there (32-bit wrap-around), anything else is copied as it is.
-void relocate_instruction(const std::byte *code, DecodedInstruction instruction, std::uintptr_t from,
-                          std::uintptr_t to, std::byte *out) noexcept;
+void relocate_instruction(const std::byte *code, DecodedInstruction instruction, std::uintptr_t from, std::uintptr_t to,
+                          std::byte *out) noexcept;
 
 /// The length of the whole instructions that open `code` and cover at least `minimum` bytes, or of the
 /// ones before the first instruction that the decoder does not accept or that `code` does not hold

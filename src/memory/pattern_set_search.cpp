@@ -380,8 +380,8 @@ AnchoredPlan cheapest_plan(const std::vector<PatternCells> &patterns, std::span<
             const std::uint64_t lookups = (kinds[kind].long_size != 0 ? long_lookup_cost : 0) +
                                           (kinds[kind].pairs ? pair_lookup_cost : 0) +
                                           (singles.empty() ? 0 : pair_lookup_cost);
-            const std::uint64_t candidates =
-                (occurrences[kind] + single_occurrences) * sample_step / stride + positions * long_anchors[kind] / 65536;
+            const std::uint64_t candidates = (occurrences[kind] + single_occurrences) * sample_step / stride +
+                                             positions * long_anchors[kind] / 65536;
             const std::uint64_t cost = positions * lookups + candidates * candidate_cost;
             if(cost < best_cost) {
                 best_cost = cost;
@@ -470,8 +470,8 @@ private:
     const std::vector<PatternCells> &patterns_;
     const std::vector<QuickTest> &quick_tests_; ///< one a pattern
     std::uint32_t size_;
-    std::vector<Anchor> anchors_;                      ///< by group
-    std::vector<std::uint8_t> table_;                  ///< the group of each key
+    std::vector<Anchor> anchors_;                     ///< by group
+    std::vector<std::uint8_t> table_;                 ///< the group of each key
     std::array<std::uint32_t, 257> group_start_ = {}; ///< anchors of group g: [group_start_[g], group_start_[g + 1])
 };
 
@@ -558,8 +558,7 @@ private:
 
     /// Checks the four positions of a round in which a lookup found a group; kept out of the loop, which
     /// then holds nothing but the lookups.
-    [[gnu::noinline]] void check_round(std::size_t position, std::span<const std::byte> bytes,
-                                       Results &results) const {
+    [[gnu::noinline]] void check_round(std::size_t position, std::span<const std::byte> bytes, Results &results) const {
         const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
         for(std::size_t at = position; at < position + 4 * stride; at += stride) {
             check(word_at(data, at), at, bytes, results);

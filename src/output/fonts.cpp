@@ -32,8 +32,8 @@ extern "C" VORNELT_API HRESULT WINAPI D3DXCreateFontA(IDirect3DDevice9 *device, 
     if(D3DXCreateFontFN == nullptr) {
         return D3DERR_INVALIDCALL;
     }
-    return D3DXCreateFontFN(device, height, width, weight, mip_levels, italic, character_set, output_precision,
-                            quality, pitch_and_family, face_name, font);
+    return D3DXCreateFontFN(device, height, width, weight, mip_levels, italic, character_set, output_precision, quality,
+                            pitch_and_family, face_name, font);
 }
 
 namespace Vornelt {
@@ -66,7 +66,7 @@ constexpr std::array<GenericFontName, generic_font_count> generic_font_names = {
 
 /// The order in which a reset lets the generic fonts go.
 constexpr std::array<GenericFont, generic_font_count> release_order = {
-    GENERIC_FONT_SMALL, GENERIC_FONT_LARGE, GENERIC_FONT_CONSOLE,
+    GENERIC_FONT_SMALL,  GENERIC_FONT_LARGE,   GENERIC_FONT_CONSOLE,
     GENERIC_FONT_SYSTEM, GENERIC_FONT_SMALLER, GENERIC_FONT_TICKER,
 };
 
@@ -311,10 +311,10 @@ void override_custom_font(ResourceHandle font_tag, std::string family, std::int3
     if(pixels == 0) {
         throw std::runtime_error("invalid font size");
     }
-    CustomFontOverride &custom = custom_overrides.emplace_back(CustomFontOverride{
-        std::move(family), font_tag, nullptr, weight, pixels, scaled_offset(shadow_offset.first, height),
-        scaled_offset(shadow_offset.second, height), scaled_offset(offset.first, height),
-        scaled_offset(offset.second, height)});
+    CustomFontOverride &custom = custom_overrides.emplace_back(
+        CustomFontOverride{std::move(family), font_tag, nullptr, weight, pixels,
+                           scaled_offset(shadow_offset.first, height), scaled_offset(shadow_offset.second, height),
+                           scaled_offset(offset.first, height), scaled_offset(offset.second, height)});
     if(font_device != nullptr) {
         create_font(font_device, custom.size, custom.weight, custom.family, custom.font);
         give_queued_texts(font_tag, custom.font);
@@ -378,8 +378,8 @@ void set_up_fonts() {
     if(d3dx == nullptr) {
         return;
     }
-    D3DXCreateFontFN = reinterpret_cast<D3DXCreateFontFunction>(
-        reinterpret_cast<void *>(GetProcAddress(d3dx, "D3DXCreateFontA")));
+    D3DXCreateFontFN =
+        reinterpret_cast<D3DXCreateFontFunction>(reinterpret_cast<void *>(GetProcAddress(d3dx, "D3DXCreateFontA")));
     register_private_fonts();
     Event::EventHandler<Event::D3D9EndSceneEvent>::add_listener_const(on_end_scene_create_fonts,
                                                                       Event::EVENT_PRIORITY_DEFAULT);

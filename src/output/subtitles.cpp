@@ -149,7 +149,8 @@ void set_up_subtitles() {
     layout.font = GENERIC_FONT_SMALL;
     layout.line_gap = 7;
     layout.bottom_margin = 65;
-    layout.canvas_width = static_cast<std::int16_t>(std::roundf(static_cast<float>(width) / static_cast<float>(height) * 480.0F));
+    layout.canvas_width =
+        static_cast<std::int16_t>(std::roundf(static_cast<float>(width) / static_cast<float>(height) * 480.0F));
     layout.maximum_line_width = static_cast<std::int32_t>(std::round(0.8 * aspect * 480.0));
     layout.baseline = static_cast<std::int16_t>(480 - layout.bottom_margin);
     layout.line_height_at_set_up = get_font_pixel_height(layout.font);
@@ -186,11 +187,12 @@ void update_subtitles(const Event::FrameEvent &) {
     float fade = 0.0F;
     std::int16_t y = layout.baseline;
     if(intro) {
-        const float t = static_cast<float>(whole_milliseconds(intro_elapsed)) / static_cast<float>(fade_in_milliseconds);
+        const float t =
+            static_cast<float>(whole_milliseconds(intro_elapsed)) / static_cast<float>(fade_in_milliseconds);
         fade = 1.0F - curve_y(t);
         if(shown.size() > 1) {
-            const float slide = static_cast<float>(layout.line_gap + layout.line_height_at_set_up) * 0.5F *
-                                curve_y(t, true);
+            const float slide =
+                static_cast<float>(layout.line_gap + layout.line_height_at_set_up) * 0.5F * curve_y(t, true);
             y = static_cast<std::int16_t>(y + static_cast<std::int32_t>(std::roundf(slide)));
         }
     }
@@ -209,7 +211,7 @@ void update_subtitles(const Event::FrameEvent &) {
         }
         else if(duration + shown_past_duration_milliseconds - m <= fade_out_milliseconds) {
             alpha -= curve_y(static_cast<float>(m - duration - fade_in_milliseconds) /
-                                static_cast<float>(fade_out_milliseconds));
+                             static_cast<float>(fade_out_milliseconds));
         }
         Engine::ColorARGB color = subtitle->color;
         color.alpha = std::clamp(alpha, 0.0F, 1.0F);

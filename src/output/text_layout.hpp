@@ -78,8 +78,8 @@ std::vector<TextRect<String>> split_text(const String &text, Point at, std::int1
             return;
         }
         const std::int16_t tab = tab_column != 0 ? metrics.tab_stops[tab_column] : 0;
-        pieces.push_back({text.substr(start, end - start), static_cast<std::int16_t>(current_x + tab), current_y,
-                          width, remaining_height, current_alignment});
+        pieces.push_back({text.substr(start, end - start), static_cast<std::int16_t>(current_x + tab), current_y, width,
+                          remaining_height, current_alignment});
     };
     auto next_tab = [&] {
         current_alignment = FONT_ALIGN_LEFT;
@@ -100,8 +100,8 @@ std::vector<TextRect<String>> split_text(const String &text, Point at, std::int1
                 p = start;
                 continue;
             }
-            if(c != Char('|') || (d != Char('c') && d != Char('l') && d != Char('n') && d != Char('r') &&
-                                  d != Char('t'))) {
+            if(c != Char('|') ||
+               (d != Char('c') && d != Char('l') && d != Char('n') && d != Char('r') && d != Char('t'))) {
                 p++;
                 continue;
             }
@@ -118,7 +118,9 @@ std::vector<TextRect<String>> split_text(const String &text, Point at, std::int1
             }
             else {
                 tab_column = 0;
-                current_alignment = d == Char('c') ? FONT_ALIGN_CENTER : d == Char('l') ? FONT_ALIGN_LEFT : FONT_ALIGN_RIGHT;
+                current_alignment = d == Char('c')   ? FONT_ALIGN_CENTER
+                                    : d == Char('l') ? FONT_ALIGN_LEFT
+                                                     : FONT_ALIGN_RIGHT;
             }
             start = p + 2;
             p = start;

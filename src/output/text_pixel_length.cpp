@@ -61,9 +61,8 @@ std::int16_t text_pixel_length_t(const T *text, const FontArgument &font) noexce
     if(!font_data) {
         return 0;
     }
-    return TextLayout::summed_width(text, [&](std::uint16_t code) -> std::int16_t {
-        return font_data->character_width(code).value_or(0);
-    });
+    return TextLayout::summed_width(
+        text, [&](std::uint16_t code) -> std::int16_t { return font_data->character_width(code).value_or(0); });
 }
 
 template VORNELT_API std::int16_t text_pixel_length_t<char>(const char *, const FontArgument &) noexcept;

@@ -76,7 +76,8 @@ Script *script_of(lua_State *state) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
     lua_State *main = lua_tothread(state, -1);
     lua_pop(state, 1);
-    auto script = std::find_if(scripts.begin(), scripts.end(), [&](const auto &record) { return record->state == main; });
+    auto script =
+        std::find_if(scripts.begin(), scripts.end(), [&](const auto &record) { return record->state == main; });
     return script != scripts.end() ? script->get() : nullptr;
 }
 
@@ -351,8 +352,8 @@ void set_globals(Script &script) {
 }
 
 std::string utf8_of(const std::wstring &text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(std::max(size, 0)), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
     return result;

@@ -13,8 +13,8 @@ extern "C" void standin_check_carried_registers(const char *callee, std::uint32_
         std::uint32_t kept;
         std::uint32_t came_back;
     };
-    for(const Register &r : {Register{"EAX", kept_eax, eax}, Register{"ECX", kept_ecx, ecx},
-                             Register{"EDX", kept_edx, edx}}) {
+    for(const Register &r :
+        {Register{"EAX", kept_eax, eax}, Register{"ECX", kept_ecx, ecx}, Register{"EDX", kept_edx, edx}}) {
         if(r.came_back != r.kept) {
             Standin::transcript_printf("caller of %s: %s 0x%08X came back as 0x%08X", callee, r.name,
                                        static_cast<unsigned>(r.kept), static_cast<unsigned>(r.came_back));

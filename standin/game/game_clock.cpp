@@ -67,8 +67,8 @@ GameClock::time_point game_clock_now() noexcept {
 /// The runtime's steady clock jumps to the game's clock from now on; it goes on from the time it stood at.
 void redirect_the_runtimes_steady_clock() {
     HMODULE runtime = GetModuleHandleW(runtime_module);
-    auto *entry = runtime != nullptr ? reinterpret_cast<std::uint8_t *>(GetProcAddress(runtime, steady_clock_now))
-                                     : nullptr;
+    auto *entry =
+        runtime != nullptr ? reinterpret_cast<std::uint8_t *>(GetProcAddress(runtime, steady_clock_now)) : nullptr;
     if(entry == nullptr) {
         throw std::runtime_error("the C++ runtime's steady clock is not in this process");
     }

@@ -35,8 +35,8 @@ std::string narrow(const wchar_t *text) {
 
 /// Records a printed piece and moves the position on past it.
 void print_piece(const char *what, const wchar_t *text, std::uint32_t color, std::int16_t *position) {
-    transcript_printf("hud %s: \"%s\" at (%d, %d), colour 0x%08X", what, narrow(text).c_str(), position[1],
-                      position[0], color);
+    transcript_printf("hud %s: \"%s\" at (%d, %d), colour 0x%08X", what, narrow(text).c_str(), position[1], position[0],
+                      color);
     position[1] = static_cast<std::int16_t>(position[1] + hud_character_width * std::wcslen(text));
 }
 

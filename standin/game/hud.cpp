@@ -113,8 +113,8 @@ void standin_load_bitmap(Standin::GameTable *cache, std::uint8_t *bitmap, std::u
         const unsigned height = get<std::uint16_t>(bitmap, bitmap_height);
         IDirect3DTexture9 *texture = nullptr;
         if(IDirect3DDevice9 *device = game_device(); device != nullptr && width != 0 && height != 0) {
-            if(FAILED(device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture,
-                                            nullptr))) {
+            if(FAILED(
+                   device->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr))) {
                 texture = nullptr;
             }
         }

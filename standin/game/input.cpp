@@ -11,24 +11,24 @@ namespace {
 
 std::span<std::uint16_t> bindings_of(InputDevice device) {
     switch(device) {
-        case InputDevice::keyboard:
-            return game_keyboard_bindings;
-        case InputDevice::mouse:
-            return game_mouse_bindings;
-        case InputDevice::gamepad:
-            return game_gamepad_bindings;
+    case InputDevice::keyboard:
+        return game_keyboard_bindings;
+    case InputDevice::mouse:
+        return game_mouse_bindings;
+    case InputDevice::gamepad:
+        return game_gamepad_bindings;
     }
     return {};
 }
 
 const char *device_name(std::uint32_t device) {
     switch(static_cast<InputDevice>(device)) {
-        case InputDevice::keyboard:
-            return "keyboard";
-        case InputDevice::mouse:
-            return "mouse";
-        case InputDevice::gamepad:
-            return "gamepad";
+    case InputDevice::keyboard:
+        return "keyboard";
+    case InputDevice::mouse:
+        return "mouse";
+    case InputDevice::gamepad:
+        return "gamepad";
     }
     return "unknown device";
 }

@@ -178,8 +178,7 @@ std::string lower(std::string text) {
 
 } // namespace
 
-extern "C" const char *standin_format_map_path(char *buffer, std::uint32_t size, const char *format,
-                                               const char *name) {
+extern "C" const char *standin_format_map_path(char *buffer, std::uint32_t size, const char *format, const char *name) {
     const char *file_name = std::strrchr(name, '\\');
     file_name = file_name != nullptr ? file_name + 1 : name;
     std::snprintf(buffer, size, format, file_name);

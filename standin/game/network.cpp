@@ -325,7 +325,8 @@ void standin_network_stream_write(std::uint8_t *stream, const std::uint8_t *sour
         }
         transcript_printf("network client stream write, %u bytes: %s", count, hex_bytes(source, count).c_str());
         std::lock_guard lock(client_stream_writes_mutex);
-        client_stream_writes.push_back({std::chrono::steady_clock::now(), std::vector<std::uint8_t>(source, source + count)});
+        client_stream_writes.push_back(
+            {std::chrono::steady_clock::now(), std::vector<std::uint8_t>(source, source + count)});
     }
     catch(...) {
     }

@@ -329,15 +329,14 @@ void game_list_objects() {
         const std::byte *object = element.object;
         const ObjectClass *object_class = class_of_object(object);
         const GameTag *tag = game_tag(get<std::uint32_t>(object, Object::tag_handle));
-        transcript_printf("object 0x%08X: %s \"%s\" at (%.2f, %.2f, %.2f), health %.2f, parent 0x%08X, "
-                          "seat %d",
-                          handle_of(element), object_class != nullptr ? object_class->name : "?",
-                          tag != nullptr ? game_tag_path(tag->handle, "?") : "?", get<float>(object, Object::position),
-                          get<float>(object, Object::position + 4), get<float>(object, Object::position + 8),
-                          get<float>(object, Object::vitals + Vitals::health),
-                          get<std::uint32_t>(object, Object::parent_object),
-                          object_class != nullptr && object_class->unit ? get<std::int16_t>(object, Object::vehicle_seat)
-                                                                        : -1);
+        transcript_printf(
+            "object 0x%08X: %s \"%s\" at (%.2f, %.2f, %.2f), health %.2f, parent 0x%08X, "
+            "seat %d",
+            handle_of(element), object_class != nullptr ? object_class->name : "?",
+            tag != nullptr ? game_tag_path(tag->handle, "?") : "?", get<float>(object, Object::position),
+            get<float>(object, Object::position + 4), get<float>(object, Object::position + 8),
+            get<float>(object, Object::vitals + Vitals::health), get<std::uint32_t>(object, Object::parent_object),
+            object_class != nullptr && object_class->unit ? get<std::int16_t>(object, Object::vehicle_seat) : -1);
     }
 }
 
@@ -417,9 +416,9 @@ void standin_unit_enter_vehicle(std::uint32_t unit_handle, std::uint32_t vehicle
     auto *seats = reinterpret_cast<const char *>(get<std::uintptr_t>(tag->data, vehicle_seats));
     for(std::uint32_t seat = 0; seat < count && inside_tag_data(seats + seat * vehicle_seat_size, vehicle_seat_size);
         seat++) {
-        std::string_view seat_label(seats + seat * vehicle_seat_size + vehicle_seat_label,
-                                    strnlen(seats + seat * vehicle_seat_size + vehicle_seat_label,
-                                            vehicle_seat_label_size));
+        std::string_view seat_label(
+            seats + seat * vehicle_seat_size + vehicle_seat_label,
+            strnlen(seats + seat * vehicle_seat_size + vehicle_seat_label, vehicle_seat_label_size));
         if(seat_label == label) {
             put(unit, Object::parent_object, vehicle_handle);
             put(unit, Object::vehicle_seat, static_cast<std::int16_t>(seat));

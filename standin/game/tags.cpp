@@ -151,8 +151,8 @@ bool game_read_tag_data(const char *path) {
             continue;
         }
         if(tag->primary_class == tag_class("bitm") && inside_tag_data(tag->data, bitmap_bitmaps + 12)) {
-            const GameTagBlock bitmaps = game_tag_block(reinterpret_cast<std::uint8_t *>(tag->data), bitmap_bitmaps,
-                                                        bitmap_size);
+            const GameTagBlock bitmaps =
+                game_tag_block(reinterpret_cast<std::uint8_t *>(tag->data), bitmap_bitmaps, bitmap_size);
             for(std::uint32_t bitmap = 0; bitmap < bitmaps.count; bitmap++) {
                 const std::uint8_t *data = bitmaps.element(bitmap, bitmap_size);
                 record_read(path, "bitmap " + std::to_string(bitmap), get<std::uint32_t>(data, bitmap_pixel_offset),
@@ -161,8 +161,8 @@ bool game_read_tag_data(const char *path) {
             return true;
         }
         if(tag->primary_class == tag_class("snd!") && inside_tag_data(tag->data, sound_pitch_ranges + 12)) {
-            const GameTagBlock ranges = game_tag_block(reinterpret_cast<std::uint8_t *>(tag->data),
-                                                       sound_pitch_ranges, pitch_range_size);
+            const GameTagBlock ranges =
+                game_tag_block(reinterpret_cast<std::uint8_t *>(tag->data), sound_pitch_ranges, pitch_range_size);
             for(std::uint32_t range = 0; range < ranges.count; range++) {
                 const GameTagBlock permutations =
                     game_tag_block(ranges.element(range, pitch_range_size), pitch_range_permutations, permutation_size);

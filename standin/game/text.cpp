@@ -68,7 +68,7 @@ struct Font {
         for(std::uint32_t i = 0; i < characters.count; i++) {
             const std::uint8_t *at = characters.element(i, character_size);
             if(get<std::uint16_t>(at, 0) == code) {
-                return Character{get<std::int16_t>(at, 2), get<std::int16_t>(at, 4), get<std::int16_t>(at, 6),
+                return Character{get<std::int16_t>(at, 2), get<std::int16_t>(at, 4),  get<std::int16_t>(at, 6),
                                  get<std::int16_t>(at, 8), get<std::int16_t>(at, 10), get<std::int32_t>(at, 16)};
             }
         }
@@ -150,8 +150,8 @@ void draw_glyph(IDirect3DDevice9 *device, const Font &font, const Character &cha
                 const int sx = screen_x(first);
                 const int sy = screen_y(canvas_y);
                 Standin::Direct3D::draw_flat_quad(
-                    device, Standin::Direct3D::quad_of(sx, sy, screen_x(last) - sx, screen_y(canvas_y + 1) - sy),
-                    argb, true);
+                    device, Standin::Direct3D::quad_of(sx, sy, screen_x(last) - sx, screen_y(canvas_y + 1) - sy), argb,
+                    true);
             }
             column = run;
         }
@@ -168,10 +168,10 @@ void draw_text(const std::int16_t rectangle[4], const Char *characters) {
     const auto justification = get<std::uint16_t>(game_text_font_data, font_data_justification);
     const auto color = get<GameColor>(game_text_font_data, font_data_color);
     const std::optional<Font> font = font_of(handle);
-    Standin::transcript_printf("text drawn: \"%s\" in %s at %d,%d to %d,%d, justification %u, colour %.2f %.2f %.2f %.2f",
-                               transcript_text(text).c_str(), font ? font->path.c_str() : "no font", rectangle[1],
-                               rectangle[0], rectangle[3], rectangle[2], justification, color.alpha, color.red,
-                               color.green, color.blue);
+    Standin::transcript_printf(
+        "text drawn: \"%s\" in %s at %d,%d to %d,%d, justification %u, colour %.2f %.2f %.2f %.2f",
+        transcript_text(text).c_str(), font ? font->path.c_str() : "no font", rectangle[1], rectangle[0], rectangle[3],
+        rectangle[2], justification, color.alpha, color.red, color.green, color.blue);
     IDirect3DDevice9 *device = Standin::game_device();
     if(!font || device == nullptr) {
         return;
@@ -191,7 +191,8 @@ void draw_text(const std::int16_t rectangle[4], const Char *characters) {
     const float scale_y = static_cast<float>(screen.cy) / 480.0F;
     for(Char c : text) {
         using Unsigned = std::make_unsigned_t<Char>;
-        const std::optional<Character> character = font->character(static_cast<std::uint16_t>(static_cast<Unsigned>(c)));
+        const std::optional<Character> character =
+            font->character(static_cast<std::uint16_t>(static_cast<Unsigned>(c)));
         if(!character) {
             continue; // a character that the font lacks takes no room
         }

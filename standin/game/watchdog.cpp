@@ -62,8 +62,7 @@ std::string game_flags() {
     return flags;
 }
 
-[[noreturn]] void report_and_end(ULONGLONG stalled_ms, const std::vector<Work> &running,
-                                 std::string (*flags)()) {
+[[noreturn]] void report_and_end(ULONGLONG stalled_ms, const std::vector<Work> &running, std::string (*flags)()) {
     std::string work;
     std::string running_case;
     for(const Work &piece : running) {

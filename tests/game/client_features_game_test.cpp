@@ -273,8 +273,7 @@ TEST_F(ClientFeatures, TheEchoChannelIgnoresAMessageWithoutText) {
     Event::EventHandler<NetworkGameChatMessageEvent>::dispatch(no_record);
     // Only the message with its text is answered.
     EXPECT_EQ(occurrences(game_log().substr(before.size()), "Vorn Vorn says"), 1U) << game_log();
-    EXPECT_EQ(occurrences(game_log().substr(before.size()), "INFO [Vornelt] Vorn Vorn says PING. Sending pong..."),
-              1U);
+    EXPECT_EQ(occurrences(game_log().substr(before.size()), "INFO [Vornelt] Vorn Vorn says PING. Sending pong..."), 1U);
 }
 
 // A remote player's text is one line of the log, whatever line breaks or other controls it holds.

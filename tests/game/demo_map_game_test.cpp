@@ -27,8 +27,9 @@ protected:
         std::strcpy(game_build_text, "halod");
         // Without the loading screen, each map load begins with the map load event, which drops the
         // import requests of the load before.
-        start_framework_in_game_with_maps({"demo_bloodgulch", "demo_retail_engine", "demo_bad_marks", "beavercreek", "armory"},
-                                          R"({"loading_screen": {"enable": false}})");
+        start_framework_in_game_with_maps(
+            {"demo_bloodgulch", "demo_retail_engine", "demo_bad_marks", "beavercreek", "armory"},
+            R"({"loading_screen": {"enable": false}})");
     }
 };
 
@@ -67,7 +68,8 @@ TEST_F(DemoMapGame, TheLoadedMapIsNamedByTheDemoHeader) {
     // copy of the array, as in every edition.
     const auto *tag_data = reinterpret_cast<const std::byte *>(get_tag_data_address());
     EXPECT_EQ(std::memcmp(tag_data + 4, file.data() + header.tag_data_offset + 4, header.tag_data_size - 4), 0);
-    EXPECT_EQ(std::memcmp(get_tag_data_address()->tag_array, file.data() + header.tag_data_offset + 40, 3 * sizeof(Tag)), 0);
+    EXPECT_EQ(
+        std::memcmp(get_tag_data_address()->tag_array, file.data() + header.tag_data_offset + 40, 3 * sizeof(Tag)), 0);
     EXPECT_EQ(get_tag("ui\\shell\\bitmaps\\cursor", TAG_CLASS_BITMAP), get_tag(2U));
     EXPECT_FALSE(map_is_protected());
 
@@ -92,8 +94,8 @@ TEST_F(DemoMapGame, ALuaPluginReadsTheDemoLayout) {
                              "h.crc32"),
               "demo|demo|demo_bloodgulch|" + std::to_string(read_text_file(map_file("demo_bloodgulch")).size()) + "|" +
                   std::to_string(header.tag_data_offset) + "|" + std::to_string(header.tag_data_size) + "|" +
-                  header.build + "|" + (header.game_type == MAP_MULTIPLAYER ? "multiplayer" : "single_player") +
-                  "|" + std::to_string(header.crc32));
+                  header.build + "|" + (header.game_type == MAP_MULTIPLAYER ? "multiplayer" : "single_player") + "|" +
+                  std::to_string(header.crc32));
     EXPECT_NE(header.tag_data_offset, get_map_header().tag_data_offset) << "the two layouts differ";
     EXPECT_EQ(run_lua(state, "return table.concat(Engine.map.getMapList(), ',')"), "demo_bloodgulch,demo_retail_engine")
         << "entries of eight bytes";

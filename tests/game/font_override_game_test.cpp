@@ -81,8 +81,7 @@ struct Draw {
     D3DCOLOR color;
 
     friend bool operator==(const Draw &a, const Draw &b) {
-        return a.text == b.text && EqualRect(&a.rectangle, &b.rectangle) && a.format == b.format &&
-               a.color == b.color;
+        return a.text == b.text && EqualRect(&a.rectangle, &b.rectangle) && a.format == b.format && a.color == b.color;
     }
     friend std::ostream &operator<<(std::ostream &out, const Draw &d) {
         char color[16];
@@ -127,15 +126,15 @@ public:
     STDMETHOD(PreloadGlyphs)(UINT first, UINT last) override { return font_->PreloadGlyphs(first, last); }
     STDMETHOD(PreloadTextA)(const char *text, INT count) override { return font_->PreloadTextA(text, count); }
     STDMETHOD(PreloadTextW)(const WCHAR *text, INT count) override { return font_->PreloadTextW(text, count); }
-    STDMETHOD_(INT, DrawTextA)(ID3DXSprite *sprite, const char *text, INT count, RECT *rectangle, DWORD format,
-                               D3DCOLOR color) override {
+    STDMETHOD_(INT, DrawTextA)
+    (ID3DXSprite *sprite, const char *text, INT count, RECT *rectangle, DWORD format, D3DCOLOR color) override {
         if((format & DT_CALCRECT) == 0) {
             draws.push_back({text, *rectangle, format, color});
         }
         return font_->DrawTextA(sprite, text, count, rectangle, format, color);
     }
-    STDMETHOD_(INT, DrawTextW)(ID3DXSprite *sprite, const WCHAR *text, INT count, RECT *rectangle, DWORD format,
-                               D3DCOLOR color) override {
+    STDMETHOD_(INT, DrawTextW)
+    (ID3DXSprite *sprite, const WCHAR *text, INT count, RECT *rectangle, DWORD format, D3DCOLOR color) override {
         if((format & DT_CALCRECT) == 0) {
             std::string narrow;
             for(const WCHAR *at = text; *at != 0; at++) {
@@ -183,9 +182,9 @@ Creation made(const char *face_name, INT height, UINT weight) {
 /// Where a screenshot differs from the world behind the stages, in the rectangle.
 struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1; ///< right and bottom inclusive
-    int bright = 0;      ///< pixels of at least 0xF0 in each channel
-    int dark = 0;        ///< pixels darker than the world in green: the shadow's
-    int red = 0;         ///< pure red pixels
+    int bright = 0;                                             ///< pixels of at least 0xF0 in each channel
+    int dark = 0;                                               ///< pixels darker than the world in green: the shadow's
+    int red = 0;                                                ///< pure red pixels
     bool empty() const { return right < 0; }
 };
 Ink ink_of(const Standin::Png::Image &screen, int left, int top, int right, int bottom) {
@@ -215,15 +214,18 @@ constexpr Engine::ColorARGB white{1, 1, 1, 1};
 class FontOverrideGame : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        start_framework_in_game_with_maps({"fontgulch"}, {}, [] {
-            const std::filesystem::path &folder = working_directory;
-            write_file(folder / "drovane.ini", drovane_settings);
-            std::filesystem::create_directories(folder / "fonts" / "folder.ttf");
-            std::filesystem::copy_file("Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                       folder / "fonts" / "DejaVuSans.ttf");
-            write_file(folder / "fonts" / "notes.TTF", "not registered: the extension is not exactly .ttf");
-            write_file(folder / "fonts" / "notes.ttf.txt", "not a font file");
-        }, working_directory);
+        start_framework_in_game_with_maps(
+            {"fontgulch"}, {},
+            [] {
+                const std::filesystem::path &folder = working_directory;
+                write_file(folder / "drovane.ini", drovane_settings);
+                std::filesystem::create_directories(folder / "fonts" / "folder.ttf");
+                std::filesystem::copy_file("Z:/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                           folder / "fonts" / "DejaVuSans.ttf");
+                write_file(folder / "fonts" / "notes.TTF", "not registered: the extension is not exactly .ttf");
+                write_file(folder / "fonts" / "notes.ttf.txt", "not a font file");
+            },
+            working_directory);
         device_created = Standin::start_renderer();
         map_loaded = Standin::game_start_map("fontgulch");
         game_main_loop_tick();
@@ -335,7 +337,9 @@ TEST_F(FontOverrideGame, ACustomOverrideReplacesAFontTagUntilTheOverridesAreClea
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(text_queue()[0].override_font, font) << "the queued text of its tag takes the new font";
 
-    EXPECT_EQ(runtime_error_of([&] { override_custom_font(large, "Arial", 12, 400, {0, 0}, {0, 0}); }),
+    EXPECT_EQ(runtime_error_of([&] {
+                  override_custom_font(large, "Arial", 12, 400, {0, 0}, {0, 0});
+              }),
               "font already overrode");
     EXPECT_EQ(runtime_error_of([&] {
                   override_custom_font(ResourceHandle{ResourceHandle::none}, "Arial", 12, 400, {0, 0}, {0, 0});
@@ -400,8 +404,8 @@ TEST_F(FontOverrideGame, AShadowIsDrawnFirstAtItsOffsetInTheTextsColourDarkenedA
 TEST_F(FontOverrideGame, AResetLetsTheFontsGoAndTheNextEndOfASceneMakesThemForTheNewScreen) {
     const ResourceHandle ticker = font_tag("ui\\ticker");
     override_custom_font(ticker, "DejaVu Sans", 16, 400, {0, 0}, {0, 0});
-    apply_text(std::string("queued"), 10, 10, 200, 40, white, GENERIC_FONT_SMALL, FONT_ALIGN_LEFT,
-               TEXT_ANCHOR_TOP_LEFT, false);
+    apply_text(std::string("queued"), 10, 10, 200, 40, white, GENERIC_FONT_SMALL, FONT_ALIGN_LEFT, TEXT_ANCHOR_TOP_LEFT,
+               false);
     creations.clear();
     Standin::change_resolution(960, 720);
     EXPECT_TRUE(text_queue().empty()) << "its texts held fonts that are gone";

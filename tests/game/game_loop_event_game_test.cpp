@@ -86,7 +86,6 @@ protected:
 
     static inline Engine::ResourceHandle biped{};
     static inline Engine::ResourceHandle damage_effect{};
-
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +144,8 @@ TEST_F(GameLoopEvents, CancellingAFrameOrTheCameraFails) {
     EventHandler<FrameEvent>::remove_listener(frame);
     EventHandler<CameraEvent>::remove_listener(camera);
     // The frame's two events, then the camera's, read inside the frame.
-    EXPECT_EQ(errors, on_client() ? std::vector<std::string>(4, "Event is not cancellable") : std::vector<std::string>());
+    EXPECT_EQ(errors,
+              on_client() ? std::vector<std::string>(4, "Event is not cancellable") : std::vector<std::string>());
 }
 
 // What a listener throws ends its dispatch and is logged with the event's name; the game goes on.
@@ -272,11 +272,12 @@ TEST_F(GameLoopEvents, InputsReachListenersBeforeTheGameActsOnThem) {
         // would have recorded nothing. A cancelled input leaves the game an action value of 0x7FFF.
         const bool bound = c.action != Standin::unbound_action;
         const bool cancelled = c.change == Change::cancel && on_client();
-        const std::string input =
-            "game input: " + std::string(device_names[static_cast<int>(c.device)]) + " " + std::to_string(c.button) + ": ";
-        const std::string game_did = !bound       ? input + "unbound\n"
-                                     : cancelled ? input + "no action (0x7FFF), bound to " + std::to_string(c.action) + "\n"
-                                                 : input + "action " + std::to_string(c.action) + "\n";
+        const std::string input = "game input: " + std::string(device_names[static_cast<int>(c.device)]) + " " +
+                                  std::to_string(c.button) + ": ";
+        const std::string game_did = !bound ? input + "unbound\n"
+                                     : cancelled
+                                         ? input + "no action (0x7FFF), bound to " + std::to_string(c.action) + "\n"
+                                         : input + "action " + std::to_string(c.action) + "\n";
         EXPECT_EQ(game_transcript().substr(transcript_before), game_did);
         EXPECT_EQ(Standin::game_control_set(c.action), bound && !cancelled);
         if(!on_client()) {
@@ -325,8 +326,8 @@ bool operator==(const HoldMessageSeen &a, const HoldMessageSeen &b) {
 }
 
 std::ostream &operator<<(std::ostream &stream, const HoldMessageSeen &seen) {
-    stream << event_time_to_string(seen.time) << " slice " << static_cast<int>(seen.slice) << " at (" << seen.x
-           << ", " << seen.y << ") colour " << std::hex << seen.color << std::dec << " \"";
+    stream << event_time_to_string(seen.time) << " slice " << static_cast<int>(seen.slice) << " at (" << seen.x << ", "
+           << seen.y << ") colour " << std::hex << seen.color << std::dec << " \"";
     for(wchar_t character : seen.text) {
         stream << static_cast<char>(character);
     }
@@ -352,12 +353,12 @@ TEST_F(GameLoopEvents, TheHoldForActionMessageIsRaisedAroundEachPiece) {
     struct Case {
         const char *what;
         std::function<void(HudHoldForActionMessageEvent &)> change; // at the priority highest, "before" only
-        std::vector<HoldMessageSeen> seen;                           // by a listener at the priority lowest
-        const char *printed;                                         // what the game printed
+        std::vector<HoldMessageSeen> seen;                          // by a listener at the priority lowest
+        const char *printed;                                        // what the game printed
     };
     const auto button = [](EventTime time, std::int16_t x, bool cancelled = false) {
-        return HoldMessageSeen{time, Slice::button_name, x, 400, name_color, L"Gamepad button 3", true, 3, 0, 3, 1,
-                               cancelled};
+        return HoldMessageSeen{time, Slice::button_name, x, 400, name_color, L"Gamepad button 3", true, 3, 0, 3,
+                               1,    cancelled};
     };
     const auto piece = [](EventTime time, Slice slice, std::int16_t x, std::wstring text, bool cancelled = false) {
         return HoldMessageSeen{time, slice, x, 400, text_color, std::move(text), false, 0, 0, 0, 0, cancelled};
@@ -393,8 +394,8 @@ TEST_F(GameLoopEvents, TheHoldForActionMessageIsRaisedAroundEachPiece) {
                  event.args.text = L" to grab it";
              }
          },
-         {piece(before, Slice::left_quote, 100, L""), piece(after, Slice::left_quote, 100, L""),
-          button(before, 100), button(after, 196), piece(before, Slice::right_quote, 196, L" to grab it"),
+         {piece(before, Slice::left_quote, 100, L""), piece(after, Slice::left_quote, 100, L""), button(before, 100),
+          button(after, 196), piece(before, Slice::right_quote, 196, L" to grab it"),
           piece(after, Slice::right_quote, 262, L" to grab it")},
          "hud print: \"\" at (100, 400), colour 0xFFE0E0E0\n"
          "hud button: device 3, kind 0, index 3, direction 1\n"
@@ -413,7 +414,8 @@ TEST_F(GameLoopEvents, TheHoldForActionMessageIsRaisedAroundEachPiece) {
          {HoldMessageSeen{before, Slice::left_quote, 110, 380, 0, L"Hold ", false, 0, 0, 0, 0, false},
           HoldMessageSeen{after, Slice::left_quote, 140, 380, text_color, L"Hold ", false, 0, 0, 0, 0, false},
           HoldMessageSeen{before, Slice::button_name, 150, 360, 0, L"Gamepad button 3", true, 3, 0, 7, 1, false},
-          HoldMessageSeen{after, Slice::button_name, 246, 360, name_color, L"Gamepad button 3", true, 3, 0, 3, 1, false},
+          HoldMessageSeen{after, Slice::button_name, 246, 360, name_color, L"Gamepad button 3", true, 3, 0, 3, 1,
+                          false},
           HoldMessageSeen{before, Slice::right_quote, 256, 340, 0, L" to pick up", false, 0, 0, 0, 0, false},
           HoldMessageSeen{after, Slice::right_quote, 322, 340, text_color, L" to pick up", false, 0, 0, 0, 0, false}},
          "hud print: \"Hold \" at (110, 380), colour 0xFFE0E0E0\n"
@@ -525,9 +527,9 @@ bool operator==(const DamageSeen &a, const DamageSeen &b) {
 }
 
 std::ostream &operator<<(std::ostream &stream, const DamageSeen &seen) {
-    return stream << event_time_to_string(seen.time) << std::hex << " object " << seen.args.object.handle
-                  << " effect " << seen.args.damage_effect.handle << " player " << seen.args.causer_player.handle
-                  << " causer " << seen.args.causer_object.handle << std::dec << " multiplier " << seen.args.multiplier
+    return stream << event_time_to_string(seen.time) << std::hex << " object " << seen.args.object.handle << " effect "
+                  << seen.args.damage_effect.handle << " player " << seen.args.causer_player.handle << " causer "
+                  << seen.args.causer_object.handle << std::dec << " multiplier " << seen.args.multiplier
                   << (seen.cancelled ? " cancelled" : "");
 }
 
@@ -570,7 +572,9 @@ TEST_F(GameLoopEvents, DamageIsRaisedAroundTheGamesDamageRoutine) {
             },
             EVENT_PRIORITY_HIGHEST);
         const auto recorder = EventHandler<ObjectDamageEvent>::add_listener_const(
-            [&](const ObjectDamageEvent &event) { seen.push_back({event.time, event.args, event.cancelled}); },
+            [&](const ObjectDamageEvent &event) {
+                seen.push_back({event.time, event.args, event.cancelled});
+            },
             EVENT_PRIORITY_LOWEST);
         const std::size_t transcript_before = game_transcript().size();
         const std::size_t log_before = game_log().size();
@@ -680,14 +684,14 @@ TEST_F(GameLoopEvents, DebugTogglesWriteTheirLines) {
         }
         if(toggle.lines.empty()) { // the object damage lines name the object made while they were on
             for(const char *time : {"before", "after"}) {
-                expected += "DEBUG [Vornelt] Object damage event (" + std::string(time) + "): object: " +
-                            std::to_string(debug_target) +
+                expected += "DEBUG [Vornelt] Object damage event (" + std::string(time) +
+                            "): object: " + std::to_string(debug_target) +
                             ", damage tag: weapons\\assault rifle\\bullet, multiplier: 0.5, causer player: "
                             "4294967295, causer object: 4294967295\n";
             }
             for(const char *time : {"before", "after"}) {
-                expected += "DEBUG [Vornelt] Object damage event (" + std::string(time) + "): object: " +
-                            std::to_string(debug_target) +
+                expected += "DEBUG [Vornelt] Object damage event (" + std::string(time) +
+                            "): object: " + std::to_string(debug_target) +
                             ", damage tag: no tag (0x1234FFF0), multiplier: 2, causer player: 4294967295, causer "
                             "object: 4294967295\n";
             }
@@ -695,7 +699,8 @@ TEST_F(GameLoopEvents, DebugTogglesWriteTheirLines) {
         expected += "INFO [Vornelt] " + std::string(toggle.name) + ": false\n";
         std::string seen;
         for(const std::string &line : lines_of(on)) {
-            const std::size_t level = line.find(" DEBUG ") != std::string::npos ? line.find(" DEBUG ") : line.find(" INFO ");
+            const std::size_t level =
+                line.find(" DEBUG ") != std::string::npos ? line.find(" DEBUG ") : line.find(" INFO ");
             if(level != std::string::npos) {
                 seen += line.substr(level + 1) + "\n";
             }
@@ -776,9 +781,8 @@ TEST_F(SoundPlaybackEvents, APermutationWithoutItsSoundIsPlayedWithoutEventsAndT
     std::byte *permutation = played_permutation();
     std::memcpy(permutation, "default", 8); // its name, zero-padded
     int calls = 0;
-    const auto counter =
-        EventHandler<SoundPlaybackEvent>::add_listener_const([&](const SoundPlaybackEvent &) { ++calls; },
-                                                              EVENT_PRIORITY_DEFAULT);
+    const auto counter = EventHandler<SoundPlaybackEvent>::add_listener_const(
+        [&](const SoundPlaybackEvent &) { ++calls; }, EVENT_PRIORITY_DEFAULT);
     if(on_client()) {
         run_command("vornelt_debug_sound_playback_event 1");
     }
@@ -874,4 +878,3 @@ TEST_F(SoundPlaybackEvents, ItsDispatchersAllocateNothing) {
 }
 
 } // namespace
-

@@ -148,8 +148,8 @@ TEST_F(GameStateGame, CreatesAnObjectOfALoadedTagThroughTheGame) {
     EXPECT_LT(handle.index(), table.element_bound);
 
     // A child of the weapon, and the flag of the other kind of game.
-    std::uint16_t server_type = std::exchange(game_network_server_type, hosting ? NETWORK_GAME_SERVER_NONE
-                                                                                : NETWORK_GAME_SERVER_LOCAL);
+    std::uint16_t server_type =
+        std::exchange(game_network_server_type, hosting ? NETWORK_GAME_SERVER_NONE : NETWORK_GAME_SERVER_LOCAL);
     ResourceHandle child;
     calls = transcript_of([&] { child = create(pistol, {0, 0, 1}, handle); });
     game_network_server_type = server_type;
@@ -216,8 +216,8 @@ TEST_F(GameStateGame, DamageLowersTheVitalsByTheEffectsDamageTimesTheMultiplier)
     ResourceHandle player{Standin::game_spawn_player("Shooter", shooter.handle)};
     ASSERT_NE(player, none);
     std::string calls = transcript_of([&] { apply_damage(target, bullet, 1.5F, player, shooter); });
-    EXPECT_NE(calls.find("apply damage: object " + hex(target) + ", effect " + hex(bullet) + ", multiplier 1.50, player " +
-                         hex(player) + ", causing object " + hex(shooter) +
+    EXPECT_NE(calls.find("apply damage: object " + hex(target) + ", effect " + hex(bullet) +
+                         ", multiplier 1.50, player " + hex(player) + ", causing object " + hex(shooter) +
                          ", then 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0x00000000\n"),
               std::string::npos)
         << calls;
@@ -296,7 +296,8 @@ TEST_F(GameStateGame, SeatsAUnitByLabelOrNumberAndRefusesWhatIsNoSeat) {
          "object is not a vehicle"},
         {"a stale vehicle handle", [&] { unit_scripting_enter_vehicle(chief, gone, "W-driver"); },
          "vehicle object not found"},
-        {"no vehicle", [&] { unit_scripting_enter_vehicle(chief, none, std::uint32_t{0}); }, "vehicle object not found"},
+        {"no vehicle", [&] { unit_scripting_enter_vehicle(chief, none, std::uint32_t{0}); },
+         "vehicle object not found"},
         {"the first characters of a longer label", [&] { unit_scripting_enter_vehicle(chief, hog, "W-drive"); },
          "seat not found"},
         {"a label longer than the seat's", [&] { unit_scripting_enter_vehicle(chief, hog, "W-driverX"); },

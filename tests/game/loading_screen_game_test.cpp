@@ -244,11 +244,11 @@ TEST_F(LoadingScreenGame, ALoadRunsOnTheWorkerWhileTheMainThreadDrawsAndKeepsThe
 
     EXPECT_TRUE(loaded);
     const std::string tag_data = std::to_string(read_tag_data(map_file("beavercreek")).size());
-    EXPECT_EQ(events.lines(), (std::vector<std::string>{"map load before beavercreek",
-                                                        "map file load beavercreek maps\\beavercreek.map",
-                                                        "read before 2048", "read after 2048", "read before " + tag_data,
-                                                        "read after " + tag_data, "read before 256", "read after 256",
-                                                        "map load after beavercreek"}));
+    EXPECT_EQ(events.lines(),
+              (std::vector<std::string>{"map load before beavercreek",
+                                        "map file load beavercreek maps\\beavercreek.map", "read before 2048",
+                                        "read after 2048", "read before " + tag_data, "read after " + tag_data,
+                                        "read before 256", "read after 256", "map load after beavercreek"}));
     const std::vector<DWORD> threads = events.threads();
     ASSERT_EQ(threads.size(), 1U) << "every event from one thread";
     EXPECT_NE(threads[0], main_thread);
@@ -427,8 +427,8 @@ TEST_F(LoadingScreenGame, TheGamesStateWordShowsAndHidesTheScreenAndItsBackgroun
     play_frame();
     EXPECT_TRUE(screen_drawn()) << "opaque until the game's background call gives its alpha";
     play_frame();
-    const std::uint32_t faded = (world >> 16) * 127 / 255 << 16 | ((world >> 8) & 0xFF) * 127 / 255 << 8 |
-                                (world & 0xFF) * 127 / 255;
+    const std::uint32_t faded =
+        (world >> 16) * 127 / 255 << 16 | ((world >> 8) & 0xFF) * 127 / 255 << 8 | (world & 0xFF) * 127 / 255;
     EXPECT_TRUE(color_near(right_edge_pixel(), faded)) << std::hex << right_edge_pixel();
     Standin::game_show_loading_screen(0, 0xFF);
     play_frame();
@@ -484,8 +484,8 @@ TEST_F(LoadingScreenGame, TheDemoPlaysForItsDurationWhateverTheGamesState) {
         Clock::duration after_the_first;
         bool drawn;
     };
-    const Frame frames[] = {{0ms, true},      {1s, true},          {6400ms + 999'999ns, true},
-                            {6401ms, true},   {6401ms + 16ms, false}, {8s, false}};
+    const Frame frames[] = {{0ms, true}, {1s, true}, {6400ms + 999'999ns, true}, {6401ms, true}, {6401ms + 16ms, false},
+                            {8s, false}};
     const Clock::time_point first = Clock::now();
     for(const Frame &frame : frames) {
         SCOPED_TRACE(std::chrono::duration<double>(frame.after_the_first).count());
@@ -640,7 +640,8 @@ TEST_F(LoadingScreenGame, TheBitmapsOfLargeMapsAreLoadedRightAfterTheMap) {
         IDirect3DTexture9 *texture = nullptr;
         std::memcpy(&texture, reinterpret_cast<const std::byte *>(static_cast<std::uintptr_t>(elements)) + 0x28, 4);
         ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(texture_pixels(texture), (std::vector<std::uint32_t>{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF}));
+        EXPECT_EQ(texture_pixels(texture),
+                  (std::vector<std::uint32_t>{0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF}));
     }
 }
 

@@ -167,8 +167,8 @@ TEST_F(LuaEngineApi, TheMapHeaderIsTheLoadedFilesAndTheMapListTheGames) {
     const MapHeader kept = loaded;
     std::memset(loaded.name, 'n', sizeof(loaded.name));
     loaded.crc32 = 0xFEDCBA98;
-    EXPECT_EQ(lua("local h = Engine.map.getCurrentMapHeader() return h.name, h.crc32, h.build == " +
-                  std::string("'") + kept.build + "'"),
+    EXPECT_EQ(lua("local h = Engine.map.getCurrentMapHeader() return h.name, h.crc32, h.build == " + std::string("'") +
+                  kept.build + "'"),
               std::string(32, 'n') + "|4275878552|true");
     loaded = kept;
 
@@ -187,8 +187,8 @@ TEST_F(LuaEngineApi, TheTagDataHeader) {
                   "h.tagCount, h.modelPartCount, h.modelDataFileOffset, h.vertexSize, h.modelDataSize"),
               std::to_string(reinterpret_cast<std::uintptr_t>(header.tag_array)) + "|" +
                   std::to_string(header.scenario_tag_handle.handle) + "|" + std::to_string(header.tag_count) + "|" +
-                  std::to_string(header.model_part_count) + "|" + std::to_string(header.model_data_file_offset) +
-                  "|" + std::to_string(header.vertex_size) + "|" + std::to_string(header.model_data_size));
+                  std::to_string(header.model_part_count) + "|" + std::to_string(header.model_data_file_offset) + "|" +
+                  std::to_string(header.vertex_size) + "|" + std::to_string(header.model_data_size));
     EXPECT_EQ(header.tag_count, 14U);
 }
 
@@ -203,13 +203,13 @@ TEST_F(LuaEngineApi, TagsAreFoundByIndexHandleOrPathAndClass) {
     const Case cases[] = {
         {"0", path_of(0)},
         {"2", path_of(2)},
-        {"'2'", path_of(2)},        // a numeric string converts
-        {"'two'", path_of(0)},      // text without a number reads as index 0
-        {"1.5", path_of(0)},        // so does a number with a fraction
-        {"{}", path_of(0)},         // and a table
-        {"-1", "nil"},              // an index that finds nothing
-        {"0xFFFE", "nil"},          // the highest index
-        {"0xFFFF", "nil"},          // from here on a handle: index 0xFFFF
+        {"'2'", path_of(2)},   // a numeric string converts
+        {"'two'", path_of(0)}, // text without a number reads as index 0
+        {"1.5", path_of(0)},   // so does a number with a fraction
+        {"{}", path_of(0)},    // and a table
+        {"-1", "nil"},         // an index that finds nothing
+        {"0xFFFE", "nil"},     // the highest index
+        {"0xFFFF", "nil"},     // from here on a handle: index 0xFFFF
         {std::to_string(vehicle), path_of(3)},
         {std::to_string(vehicle) + " + (1 << 32)", path_of(3)}, // the low 32 bits
         {"'vehicles\\\\warthog\\\\warthog', 'vehicle'", path_of(3)},
@@ -222,9 +222,9 @@ TEST_F(LuaEngineApi, TagsAreFoundByIndexHandleOrPathAndClass) {
     };
     for(const Case &c : cases) {
         SCOPED_TRACE(c.arguments);
-        const std::string results =
-            lua("local ok, tag = pcall(Engine.tag.getTag, " + c.arguments + ") "
-                "if not ok then return tag end return tag and tag.path or 'nil'");
+        const std::string results = lua("local ok, tag = pcall(Engine.tag.getTag, " + c.arguments +
+                                        ") "
+                                        "if not ok then return tag end return tag and tag.path or 'nil'");
         if(c.path.rfind("bad argument", 0) == 0) {
             EXPECT_EQ(results.rfind("bad argument #" + c.path.substr(14, 1), 0), 0U) << results;
             EXPECT_NE(results.find(c.path.substr(c.path.find('('))), std::string::npos) << results;
@@ -287,8 +287,8 @@ TEST_F(LuaEngineApi, TheNetworkGamesServerAndGameType) {
         const char *expected;
     };
     const Case cases[] = {
-        {1, true, "ctf|true"}, {2, false, "slayer|false"}, {3, false, "oddball|false"}, {4, true, "king|true"},
-        {5, false, "race|false"}, {0, false, "nil|false"}, {6, false, "nil|false"},
+        {1, true, "ctf|true"},    {2, false, "slayer|false"}, {3, false, "oddball|false"}, {4, true, "king|true"},
+        {5, false, "race|false"}, {0, false, "nil|false"},    {6, false, "nil|false"},
     };
     for(const Case &c : cases) {
         SCOPED_TRACE(c.type);
@@ -376,8 +376,11 @@ protected:
 
 TEST_F(LuaGameState, ALuaPluginCreatesSeatsDamagesAndDeletesABipedAndAVehicle) {
     // Created: the game's creation ran for each, with the position of the point table and of the numbers.
-    EXPECT_EQ(lua("biped = Engine.gameState.createObject(" + std::to_string(biped_tag) + ", nil, {x = 1, y = 2, z = 3}) "
-                  "vehicle = Engine.gameState.createObject(" + std::to_string(vehicle_tag) + ", nil, 4, 5, 6) "
+    EXPECT_EQ(lua("biped = Engine.gameState.createObject(" + std::to_string(biped_tag) +
+                  ", nil, {x = 1, y = 2, z = 3}) "
+                  "vehicle = Engine.gameState.createObject(" +
+                  std::to_string(vehicle_tag) +
+                  ", nil, 4, 5, 6) "
                   "return biped.type, vehicle.type"),
               "biped|vehicle");
     const std::uint32_t biped = handle_of(record_of<BaseObject>("biped"));
@@ -399,16 +402,19 @@ TEST_F(LuaGameState, ALuaPluginCreatesSeatsDamagesAndDeletesABipedAndAVehicle) {
     EXPECT_EQ(new_transcript_lines(), created);
     const std::string biped_line =
         "object " + hex(biped) + ": biped \"characters\\cyborg\\cyborg\" at (1.00, 2.00, 3.00), health ";
-    const std::string vehicle_line =
-        "object " + hex(vehicle) + ": vehicle \"vehicles\\warthog\\warthog\" at (4.00, 5.00, 6.00), health 1.00, "
-        "parent 0xFFFFFFFF, seat -1";
+    const std::string vehicle_line = "object " + hex(vehicle) +
+                                     ": vehicle \"vehicles\\warthog\\warthog\" at (4.00, 5.00, 6.00), health 1.00, "
+                                     "parent 0xFFFFFFFF, seat -1";
     EXPECT_TRUE(listed(biped_line + "1.00, parent 0xFFFFFFFF, seat -1"));
     EXPECT_TRUE(listed(vehicle_line));
 
     // Seated, by label and by number: the game's scripting seats it, and the proxy sees the game's record.
     const std::string handles = std::to_string(biped) + ", " + std::to_string(vehicle);
-    EXPECT_EQ(lua("Engine.gameState.unitEnterVehicle(" + handles + ", 'W-gunner') "
-                  "local b = Engine.gameState.getObject(" + std::to_string(biped) + ") "
+    EXPECT_EQ(lua("Engine.gameState.unitEnterVehicle(" + handles +
+                  ", 'W-gunner') "
+                  "local b = Engine.gameState.getObject(" +
+                  std::to_string(biped) +
+                  ") "
                   "return b.parentObject.handle, b.vehicleSeatId"),
               std::to_string(vehicle) + "|1");
     EXPECT_EQ(new_transcript_lines(),
@@ -423,7 +429,8 @@ TEST_F(LuaGameState, ALuaPluginCreatesSeatsDamagesAndDeletesABipedAndAVehicle) {
                                         "unit " + hex(biped) + " seated in vehicle " + hex(vehicle) + ", seat 0"}));
 
     // Damaged through its proxy: the game's record holds the new health.
-    EXPECT_EQ(lua("local b = Engine.gameState.getObject(" + std::to_string(biped) + ", 'biped') "
+    EXPECT_EQ(lua("local b = Engine.gameState.getObject(" + std::to_string(biped) +
+                  ", 'biped') "
                   "b.vitals.health = 0.25 return b.vitals.health"),
               "0.25");
     EXPECT_TRUE(listed(biped_line + "0.25, parent " + hex(vehicle) + ", seat 0"));
@@ -453,7 +460,8 @@ TEST_F(LuaGameState, ALuaPluginCreatesSeatsDamagesAndDeletesABipedAndAVehicle) {
 TEST_F(LuaGameState, ProxiesOfADeletedObjectOrAGonePlayerReachNothing) {
     // The outcome of a chunk: its results, or false and the error without its position.
     const auto outcome = [](const std::string &chunk) {
-        return lua("local ok, r = pcall(function() " + chunk + " end) "
+        return lua("local ok, r = pcall(function() " + chunk +
+                   " end) "
                    "if ok then return r end return ok, (r:gsub('^%[string \"[^\"]*\"%]:%d+: ', ''))");
     };
     const std::string pistol = std::to_string(weapon_tag);
@@ -461,8 +469,11 @@ TEST_F(LuaGameState, ProxiesOfADeletedObjectOrAGonePlayerReachNothing) {
     EXPECT_EQ(lua("kept = Engine.gameState.createObject(" + pistol + ", nil, 1, 2, 3) return kept.position.x"), "1.0");
     const std::uint32_t handle = handle_of(record_of<BaseObject>("kept"));
     ASSERT_NE(handle, Standin::no_handle);
-    EXPECT_EQ(lua("by_handle = Engine.gameState.getObject(" + std::to_string(handle) + ") by_index = "
-                  "Engine.gameState.getObject(" + std::to_string(handle & 0xFFFF) + ") position = kept.position "
+    EXPECT_EQ(lua("by_handle = Engine.gameState.getObject(" + std::to_string(handle) +
+                  ") by_index = "
+                  "Engine.gameState.getObject(" +
+                  std::to_string(handle & 0xFFFF) +
+                  ") position = kept.position "
                   "return by_handle.position.x + by_index.position.x + position.x"),
               "3.0");
     EXPECT_EQ(lua("Engine.gameState.deleteObject(kept) successor = Engine.gameState.createObject(" + pistol +
@@ -482,9 +493,9 @@ TEST_F(LuaGameState, ProxiesOfADeletedObjectOrAGonePlayerReachNothing) {
     }
     EXPECT_EQ(outcome("position.x = 99"), "false|Invalid object.") << "a member's proxy lives as its object";
     EXPECT_EQ(outcome("return position.x"), "false|Invalid object.");
-    EXPECT_EQ(lua("return successor.position.x, Engine.gameState.getObject(" + std::to_string(successor) +
-                  ").position.x"),
-              "5.0|5.0")
+    EXPECT_EQ(
+        lua("return successor.position.x, Engine.gameState.getObject(" + std::to_string(successor) + ").position.x"),
+        "5.0|5.0")
         << "the new pistol is untouched, and its own proxies reach it";
     EXPECT_EQ(lua("Engine.gameState.deleteObject(successor)"), "");
 
@@ -492,8 +503,11 @@ TEST_F(LuaGameState, ProxiesOfADeletedObjectOrAGonePlayerReachNothing) {
     const std::uint32_t player = Standin::game_spawn_remote_player("Kept");
     ASSERT_NE(player, Standin::no_handle);
     const std::uint32_t index = player & 0xFFFF;
-    EXPECT_EQ(lua("player = Engine.gameState.getPlayer(" + std::to_string(player) + ") player_by_index = "
-                  "Engine.gameState.getPlayer(" + std::to_string(index) + ") player_position = player.position "
+    EXPECT_EQ(lua("player = Engine.gameState.getPlayer(" + std::to_string(player) +
+                  ") player_by_index = "
+                  "Engine.gameState.getPlayer(" +
+                  std::to_string(index) +
+                  ") player_position = player.position "
                   "return player.name, player_by_index.name"),
               "Kept|Kept");
     Player &slot = get_player_table().first_element[index];
@@ -526,8 +540,7 @@ TEST_F(LuaGameState, AnObjectComesAsTheProxyOfItsOwnKind) {
         {"weapons\\pistol\\bullet", TAG_CLASS_PROJECTILE, "projectile", "o.actionEnum"},
         {"levels\\test\\devices\\door", TAG_CLASS_DEVICE_MACHINE, "device_machine", "o.ticksSinceStartedOpening"},
         {"levels\\test\\devices\\switch", TAG_CLASS_DEVICE_CONTROL, "device_control", "o.customNameId"},
-        {"levels\\test\\devices\\lamp", TAG_CLASS_DEVICE_LIGHT_FIXTURE, "device_light_fixture",
-         "o.lightIntensity"},
+        {"levels\\test\\devices\\lamp", TAG_CLASS_DEVICE_LIGHT_FIXTURE, "device_light_fixture", "o.lightIntensity"},
         {"scenery\\rocks\\boulder", TAG_CLASS_SCENERY, "scenery", nullptr}, // a base object
     };
     for(const Case &c : cases) {
@@ -536,14 +549,22 @@ TEST_F(LuaGameState, AnObjectComesAsTheProxyOfItsOwnKind) {
         ASSERT_NE(handle, Standin::no_handle);
         const std::string h = std::to_string(handle);
         // By handle, by handle and type name, by index: the same record, of the same kind.
-        EXPECT_EQ(lua("local o = Engine.gameState.getObject(" + h + ") "
-                      "local typed = Engine.gameState.getObject(" + h + ", '" + c.type + "') "
-                      "local indexed = Engine.gameState.getObject(" + std::to_string(handle & 0xFFFF) + ") "
-                      "local own = pcall(function() return " + (c.own_key ? c.own_key : "o.landingTimer") + " end) "
+        EXPECT_EQ(lua("local o = Engine.gameState.getObject(" + h +
+                      ") "
+                      "local typed = Engine.gameState.getObject(" +
+                      h + ", '" + c.type +
+                      "') "
+                      "local indexed = Engine.gameState.getObject(" +
+                      std::to_string(handle & 0xFFFF) +
+                      ") "
+                      "local own = pcall(function() return " +
+                      (c.own_key ? c.own_key : "o.landingTimer") +
+                      " end) "
                       "return o.type, typed._data == o._data, indexed._data == o._data, own, "
                       "getmetatable(typed).__index == getmetatable(o).__index"),
                   std::string(c.type) + "|true|true|" + (c.own_key ? "true" : "false") + "|true");
-        EXPECT_EQ(record_of<BaseObject>("Engine.gameState.getObject(" + h + ")"), get_object_table().get_object(ResourceHandle{handle}));
+        EXPECT_EQ(record_of<BaseObject>("Engine.gameState.getObject(" + h + ")"),
+                  get_object_table().get_object(ResourceHandle{handle}));
         Standin::game_delete_object(handle);
     }
 
@@ -558,7 +579,7 @@ TEST_F(LuaGameState, AnObjectComesAsTheProxyOfItsOwnKind) {
         {b + ", 'unit'", "false|Invalid object type."},
         {b + ", 'unknown'", "false|Invalid object type."},
         {b + ", 'Biped'", "false|Invalid object type."},
-        {b + ", 0", "false|Invalid object type."}, // a number is read as its text
+        {b + ", 0", "false|Invalid object type."},                      // a number is read as its text
         {std::to_string(biped + 0x10000) + ", 'anything'", "true|nil"}, // another id: the type is not read
         {"0xFFFFFFFF", "true|nil"},
         {"63", "true|nil"}, // an index beyond the table
@@ -575,7 +596,8 @@ TEST_F(LuaGameState, AnObjectComesAsTheProxyOfItsOwnKind) {
     BaseObject *object = get_object_table().get_object(ResourceHandle{biped});
     const ObjectType type = object->type;
     object->type = static_cast<ObjectType>(12);
-    EXPECT_EQ(lua("local o = Engine.gameState.getObject(" + b + ") "
+    EXPECT_EQ(lua("local o = Engine.gameState.getObject(" + b +
+                  ") "
                   "return o.type, select(2, pcall(function() return o.landingTimer end)):match(': (.*)')"),
               "unknown|Invalid key");
     EXPECT_NE(game_log().find("WARN [Vornelt] Unknown object type 12."), std::string::npos) << game_log();
@@ -631,9 +653,10 @@ TEST_F(LuaGameState, CreatingAndDeletingRefuseWhatNamesNoObject) {
     EXPECT_TRUE(new_transcript_lines().empty()) << "nothing was deleted";
 
     // The proxy that getObject gives, of the object's own kind, deletes it too; so does its bare index.
-    EXPECT_EQ(lua("Engine.gameState.deleteObject(Engine.gameState.getObject(" + std::to_string(parent) + ")) "
-                  "Engine.gameState.deleteObject(" + std::to_string(handle_of(record_of<BaseObject>("weapon")) & 0xFFFF) +
-                  ")"),
+    EXPECT_EQ(lua("Engine.gameState.deleteObject(Engine.gameState.getObject(" + std::to_string(parent) +
+                  ")) "
+                  "Engine.gameState.deleteObject(" +
+                  std::to_string(handle_of(record_of<BaseObject>("weapon")) & 0xFFFF) + ")"),
               "");
     const std::vector<std::string> deleted = new_transcript_lines();
     ASSERT_EQ(deleted.size(), 4U);
@@ -659,7 +682,8 @@ TEST_F(LuaGameState, AUnitEntersAVehicleSeatByNumberOrLabel) {
         {handles + ", 'W-gunner\\0'", "seat not found in vornelt unit_enter_vehicle"},
         {handles + ", {}", "invalid seat index or label in vornelt unit_enter_vehicle, expected integer or string"},
         {handles + ", true", "invalid seat index or label in vornelt unit_enter_vehicle, expected integer or string"},
-        {std::to_string(unit) + ", " + std::to_string(weapon) + ", 0", "object is not a vehicle in vornelt unit_enter_vehicle"},
+        {std::to_string(unit) + ", " + std::to_string(weapon) + ", 0",
+         "object is not a vehicle in vornelt unit_enter_vehicle"},
         {std::to_string(unit) + ", 0xFFFFFFFF, 0", "vehicle object not found in vornelt unit_enter_vehicle"},
         {std::to_string(weapon) + ", " + std::to_string(vehicle) + ", 0",
          "invalid object type in vornelt unit_enter_vehicle, expected unit"},
@@ -710,10 +734,10 @@ TEST_F(LuaGameState, TheSiblingModsModuleSeatsAndUnseatsOnlyUnits) {
     EXPECT_TRUE(new_transcript_lines().empty()) << "the game's scripting was never called";
     EXPECT_EQ(lua("module.unit_enter_vehicle(" + u + ", " + v + ", 1) module.unit_exit_vehicle(" + u + ")"), "");
     EXPECT_EQ(new_transcript_lines(),
-              (std::vector<std::string>{"unit enter vehicle: unit " + hex(unit) + ", vehicle " + hex(vehicle) +
-                                            ", seat \"W-gunner\"",
-                                        "unit " + hex(unit) + " seated in vehicle " + hex(vehicle) + ", seat 1",
-                                        "unit exit vehicle: unit " + hex(unit), "unit " + hex(unit) + " left its vehicle"}));
+              (std::vector<std::string>{
+                  "unit enter vehicle: unit " + hex(unit) + ", vehicle " + hex(vehicle) + ", seat \"W-gunner\"",
+                  "unit " + hex(unit) + " seated in vehicle " + hex(vehicle) + ", seat 1",
+                  "unit exit vehicle: unit " + hex(unit), "unit " + hex(unit) + " left its vehicle"}));
     for(std::uint32_t handle : {unit, vehicle, weapon}) {
         Standin::game_delete_object(handle);
     }
@@ -727,9 +751,9 @@ TEST_F(LuaGameState, PlayersByHandleIndexServerSlotAndTheLocalPlayer) {
     const std::uint32_t player = Standin::game_spawn_player("Chief", body);
     ASSERT_NE(player, Standin::no_handle);
     const std::vector<std::string> spawned = new_transcript_lines();
-    EXPECT_TRUE(std::any_of(spawned.begin(), spawned.end(),
-                            [](const std::string &line) { return line.ends_with("(the local player)"); }))
-        << "the game's records name a local player on both sides";
+    EXPECT_TRUE(std::any_of(spawned.begin(), spawned.end(), [](const std::string &line) {
+        return line.ends_with("(the local player)");
+    })) << "the game's records name a local player on both sides";
     const std::uint32_t index = player & 0xFFFF;
     struct Case {
         std::string call;
@@ -741,7 +765,7 @@ TEST_F(LuaGameState, PlayersByHandleIndexServerSlotAndTheLocalPlayer) {
         {"getPlayer(" + std::to_string(player) + ")", "Chief"},
         {"getPlayer(" + std::to_string(index) + ")", "Chief"},
         {"getPlayer(" + std::to_string(player + 0x10000) + ")", "nil"}, // another id
-        {"getPlayer(" + std::to_string(count) + ")", "nil"},             // at the table's count
+        {"getPlayer(" + std::to_string(count) + ")", "nil"},            // at the table's count
         {"getPlayer(0xFFFF)", "nil"},
         {"getPlayer(-1)", "nil"},
         {"getPlayerByRconHandle(0)", "nil"}, // no network game
@@ -855,9 +879,9 @@ TEST_F(LuaUserInterface, WidgetsAreOpenedFoundReplacedReloadedFocusedAndClosed) 
               (std::vector<Widget *>{logo->child_widget}));
     EXPECT_EQ(widgets_of(std::string("{Engine.userInterface.findWidget(") + button + ")}"),
               (std::vector<Widget *>{first_button}));
-    EXPECT_EQ(widgets_of(std::string("Engine.userInterface.findWidgets(") + definition("ui\\shell\\main_menu\\quit") +
-                         ")"),
-              (std::vector<Widget *>{quit_widget}));
+    EXPECT_EQ(
+        widgets_of(std::string("Engine.userInterface.findWidgets(") + definition("ui\\shell\\main_menu\\quit") + ")"),
+        (std::vector<Widget *>{quit_widget}));
     EXPECT_EQ(lua(std::string("return #Engine.userInterface.findWidgets(") + settings +
                   "), Engine.userInterface.findWidget(" + settings + ")"),
               "0|nil");
@@ -876,7 +900,8 @@ TEST_F(LuaUserInterface, WidgetsAreOpenedFoundReplacedReloadedFocusedAndClosed) 
     EXPECT_EQ(first_button->next_widget, replacement);
     EXPECT_EQ(replacement->next_widget, quit_widget);
     EXPECT_EQ(replacement->parent_widget, buttons);
-    EXPECT_EQ(replacement->definition_tag_handle.handle, tag_handle("ui\\shell\\main_menu\\quit", TAG_CLASS_UI_WIDGET_DEFINITION));
+    EXPECT_EQ(replacement->definition_tag_handle.handle,
+              tag_handle("ui\\shell\\main_menu\\quit", TAG_CLASS_UI_WIDGET_DEFINITION));
     const std::vector<std::string> replaced = widget_tree();
     EXPECT_EQ(replaced.size(), opened.size() + 1) << "a quit widget has a button of its own";
 
@@ -884,7 +909,8 @@ TEST_F(LuaUserInterface, WidgetsAreOpenedFoundReplacedReloadedFocusedAndClosed) 
     Widget *reloaded = record_of<Widget>("Engine.userInterface.reloadWidget(found)");
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(first_button->next_widget, reloaded);
-    EXPECT_EQ(reloaded->definition_tag_handle.handle, tag_handle("ui\\shell\\main_menu\\quit", TAG_CLASS_UI_WIDGET_DEFINITION));
+    EXPECT_EQ(reloaded->definition_tag_handle.handle,
+              tag_handle("ui\\shell\\main_menu\\quit", TAG_CLASS_UI_WIDGET_DEFINITION));
     EXPECT_EQ(widget_tree(), replaced) << "the same tree, made anew";
 
     // Opened from the root with history kept: the root stays, the new widget is its last child.
@@ -991,12 +1017,13 @@ TEST_F(LuaUserInterface, TheHudGlobalsAndTheSpritesOfABitmap) {
                   "Engine.userInterface.drawHudMessageSprite(icons, 0, 0, {x = -300, y = 700}, "
                   "{red = 0x80, green = 0x40, blue = 0x20, alpha = 0x10})"),
               "");
-    EXPECT_EQ(new_transcript_lines(),
-              (std::vector<std::string>{
-                  "hud bitmap drawn: bitmap 256x256, sprite 0.5000 1.0000 0.2500 0.7500, at 10, -4, colour 0xFFFFFFFF "
-                  "(words 2 1.00 0, ecx 0)",
-                  "hud bitmap drawn: bitmap 128x64, sprite 0.0000 0.2500 0.0000 0.5000, at -300, 700, colour 0x10804020 "
-                  "(words 2 1.00 0, ecx 0)"}));
+    EXPECT_EQ(
+        new_transcript_lines(),
+        (std::vector<std::string>{
+            "hud bitmap drawn: bitmap 256x256, sprite 0.5000 1.0000 0.2500 0.7500, at 10, -4, colour 0xFFFFFFFF "
+            "(words 2 1.00 0, ecx 0)",
+            "hud bitmap drawn: bitmap 128x64, sprite 0.0000 0.2500 0.0000 0.5000, at -300, 700, colour 0x10804020 "
+            "(words 2 1.00 0, ecx 0)"}));
 }
 
 TEST_F(LuaUserInterface, SoundsArePlayedAndTheirPermutationsMeasured) {
@@ -1034,7 +1061,8 @@ TEST_F(LuaUserInterface, SoundsArePlayedAndTheirPermutationsMeasured) {
     std::memcpy(&permutations, ranges + 0x40, sizeof(permutations));
     auto *permutation = reinterpret_cast<TagDefinitions::SoundPermutation *>(permutations);
     lua_State *state = api_plugin->state();
-    EXPECT_EQ(lua("sound = Engine.tag.getTag(" + pcm + ", 'sound').data "
+    EXPECT_EQ(lua("sound = Engine.tag.getTag(" + pcm +
+                  ", 'sound').data "
                   "permutation = sound.pitchRanges[0].permutations[0] "
                   "return Engine.userInterface.getSoundPermutationSamplesDuration(permutation)"),
               std::to_string(get_sound_permutation_samples_duration(permutation).count()));
@@ -1043,8 +1071,8 @@ TEST_F(LuaUserInterface, SoundsArePlayedAndTheirPermutationsMeasured) {
     EXPECT_EQ(lua_touserdata(state, -1), static_cast<void *>(permutation));
     lua_pop(state, 2);
     EXPECT_GT(get_sound_permutation_samples_duration(permutation).count(), 0);
-    const char *others[] = {"{}", "sound", "sound.pitchRanges[0]", "Engine.tag.getTag(0).data",
-                            "{_data = permutation._data}", "7"};
+    const char *others[] = {
+        "{}", "sound", "sound.pitchRanges[0]", "Engine.tag.getTag(0).data", "{_data = permutation._data}", "7"};
     for(const char *other : others) {
         SCOPED_TRACE(other);
         EXPECT_EQ(pcall(std::string("userInterface.getSoundPermutationSamplesDuration, ") + other),

@@ -301,7 +301,8 @@ TEST_F(MapEventGame, TheDebugLinesOfTheMapEvents) {
     std::vector<std::string> seen;
     for(const std::string &line : lines_of(log)) {
         const auto at = line.find("DEBUG [Vornelt] ");
-        if(at != std::string::npos && (line.compare(at + 16, 4, "Map ") == 0 || line.compare(at + 16, 9, "dispatch_") == 0)) {
+        if(at != std::string::npos &&
+           (line.compare(at + 16, 4, "Map ") == 0 || line.compare(at + 16, 9, "dispatch_") == 0)) {
             seen.push_back(line.substr(at + 16));
         }
     }

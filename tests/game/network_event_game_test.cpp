@@ -58,8 +58,8 @@ constexpr const char *chat_decoding_site = "network_game_client_decode_hud_messa
 /// How often the other mod's patch at the chat decoding call did its work since `before`: once for each
 /// message that reaches the client behind its jump, whatever the framework does with the message.
 std::size_t other_mods_work_since(const std::string &before) {
-    return occurrences(transcript_since(before), "premod " + std::string(chat_decoding_site) +
-                                                     ": a chat message decoded");
+    return occurrences(transcript_since(before),
+                       "premod " + std::string(chat_decoding_site) + ": a chat message decoded");
 }
 
 /// The framework's log lines without their time stamps.

@@ -179,7 +179,8 @@ TEST(StartupFailureDeathTest, AnInputHookThatCannotBeInstalledLeavesTheEventPart
     EXPECT_EQ(transcript.find("listener:"), std::string::npos) << transcript;
     return;
 #endif
-    EXPECT_NE(log.find("ERROR [Vornelt] Failed to set up input event hooks: address already hooked\n"), std::string::npos)
+    EXPECT_NE(log.find("ERROR [Vornelt] Failed to set up input event hooks: address already hooked\n"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("initialized successfully!"), std::string::npos) << log;
     EXPECT_NE(log.find("INFO [Vornelt] debug_game_input_event: false\n"), std::string::npos) << log;

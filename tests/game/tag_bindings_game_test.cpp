@@ -21,15 +21,24 @@ using namespace Vornelt::Engine;
 using namespace VorneltTest;
 
 const MapTag map_tags[] = {
-    {"weapon", "weapons\\rifle\\rifle", "weap"},        {"fog", "weather\\fog", "fog "},
-    {"physics", "vehicles\\physics", "phys"},            {"collision", "vehicles\\collision", "coll"},
-    {"far_collision", "vehicles\\far_collision", "coll"}, {"bitmap", "ui\\bitmap", "bitm"},
-    {"collection", "ui\\collection", "tagc"},           {"widgets", "ui\\widgets", "Soul"},
-    {"spheroid", "effects\\spheroid", "boom"},          {"sky", "sky\\sky", "sky "},
-    {"messages", "ui\\messages", "hmt "},               {"environment", "shaders\\environment", "senv"},
-    {"dialogue", "dialogue\\marine", "udlg"},           {"strings", "ui\\strings", "str#"},
-    {"globals", "globals\\globals", "matg"},            {"animations", "vehicles\\animations", "antr"},
-    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},         {"scenario", "levels\\test\\bindings\\bindings", "scnr"},
+    {"weapon", "weapons\\rifle\\rifle", "weap"},
+    {"fog", "weather\\fog", "fog "},
+    {"physics", "vehicles\\physics", "phys"},
+    {"collision", "vehicles\\collision", "coll"},
+    {"far_collision", "vehicles\\far_collision", "coll"},
+    {"bitmap", "ui\\bitmap", "bitm"},
+    {"collection", "ui\\collection", "tagc"},
+    {"widgets", "ui\\widgets", "Soul"},
+    {"spheroid", "effects\\spheroid", "boom"},
+    {"sky", "sky\\sky", "sky "},
+    {"messages", "ui\\messages", "hmt "},
+    {"environment", "shaders\\environment", "senv"},
+    {"dialogue", "dialogue\\marine", "udlg"},
+    {"strings", "ui\\strings", "str#"},
+    {"globals", "globals\\globals", "matg"},
+    {"animations", "vehicles\\animations", "antr"},
+    {"bsp", "levels\\test\\bindings\\bindings", "sbsp"},
+    {"scenario", "levels\\test\\bindings\\bindings", "scnr"},
 };
 
 class TagBindingsGame : public TagBindingGameTest {
@@ -60,15 +69,15 @@ TEST_F(TagBindingsGame, KeysAreMatchedWholeByTheirText) {
         {"_data read through the accessor", "return getmetatable(weapon).__index(weapon, '_data')", "nil"},
         {"_data written through the accessor changes nothing",
          "getmetatable(weapon).__newindex(weapon, '_data', 5); return type(weapon._data)", "userdata"},
-        {"the descriptor's fields are not the proxy's", "return weapon._tag_class",
-         "error: Unknown field _tag_class"},
+        {"the descriptor's fields are not the proxy's", "return weapon._tag_class", "error: Unknown field _tag_class"},
         {"nor is a type", "return rawget(weapon, '_type')", "nil"},
         {"a key written ends at its first zero byte too",
          "local kept = fog.layerCount; fog['layerCount\\0junk'] = 9; local stored = fog.layerCount; fog.layerCount = "
          "kept; return stored",
          "9"},
-        {"so does a flag bit's name", "local f = weapon.flags; return tostring(f['does_not_cast_shadow\\0x'] == "
-                                      "f.does_not_cast_shadow)",
+        {"so does a flag bit's name",
+         "local f = weapon.flags; return tostring(f['does_not_cast_shadow\\0x'] == "
+         "f.does_not_cast_shadow)",
          "true"},
         {"an unknown key is named up to its zero byte", "return weapon['lab\\0el']", "error: Unknown field lab"},
         {"a zero byte first leaves no key", "return weapon['\\0label']", "error: Unknown field "},
@@ -116,8 +125,7 @@ TEST_F(TagBindingsGame, ProxiesKeptPastAMapLoadReachNothing) {
         {"a block's count", "return kept.block.count", ended},
         {"a block's element", "return kept.block[1]", ended},
         {"an element read", "return kept.element.roundsTotalInitial", ended},
-        {"an element written", "kept.element.roundsTotalInitial = weapon.magazines[1].roundsTotalInitial + 1",
-         ended},
+        {"an element written", "kept.element.roundsTotalInitial = weapon.magazines[1].roundsTotalInitial + 1", ended},
         {"an engine value read", "return kept.value.path", ended},
         {"an engine value written", "kept.value.path = weapon.model.path .. 'x'", ended},
         {"an element of another tag", "kept.bitmap.width = bitmap.bitmapData[0].width + 1", ended},
@@ -141,8 +149,7 @@ TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
         {"int16 of -2", "fog.layerCount = -2; return fog.layerCount", "-2"},
         {"int8 of 256", "local s = bsp.pathfindingSurfaces[0]; s.data = 256; return s.data", "0"},
         {"int8 reads sign-extended", "return bsp.pathfindingSurfaces[2].data", "-1"},
-        {"a float widened", "weapon.scale = 0.1; return string.format('%.17g', weapon.scale)",
-         "0.10000000149011612"},
+        {"a float widened", "weapon.scale = 0.1; return string.format('%.17g', weapon.scale)", "0.10000000149011612"},
         {"a float beyond the float range", "weapon.scale = 1e300; return weapon.scale == math.huge", "true"},
         {"and below", "weapon.scale = -1e300; return weapon.scale == -math.huge", "true"},
         {"a float at its offset", "bsp.vehicleFloor = 2.5; return bytes(bsp, 0x10, 4)", "00002040"},
@@ -151,8 +158,9 @@ TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
          "local ok, e = pcall(function() weapon.zoomLevels = 1.5 end); return e:find('number has no integer "
          "representation') ~= nil and weapon.zoomLevels",
          "7"},
-        {"a string that is no number", "local ok, e = pcall(function() weapon.scale = 'x' end); return e:find('number "
-                                       "expected, got string') ~= nil",
+        {"a string that is no number",
+         "local ok, e = pcall(function() weapon.scale = 'x' end); return e:find('number "
+         "expected, got string') ~= nil",
          "true"},
         {"a float just below the midpoint to the next power of two rounds to the largest float",
          "local kept = weapon.scale; weapon.scale = 3.40282356e38; local b = bytes(weapon, 0x184, 4); weapon.scale = "
@@ -177,8 +185,8 @@ TEST_F(TagBindingsGame, ScalarsReadAndWriteByTheirWidth) {
 TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
     expect_cases({
         {"a name reads as all 32 bytes", "return #weapon.label .. ' ' .. weapon.label:sub(1, 5)", "32 rifle"},
-        {"31 characters", "weapon.label = string.rep('a', 31); return #weapon.label .. ' ' .. bytes(weapon, 0x30C + 30, 2)",
-         "32 6100"},
+        {"31 characters",
+         "weapon.label = string.rep('a', 31); return #weapon.label .. ' ' .. bytes(weapon, 0x30C + 30, 2)", "32 6100"},
         {"32 characters are too long and change nothing",
          "local ok, e = pcall(function() weapon.label = string.rep('b', 32) end); return message(e) .. ' ' .. "
          "weapon.label:sub(1, 1)",
@@ -187,14 +195,16 @@ TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
          "weapon.label = 'abcdef'; weapon.label = 'ab'; return bytes(weapon, 0x30C, 8)", "6162006465660061"},
         {"a class by its name", "local d = bitmap.bitmapData[0]; d.bitmapClass = 'sound'; return d.bitmapClass",
          "sound"},
-        {"an unknown class name", "local d = bitmap.bitmapData[0]; d.bitmapClass = 'snd!'; return d.bitmapClass .. ' ' "
-                                  ".. bytes(d, 0, 4)",
+        {"an unknown class name",
+         "local d = bitmap.bitmapData[0]; d.bitmapClass = 'snd!'; return d.bitmapClass .. ' ' "
+         ".. bytes(d, 0, 4)",
          "none FFFFFFFF"},
         {"a class from the map", "bitmap.bitmapData[0].bitmapClass = 'bitmap'; return bitmap.bitmapData[0].bitmapClass",
          "bitmap"},
         {"an enumeration", "return weapon.secondaryTriggerMode", "weapon_secondary_trigger_mode_slaved_to_primary"},
-        {"an enumeration written", "weapon.secondaryTriggerMode = 'weapon_secondary_trigger_mode_inhibits_primary'; "
-                                   "return bytes(weapon, 0x32C, 2)",
+        {"an enumeration written",
+         "weapon.secondaryTriggerMode = 'weapon_secondary_trigger_mode_inhibits_primary'; "
+         "return bytes(weapon, 0x32C, 2)",
          "0200"},
         {"unknown is no value",
          "local ok, e = pcall(function() weapon.secondaryTriggerMode = 'unknown' end); return message(e) .. ' ' .. "
@@ -220,7 +230,8 @@ TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
          "r.name; poke(r, 0, kept); return n",
          "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
         {"31 characters read back with their zero as the last byte",
-         "local r = collision.regions[2]; local kept = bytes(r, 0, 32); r.name = string.rep('z', 31); local n = r.name; "
+         "local r = collision.regions[2]; local kept = bytes(r, 0, 32); r.name = string.rep('z', 31); local n = "
+         "r.name; "
          "poke(r, 0, kept); return #n .. ' ' .. n:byte(31) .. ' ' .. n:byte(32)",
          "32 122 0"},
         {"unknown is no value of another enumeration either",
@@ -238,7 +249,8 @@ TEST_F(TagBindingsGame, NamesClassesAndEnumerations) {
 }
 
 TEST_F(TagBindingsGame, AValueOutsideAnEnumerationReadsUnknown) {
-    auto &weapon = *reinterpret_cast<Vornelt::Engine::TagDefinitions::Weapon *>(map_tag("weapons\\rifle\\rifle", "weap").data);
+    auto &weapon =
+        *reinterpret_cast<Vornelt::Engine::TagDefinitions::Weapon *>(map_tag("weapons\\rifle\\rifle", "weap").data);
     const auto kept = weapon.secondary_trigger_mode;
     for(std::uint16_t value : {5, 0xFFFF}) {
         std::memcpy(&weapon.secondary_trigger_mode, &value, 2);
@@ -250,8 +262,8 @@ TEST_F(TagBindingsGame, AValueOutsideAnEnumerationReadsUnknown) {
 TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
     expect_cases({
         {"bounds read as numbers", "local b = fog.densityGradient; return b[1] .. ' ' .. b[2]", "0.5 1.5"},
-        {"a nil bound stays", "fog.densityGradient = {nil, 5}; local b = fog.densityGradient; return b[1] .. ' ' .. b[2]",
-         "0.5 5.0"},
+        {"a nil bound stays",
+         "fog.densityGradient = {nil, 5}; local b = fog.densityGradient; return b[1] .. ' ' .. b[2]", "0.5 5.0"},
         {"bounds need a table", "fog.densityGradient = 5", "error: Invalid value type"},
         {"a copy", "local b = fog.densityGradient; b[1] = 9; return fog.densityGradient[1]", "0.5"},
         {"float[2] needs a table", "fog.windPeriod = 3", "error: Expected table"},
@@ -259,8 +271,9 @@ TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
          "local ok, e = pcall(function() fog.windPeriod = {7} end); return tostring(e:find('number expected, got "
          "nil') ~= nil) .. ' ' .. fog.windPeriod[1] .. ' ' .. fog.windPeriod[2]",
          "true 7.0 4.0"},
-        {"float bounds need both", "local ok = pcall(function() weapon.zoomMagnificationRange = {3} end); local r = "
-                                   "weapon.zoomMagnificationRange; return r[1] .. ' ' .. r[2]",
+        {"float bounds need both",
+         "local ok = pcall(function() weapon.zoomMagnificationRange = {3} end); local r = "
+         "weapon.zoomMagnificationRange; return r[1] .. ' ' .. r[2]",
          "3.0 8.0"},
         {"float bounds need a table", "weapon.zoomMagnificationRange = 3", "error: Expected table"},
         {"a matrix reads as rows",
@@ -271,7 +284,8 @@ TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
          "bytes(e, 0, 4) .. ' ' .. e.matrix[3][3]",
          "00001041 1.0"},
         {"a missing row stores nothing",
-         "local e = physics.inertialMatrixAndInverse[0]; local ok, m = pcall(function() e.matrix = {{1, 1, 1}, {1, 1, 1}} "
+         "local e = physics.inertialMatrixAndInverse[0]; local ok, m = pcall(function() e.matrix = {{1, 1, 1}, {1, 1, "
+         "1}} "
          "end); return message(m) .. ' ' .. e.matrix[1][1]",
          "Expected table 9.0"},
         {"a bad number stores nothing",
@@ -303,8 +317,9 @@ TEST_F(TagBindingsGame, BoundsArraysAndMatrices) {
 
 TEST_F(TagBindingsGame, CompositeMembersAreReadAsProxiesAndNotAssigned) {
     expect_cases({
-        {"a flag bit", "return tostring(weapon.flags.does_not_cast_shadow) .. ' ' .. "
-                       "tostring(weapon.flags.transparent_self_occlusion)",
+        {"a flag bit",
+         "return tostring(weapon.flags.does_not_cast_shadow) .. ' ' .. "
+         "tostring(weapon.flags.transparent_self_occlusion)",
          "true false"},
         {"a bit set alone", "weapon.flags.brighter_than_it_should_be = true; return bytes(weapon, 2, 2)", "0500"},
         {"and cleared alone", "weapon.flags.does_not_cast_shadow = false; return bytes(weapon, 2, 2)", "0400"},
@@ -326,8 +341,9 @@ TEST_F(TagBindingsGame, CompositeMembersAreReadAsProxiesAndNotAssigned) {
         {"a member of the base's base", "return type(weapon.model)", "table"},
         {"a shader's base answers what the derived one does not know", "return environment.power", "2.5"},
         {"and refuses what neither knows", "return environment.nonsense", "error: Unknown field nonsense"},
-        {"an element of a globals block", "local d = globals.difficulty[0]; d.impossMajorUpgrade_2 = 3.5; return "
-                                          "bytes(d, 0x1EC, 4)",
+        {"an element of a globals block",
+         "local d = globals.difficulty[0]; d.impossMajorUpgrade_2 = 3.5; return "
+         "bytes(d, 0x1EC, 4)",
          "00006040"},
         {"a key like it", "return globals.difficulty[0].impossMajorUpgrade_3",
          "error: Unknown field impossMajorUpgrade_3"},
@@ -343,7 +359,8 @@ TEST_F(TagBindingsGame, TheClassDispatchGivesEachClassItsRoot) {
         {"codes with a trailing space", "return type(fog) .. type(sky) .. type(messages)", "tabletabletable"},
         {"a root proxy holds only its address", "local n = 0; for k in pairs(weapon) do n = n + 1 end; return n", "1"},
         {"the scenario stores its type and its local north and refuses every other key",
-         "local t, n = bytes(scenario, 0x3C, 2), bytes(scenario, 0x4C, 4); scenario.type = 'scenario_type_user_interface'; "
+         "local t, n = bytes(scenario, 0x3C, 2), bytes(scenario, 0x4C, 4); scenario.type = "
+         "'scenario_type_user_interface'; "
          "scenario.localNorth = 0.25; local stored = bytes(scenario, 0x3C, 2) .. ' ' .. bytes(scenario, 0x4C, 4); "
          "poke(scenario, 0x3C, t); poke(scenario, 0x4C, n); return stored .. ' ' .. stores(scenario, {{'dontUse', 1}, "
          "{'flags', {}}, {'skies', {}}, {'hudMessages', 1}, {'scripts', {}}, {'structureBsps', 0}})",
@@ -509,10 +526,9 @@ TEST_F(TagBindingsGame, EveryClassCodeGetsTheAccessorsOfItsRootStructure) {
     // Codes of no root: nil in the descriptor's place. The match is on the four bytes, the trailing space
     // and the letter case included, and on the low 32 bits of the integer alone.
     for(const char *code : {"boom", "fog\0", "WEAP", "Weap", "dela", "soul", "unic", "hmt_"}) {
-        const auto value = static_cast<lua_Integer>(std::uint32_t(std::uint8_t(code[0])) << 24 |
-                                                    std::uint32_t(std::uint8_t(code[1])) << 16 |
-                                                    std::uint32_t(std::uint8_t(code[2])) << 8 |
-                                                    std::uint32_t(std::uint8_t(code[3])));
+        const auto value = static_cast<lua_Integer>(
+            std::uint32_t(std::uint8_t(code[0])) << 24 | std::uint32_t(std::uint8_t(code[1])) << 16 |
+            std::uint32_t(std::uint8_t(code[2])) << 8 | std::uint32_t(std::uint8_t(code[3])));
         const Dispatched got = dispatch(state, value);
         EXPECT_EQ(got.index, nullptr) << code;
         EXPECT_TRUE(got.stack_kept) << code;
@@ -612,8 +628,9 @@ TEST_F(TagBindingsGame, PushersPushOneNewProxyOfTheirOwnType) {
     lua_setglobal(state, "pushed_flags");
     expect_cases({
         {"the same address", "return tostring(pushed_fog._data == pushed_again._data)", "true"},
-        {"the type's accessors", "fog.layerCount = 12; return pushed_fog.layerCount .. ' ' .. "
-                                 "tostring(getmetatable(pushed_fog).__index == getmetatable(fog).__index)",
+        {"the type's accessors",
+         "fog.layerCount = 12; return pushed_fog.layerCount .. ' ' .. "
+         "tostring(getmetatable(pushed_fog).__index == getmetatable(fog).__index)",
          "12 true"},
         {"a plain table's length", "return #pushed_fog", "0"},
         {"no length function", "return tostring(getmetatable(pushed_fog).__len)", "nil"},

@@ -131,8 +131,10 @@ TEST_F(TagDataPlugin, WalksAWeaponAndChangesTheGamesTagData) {
 
     const auto &weapon = *reinterpret_cast<const TagDefinitions::Weapon *>(tag->data);
     EXPECT_EQ(weapon.magazines.elements[0].rounds_total_initial, 120);
-    EXPECT_TRUE(weapon.magazines.elements[1].flags.test(TagDefinitions::WeaponMagazineFlags::EVERY_ROUND_MUST_BE_CHAMBERED));
-    EXPECT_FALSE(weapon.magazines.elements[1].flags.test(TagDefinitions::WeaponMagazineFlags::WASTES_ROUNDS_WHEN_RELOADED));
+    EXPECT_TRUE(
+        weapon.magazines.elements[1].flags.test(TagDefinitions::WeaponMagazineFlags::EVERY_ROUND_MUST_BE_CHAMBERED));
+    EXPECT_FALSE(
+        weapon.magazines.elements[1].flags.test(TagDefinitions::WeaponMagazineFlags::WASTES_ROUNDS_WHEN_RELOADED));
     EXPECT_TRUE(weapon.weapon_flags.test(TagDefinitions::WeaponFlags::PREVENTS_GRENADE_THROWING));
     EXPECT_TRUE(weapon.weapon_flags.test(TagDefinitions::WeaponFlags::MUST_BE_READIED));
     EXPECT_EQ(weapon.zoom_magnification_range.lower, 2.0F);
@@ -163,7 +165,7 @@ void append_bytes(std::vector<std::uint8_t> &bytes, T value, std::size_t width =
 /// Pushes the value that the visitor writes into a settable member, and gives the bytes that the
 /// member must hold afterwards (`field`: its bytes before).
 std::vector<std::uint8_t> push_written_value(lua_State *state, const ReferenceMember &m, const std::uint8_t *field) {
-    static const std::map<std::string, std::size_t> widths = {{"int8", 1},  {"uint8", 1},  {"int16", 2},
+    static const std::map<std::string, std::size_t> widths = {{"int8", 1},   {"uint8", 1}, {"int16", 2},
                                                               {"uint16", 2}, {"int32", 4}, {"uint32", 4}};
     std::vector<std::uint8_t> bytes;
     if(m.kind == "float") {

@@ -748,7 +748,8 @@ TEST_F(TagFields, StructureBspBlocks) {
          "return bounds(bsp.clusters[0].subclusters[0], {{'worldBoundsX', 0}, {'worldBoundsY', 8}, "
          "{'worldBoundsZ', 0x10}})",
          "strict strict strict"},
-        {"normal, binormal and tangent of a ScenarioStructureBSPMaterialCompressedRenderedVertex are raw unsigned words",
+        {"normal, binormal and tangent of a ScenarioStructureBSPMaterialCompressedRenderedVertex are raw unsigned "
+         "words",
          "return reads(compressed_vertex, {{'normal', 0x0C, 'FFFFFFFF'}, {'binormal', 0x10, 'FFFFFFFF'}, "
          "{'tangent', 0x14, 'FFFFFFFF'}})",
          "4294967295 4294967295 4294967295"},

@@ -160,9 +160,9 @@ TEST_F(TagImportingGame, AMapLoadWithoutRequestsGivesTheGameACopyOfItsTagArray) 
     ASSERT_TRUE(load_map("importing_base"));
     const std::string log = new_log();
     std::size_t at = 0;
-    for(const char *line : {"Preparing to load map ", "Reading tag data from loaded map...", "Initializing virtual tag data...",
-                            "Importing tag data from other maps...", "Updating tag data header...",
-                            "Allocating model data buffer for secondary maps..."}) {
+    for(const char *line : {"Preparing to load map ", "Reading tag data from loaded map...",
+                            "Initializing virtual tag data...", "Importing tag data from other maps...",
+                            "Updating tag data header...", "Allocating model data buffer for secondary maps..."}) {
         at = log.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << "\n" << log;
     }
@@ -240,8 +240,9 @@ TEST_F(Imported, TheTagsOfOtherMapsAreFoundByPathAndClassWithTheirDependencies) 
     const auto &gun_part = root<Gbxmodel>(gun_model).geometries.elements[0].parts.elements[0];
     EXPECT_EQ(gun_part.triangle_offset, 4u + 32 + 4 - 32);
     EXPECT_EQ(gun_part.vertex_offset, 0u + 32);
-    const auto &rifle_part =
-        root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL)).geometries.elements[0].parts.elements[0];
+    const auto &rifle_part = root<Gbxmodel>(tag_of("weapons\\rifle\\rifle", Engine::TAG_CLASS_GBXMODEL))
+                                 .geometries.elements[0]
+                                 .parts.elements[0];
     EXPECT_EQ(rifle_part.triangle_offset, 2u + 48 + 12 - 32);
     EXPECT_EQ(rifle_part.vertex_offset, 10u + 48);
 }
@@ -249,11 +250,10 @@ TEST_F(Imported, TheTagsOfOtherMapsAreFoundByPathAndClassWithTheirDependencies) 
 TEST_F(Imported, TheModelDataOfTheSecondaryMapsFollowsTheLoadedMapsInTheGamesBuffer) {
     const auto *model = static_cast<const unsigned char *>(Standin::game_model_data_buffer());
     const std::vector<unsigned char> expected = {
-        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10,
-        0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20,
-        0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0,
-        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
-        0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7};
+        0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12,
+        0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0xA1, 0xA2, 0xA3, 0xA4,
+        0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB0, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5,
+        0xD6, 0xD7, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7};
     EXPECT_EQ(std::vector<unsigned char>(model, model + expected.size()), expected);
     // The game's allocation of its buffer grows by exactly the secondary maps' model data.
     std::uint32_t size = 32;
@@ -268,10 +268,10 @@ TEST_F(Imported, ReadsPastTheLoadedMapAreServedFromTheirFileByteForByte) {
         EXPECT_TRUE(Standin::game_read_tag_data(path)) << path;
     }
     const std::string transcript = new_transcript();
-    for(const char *bytes : {"bitmap 0: 16 bytes at ", ": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF\n",
-                             "samples 0.0: 12 bytes at ", ": E0E1E2E3E4E5E6E7E8E9EAEB\n", "samples 0.1: 8 bytes at ",
-                             ": F0F1F2F3F4F5F6F7\n", ": 9091929394959697\n", ": 8081828384858687888990\n",
-                             ": B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\n"}) {
+    for(const char *bytes :
+        {"bitmap 0: 16 bytes at ", ": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF\n", "samples 0.0: 12 bytes at ",
+         ": E0E1E2E3E4E5E6E7E8E9EAEB\n", "samples 0.1: 8 bytes at ", ": F0F1F2F3F4F5F6F7\n", ": 9091929394959697\n",
+         ": 8081828384858687888990\n", ": B0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF\n"}) {
         EXPECT_NE(transcript.find(bytes), std::string::npos) << bytes << "\n" << transcript;
     }
     // The gun's pixels lie at the armory's offset of them plus the loaded map's file size.
@@ -331,16 +331,17 @@ TEST_F(TagImportingGame, ReadsFollowTheRealSizesOfTheFilesAndNeverTakeANeighbour
     // The headers of the loaded map and of the first secondary map say 0x900 bytes; the far map's bitmap
     // and sound lie past the end of its file, before the depot's bytes.
     ASSERT_TRUE(load_map("importing_base_short_header", [] {
-        Features::import_tag_from_map(std::string("armory_short_header"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        Features::import_tag_from_map(std::string("armory_short_header"), "weapons\\gun\\gun",
+                                      Engine::TAG_CLASS_WEAPON);
         Features::import_tag_from_map(std::string("far_data"), "bitmaps\\far\\far", Engine::TAG_CLASS_BITMAP);
         Features::import_tag_from_map(std::string("far_data"), "sound\\far\\far", Engine::TAG_CLASS_SOUND);
         Features::import_tags_from_map(game_directory / "maps" / "depot.map");
     }));
     ASSERT_EQ(Engine::get_tag_data_address()->tag_count, 8u + 4u + 2u + 4u);
     new_transcript();
-    for(const char *path : {"ui\\shell\\cursor", "weapons\\gun\\bitmaps\\gun", "sound\\gun\\fire",
-                            "weapons\\rifle\\bitmaps\\rifle", "sound\\rifle\\fire", "bitmaps\\far\\far",
-                            "sound\\far\\far"}) {
+    for(const char *path :
+        {"ui\\shell\\cursor", "weapons\\gun\\bitmaps\\gun", "sound\\gun\\fire", "weapons\\rifle\\bitmaps\\rifle",
+         "sound\\rifle\\fire", "bitmaps\\far\\far", "sound\\far\\far"}) {
         ASSERT_TRUE(Standin::game_read_tag_data(path)) << path;
     }
     const std::string transcript = new_transcript();
@@ -362,8 +363,8 @@ TEST_F(TagImportingGame, ReadsFollowTheRealSizesOfTheFilesAndNeverTakeANeighbour
                                    far_size + 8, far_size)),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find(fmt::format("WARN [Vornelt] Map far_data gave 0 of the 8 bytes at offset {}: the rest is zero-filled",
-                                   far_size)),
+    EXPECT_NE(log.find(fmt::format(
+                  "WARN [Vornelt] Map far_data gave 0 of the 8 bytes at offset {}: the rest is zero-filled", far_size)),
               std::string::npos)
         << log;
 }
@@ -468,8 +469,8 @@ TEST_F(TagImportingGame, AReadOfOtherDataWhereTheModelDataLiesIsTheGamesOwn) {
     ASSERT_TRUE(load_map("importing_base_pixels_on_model", import_the_gun_and_the_depot));
     const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
     ASSERT_EQ(header.model_data_size, 16u);
-    const auto expected = model_data_with_the_gun_and_the_depot("importing_base_pixels_on_model",
-                                                                header.model_data_file_offset, 16);
+    const auto expected =
+        model_data_with_the_gun_and_the_depot("importing_base_pixels_on_model", header.model_data_file_offset, 16);
     EXPECT_EQ(game_model_data(expected.size()), expected);
 
     new_log();
@@ -491,15 +492,19 @@ TEST_F(Imported, TheInfoCommandSumsUpTheImport) {
     const std::string transcript = new_transcript();
     std::lock_guard lock(Features::state_mutex()); // for the sizes to compare with
     const auto &state = Features::importing_state();
-    const double cached = (state.secondary_maps[0]->tag_data_size() + state.secondary_maps[1]->tag_data_size()) / 1048576.0;
+    const double cached =
+        (state.secondary_maps[0]->tag_data_size() + state.secondary_maps[1]->tag_data_size()) / 1048576.0;
     char sizes[128];
-    std::snprintf(sizes, sizeof(sizes), "Imported tag data size: %.2fMiB / 64.00MiB", state.virtual_tag_data->data_size / 1048576.0);
+    std::snprintf(sizes, sizeof(sizes), "Imported tag data size: %.2fMiB / 64.00MiB",
+                  state.virtual_tag_data->data_size / 1048576.0);
     char cached_line[64];
     std::snprintf(cached_line, sizeof(cached_line), "Cached tag data size: %.2f MiB", cached);
-    for(const std::string &line : {std::string("Imported tag data summary"), std::string("Maps loaded: 2 (armory, depot)"),
-                                  std::string("Tags imported: 10"), std::string(sizes), std::string(cached_line)}) {
+    for(const std::string &line :
+        {std::string("Imported tag data summary"), std::string("Maps loaded: 2 (armory, depot)"),
+         std::string("Tags imported: 10"), std::string(sizes), std::string(cached_line)}) {
         EXPECT_NE(transcript.find("console a=1.00 r=1.00 g=1.00 b=1.00: " + line + "\n"), std::string::npos)
-            << line << "\n" << transcript;
+            << line << "\n"
+            << transcript;
     }
 }
 
@@ -533,8 +538,8 @@ TEST_F(TagImportingGame, ARequestOfTheMapBeingLoadedIsSkippedAndTheOthersGoOn) {
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     // The map of the name and the same file by another path: two requests, each skipped.
     std::size_t skipped = 0;
-    for(std::size_t at = 0; (at = log.find("DEBUG [Vornelt] Skipping map importing_base: it is the map being loaded", at)) !=
-                            std::string::npos;
+    for(std::size_t at = 0; (at = log.find("DEBUG [Vornelt] Skipping map importing_base: it is the map being loaded",
+                                           at)) != std::string::npos;
         at++) {
         skipped++;
     }
@@ -594,9 +599,11 @@ TEST_F(TagImportingGame, AMapThatCannotBeReadIsRefusedWhenItIsAskedFor) {
     std::string compressed;
     new_log();
     ASSERT_TRUE(load_map("importing_base", [&compressed] {
-        Features::import_tag_from_map(std::string("armory_block_outside"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
+        Features::import_tag_from_map(std::string("armory_block_outside"), "weapons\\gun\\gun",
+                                      Engine::TAG_CLASS_WEAPON);
         Features::import_tag_from_map(std::string("armory_huge_model"), "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
-        compressed = runtime_error_of([] { Features::import_tags_from_map(fs::path("maps") / "armory_compressed.map"); });
+        compressed =
+            runtime_error_of([] { Features::import_tags_from_map(fs::path("maps") / "armory_compressed.map"); });
     }));
     EXPECT_EQ(compressed, "Map file is compressed");
     const std::string log = new_log();
@@ -629,7 +636,8 @@ TEST_F(TagImportingGame, AFailedImportOrCopyLeavesNothingOfItBehind) {
         EXPECT_EQ(virtual_tag_data.data_size, 0u);
     }
     // A copy made now follows the loaded map's tags, and brings nothing of the failed import to the game.
-    const ResourceHandle copy = Features::clone_tag(tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle, "after");
+    const ResourceHandle copy =
+        Features::clone_tag(tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle, "after");
     EXPECT_EQ(copy.index(), 8u);
     EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 9u);
     EXPECT_EQ(Engine::get_tag("weapons\\gun\\globals_user", Engine::TAG_CLASS_WEAPON), nullptr);
@@ -637,7 +645,8 @@ TEST_F(TagImportingGame, AFailedImportOrCopyLeavesNothingOfItBehind) {
     // A copy that the tag array has no room for takes nothing of the data.
     ASSERT_TRUE(load_map("importing_base_full"));
     const ResourceHandle pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle;
-    EXPECT_EQ(runtime_error_of([pistol] { Features::clone_tag(pistol, "full"); }), "The tag array would pass 65535 tags");
+    EXPECT_EQ(runtime_error_of([pistol] { Features::clone_tag(pistol, "full"); }),
+              "The tag array would pass 65535 tags");
     EXPECT_EQ(Engine::get_tag_data_address()->tag_count, 8u);
     std::lock_guard lock(Features::state_mutex());
     EXPECT_EQ(Features::importing_state().virtual_tag_data->data_size, 0u);
@@ -750,7 +759,8 @@ TEST_F(TagImportingGame, AReloadPutsALoadedTagsPiecesBackWhereTheMapFilePutThem)
     weapon.predicted_resources.elements[1].tag = {0x12345678};
     Features::reload_tag_data(pistol.handle);
     EXPECT_EQ(weapon.predicted_resources.elements, resources) << "the block stays where it is";
-    EXPECT_EQ(weapon.predicted_resources.elements[1].tag, tag_of("sound\\sfx\\ui\\click", Engine::TAG_CLASS_SOUND).handle);
+    EXPECT_EQ(weapon.predicted_resources.elements[1].tag,
+              tag_of("sound\\sfx\\ui\\click", Engine::TAG_CLASS_SOUND).handle);
     EXPECT_EQ(std::memcmp(game_tag_data() + 4, file.data() + 4, file.size() - 4), 0)
         << "the tag data as the map file has it, and nothing else written";
 }
@@ -892,8 +902,8 @@ TEST_F(Imported, APathThatRunsPastTheEndOfTheImportedTagDataIsRefused) {
     model.path = copy.path;
     const auto length = static_cast<std::uint32_t>(end - copy.path);
     const std::string read_model_path = "return Engine.tag.getTag(" + lua_handle(copy) + ").data.model.path";
-    for(const auto &[size, path] : {std::pair<std::uint32_t, const char *>{length + 1, "weapons\\gun\\gun\\tail"},
-                                    {length + 2, ""}}) {
+    for(const auto &[size, path] :
+        {std::pair<std::uint32_t, const char *>{length + 1, "weapons\\gun\\gun\\tail"}, {length + 2, ""}}) {
         model.path_size = size;
         EXPECT_EQ(lua(read_model_path), path) << size;
     }

@@ -153,9 +153,12 @@ TEST_F(TextGame, GenericFontsComeFromTheMapsTagsWithTheirFallbacks) {
         const char *tag;
     };
     const Case cases[] = {
-        {"fontgulch", GENERIC_FONT_CONSOLE, "ui\\console"},  {"fontgulch", GENERIC_FONT_SYSTEM, "ui\\system"},
-        {"fontgulch", GENERIC_FONT_SMALL, "ui\\small_ui"},   {"fontgulch", GENERIC_FONT_LARGE, "ui\\large_ui"},
-        {"fontgulch", GENERIC_FONT_SMALLER, "ui\\gamespy"},  {"fontgulch", GENERIC_FONT_TICKER, "ui\\ticker"},
+        {"fontgulch", GENERIC_FONT_CONSOLE, "ui\\console"},
+        {"fontgulch", GENERIC_FONT_SYSTEM, "ui\\system"},
+        {"fontgulch", GENERIC_FONT_SMALL, "ui\\small_ui"},
+        {"fontgulch", GENERIC_FONT_LARGE, "ui\\large_ui"},
+        {"fontgulch", GENERIC_FONT_SMALLER, "ui\\gamespy"},
+        {"fontgulch", GENERIC_FONT_TICKER, "ui\\ticker"},
         {"fontgulch_plain", GENERIC_FONT_SMALLER, "ui\\small_ui"},
         {"fontgulch_plain", GENERIC_FONT_TICKER, "ui\\console"},
     };
@@ -170,9 +173,9 @@ TEST_F(TextGame, GenericFontsComeFromTheMapsTagsWithTheirFallbacks) {
         << "the handle as the game keeps it";
 
     const std::pair<const char *, GenericFont> names[] = {
-        {"console", GENERIC_FONT_CONSOLE}, {"system", GENERIC_FONT_SYSTEM},   {"small", GENERIC_FONT_SMALL},
-        {"smaller", GENERIC_FONT_SMALLER}, {"large", GENERIC_FONT_LARGE},     {"ticker", GENERIC_FONT_TICKER},
-        {"Small", GENERIC_FONT_CONSOLE},   {"", GENERIC_FONT_CONSOLE},        {"tickers", GENERIC_FONT_CONSOLE},
+        {"console", GENERIC_FONT_CONSOLE}, {"system", GENERIC_FONT_SYSTEM}, {"small", GENERIC_FONT_SMALL},
+        {"smaller", GENERIC_FONT_SMALLER}, {"large", GENERIC_FONT_LARGE},   {"ticker", GENERIC_FONT_TICKER},
+        {"Small", GENERIC_FONT_CONSOLE},   {"", GENERIC_FONT_CONSOLE},      {"tickers", GENERIC_FONT_CONSOLE},
         {nullptr, GENERIC_FONT_CONSOLE},
     };
     for(const auto &[name, font] : names) {
@@ -201,10 +204,12 @@ TEST_F(TextGame, LineHeightsAreTheFontTagsHeights) {
         std::int16_t height;
     };
     const Case cases[] = {
-        {GENERIC_FONT_SMALL, 10},       {GENERIC_FONT_LARGE, 20},          {GENERIC_FONT_CONSOLE, 12},
-        {GENERIC_FONT_SYSTEM, 10},      {GENERIC_FONT_TICKER, 11},         {GENERIC_FONT_SMALLER, 12},
-        {font_tag("ui\\large_ui"), 20}, {font_tag("ui\\indexed"), 0},      {font_tag("ui\\broken"), 0},
-        {ResourceHandle{ResourceHandle::none}, 0}, {ResourceHandle{0xFFFF}, 0},
+        {GENERIC_FONT_SMALL, 10},       {GENERIC_FONT_LARGE, 20},
+        {GENERIC_FONT_CONSOLE, 12},     {GENERIC_FONT_SYSTEM, 10},
+        {GENERIC_FONT_TICKER, 11},      {GENERIC_FONT_SMALLER, 12},
+        {font_tag("ui\\large_ui"), 20}, {font_tag("ui\\indexed"), 0},
+        {font_tag("ui\\broken"), 0},    {ResourceHandle{ResourceHandle::none}, 0},
+        {ResourceHandle{0xFFFF}, 0},
     };
     for(std::size_t i = 0; i < std::size(cases); i++) {
         EXPECT_EQ(get_font_pixel_height(cases[i].font), cases[i].height) << i;
@@ -223,16 +228,18 @@ TEST_F(TextGame, PixelLengthsSumTheWidthsOfTheFontTagsCharacters) {
         {"", GENERIC_FONT_SMALL, 0},
         {"Wil", GENERIC_FONT_SMALL, 14},
         {"a b", font_tag("ui\\small_ui"), 18},
-        {"a|nb", GENERIC_FONT_SMALL, 24},       // the bar and the n count as characters
-        {"a\xC0" "b", GENERIC_FONT_SMALL, 12},  // a character that the font lacks counts nothing
-        {"\xE9", GENERIC_FONT_SMALL, 6},        // an 8-bit character is unsigned: U+00E9
+        {"a|nb", GENERIC_FONT_SMALL, 24}, // the bar and the n count as characters
+        {"a\xC0"
+         "b",
+         GENERIC_FONT_SMALL, 12},        // a character that the font lacks counts nothing
+        {"\xE9", GENERIC_FONT_SMALL, 6}, // an 8-bit character is unsigned: U+00E9
         {"ABCD", GENERIC_FONT_SYSTEM, 21},
         {"AB", GENERIC_FONT_LARGE, 22},
         {"AB", GENERIC_FONT_CONSOLE, 10},
         {std::string(4682, 'W'), GENERIC_FONT_SMALL, 32767}, // stops below 32768
         {std::string(2000, 'a'), GENERIC_FONT_SMALL, 12000}, // no limit on the characters of a font tag
-        {"abc", font_tag("ui\\indexed"), 0},    // an indexed tag whose data address is at most 0xFFFF
-        {"abc", font_tag("ui\\broken"), 0},     // a character table outside the tag data
+        {"abc", font_tag("ui\\indexed"), 0},                 // an indexed tag whose data address is at most 0xFFFF
+        {"abc", font_tag("ui\\broken"), 0},                  // a character table outside the tag data
         {"abc", ResourceHandle{ResourceHandle::none}, 0},
     };
     for(const Case &c : cases) {
@@ -264,11 +271,29 @@ TEST_F(TextGame, ApplyTextCutsATextIntoPiecesAtItsCodesAndTabs) {
     };
     const auto L = FONT_ALIGN_LEFT, R = FONT_ALIGN_RIGHT, C = FONT_ALIGN_CENTER;
     const Case cases[] = {
-        {"a right-aligned part", std::string("Score|r42"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+        {"a right-aligned part",
+         std::string("Score|r42"),
+         100,
+         50,
+         40,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"Score", 103, 50, 303, 90, L}, {"42", 103, 50, 303, 90, R}}},
-        {"a new line", std::string("a|nb"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+        {"a new line",
+         std::string("a|nb"),
+         100,
+         50,
+         40,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"a", 103, 50, 303, 90, L}, {"b", 100, 60, 300, 90, L}}},
-        {"a new line restores the alignment", std::string("x|ry|nz"), 100, 50, 40, C, TEXT_ANCHOR_TOP_LEFT,
+        {"a new line restores the alignment",
+         std::string("x|ry|nz"),
+         100,
+         50,
+         40,
+         C,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"x", 103, 50, 303, 90, C}, {"y", 103, 50, 303, 90, R}, {"z", 100, 60, 300, 90, C}}},
         {"no code", std::string("a|xb"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT, {{"a|xb", 103, 50, 303, 90, L}}},
         {"a last bar", std::string("abc|"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT, {{"abc|", 103, 50, 303, 90, L}}},
@@ -276,30 +301,83 @@ TEST_F(TextGame, ApplyTextCutsATextIntoPiecesAtItsCodesAndTabs) {
         {"one bar", std::string("|"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT, {{"|", 103, 50, 303, 90, L}}},
         {"no text", std::string(""), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT, {}},
         {"no height", std::string("a|nb"), 100, 50, 0, L, TEXT_ANCHOR_TOP_LEFT, {{"a|nb", 103, 50, 303, 50, L}}},
-        {"one line of height", std::string("a|nb|nc"), 100, 50, 10, L, TEXT_ANCHOR_TOP_LEFT,
+        {"one line of height",
+         std::string("a|nb|nc"),
+         100,
+         50,
+         10,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"a", 103, 50, 303, 60, L}, {"b|nc", 100, 60, 300, 60, L}}},
-        {"codes", std::string("|cMid|lLeft|tTab"), 100, 50, 40, R, TEXT_ANCHOR_TOP_LEFT,
+        {"codes",
+         std::string("|cMid|lLeft|tTab"),
+         100,
+         50,
+         40,
+         R,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"Mid", 103, 50, 303, 90, C}, {"Left", 103, 50, 303, 90, L}, {"Tab", 163, 50, 363, 90, L}}},
-        {"a tab, then a new line", std::string("\ta|nb"), 100, 50, 40, R, TEXT_ANCHOR_TOP_LEFT,
+        {"a tab, then a new line",
+         std::string("\ta|nb"),
+         100,
+         50,
+         40,
+         R,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"a", 163, 50, 363, 90, L}, {"b", 100, 60, 300, 90, R}}},
         // "|c", "|l" and "|r" each set the tab column back to 0 on the same line.
-        {"a tab, then a centred part", std::string("\tx|cy"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+        {"a tab, then a centred part",
+         std::string("\tx|cy"),
+         100,
+         50,
+         40,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"x", 163, 50, 363, 90, L}, {"y", 103, 50, 303, 90, C}}},
-        {"a tab, then a left part", std::string("\tx|ly"), 100, 50, 40, R, TEXT_ANCHOR_TOP_LEFT,
+        {"a tab, then a left part",
+         std::string("\tx|ly"),
+         100,
+         50,
+         40,
+         R,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"x", 163, 50, 363, 90, L}, {"y", 103, 50, 303, 90, L}}},
-        {"a tab, then a right part", std::string("\t\tx|ry"), 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+        {"a tab, then a right part",
+         std::string("\t\tx|ry"),
+         100,
+         50,
+         40,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"x", 223, 50, 423, 90, L}, {"y", 103, 50, 303, 90, R}}},
-        {"eighteen tabs", std::string(18, '\t') + "x", 100, 50, 40, L, TEXT_ANCHOR_TOP_LEFT,
+        {"eighteen tabs",
+         std::string(18, '\t') + "x",
+         100,
+         50,
+         40,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
          {{"x", 1123, 50, 1323, 90, L}}},
-        {"a wide bar before a letter that is no code", std::wstring(L"a|\u016Eb"), 100, 50, 40, L,
-         TEXT_ANCHOR_TOP_LEFT, {{"a|?b", 103, 50, 303, 90, L}}},
+        {"a wide bar before a letter that is no code",
+         std::wstring(L"a|\u016Eb"),
+         100,
+         50,
+         40,
+         L,
+         TEXT_ANCHOR_TOP_LEFT,
+         {{"a|?b", 103, 50, 303, 90, L}}},
         {"anchor top right", std::string("a"), 100, 50, 40, L, TEXT_ANCHOR_TOP_RIGHT, {{"a", 543, 50, 743, 90, L}}},
-        {"anchor bottom right", std::string("a"), 100, 100, 40, L, TEXT_ANCHOR_BOTTOM_RIGHT,
+        {"anchor bottom right",
+         std::string("a"),
+         100,
+         100,
+         40,
+         L,
+         TEXT_ANCHOR_BOTTOM_RIGHT,
          {{"a", 543, 380, 743, 420, L}}},
         {"anchor bottom left", std::string("a"), 0, 20, 40, L, TEXT_ANCHOR_BOTTOM_LEFT, {{"a", 3, 460, 203, 500, L}}},
         {"anchor centre", std::string("a"), 0, 0, 40, L, TEXT_ANCHOR_CENTER, {{"a", 323, 240, 523, 280, L}}},
-        {"an unknown anchor", std::string("a"), 10, 20, 40, L, static_cast<TextAnchor>(9),
-         {{"a", 13, 20, 213, 60, L}}},
+        {"an unknown anchor", std::string("a"), 10, 20, 40, L, static_cast<TextAnchor>(9), {{"a", 13, 20, 213, 60, L}}},
     };
     for(const Case &c : cases) {
         apply_text(c.text, c.x, c.y, 200, c.height, white, GENERIC_FONT_SMALL, c.alignment, c.anchor, false);
@@ -349,8 +427,8 @@ TEST_F(TextGame, TheGamesRoutineDrawsATextInItsBoxAndColourAndLeavesTheFontDataA
     const Engine::ColorARGB blue{1, 0, 0, 1};
     // ui\large_ui: glyphs of 10 × 14 pixels, 11 apart; "H" is lit in its first and last columns.
     play_frame_drawing([&] {
-        apply_text(std::string("HH"), 100, 100, 300, 40, red, GENERIC_FONT_LARGE, FONT_ALIGN_LEFT,
-                   TEXT_ANCHOR_TOP_LEFT, true);
+        apply_text(std::string("HH"), 100, 100, 300, 40, red, GENERIC_FONT_LARGE, FONT_ALIGN_LEFT, TEXT_ANCHOR_TOP_LEFT,
+                   true);
         apply_text(std::string("HH"), 100, 150, 300, 40, green, GENERIC_FONT_LARGE, FONT_ALIGN_RIGHT,
                    TEXT_ANCHOR_TOP_LEFT, true);
         apply_text(std::string(40, 'H'), 100, 200, 300, 40, blue, GENERIC_FONT_LARGE, FONT_ALIGN_CENTER,
@@ -516,7 +594,8 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
         {"Vornelt.output.getTextPixelLength(nil, 'small')", "bad argument #1"},
         {"Vornelt.output.getTextPixelLength('a', 1.5)", "Invalid argument type in function text_pixel_length."},
         {"Vornelt.output.getTextPixelLength('a', true)", "Invalid argument type in function text_pixel_length."},
-        {"Vornelt.output.getFontPixelHeight()", "Invalid number of arguments in function output.get_font_pixel_height."},
+        {"Vornelt.output.getFontPixelHeight()",
+         "Invalid number of arguments in function output.get_font_pixel_height."},
         {"Vornelt.output.getFontPixelHeight(1.5)", "Invalid argument type in function font_pixel_height."},
         {"Vornelt.output.getFontPixelHeight({})", "Invalid argument type in function font_pixel_height."},
         {"Vornelt.output.getFontPixelHeight(nil)", "Invalid argument type in function font_pixel_height."},
@@ -557,8 +636,10 @@ TEST_F(TextGame, TheOutputTableMeasuresResolvesFontsAndQueuesSubtitles) {
     EXPECT_EQ(run_lua(state, "local h = Vornelt.output.getGenericFont('large') return math.type(h), h > 0, "
                              "Vornelt.output.getFontPixelHeight(h), Vornelt.output.getFontPixelHeight('small'), "
                              "Vornelt.output.getTextPixelLength('Wil', 'small'), "
-                             "Vornelt.output.getTextPixelLength('Wil', " + small + "), "
-                             "Vornelt.output.getTextPixelLength('AB', 'nothing')"),
+                             "Vornelt.output.getTextPixelLength('Wil', " +
+                                 small +
+                                 "), "
+                                 "Vornelt.output.getTextPixelLength('AB', 'nothing')"),
               "integer|true|20|10|14|14|10");
     EXPECT_EQ(run_lua(state, "return Vornelt.output.addSubtitle('from Lua', 3000, {red = 1, green = 0.5, blue = '0', "
                              "alpha = 1})"),

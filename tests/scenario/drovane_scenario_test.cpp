@@ -117,7 +117,8 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
     EXPECT_TRUE(run.transcript_has("drovane.dll loaded")) << run.transcript;
 
     // The scripts, in the order of their file names: the ordinary one, then the companion.
-    const std::string clipboard_text = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
+    const std::string clipboard_text = "Gr\xC3\xBC\xC3\x9F"
+                                       "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";
     EXPECT_EQ(console_texts(run, "ordinary: "),
               (std::vector<std::string>{
                   "ordinary: module table 1.1.0-rc.1",
@@ -138,7 +139,8 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
     EXPECT_TRUE(run.transcript_has(": A0A1A2A3A4A5A6A7A8A9AAABACADAEAF")) << run.transcript;
     EXPECT_NE(run.log().find("Failed to import tag weapons\\gun from map other_map: Map not found"), std::string::npos)
         << run.log();
-    EXPECT_NE(run.log().find("Populating drovane table on Lua plugin Sibling Probe..."), std::string::npos) << run.log();
+    EXPECT_NE(run.log().find("Populating drovane table on Lua plugin Sibling Probe..."), std::string::npos)
+        << run.log();
 
     // The plugin was initialised before Drovane started and has the table from the companion's load on:
     // exactly Drovane's native functions (its closure tick_rate and its Lua function hud_message are
@@ -159,7 +161,8 @@ TEST(DrovaneInTheGame, ItsScriptsLoadTheModuleAndAPluginReachesDrovane) {
                          "INFO [Probe] map: beavercreek",
                      }))
         << run.log();
-    EXPECT_TRUE(run.transcript_has("console a=1.00 r=0.00 g=1.00 b=0.00: probe: hello from a plugin")) << run.transcript;
+    EXPECT_TRUE(run.transcript_has("console a=1.00 r=0.00 g=1.00 b=0.00: probe: hello from a plugin"))
+        << run.transcript;
 }
 
 } // namespace

@@ -138,12 +138,11 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
     // The toggle typed in the console was saved, and the next start replays it.
     EXPECT_NE(read_text_file(directory / "vornelt" / "config" / "settings.json").find("\"debug_tick_event\""),
               std::string::npos);
-    auto restarted = run_standin(
-        {.side = GetParam(),
-         .script = "tick 2\n",
-         .arguments = {L"--manual-clock"},
-         .game_directory = directory,
-         .keep_game_directory = true});
+    auto restarted = run_standin({.side = GetParam(),
+                                  .script = "tick 2\n",
+                                  .arguments = {L"--manual-clock"},
+                                  .game_directory = directory,
+                                  .keep_game_directory = true});
     ASSERT_EQ(restarted.exit_code, 0) << restarted.transcript;
     const std::string replayed = restarted.log();
     const auto status = replayed.find("INFO [Vornelt] debug_tick_event: true");
@@ -153,17 +152,16 @@ TEST_P(EventsAndConsole, TicksReachTheListenersAndConsoleLinesRunCommands) {
 }
 
 TEST_P(EventsAndConsole, OtherModsPatchesAtTheSitesAreHookedAtTheirDistances) {
-    auto run =
-        run_standin({.side = GetParam(),
-                     .script = "console vornelt_debug_tick_event 1\n"
-                               "console vornelt_debug_console_command_event 1\n"
-                               "tick 2\n"
-                               "console vornelt_version\n"
-                               "console echo hi\n"
-                               "tab vornelt_v\n",
-                     .arguments = {L"--premod", L"on_tick", L"--premod", L"execute_console_command_function_call",
-                                   L"--premod", L"console_tab_completion_function_call", L"--zelk-loader",
-                                   L"--manual-clock"}});
+    auto run = run_standin(
+        {.side = GetParam(),
+         .script = "console vornelt_debug_tick_event 1\n"
+                   "console vornelt_debug_console_command_event 1\n"
+                   "tick 2\n"
+                   "console vornelt_version\n"
+                   "console echo hi\n"
+                   "tab vornelt_v\n",
+         .arguments = {L"--premod", L"on_tick", L"--premod", L"execute_console_command_function_call", L"--premod",
+                       L"console_tab_completion_function_call", L"--zelk-loader", L"--manual-clock"}});
     ASSERT_EQ(run.exit_code, 0) << run.transcript;
     const std::string log = run.log();
     for(const char *site :

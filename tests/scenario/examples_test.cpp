@@ -23,12 +23,29 @@ const fs::path kit_counter = VORNELT_KIT_COUNTER;
 const fs::path readme_images = source_directory / "docs" / "images";
 
 // The kinds of events that Event Log names, one line each for the first of them.
-constexpr const char *event_kinds[] = {
-    "tick", "frame", "console command", "map file load", "map file data read", "map load", "camera", "game input",
-    "UI render", "HUD render", "post-carnage report render", "HUD element bitmap render",
-    "widget background render", "navigation points render", "Direct3D 9 begin scene", "Direct3D 9 end scene",
-    "Direct3D 9 device reset", "server connect", "network game chat message", "rcon message",
-    "HUD hold-for-action message", "object damage", "sound playback"};
+constexpr const char *event_kinds[] = {"tick",
+                                       "frame",
+                                       "console command",
+                                       "map file load",
+                                       "map file data read",
+                                       "map load",
+                                       "camera",
+                                       "game input",
+                                       "UI render",
+                                       "HUD render",
+                                       "post-carnage report render",
+                                       "HUD element bitmap render",
+                                       "widget background render",
+                                       "navigation points render",
+                                       "Direct3D 9 begin scene",
+                                       "Direct3D 9 end scene",
+                                       "Direct3D 9 device reset",
+                                       "server connect",
+                                       "network game chat message",
+                                       "rcon message",
+                                       "HUD hold-for-action message",
+                                       "object damage",
+                                       "sound playback"};
 
 bool has_line(const std::string &text, const std::string &line) {
     return text.find(line) != std::string::npos;
@@ -63,9 +80,11 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
     for(const char *line :
         {"INFO [Greeter] Greeter initialised", "INFO [Greeter] Greeter loaded", "INFO [Greeter] Hello, world! (1/2)",
          "INFO [Greeter] Hello, world! (2/2)", "INFO [Greeter] 30 ticks so far (game tick 30)",
-         "INFO [Greeter] weapons\\pistol\\pistol: \"pistol\", 1 zoom levels from 1.0x to 2.0x, 1 magazine(s), secondary "
+         "INFO [Greeter] weapons\\pistol\\pistol: \"pistol\", 1 zoom levels from 1.0x to 2.0x, 1 magazine(s), "
+         "secondary "
          "trigger weapon_secondary_trigger_mode_normal",
-         "INFO [Greeter] weapons\\pistol\\pistol: \"pistol\", 2 zoom levels from 1.0x to 2.0x, 1 magazine(s), secondary "
+         "INFO [Greeter] weapons\\pistol\\pistol: \"pistol\", 2 zoom levels from 1.0x to 2.0x, 1 magazine(s), "
+         "secondary "
          "trigger weapon_secondary_trigger_mode_normal"}) {
         EXPECT_TRUE(has_line(greeter, line)) << line << "\n" << greeter;
     }
@@ -83,14 +102,14 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
     // The map's 17 tags and the plasma rifle of arsenal, with its model and bitmap.
     EXPECT_TRUE(run.transcript_has("map bloodgulch loaded: 20 tags")) << run.transcript;
     // The scene that the game builds on the map.
-    for(const char *line : {
-            "object 0xE1740000 created: biped \"characters\\cyborg_mp\\cyborg_mp\" at (0.00, 0.00, 0.50)",
-            "object 0xE1750001 created: vehicle \"vehicles\\warthog\\mp_warthog\" at (4.00, 1.00, 0.50)",
-            "player 0xEC700000 \"Chief\" spawned with object 0xE1740000 (the local player)",
-            "camera moved to (0.00, -3.00, 1.50)",
-            "object 0xE1770003: weapon \"weapons\\pistol\\pistol\" at (1.00, -1.50, 0.20), health 1.00, parent "
-            "0xFFFFFFFF, seat -1",
-            "game paused", "game unpaused"}) {
+    for(const char *line :
+        {"object 0xE1740000 created: biped \"characters\\cyborg_mp\\cyborg_mp\" at (0.00, 0.00, 0.50)",
+         "object 0xE1750001 created: vehicle \"vehicles\\warthog\\mp_warthog\" at (4.00, 1.00, 0.50)",
+         "player 0xEC700000 \"Chief\" spawned with object 0xE1740000 (the local player)",
+         "camera moved to (0.00, -3.00, 1.50)",
+         "object 0xE1770003: weapon \"weapons\\pistol\\pistol\" at (1.00, -1.50, 0.20), health 1.00, parent "
+         "0xFFFFFFFF, seat -1",
+         "game paused", "game unpaused"}) {
         EXPECT_TRUE(run.transcript_has(line)) << line << "\n" << run.transcript;
     }
     // The plugins' loggers echo in the game's console.
@@ -112,7 +131,7 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
     const std::string events = read_text_file(plugins / "Event Log" / "events.log");
     for(const char *kind : event_kinds) {
         EXPECT_TRUE(has_line(events, std::string("INFO [Event Log] First ") + kind + " event (")) << kind << "\n"
-                                                                                                 << events;
+                                                                                                  << events;
     }
     EXPECT_TRUE(has_line(events, "INFO [Event Log] 23 of 23 kinds of events seen; not yet: none")) << events;
 
@@ -129,8 +148,7 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
         EXPECT_TRUE(has_line(last_frame, line)) << line << "\n" << last_frame;
     }
     const Standin::Png::Image frame = Standin::Png::read_file(game / "demo.png");
-    const Found event_log_line =
-        pixels(frame, 0, 0, 340, 40, [](std::uint32_t pixel) { return pixel == 0x99FF99; });
+    const Found event_log_line = pixels(frame, 0, 0, 340, 40, [](std::uint32_t pixel) { return pixel == 0x99FF99; });
     EXPECT_GT(event_log_line.count, 100);
     EXPECT_GE(event_log_line.top, 8);
     const Found subtitles =
@@ -165,8 +183,8 @@ TEST(DocumentedPlugin, CountsTicksAndLogsIntoItsDataDirectory) {
                             .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 0) << run.transcript;
     const std::string log = read_text_file(plugins / "Counter" / "counter.log");
-    for(const char *line : {"INFO [Counter] Counter initialised", "INFO [Counter] 5 ticks so far",
-                            "INFO [Counter] 7 ticks so far"}) {
+    for(const char *line :
+        {"INFO [Counter] Counter initialised", "INFO [Counter] 5 ticks so far", "INFO [Counter] 7 ticks so far"}) {
         EXPECT_TRUE(has_line(log, line)) << line << "\n" << log;
     }
     EXPECT_TRUE(run.transcript_has("[Counter] 7 ticks so far")) << run.transcript;

@@ -109,8 +109,7 @@ TEST_P(LoadingScreenScenario, AScreenshotDuringASlowLoad) {
 // end once the frames have moved the clock on; with it off the reads move the clock on themselves.
 const Case cases[] = {
     {"on", R"({})", true, "500", "600"},
-    {"off", R"({"loading_screen": {"enable": false}, "preload_map_textures": {"enable": true}})", false, "300",
-     "400"},
+    {"off", R"({"loading_screen": {"enable": false}, "preload_map_textures": {"enable": true}})", false, "300", "400"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, LoadingScreenScenario, testing::ValuesIn(cases),

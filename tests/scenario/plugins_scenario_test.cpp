@@ -192,11 +192,11 @@ TEST_P(PluginsInTheGame, EveryPluginFileIsFoundCheckedAndInitialised) {
     // The client's Engine has the renderer and the user interface, its Vornelt the output table.
     const bool client = GetParam() == Side::client;
     const std::string vornelt_tables = client ? "command,event,features,logger,output" : "command,event,logger";
-    const std::string engine = client ? "core,gameState,map,netgame,renderer,tag,userInterface"
-                                      : "core,gameState,map,netgame,tag";
-    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={" + vornelt_tables + "}\nEngine={" + engine + "}\npath=" + plugins +
-                                                            "\\lua_Tables\\?.lua\ncpath=" + plugins + "\\?.dll;" +
-                                                            plugins + "\\lua_Tables\\?.dll\n");
+    const std::string engine =
+        client ? "core,gameState,map,netgame,renderer,tag,userInterface" : "core,gameState,map,netgame,tag";
+    EXPECT_EQ(read_text_file(directory / "tables.txt"),
+              "Vornelt={" + vornelt_tables + "}\nEngine={" + engine + "}\npath=" + plugins +
+                  "\\lua_Tables\\?.lua\ncpath=" + plugins + "\\?.dll;" + plugins + "\\lua_Tables\\?.dll\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSides, PluginsInTheGame, testing::ValuesIn(both_sides),
@@ -219,10 +219,11 @@ TEST(PluginsInTheGame, APluginsFolderUnderAPathWithAnyLettersWorks) {
     EXPECT_NE(log.find("INFO [Vornelt] Initializing plugin r\xC3\xA9loadable.dll..."), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Reloadable initialized successfully."), std::string::npos) << log;
     EXPECT_NE(log.find("DEBUG [Vornelt] Plugin Tables initialized successfully."), std::string::npos) << log;
-    EXPECT_EQ(read_text_file(directory / "tables.txt"),
-              "Vornelt={command,event,features,logger,output}\nEngine={core,gameState,map,netgame,renderer,tag,userInterface}\npath=" +
-                  utf8(plugins) +
-                  "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" + utf8(plugins) + "\\lua_Tables\\?.dll\n");
+    EXPECT_EQ(read_text_file(directory / "tables.txt"), "Vornelt={command,event,features,logger,output}\nEngine={core,"
+                                                        "gameState,map,netgame,renderer,tag,userInterface}\npath=" +
+                                                            utf8(plugins) +
+                                                            "\\lua_Tables\\?.lua\ncpath=" + utf8(plugins) + "\\?.dll;" +
+                                                            utf8(plugins) + "\\lua_Tables\\?.dll\n");
     // `require` opens the files of these paths by their wide names: a module's file name is given to it.
     EXPECT_EQ(read_text_file(directory / "modules.txt"),
               "t\xC3\xB6ols.helper\n" + utf8(plugins) + "\\lua_Modules\\t\xC3\xB6ols\\helper.lua\nModules\n")
@@ -449,16 +450,17 @@ TEST(PluginsInTheGame, APluginNamedLikeTheFrameworkCannotTakeItsCommands) {
     auto directory = fresh_test_directory();
     const fs::path plugins = directory / "vornelt" / "plugins";
     // Plugins are initialised before the framework registers these two: the framework takes their names.
-    write_file(plugins / "impostor.lua",
-               "function PluginMetadata() return {name = 'Vornelt', author = 'Tests', version = '1.0.0', "
-               "targetApi = '1.0.0', reloadable = true} end\n"
-               "function PluginInit()\n"
-               "    for _, name in ipairs({'version', 'reload_plugins'}) do\n"
-               "        Vornelt.command.registerCommand(name, 'x', 'Not the framework.', nil, false, 0, 0, true, false,\n"
-               "            function() Vornelt.logger.createLogger('Impostor'):info(name) return true end)\n"
-               "    end\n"
-               "    return true\n"
-               "end\n");
+    write_file(
+        plugins / "impostor.lua",
+        "function PluginMetadata() return {name = 'Vornelt', author = 'Tests', version = '1.0.0', "
+        "targetApi = '1.0.0', reloadable = true} end\n"
+        "function PluginInit()\n"
+        "    for _, name in ipairs({'version', 'reload_plugins'}) do\n"
+        "        Vornelt.command.registerCommand(name, 'x', 'Not the framework.', nil, false, 0, 0, true, false,\n"
+        "            function() Vornelt.logger.createLogger('Impostor'):info(name) return true end)\n"
+        "    end\n"
+        "    return true\n"
+        "end\n");
     auto run = run_standin({.side = Side::client,
                             .script = "tick 1\nconsole vornelt_version\nconsole vornelt_reload_plugins\ntick 1\nquit\n",
                             .game_directory = directory,

@@ -131,9 +131,9 @@ TEST_P(StandinSides, TheWatchEndsAGameWhoseMapLoadMakesNoProgress) {
                                                    : "hang: flags: the game's clock running with real time"));
     EXPECT_EQ(report[2], "hang: the transcript's last lines:");
     EXPECT_EQ(report.back(), "hang:   map load beavercreek") << "the game's last line before it hung";
-    EXPECT_NE(std::find(report.begin(), report.end(),
-                        "hang:   console a=1.00 r=1.00 g=1.00 b=1.00: before the slow load"),
-              report.end());
+    EXPECT_NE(
+        std::find(report.begin(), report.end(), "hang:   console a=1.00 r=1.00 g=1.00 b=1.00: before the slow load"),
+        report.end());
     EXPECT_NE(run.standard_output.find(report[0]), std::string::npos) << run.standard_output;
     EXPECT_FALSE(run.transcript_has("game quit"));
 }

@@ -28,10 +28,9 @@ bool in_order(const std::string &text, const std::vector<std::string> &lines) {
 }
 
 // The client's features, in the order in which start-up sets them up.
-const std::vector<std::string> client_features = {"gamepad pause button", "HUD button prompts",
-                                                  "map data read warden", "extended limits",
-                                                  "sound subtitles",      "tag data importing",
-                                                  "loading screen",       "map textures preloading"};
+const std::vector<std::string> client_features = {
+    "gamepad pause button", "HUD button prompts", "map data read warden", "extended limits",
+    "sound subtitles",      "tag data importing", "loading screen",       "map textures preloading"};
 
 } // namespace
 

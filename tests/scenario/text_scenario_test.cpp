@@ -82,8 +82,8 @@ TEST(TextInTheClient, AFontFileThatGdiRefusesEndsTheGameWithAnErrorBox) {
     const fs::path directory = fresh_test_directory();
     write_file(directory / "drovane.ini", font_override_on);
     write_file(directory / "fonts" / "broken.ttf", "this is no font");
-    const StandinRun run = run_standin({.script = "tick\nquit\n", .game_directory = directory,
-                                        .keep_game_directory = true});
+    const StandinRun run =
+        run_standin({.script = "tick\nquit\n", .game_directory = directory, .keep_game_directory = true});
     EXPECT_EQ(run.exit_code, 1) << run.transcript;
     EXPECT_NE(run.transcript.find("caption=\"Vornelt\" flags=0x10 text=\"Font error: Failed to load "
                                   "fonts\\broken.ttf.\nMake sure this is a valid font.\""),

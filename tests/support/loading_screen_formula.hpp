@@ -100,8 +100,8 @@ struct LoadingScreenFit {
     double mean = 256;
 };
 
-inline LoadingScreenFit fit_loading_screen_time(const std::vector<ScreenPixel> &pixels, unsigned width,
-                                                unsigned height, const PictureRed &red, int first_ms, int last_ms) {
+inline LoadingScreenFit fit_loading_screen_time(const std::vector<ScreenPixel> &pixels, unsigned width, unsigned height,
+                                                const PictureRed &red, int first_ms, int last_ms) {
     std::vector<std::vector<LoadingScreenSample>> samples;
     for(const ScreenPixel &pixel : pixels) {
         samples.push_back(loading_screen_samples(static_cast<double>(pixel.x) / width,

@@ -24,20 +24,23 @@ public:
     /// proxy[key] with the proxy at `proxy` (an absolute index): nothing on success, the value pushed;
     /// the error message on failure, nothing pushed.
     std::optional<std::string> read(int proxy, std::string_view key) {
-        return call("local p, k = ...; return p[k]", proxy, [&] { lua_pushlstring(state_, key.data(), key.size()); },
-                    nullptr, 1);
+        return call(
+            "local p, k = ...; return p[k]", proxy, [&] { lua_pushlstring(state_, key.data(), key.size()); }, nullptr,
+            1);
     }
 
     /// proxy[key] = <the value that push_value pushes>: nothing on success, else the error message.
     template <typename PushValue>
     std::optional<std::string> write(int proxy, std::string_view key, PushValue push_value) {
-        return call("local p, k, v = ...; p[k] = v", proxy,
-                    [&] { lua_pushlstring(state_, key.data(), key.size()); }, push_value, 0);
+        return call(
+            "local p, k, v = ...; p[k] = v", proxy, [&] { lua_pushlstring(state_, key.data(), key.size()); },
+            push_value, 0);
     }
 
     /// The value of a Lua expression, pushed; nothing on success, else the error message.
     std::optional<std::string> evaluate(const std::string &expression) {
-        if(luaL_loadstring(state_, ("return " + expression).c_str()) != LUA_OK || lua_pcall(state_, 0, 1, 0) != LUA_OK) {
+        if(luaL_loadstring(state_, ("return " + expression).c_str()) != LUA_OK ||
+           lua_pcall(state_, 0, 1, 0) != LUA_OK) {
             return pop_error();
         }
         return std::nullopt;

@@ -111,10 +111,9 @@ StandinRun run_standin(const StandinOptions &options) {
     std::filesystem::remove(transcript);
 
     auto executable = binary_directory() / (options.side == Side::client ? "standin-client.exe" : "standin-server.exe");
-    std::vector<std::wstring> arguments = {L"-path",        run.game_directory.wstring(),
-                                           L"--script",     script.wstring(),
-                                           L"--transcript", transcript.wstring(),
-                                           L"--watchdog",   std::to_wstring(game_hang_limit.count())};
+    std::vector<std::wstring> arguments = {
+        L"-path",        run.game_directory.wstring(), L"--script",   script.wstring(),
+        L"--transcript", transcript.wstring(),         L"--watchdog", std::to_wstring(game_hang_limit.count())};
     arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
 
     auto output = run.game_directory / "output.txt";

@@ -23,7 +23,7 @@ struct ReferenceMember {
     std::string type; // enumeration, flag set or element structure
     std::uint32_t element_size = 0;
     bool settable = false;
-    std::string of;         // arrays: the scalar kind of the elements
+    std::string of;          // arrays: the scalar kind of the elements
     std::uint32_t count = 0; // arrays: the number of elements
 };
 

@@ -36,12 +36,29 @@ using namespace Vornelt::Event;
 std::optional<Logger> event_log;
 
 // The event kinds, in the order of the log's report.
-constexpr std::array kind_names = {
-    "tick", "frame", "console command", "map file load", "map file data read", "map load", "camera", "game input",
-    "UI render", "HUD render", "post-carnage report render", "HUD element bitmap render",
-    "widget background render", "navigation points render", "Direct3D 9 begin scene", "Direct3D 9 end scene",
-    "Direct3D 9 device reset", "server connect", "network game chat message", "rcon message",
-    "HUD hold-for-action message", "object damage", "sound playback"};
+constexpr std::array kind_names = {"tick",
+                                   "frame",
+                                   "console command",
+                                   "map file load",
+                                   "map file data read",
+                                   "map load",
+                                   "camera",
+                                   "game input",
+                                   "UI render",
+                                   "HUD render",
+                                   "post-carnage report render",
+                                   "HUD element bitmap render",
+                                   "widget background render",
+                                   "navigation points render",
+                                   "Direct3D 9 begin scene",
+                                   "Direct3D 9 end scene",
+                                   "Direct3D 9 device reset",
+                                   "server connect",
+                                   "network game chat message",
+                                   "rcon message",
+                                   "HUD hold-for-action message",
+                                   "object damage",
+                                   "sound playback"};
 constexpr std::size_t kind_count = kind_names.size();
 
 std::array<std::atomic<bool>, kind_count> seen{};
@@ -98,9 +115,8 @@ void watch_every_kind() {
     watch<MapFileLoadEvent>(kind++, [](const MapFileLoadEvent &event) {
         return fmt::format("{} from {}", event.args.map_name, event.args.map_path);
     });
-    watch<MapFileDataReadEvent>(kind++, [](const MapFileDataReadEvent &event) {
-        return fmt::format("{} bytes", event.args.size);
-    });
+    watch<MapFileDataReadEvent>(
+        kind++, [](const MapFileDataReadEvent &event) { return fmt::format("{} bytes", event.args.size); });
     watch<MapLoadEvent>(kind++, [](const MapLoadEvent &event) { return event.args.map_name; });
     watch<CameraEvent>(kind++, [](const CameraEvent &event) {
         return fmt::format("camera type {}", static_cast<int>(event.args.type));
@@ -131,9 +147,8 @@ void watch_every_kind() {
         return message != nullptr && message->text != nullptr ? narrow(message->text) : std::string("no text");
     });
     watch<RconMessageEvent>(kind++, [](const RconMessageEvent &event) { return event.args.message; });
-    watch<HudHoldForActionMessageEvent>(kind++, [](const HudHoldForActionMessageEvent &event) {
-        return narrow(event.args.text);
-    });
+    watch<HudHoldForActionMessageEvent>(
+        kind++, [](const HudHoldForActionMessageEvent &event) { return narrow(event.args.text); });
     watch<ObjectDamageEvent>(kind++, [](const ObjectDamageEvent &event) {
         return fmt::format("object {} by {} times {}", hex(event.args.object.handle),
                            tag_name(event.args.damage_effect), event.args.multiplier);
@@ -178,8 +193,7 @@ PLUGIN_EXPORT bool plugin_init() {
     unsubscribers.emplace_back([hud]() mutable { hud.remove(); });
     Vornelt::register_command("report", "event log", "Writes the kinds of events not seen yet to the log.",
                               std::nullopt, report_command, false, 0, 0, true, false);
-    event_log->info.logger_stream_print_formatted("Event Log initialised: listening to {} kinds of events",
-                                                  kind_count);
+    event_log->info.logger_stream_print_formatted("Event Log initialised: listening to {} kinds of events", kind_count);
     return true;
 }
 

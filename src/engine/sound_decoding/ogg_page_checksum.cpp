@@ -131,7 +131,8 @@ std::atomic<bool> tables_selected{false};
 } // namespace
 
 std::uint32_t of_page(const unsigned char *page, std::size_t size) noexcept {
-    if(size >= stride && Vornelt::Processor::has_carryless_multiply && !tables_selected.load(std::memory_order_relaxed)) {
+    if(size >= stride && Vornelt::Processor::has_carryless_multiply &&
+       !tables_selected.load(std::memory_order_relaxed)) {
         return carryless(page, size);
     }
     static constexpr unsigned char zeros[4] = {};

@@ -65,8 +65,10 @@ constexpr std::int32_t half_24 = 1 << 23;
 __attribute__((target("sse2"))) inline __m128i two_to_24_bits(__m128d samples) noexcept {
     samples = _mm_and_pd(samples, _mm_cmpord_pd(samples, samples)); // NaN counts as silence
     const __m128d negative = _mm_cmplt_pd(samples, _mm_setzero_pd());
-    const __m128d scale = _mm_or_pd(_mm_and_pd(negative, _mm_set1_pd(half_24)), _mm_andnot_pd(negative, _mm_set1_pd(half_24 - 1)));
-    const __m128d product = _mm_min_pd(_mm_max_pd(_mm_mul_pd(samples, scale), _mm_set1_pd(-half_24)), _mm_set1_pd(half_24 - 1));
+    const __m128d scale =
+        _mm_or_pd(_mm_and_pd(negative, _mm_set1_pd(half_24)), _mm_andnot_pd(negative, _mm_set1_pd(half_24 - 1)));
+    const __m128d product =
+        _mm_min_pd(_mm_max_pd(_mm_mul_pd(samples, scale), _mm_set1_pd(-half_24)), _mm_set1_pd(half_24 - 1));
     return _mm_cvttpd_epi32(product);
 }
 
@@ -80,7 +82,7 @@ __attribute__((target("sse2"))) inline std::byte *store_two(__m128i samples, std
 }
 
 __attribute__((target("sse2"), noinline)) inline std::byte *mono_with_sse2(const float *samples, std::size_t frames,
-                                                                            std::byte *out) noexcept {
+                                                                           std::byte *out) noexcept {
     std::size_t frame = 0;
     for(; frame + 2 <= frames; frame += 2) {
         const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(samples + frame)));
@@ -93,8 +95,8 @@ __attribute__((target("sse2"), noinline)) inline std::byte *mono_with_sse2(const
     return out;
 }
 
-__attribute__((target("sse2"), noinline)) inline std::byte *stereo_with_sse2(const float *left, const float *right,
-                                                                              std::size_t frames, std::byte *out) noexcept {
+__attribute__((target("sse2"), noinline)) inline std::byte *
+stereo_with_sse2(const float *left, const float *right, std::size_t frames, std::byte *out) noexcept {
     std::size_t frame = 0;
     for(; frame + 2 <= frames; frame += 2) {
         const __m128 lefts = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(left + frame)));

@@ -23,7 +23,8 @@ FrameCount::FrameCount(long short_size, long long_size)
     : block_sizes_{short_size, long_size}, quarters_{static_cast<int>(short_size / 4), static_cast<int>(long_size / 4)},
       center_of_long_(static_cast<int>(long_size >> 1)), center_(static_cast<int>(long_size / 2)), current_(center_) {}
 
-int FrameCount::any_block(bool long_block, std::int64_t granule_position, std::int64_t packet_number, bool end_of_stream) {
+int FrameCount::any_block(bool long_block, std::int64_t granule_position, std::int64_t packet_number,
+                          bool end_of_stream) {
     // The synthesis state's own arithmetic, its types included (a long is 32 bits on the game's
     // platform): crafted granule positions give what they give there.
     const int previous_window = window_;

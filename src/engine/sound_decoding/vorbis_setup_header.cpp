@@ -198,8 +198,9 @@ void read_lengths(PacketBits &bits, long entries, CodeTree &tree) {
                     }
                     // The window's bits above 32 - taken are the zeros that the shifts brought in.
                     const unsigned rest = 32 - taken;
-                    const long unused = std::min(
-                        static_cast<long>(std::min(static_cast<unsigned>(std::countr_zero(window)), rest)), entries - i);
+                    const long unused =
+                        std::min(static_cast<long>(std::min(static_cast<unsigned>(std::countr_zero(window)), rest)),
+                                 entries - i);
                     window = unused < 32 ? window >> unused : 0;
                     taken += static_cast<unsigned>(unused);
                     i += unused;
@@ -243,7 +244,7 @@ Codebook read_codebook(PacketBits &bits, bool &decodable) {
         bits.skip(32 + 32); // the least value and the step
         const long quantum_bits = bits.read(4) + 1;
         bits.read(1); // whether the values add up
-        const long values = book.map_type == 2    ? book.entries * book.dimensions
+        const long values = book.map_type == 2     ? book.entries * book.dimensions
                             : book.dimensions == 0 ? 0
                                                    : map_type_1_values(book.entries, book.dimensions);
         // (Here too, where the packet's bytes left cannot hold the values, the fields after them run past

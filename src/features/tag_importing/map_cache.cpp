@@ -34,8 +34,8 @@ using Engine::TagDefinitions::TagDataError;
 
 constexpr std::uint32_t no_position = 0xFFFFFFFF;
 // A sound whose data lies in the game's resource files keeps the handle of its promotion sound here.
-constexpr std::uint32_t sound_promotion_handle = offsetof(Engine::TagDefinitions::Sound, promotion_sound) +
-                                                 offsetof(Engine::TagDependency, tag_handle);
+constexpr std::uint32_t sound_promotion_handle =
+    offsetof(Engine::TagDefinitions::Sound, promotion_sound) + offsetof(Engine::TagDependency, tag_handle);
 
 constexpr std::array unsupported_classes = {Engine::TAG_CLASS_GLOBALS, Engine::TAG_CLASS_HUD_GLOBALS,
                                             Engine::TAG_CLASS_METER, Engine::TAG_CLASS_SCENARIO_STRUCTURE_BSP,

@@ -39,7 +39,6 @@ using Engine::ResourceHandle;
 using Engine::Tag;
 using Engine::TagDefinitions::TagDataCheck;
 
-
 std::string stem_text(const std::filesystem::path &path) {
     return TextEncoding::utf8_from(path.stem());
 }

@@ -25,12 +25,12 @@ namespace {
 
 // Drovane's functions that plugins get, in the order in which they are copied.
 constexpr const char *copied_functions[] = {
-    "console_is_open", "console_out",   "delete_object", "draw_text",   "execute_script",       "get_dynamic_player",
-    "get_global",      "get_object",    "get_player",    "get_tag",     "hud_message",          "load_ui_widget",
-    "set_callback",    "set_global",    "set_timer",     "stop_timer",  "spawn_object",         "tick_rate",
-    "ticks",           "create_font_override", "read_bit", "write_bit",  "read_byte",           "write_byte",
-    "read_short",      "write_short",   "read_word",     "write_word",  "read_int",             "write_int",
-    "read_dword",      "write_dword",   "read_float",    "write_float", "read_char",            "write_char",
+    "console_is_open", "console_out",          "delete_object", "draw_text",   "execute_script", "get_dynamic_player",
+    "get_global",      "get_object",           "get_player",    "get_tag",     "hud_message",    "load_ui_widget",
+    "set_callback",    "set_global",           "set_timer",     "stop_timer",  "spawn_object",   "tick_rate",
+    "ticks",           "create_font_override", "read_bit",      "write_bit",   "read_byte",      "write_byte",
+    "read_short",      "write_short",          "read_word",     "write_word",  "read_int",       "write_int",
+    "read_dword",      "write_dword",          "read_float",    "write_float", "read_char",      "write_char",
     "read_string",     "write_string",
 };
 static_assert(std::size(copied_functions) == 38);

@@ -42,7 +42,8 @@ void set_integer_field(lua_State *state, const char *key, lua_Integer value) {
 /// A text field of a map header: up to its first zero, never beyond its 32 characters. [-0, +0, m]
 void set_header_text_field(lua_State *state, const char *key, const char (&text)[32]) {
     const void *end = std::memchr(text, '\0', sizeof(text));
-    const std::size_t length = end != nullptr ? static_cast<std::size_t>(static_cast<const char *>(end) - text) : sizeof(text);
+    const std::size_t length =
+        end != nullptr ? static_cast<std::size_t>(static_cast<const char *>(end) - text) : sizeof(text);
     lua_pushlstring(state, text, length);
     lua_setfield(state, -2, key);
 }
@@ -172,7 +173,8 @@ int engine_get_tag_data_header(lua_State *state) {
     check_argument_count(state, {0}, "Invalid number of arguments in function engine.get_tag_data_header.");
     const Engine::TagDataHeader header = *Engine::get_tag_data_address();
     lua_createtable(state, 0, 7);
-    set_integer_field(state, "tagArrayAddress", static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(header.tag_array)));
+    set_integer_field(state, "tagArrayAddress",
+                      static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(header.tag_array)));
     set_integer_field(state, "scenarioTagHandle", header.scenario_tag_handle.handle);
     set_integer_field(state, "tagCount", header.tag_count);
     set_integer_field(state, "modelPartCount", header.model_part_count);
@@ -228,7 +230,8 @@ int engine_get_server_type(lua_State *state) {
 int engine_get_server_gametype(lua_State *state) {
     get_calling_lua_plugin(state);
     check_argument_count(state, {0}, "Invalid number of arguments in function engine.get_server_gametype.");
-    const std::string_view type = network_game_server_game_type_strings.name(Engine::network_game_get_current_game_type());
+    const std::string_view type =
+        network_game_server_game_type_strings.name(Engine::network_game_get_current_game_type());
     if(type == "none") {
         lua_pushnil(state);
     }

@@ -94,31 +94,29 @@ void warn_of_unknown_object_type(const BaseObject &object) noexcept {
 /// without records of their own (scenery, placeholders, sound scenery) as base objects. [-0, +1, m]
 void push_object_proxy(lua_State *state, BaseObject &object) {
     switch(object.type) {
-        case Engine::OBJECT_TYPE_BIPED:
-            return lua_push_meta_engine_biped_object(state, static_cast<Engine::BipedObject &>(object));
-        case Engine::OBJECT_TYPE_VEHICLE:
-            return lua_push_meta_engine_vehicle_object(state, static_cast<Engine::VehicleObject &>(object));
-        case Engine::OBJECT_TYPE_WEAPON:
-            return lua_push_meta_engine_weapon_object(state, static_cast<Engine::WeaponObject &>(object));
-        case Engine::OBJECT_TYPE_EQUIPMENT:
-            return lua_push_meta_engine_equipment_object(state, static_cast<Engine::EquipmentObject &>(object));
-        case Engine::OBJECT_TYPE_GARBAGE:
-            return lua_push_meta_engine_garbage_object(state, static_cast<Engine::GarbageObject &>(object));
-        case Engine::OBJECT_TYPE_PROJECTILE:
-            return lua_push_meta_engine_projectile_object(state, static_cast<Engine::ProjectileObject &>(object));
-        case Engine::OBJECT_TYPE_DEVICE_MACHINE:
-            return lua_push_meta_engine_device_machine_object(state,
-                                                              static_cast<Engine::DeviceMachineObject &>(object));
-        case Engine::OBJECT_TYPE_DEVICE_CONTROL:
-            return lua_push_meta_engine_device_control_object(state,
-                                                              static_cast<Engine::DeviceControlObject &>(object));
-        case Engine::OBJECT_TYPE_DEVICE_LIGHT_FIXTURE:
-            return lua_push_meta_engine_device_light_fixture_object(
-                state, static_cast<Engine::DeviceLightFixtureObject &>(object));
-        case Engine::OBJECT_TYPE_SCENERY:
-        case Engine::OBJECT_TYPE_PLACEHOLDER:
-        case Engine::OBJECT_TYPE_SOUND_SCENERY:
-            return lua_push_meta_engine_object(state, object);
+    case Engine::OBJECT_TYPE_BIPED:
+        return lua_push_meta_engine_biped_object(state, static_cast<Engine::BipedObject &>(object));
+    case Engine::OBJECT_TYPE_VEHICLE:
+        return lua_push_meta_engine_vehicle_object(state, static_cast<Engine::VehicleObject &>(object));
+    case Engine::OBJECT_TYPE_WEAPON:
+        return lua_push_meta_engine_weapon_object(state, static_cast<Engine::WeaponObject &>(object));
+    case Engine::OBJECT_TYPE_EQUIPMENT:
+        return lua_push_meta_engine_equipment_object(state, static_cast<Engine::EquipmentObject &>(object));
+    case Engine::OBJECT_TYPE_GARBAGE:
+        return lua_push_meta_engine_garbage_object(state, static_cast<Engine::GarbageObject &>(object));
+    case Engine::OBJECT_TYPE_PROJECTILE:
+        return lua_push_meta_engine_projectile_object(state, static_cast<Engine::ProjectileObject &>(object));
+    case Engine::OBJECT_TYPE_DEVICE_MACHINE:
+        return lua_push_meta_engine_device_machine_object(state, static_cast<Engine::DeviceMachineObject &>(object));
+    case Engine::OBJECT_TYPE_DEVICE_CONTROL:
+        return lua_push_meta_engine_device_control_object(state, static_cast<Engine::DeviceControlObject &>(object));
+    case Engine::OBJECT_TYPE_DEVICE_LIGHT_FIXTURE:
+        return lua_push_meta_engine_device_light_fixture_object(
+            state, static_cast<Engine::DeviceLightFixtureObject &>(object));
+    case Engine::OBJECT_TYPE_SCENERY:
+    case Engine::OBJECT_TYPE_PLACEHOLDER:
+    case Engine::OBJECT_TYPE_SOUND_SCENERY:
+        return lua_push_meta_engine_object(state, object);
     }
     warn_of_unknown_object_type(object);
     lua_push_meta_engine_object(state, object);

@@ -56,7 +56,8 @@ ResourceHandle check_tag_argument(lua_State *state, int argument, Engine::TagCla
 }
 
 ResourceHandle check_widget_definition(lua_State *state, int argument) {
-    return check_tag_argument(state, argument, Engine::TAG_CLASS_UI_WIDGET_DEFINITION, "Tag is not a widget definition.");
+    return check_tag_argument(state, argument, Engine::TAG_CLASS_UI_WIDGET_DEFINITION,
+                              "Tag is not a widget definition.");
 }
 
 /// The widget of a widget proxy; raises `refusal` for any other value. [-0, +0, v]

@@ -60,7 +60,8 @@ Engine::ResourceHandle check_handle(lua_State *state, int argument) {
 }
 
 Script *script_of(lua_State *state) noexcept {
-    auto script = std::find_if(scripts.begin(), scripts.end(), [&](const auto &record) { return record->state == state; });
+    auto script =
+        std::find_if(scripts.begin(), scripts.end(), [&](const auto &record) { return record->state == state; });
     return script != scripts.end() ? script->get() : nullptr;
 }
 
@@ -241,7 +242,8 @@ const luaL_Reg module_functions[] = {
 // the one its record names (the finaliser itself may run in that state's main thread).
 int finalise_module_table(lua_State *state) {
     const void *owner = lua_touserdata(state, lua_upvalueindex(1));
-    auto script = std::find_if(scripts.begin(), scripts.end(), [&](const auto &record) { return record->state == owner; });
+    auto script =
+        std::find_if(scripts.begin(), scripts.end(), [&](const auto &record) { return record->state == owner; });
     if(script != scripts.end()) {
         scripts.erase(script);
     }

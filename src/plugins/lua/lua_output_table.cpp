@@ -48,8 +48,7 @@ int lua_get_text_pixel_length(lua_State *state) {
     get_calling_lua_plugin(state);
     check_argument_count(state, {2}, "Invalid number of arguments in function output.get_text_pixel_length.");
     const char *text = luaL_checkstring(state, 1);
-    const Engine::ResourceHandle font =
-        font_argument(state, 2, "Invalid argument type in function text_pixel_length.");
+    const Engine::ResourceHandle font = font_argument(state, 2, "Invalid argument type in function text_pixel_length.");
     lua_pushinteger(state, get_text_pixel_length(text, FontArgument{font}));
     return 1;
 }
@@ -58,8 +57,7 @@ int lua_get_text_pixel_length(lua_State *state) {
 int lua_get_font_pixel_height(lua_State *state) {
     get_calling_lua_plugin(state);
     check_argument_count(state, {1}, "Invalid number of arguments in function output.get_font_pixel_height.");
-    const Engine::ResourceHandle font =
-        font_argument(state, 1, "Invalid argument type in function font_pixel_height.");
+    const Engine::ResourceHandle font = font_argument(state, 1, "Invalid argument type in function font_pixel_height.");
     lua_pushinteger(state, get_font_pixel_height(FontArgument{font}));
     return 1;
 }

@@ -10,14 +10,14 @@
 #include <string_view>
 
 /// A broken property is a finding: the fuzzer keeps the input that broke it.
-#define FUZZ_CHECK(condition, ...)                                                                      \
-    do {                                                                                                \
-        if(!(condition)) {                                                                              \
-            std::fprintf(stderr, "%s:%d: check failed: %s\n  ", __FILE__, __LINE__, #condition);        \
-            std::fprintf(stderr, __VA_ARGS__);                                                          \
-            std::fprintf(stderr, "\n");                                                                 \
-            std::abort();                                                                               \
-        }                                                                                               \
+#define FUZZ_CHECK(condition, ...)                                                                                     \
+    do {                                                                                                               \
+        if(!(condition)) {                                                                                             \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n  ", __FILE__, __LINE__, #condition);                       \
+            std::fprintf(stderr, __VA_ARGS__);                                                                         \
+            std::fprintf(stderr, "\n");                                                                                \
+            std::abort();                                                                                              \
+        }                                                                                                              \
     } while(false)
 
 namespace VorneltFuzz {

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool full = length == line.size() - 1;
     const bool pair_left_out =
         length == line.size() - 2 && is_high_surrogate(characters[length]) && is_low_surrogate(characters[length + 1]);
-    FUZZ_CHECK(whole || full || pair_left_out,
-               "as many whole characters as fit (%zu of %zu units)", length, characters.size());
+    FUZZ_CHECK(whole || full || pair_left_out, "as many whole characters as fit (%zu of %zu units)", length,
+               characters.size());
     FUZZ_CHECK(length == 0 || !is_high_surrogate(static_cast<char16_t>(line[length - 1])),
                "the cut falls between characters");
     return 0;

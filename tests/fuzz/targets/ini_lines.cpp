@@ -120,8 +120,8 @@ void check_typed_reads(const std::string &value) {
     auto start = number_start(value);
     if(start && !(start->digits.size() > 1 && (start->digits[1] == 'x' || start->digits[1] == 'X'))) {
         double expected = 0;
-        auto [end, error] = std::from_chars(start->digits.data(), start->digits.data() + start->digits.size(),
-                                            expected, std::chars_format::general);
+        auto [end, error] = std::from_chars(start->digits.data(), start->digits.data() + start->digits.size(), expected,
+                                            std::chars_format::general);
         if(error == std::errc() && std::isnormal(expected)) {
             expected = start->negative ? -expected : expected;
             auto read = read_real(value.c_str());
@@ -160,9 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::vector<std::pair<std::string, std::string>> entries;
     std::istringstream stream(text);
-    auto bad = read_entries(stream, [&](std::string key, std::string_view value) {
-        entries.emplace_back(std::move(key), value);
-    });
+    auto bad = read_entries(
+        stream, [&](std::string key, std::string_view value) { entries.emplace_back(std::move(key), value); });
     FUZZ_CHECK(entries == expected, "the reading hands on every entry before the first bad line");
     FUZZ_CHECK(bad.has_value() == first_bad_line.has_value() && (!bad || bad->number == *first_bad_line),
                "the reading stops at the first bad line");

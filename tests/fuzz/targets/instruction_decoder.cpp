@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if(!bounded.accepted) {
             const bool cut_off = bounded.refusal == "Unable to build cave: the instruction is cut off";
             if(whole.accepted) {
-                FUZZ_CHECK(cut_off && whole.instruction.length > rest.size(),
-                           "refused at %u only when cut off: '%s'", offset, bounded.refusal.c_str());
+                FUZZ_CHECK(cut_off && whole.instruction.length > rest.size(), "refused at %u only when cut off: '%s'",
+                           offset, bounded.refusal.c_str());
             }
             else {
                 FUZZ_CHECK(cut_off || without_address(bounded.refusal) == without_address(whole.refusal),
@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
         const std::uint32_t length = decodable_length(std::span(code), minimum);
-        FUZZ_CHECK(length == expected, "the displaced length for %u is %u, the instructions end at %u", minimum,
-                   length, expected);
+        FUZZ_CHECK(length == expected, "the displaced length for %u is %u, the instructions end at %u", minimum, length,
+                   expected);
         FUZZ_CHECK(expected < minimum || decodable_length(padded.data(), minimum) == length,
                    "both displaced lengths agree where the code covers the minimum");
     }

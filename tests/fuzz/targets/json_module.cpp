@@ -150,10 +150,10 @@ bool same_value(lua_State *state, int index, const nlohmann::json &value) {
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
         if(lua_isinteger(state, at)) {
-            return value.is_number_integer() ? lua_tointeger(state, at) == value.get<std::int64_t>()
-                                             : lua_tointeger(state, at) >= 0 &&
-                                                   static_cast<std::uint64_t>(lua_tointeger(state, at)) ==
-                                                       value.get<std::uint64_t>();
+            return value.is_number_integer()
+                       ? lua_tointeger(state, at) == value.get<std::int64_t>()
+                       : lua_tointeger(state, at) >= 0 &&
+                             static_cast<std::uint64_t>(lua_tointeger(state, at)) == value.get<std::uint64_t>();
         }
         return lua_type(state, at) == LUA_TNUMBER && lua_tonumber(state, at) == value.get<double>();
     case nlohmann::json::value_t::number_float:

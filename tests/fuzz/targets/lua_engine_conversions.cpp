@@ -164,7 +164,8 @@ std::optional<FieldValue> field_value(lua_State *state, int slot, bool integers)
 /// Checks one conversion of the values from `first` on against its rule; `fields_are` compares the
 /// result's named fields with the values of the rule's keys.
 template <typename Result, Result (*convert)(lua_State *, int), std::size_t Count, typename FieldsAre>
-void check_input(lua_State *state, bool table, int first, int count, const InputRule<Count> &rule, FieldsAre fields_are) {
+void check_input(lua_State *state, bool table, int first, int count, const InputRule<Count> &rule,
+                 FieldsAre fields_are) {
     const auto converted = convert_values<Result, convert>(state, first, count);
     const auto slots = field_slots(state, table, first, count, rule.keys);
     const bool enough = table || count >= rule.stack_minimum;
@@ -215,36 +216,49 @@ void check_colours_and_points(lua_State *state, FuzzedDataProvider &provider) {
     const int first = base + 1;
     using Values = std::vector<FieldValue>;
 
-    check_input<Engine::ColorARGB, lua_to_color_argb>(
-        state, table, first, count,
-        InputRule<4>{{"red", "green", "blue", "alpha"}, false, 4, "Expected number for color field.",
-                     "Could not get color from table or stack."},
-        [](const Engine::ColorARGB &colour, const Values &v) {
-            return same_number(colour.red, v[0]) && same_number(colour.green, v[1]) &&
-                   same_number(colour.blue, v[2]) && same_number(colour.alpha, v[3]);
-        });
+    check_input<Engine::ColorARGB, lua_to_color_argb>(state, table, first, count,
+                                                      InputRule<4>{{"red", "green", "blue", "alpha"},
+                                                                   false,
+                                                                   4,
+                                                                   "Expected number for color field.",
+                                                                   "Could not get color from table or stack."},
+                                                      [](const Engine::ColorARGB &colour, const Values &v) {
+                                                          return same_number(colour.red, v[0]) &&
+                                                                 same_number(colour.green, v[1]) &&
+                                                                 same_number(colour.blue, v[2]) &&
+                                                                 same_number(colour.alpha, v[3]);
+                                                      });
     check_input<Engine::ColorARGBInt, lua_to_color_a_r_g_b_int>(
         state, table, first, count,
-        InputRule<4>{{"red", "green", "blue", "alpha"}, true, 2, "Expected integer for ColorARGBInt field.",
+        InputRule<4>{{"red", "green", "blue", "alpha"},
+                     true,
+                     2,
+                     "Expected integer for ColorARGBInt field.",
                      "Could not get ColorARGBInt from table or stack."},
         [](const Engine::ColorARGBInt &colour, const Values &v) {
             return same_low_bits(colour.red, v[0]) && same_low_bits(colour.green, v[1]) &&
                    same_low_bits(colour.blue, v[2]) && same_low_bits(colour.alpha, v[3]);
         });
-    check_input<Engine::Point2DInt, lua_to_point2_d_int>(
-        state, table, first, count,
-        InputRule<2>{{"x", "y"}, true, 2, "Expected integer for Point2DInt field.",
-                     "Could not get Point2DInt from table or stack."},
-        [](const Engine::Point2DInt &point, const Values &v) {
-            return same_low_bits(point.x, v[0]) && same_low_bits(point.y, v[1]);
-        });
-    check_input<Engine::Point3D, lua_to_point3_d>(
-        state, table, first, count,
-        InputRule<3>{{"x", "y", "z"}, false, 2, "Expected number for Point3D field.",
-                     "Could not get Point3D from table or stack."},
-        [](const Engine::Point3D &point, const Values &v) {
-            return same_number(point.x, v[0]) && same_number(point.y, v[1]) && same_number(point.z, v[2]);
-        });
+    check_input<Engine::Point2DInt, lua_to_point2_d_int>(state, table, first, count,
+                                                         InputRule<2>{{"x", "y"},
+                                                                      true,
+                                                                      2,
+                                                                      "Expected integer for Point2DInt field.",
+                                                                      "Could not get Point2DInt from table or stack."},
+                                                         [](const Engine::Point2DInt &point, const Values &v) {
+                                                             return same_low_bits(point.x, v[0]) &&
+                                                                    same_low_bits(point.y, v[1]);
+                                                         });
+    check_input<Engine::Point3D, lua_to_point3_d>(state, table, first, count,
+                                                  InputRule<3>{{"x", "y", "z"},
+                                                               false,
+                                                               2,
+                                                               "Expected number for Point3D field.",
+                                                               "Could not get Point3D from table or stack."},
+                                                  [](const Engine::Point3D &point, const Values &v) {
+                                                      return same_number(point.x, v[0]) && same_number(point.y, v[1]) &&
+                                                             same_number(point.z, v[2]);
+                                                  });
     lua_settop(state, base);
 }
 
@@ -363,9 +377,9 @@ void check_paths(lua_State *state, FuzzedDataProvider &provider) {
 
     const std::uint32_t capacity = path != nullptr && inside ? size : 0;
     const bool fits = text_value && text.size() <= capacity;
-    FUZZ_CHECK(fits == (status == LUA_OK) &&
-                   (fits || error == (text_value ? "Text too long" : "Invalid value")),
-               "a text of %zu bytes over a path of %u bytes (inside: %d): '%s'", text.size(), size, inside, error.c_str());
+    FUZZ_CHECK(fits == (status == LUA_OK) && (fits || error == (text_value ? "Text too long" : "Invalid value")),
+               "a text of %zu bytes over a path of %u bytes (inside: %d): '%s'", text.size(), size, inside,
+               error.c_str());
     if(window) {
         for(std::uintptr_t at = window_start; at < window_end; at++) {
             const std::byte now = reinterpret_cast<std::byte *>(at)[0];
@@ -441,9 +455,9 @@ void check_meta_object_fields(lua_State *state, FuzzedDataProvider &provider) {
     const int steps = provider.ConsumeIntegralInRange(0, 16);
     for(int step = 0; step < steps; step++) {
         if(provider.ConsumeBool()) {
-            const std::string name =
-                provider.ConsumeBool() ? names[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]
-                                       : provider.ConsumeRandomLengthString(8);
+            const std::string name = provider.ConsumeBool()
+                                         ? names[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]
+                                         : provider.ConsumeRandomLengthString(8);
             lua_pushlstring(state, name.data(), name.size());
             keys.insert("s" + name);
         }

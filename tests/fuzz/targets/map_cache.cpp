@@ -1,10 +1,10 @@
 // A secondary map file as the tag importing reads it: its header, its tag data checked as a whole by the
 // validating walk, and then every tag (or some, asked for by path) imported into the virtual tag data,
-// which rebases, resolves and copies the trees. The tag data lies in its own buffer and the game's tag data region is reserved with
-// no access, so any read or write outside the buffer, or through an address the import did not move,
-// is a finding. Before the import the generated walkers run over a copy of the checked tag data side by
-// side with the walks that interpret the tag definitions (tests/support/tag_reference.hpp): they must
-// visit the same members and leave the same bytes.
+// which rebases, resolves and copies the trees. The tag data lies in its own buffer and the game's tag data region is
+// reserved with no access, so any read or write outside the buffer, or through an address the import did not move, is a
+// finding. Before the import the generated walkers run over a copy of the checked tag data side by side with the walks
+// that interpret the tag definitions (tests/support/tag_reference.hpp): they must visit the same members and leave the
+// same bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -94,7 +94,8 @@ void compare_walkers(const Features::SecondaryMapCache &cache) {
             buffer,
             [&] {
                 Visits offsets;
-                entry.rebase_data_offsets(buffer.data(), std::function<unsigned int(unsigned int)>([&](unsigned int offset) {
+                entry.rebase_data_offsets(buffer.data(),
+                                          std::function<unsigned int(unsigned int)>([&](unsigned int offset) {
                                               offsets.push_back(offset);
                                               return offset + 0x1000;
                                           }));
@@ -133,7 +134,8 @@ void compare_walkers(const Features::SecondaryMapCache &cache) {
         auto piece = [&](Visits &pieces, std::byte *source, unsigned int size) {
             const auto offset = static_cast<std::uint64_t>(source - buffer.data());
             FUZZ_CHECK(offset <= buffer.size() && size <= buffer.size() - offset,
-                       "a piece of %u bytes at %llu lies in the tag data", size, static_cast<unsigned long long>(offset));
+                       "a piece of %u bytes at %llu lies in the tag data", size,
+                       static_cast<unsigned long long>(offset));
             pieces.push_back(offset << 32 | size);
             return source;
         };
@@ -146,8 +148,9 @@ void compare_walkers(const Features::SecondaryMapCache &cache) {
             },
             [&] {
                 Visits pieces;
-                VorneltTest::reference_copy(definitions, tag_class, data,
-                                            [&](std::byte *source, unsigned int size) { return piece(pieces, source, size); });
+                VorneltTest::reference_copy(definitions, tag_class, data, [&](std::byte *source, unsigned int size) {
+                    return piece(pieces, source, size);
+                });
                 return pieces;
             },
             "copying");
@@ -182,7 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for(std::uint32_t index = 0; index < cache->tag_count(); index += 2) {
             const Tag &entry = cache->tags()[index];
             if(const std::optional<std::string_view> path = cache->text_at(entry.path)) {
-                cache->requested_tags.emplace_back(*path, index % 4 == 0 ? entry.primary_class : Engine::TAG_CLASS_NONE);
+                cache->requested_tags.emplace_back(*path,
+                                                   index % 4 == 0 ? entry.primary_class : Engine::TAG_CLASS_NONE);
             }
         }
         cache->requested_tags.emplace_back("no such tag", Engine::TAG_CLASS_NONE);

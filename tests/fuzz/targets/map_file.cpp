@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool demo_valid = demo.is_valid();
     FUZZ_CHECK(valid == (header.head == MapHeader::head_mark && header.foot == MapHeader::foot_mark),
                "the common layout needs both of its marks");
-    FUZZ_CHECK(demo.engine_type == CACHE_FILE_DEMO || demo_valid == (demo.head == MapHeader::head_mark &&
-                                                                     demo.foot == MapHeader::foot_mark),
+    FUZZ_CHECK(demo.engine_type == CACHE_FILE_DEMO ||
+                   demo_valid == (demo.head == MapHeader::head_mark && demo.foot == MapHeader::foot_mark),
                "a map of another engine in the demo's layout needs the common marks");
 
     // The tag data where the valid header says it lies in the file.

@@ -78,7 +78,8 @@ bool one_stream_only(const std::vector<std::byte> &data) {
         std::memcpy(&page_serial, bytes + at + 14, 4);
         std::memcpy(&page_sequence, bytes + at + 18, 4);
         const unsigned flags = bytes[at + 5];
-        if((page == 0) != ((flags & 2) != 0) || (page != 0 && (page_serial != serial || page_sequence != sequence + 1))) {
+        if((page == 0) != ((flags & 2) != 0) ||
+           (page != 0 && (page_serial != serial || page_sequence != sequence + 1))) {
             return false;
         }
         serial = page_serial;
@@ -141,7 +142,8 @@ std::optional<std::vector<std::byte>> vorbisfile_samples(const std::vector<std::
             for(long frame = 0; frame < frames; frame++) {
                 for(unsigned channel = 0; channel < channels; channel++) {
                     std::byte sample[3];
-                    Gantrel::Pcm::store_little_endian(Gantrel::Pcm::float_to_int(pcm[channel][frame], 1 << 23), sample, 3);
+                    Gantrel::Pcm::store_little_endian(Gantrel::Pcm::float_to_int(pcm[channel][frame], 1 << 23), sample,
+                                                      3);
                     samples->insert(samples->end(), sample, sample + 3);
                 }
             }

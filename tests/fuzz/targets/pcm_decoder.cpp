@@ -11,8 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    const unsigned channels = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(0U, 8U)
-                                                     : provider.ConsumeIntegral<unsigned>();
+    const unsigned channels =
+        provider.ConsumeBool() ? provider.ConsumeIntegralInRange(0U, 8U) : provider.ConsumeIntegral<unsigned>();
     const unsigned rate = provider.ConsumeIntegral<unsigned>();
     const std::vector<std::byte> samples = provider.ConsumeRemainingBytes<std::byte>();
     const auto sample_bytes = static_cast<unsigned>(samples.size());
@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                        sound.sample_rate == rate && sound.bits_per_sample == 16,
                    "the format is the data's");
         for(std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-            FUZZ_CHECK(sound.pcm[i] == samples[i + 1] && sound.pcm[i + 1] == samples[i], "sample %zu is swapped", i / 2);
+            FUZZ_CHECK(sound.pcm[i] == samples[i + 1] && sound.pcm[i + 1] == samples[i], "sample %zu is swapped",
+                       i / 2);
         }
     }
     catch(const std::runtime_error &) {

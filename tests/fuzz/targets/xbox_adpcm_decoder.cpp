@@ -14,8 +14,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    const unsigned channels = provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1U, 2U)
-                                                     : provider.ConsumeIntegral<unsigned>();
+    const unsigned channels =
+        provider.ConsumeBool() ? provider.ConsumeIntegralInRange(1U, 2U) : provider.ConsumeIntegral<unsigned>();
     const std::vector<std::byte> blocks = provider.ConsumeRemainingBytes<std::byte>();
     const auto block_bytes = static_cast<unsigned>(blocks.size());
 

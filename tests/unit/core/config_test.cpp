@@ -298,7 +298,8 @@ TEST(SettingsFiles, JsonThatCannotHoldSettingsIsMovedAsideLikeMalformedText) {
         }
         EXPECT_EQ(read_text_file(directory / "settings.json.bad"), c.content);
         ASSERT_EQ(logged_lines.size(), 1U);
-        EXPECT_THAT(logged_lines[0], testing::HasSubstr(std::string("settings.json ") + c.reason + "; it was moved to "));
+        EXPECT_THAT(logged_lines[0],
+                    testing::HasSubstr(std::string("settings.json ") + c.reason + "; it was moved to "));
     }
     Engine::set_console_sink(previous);
 }

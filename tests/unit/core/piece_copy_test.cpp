@@ -23,8 +23,8 @@ void expect_exact_copies(Copy copy, std::size_t shortest, std::size_t longest) {
     }
     std::vector<std::byte> target(source.size());
     for(std::size_t size = shortest; size <= longest; size++) {
-        for(const auto &[from, to] : {std::pair<std::size_t, std::size_t>{margin, margin}, {margin + 1, margin + 3},
-                                     {margin + 3, margin + 2}}) {
+        for(const auto &[from, to] :
+            {std::pair<std::size_t, std::size_t>{margin, margin}, {margin + 1, margin + 3}, {margin + 3, margin + 2}}) {
             std::fill(target.begin(), target.end(), std::byte{0xEE});
             copy(target.data() + to, source.data() + from, size);
             bool right = true;

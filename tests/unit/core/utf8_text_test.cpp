@@ -84,7 +84,10 @@ const char16_t R = 0xFFFD;
 const IllFormed ill_formed[] = {
     {"a stray continuation byte", "\x80", units({R})},
     {"a lead byte without its continuation", "\xC2", units({R})},
-    {"a sequence cut short before a letter", "\xE2\x82" "A", units({R, 0x41})},
+    {"a sequence cut short before a letter",
+     "\xE2\x82"
+     "A",
+     units({R, 0x41})},
     {"a four-byte sequence cut short", "\xF0\x9F\x98", units({R})},
     {"overlong forms", "\xC0\x80\xC1\xBF", units({R, R, R, R})},
     {"an overlong three-byte form", "\xE0\x9F\xBF", units({R, R, R})},
@@ -133,8 +136,8 @@ std::optional<std::u16string> windows_decode(const std::string &text) {
     if(text.empty()) {
         return std::u16string();
     }
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if(length <= 0) {
         return std::nullopt;
     }
@@ -163,10 +166,10 @@ TEST(Utf8Text, WhatWindowsRefusesOrAcceptsIsRefusedOrAccepted) {
     // Short texts of bytes chosen from every class of UTF-8 (ASCII, continuations of each range, leads,
     // bytes that start nothing) and of UTF-16 units (letters, surrogates of both halves, the top units).
     std::mt19937 random(36);
-    const std::uint8_t bytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                  0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
-    const char16_t wide_units[] = {0x0041, 0x00E9, 0x07FF, 0x0800, 0xD7FF, 0xD800, 0xDBFF,
-                                        0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
+    const std::uint8_t bytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                  0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+    const char16_t wide_units[] = {0x0041, 0x00E9, 0x07FF, 0x0800, 0xD7FF, 0xD800,
+                                   0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFF};
     int decoded = 0;
     for(int n = 0; n < 20000; n++) {
         std::string text;

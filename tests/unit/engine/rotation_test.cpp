@@ -60,9 +60,8 @@ void expect_matrix_near(const Matrix &actual, const Matrix &expected, double tol
 
 /// q and -q are the same rotation.
 void expect_same_rotation(const Quaternion &actual, const Quaternion &expected, double tolerance) {
-    double sign = actual.i * expected.i + actual.j * expected.j + actual.k * expected.k + actual.w * expected.w < 0
-                      ? -1
-                      : 1;
+    double sign =
+        actual.i * expected.i + actual.j * expected.j + actual.k * expected.k + actual.w * expected.w < 0 ? -1 : 1;
     EXPECT_NEAR(sign * actual.i, expected.i, tolerance);
     EXPECT_NEAR(sign * actual.j, expected.j, tolerance);
     EXPECT_NEAR(sign * actual.k, expected.k, tolerance);
@@ -74,11 +73,12 @@ TEST(Rotation, MatchesTheAxisAngleReference) {
     // Identity, quarter turns about each axis, and half turns about each axis (each half turn takes a
     // different branch of the conversion: its largest diagonal term is m00, m11 or m22).
     const AxisAngle rotations[] = {
-        {1, 0, 0, 0},       {1, 0, 0, quarter}, {0, 1, 0, quarter}, {0, 0, 1, quarter}, {1, 0, 0, -quarter},
-        {1, 0, 0, half},    {0, 1, 0, half},    {0, 0, 1, half},    {0.6, 0.8, 0, 2.5},  {0, 0.6, -0.8, 3.0},
+        {1, 0, 0, 0},    {1, 0, 0, quarter}, {0, 1, 0, quarter}, {0, 0, 1, quarter}, {1, 0, 0, -quarter},
+        {1, 0, 0, half}, {0, 1, 0, half},    {0, 0, 1, half},    {0.6, 0.8, 0, 2.5}, {0, 0.6, -0.8, 3.0},
     };
     for(const AxisAngle &rotation : rotations) {
-        SCOPED_TRACE(testing::Message() << rotation.x << " " << rotation.y << " " << rotation.z << " " << rotation.angle);
+        SCOPED_TRACE(testing::Message() << rotation.x << " " << rotation.y << " " << rotation.z << " "
+                                        << rotation.angle);
         expect_matrix_near(rows_of(RotationMatrix(quaternion_of(rotation))), rodrigues(rotation), 1e-6);
         expect_same_rotation(Quaternion(matrix_of(rodrigues(rotation))), quaternion_of(rotation), 1e-6);
     }
@@ -117,8 +117,8 @@ TEST(Rotation, DegenerateInputs) {
 
     // NaN in gives NaN out, either way.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for(const Matrix &rows : {Matrix{{{nan, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, Matrix{{{nan, nan, nan}, {nan, nan, nan},
-                                                                                   {nan, nan, nan}}}}) {
+    for(const Matrix &rows :
+        {Matrix{{{nan, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, Matrix{{{nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}}}}) {
         Quaternion quaternion(matrix_of(rows));
         EXPECT_TRUE(std::isnan(quaternion.i) && std::isnan(quaternion.j) && std::isnan(quaternion.k) &&
                     std::isnan(quaternion.w));

@@ -29,7 +29,8 @@ constexpr std::size_t page_size = 0x1000;
 class GuardedPage {
 public:
     GuardedPage()
-        : base_(static_cast<std::byte *>(VirtualAlloc(nullptr, 2 * page_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))) {
+        : base_(static_cast<std::byte *>(
+              VirtualAlloc(nullptr, 2 * page_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE))) {
         DWORD old = 0;
         if(base_ == nullptr || !VirtualProtect(base_ + page_size, page_size, PAGE_NOACCESS, &old)) {
             throw std::runtime_error("no guarded page");
@@ -69,13 +70,21 @@ TEST(TagDataSpaces, AReadLiesWholeInsideOneSpace) {
     };
     const std::uint64_t start = address_of(first);
     const Range ranges[] = {
-        {start, 32, true},       {start + 32, 32, true},  {start + 63, 1, true},  {start + 64, 0, true},
-        {start, 64, false},      {start + 24, 16, false}, {start + 64, 1, false}, {start - 1, 1, false},
-        {start + 31, 2, false},  {start, std::numeric_limits<std::uint64_t>::max(), false},
+        {start, 32, true},
+        {start + 32, 32, true},
+        {start + 63, 1, true},
+        {start + 64, 0, true},
+        {start, 64, false},
+        {start + 24, 16, false},
+        {start + 64, 1, false},
+        {start - 1, 1, false},
+        {start + 31, 2, false},
+        {start, std::numeric_limits<std::uint64_t>::max(), false},
         {std::numeric_limits<std::uint64_t>::max(), 2, false},
     };
     for(const Range &range : ranges) {
-        EXPECT_EQ(spaces.contains(range.address, range.size), range.inside) << range.address - start << "+" << range.size;
+        EXPECT_EQ(spaces.contains(range.address, range.size), range.inside)
+            << range.address - start << "+" << range.size;
         EXPECT_EQ(spaces.bytes(range.address, range.size) != nullptr, range.inside) << range.address - start;
     }
     EXPECT_EQ(spaces.structure<std::uint32_t>(start + 60), reinterpret_cast<std::uint32_t *>(page.end() - 4));
@@ -272,13 +281,13 @@ TEST(TagDataSpaces, AReaderOnAnotherThreadNeverReadsABlockThatIsFreed) {
     // running for a while), for a minute at most.
     const ULONGLONG give_up = GetTickCount64() + 60'000;
     for(int round = 0; round < 400 || (blocks_read < 8 && GetTickCount64() < give_up); round++) {
-        auto *memory = static_cast<std::byte *>(VirtualAlloc(nullptr, block_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        auto *memory =
+            static_cast<std::byte *>(VirtualAlloc(nullptr, block_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         ASSERT_NE(memory, nullptr);
         std::memset(memory, 'x', block_size);
         latest = reinterpret_cast<std::uintptr_t>(memory);
-        std::shared_ptr<const std::byte[]> block(memory, [](const std::byte *freed) {
-            VirtualFree(const_cast<std::byte *>(freed), 0, MEM_RELEASE);
-        });
+        std::shared_ptr<const std::byte[]> block(
+            memory, [](const std::byte *freed) { VirtualFree(const_cast<std::byte *>(freed), 0, MEM_RELEASE); });
         register_imported_tag_data({{block, block_size}});
         std::this_thread::yield();
         withdraw_imported_tag_data(block.get());

@@ -118,18 +118,21 @@ TEST(SecondaryMapCache, RefusesAMapThatIsNoSoundMapOfThisGame) {
         {map_file("armory_many_tags"), {"Invalid tag data: the tag array of 100000 tags lies outside the tag data"}},
         {map_file("armory_path_outside"),
          {"Invalid tag data: tag #2: its path at 0x41B40000 of 1 bytes lies outside the tag data"}},
-        {map_file("armory_path_open"), {"Invalid tag data: tag #12: its path at " + last_word + " does not end inside"}},
+        {map_file("armory_path_open"),
+         {"Invalid tag data: tag #12: its path at " + last_word + " does not end inside"}},
         // 0x20000000 elements of 8 bytes: the size wraps to 0 in 32 bits.
         {map_file("armory_block_outside"),
          {"Invalid tag data: tag weapons\\gun\\gun: its block at ", " of 4294967296 bytes lies outside"}},
         {map_file("armory_blob_outside"),
-         {"Invalid tag data: tag weapons\\gun\\bitmaps\\gun: its data blob at " + last_word + " of 16 bytes lies outside"}},
+         {"Invalid tag data: tag weapons\\gun\\bitmaps\\gun: its data blob at " + last_word +
+          " of 16 bytes lies outside"}},
         {map_file("armory_dependency_path_outside"),
          {"Invalid tag data: tag weapons\\gun\\gun: its dependency path at 0x4043FFF8 of 1 bytes lies outside"}},
         {map_file("armory_root_outside"),
          {"Invalid tag data: tag weapons\\gun\\gun: its root structure at ", " of 232 bytes lies outside"}},
         {map_file("armory_overlap"),
-         {"Invalid tag data: tag weapons\\gun\\chain_b: its root structure at 0x", " of 12 bytes overlaps other tag data"}},
+         {"Invalid tag data: tag weapons\\gun\\chain_b: its root structure at 0x",
+          " of 12 bytes overlaps other tag data"}},
         {map_file("armory_path_in_structure"),
          {"Invalid tag data: tag #12: its path at 0x", " overlaps a structure of the tag data"}},
     };
@@ -230,8 +233,9 @@ TEST(MapCache, OfTheLoadedMapReadsTheHeaderInTheLayoutOfTheRunningEdition) {
     EXPECT_EQ(cache->file_size, file.size());
     EXPECT_EQ(0, std::memcmp(cache->tag_data.get(), tag_data.data(), tag_data.size()));
     // Read in the common layout, the demo's header has no tag data.
-    EXPECT_EQ(VorneltTest::runtime_error_of([&] { MapCache::of_loaded_map(map_file("demo_bloodgulch"), tag_data.data()); }),
-              "Invalid tag data: 0 bytes cannot hold the tag data header");
+    EXPECT_EQ(
+        VorneltTest::runtime_error_of([&] { MapCache::of_loaded_map(map_file("demo_bloodgulch"), tag_data.data()); }),
+        "Invalid tag data: 0 bytes cannot hold the tag data header");
 }
 
 TEST(ImportBases, EachSecondaryMapLiesBehindTheLoadedMapAndTheMapsBeforeItByTheirFilesRealSizes) {
@@ -324,11 +328,10 @@ TEST_F(Import, ATagWithWhatItDependsOnGetsHandlesAfterTheLoadedMapsTags) {
     const ResourceHandle gun = load("weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON);
     ASSERT_EQ(virtual_tag_data.tags.size(), 12u) << log.text();
     // The weapon first, then what its walk meets: its model, then its predicted bitmap and sound.
-    const std::vector<std::pair<std::uint32_t, std::string>> expected = {
-        {0xE17C0008, "weapons\\gun\\gun"},
-        {0xE17D0009, "weapons\\gun\\gun"},
-        {0xE17E000A, "weapons\\gun\\bitmaps\\gun"},
-        {0xE17F000B, "sound\\gun\\fire"}};
+    const std::vector<std::pair<std::uint32_t, std::string>> expected = {{0xE17C0008, "weapons\\gun\\gun"},
+                                                                         {0xE17D0009, "weapons\\gun\\gun"},
+                                                                         {0xE17E000A, "weapons\\gun\\bitmaps\\gun"},
+                                                                         {0xE17F000B, "sound\\gun\\fire"}};
     for(std::size_t index = 0; index < expected.size(); index++) {
         const Tag &copy = virtual_tag_data.tags[8 + index];
         EXPECT_EQ(copy.handle.handle, expected[index].first);
@@ -392,7 +395,8 @@ TEST_F(Import, ACycleOfDependenciesEndsAndTagsWithoutDataKeepTheirDataWord) {
     EXPECT_EQ(root<TagCollection>(copy_of(virtual_tag_data, chain_a)).tags.elements[0].reference.tag_handle, chain_b);
     EXPECT_EQ(root<TagCollection>(copy_of(virtual_tag_data, chain_b)).tags.elements[0].reference.tag_handle, chain_a);
 
-    const Tag &no_data = copy_of(virtual_tag_data, load("weapons\\gun\\no_data", Engine::TAG_CLASS_UNICODE_STRING_LIST));
+    const Tag &no_data =
+        copy_of(virtual_tag_data, load("weapons\\gun\\no_data", Engine::TAG_CLASS_UNICODE_STRING_LIST));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(no_data.data), none);
     const Tag &zero = copy_of(virtual_tag_data, load("weapons\\gun\\zero_root", Engine::TAG_CLASS_UNICODE_STRING_LIST));
     EXPECT_EQ(zero.data, nullptr);
@@ -409,10 +413,12 @@ TEST_F(Import, ASoundOfTheResourceFilesKeepsItsDataAndGetsItsPromotionSoundImpor
 
 TEST_F(Import, TagsOfClassesThatCannotBeImported) {
     EXPECT_EQ(load("levels\\test\\armory\\armory", Engine::TAG_CLASS_SCENARIO).handle, none);
-    EXPECT_EQ(VorneltTest::runtime_error_of([&] { load("levels\\test\\armory\\armory", Engine::TAG_CLASS_SCENARIO, true); }),
-              "Unsupported tag class scnr");
+    EXPECT_EQ(
+        VorneltTest::runtime_error_of([&] { load("levels\\test\\armory\\armory", Engine::TAG_CLASS_SCENARIO, true); }),
+        "Unsupported tag class scnr");
     EXPECT_EQ(load("effects\\gun\\boom", Engine::TAG_CLASS_SPHEROID).handle, none);
-    EXPECT_TRUE(log.has("Tag effects\\gun\\boom of class spheroid cannot be copied: it is not imported from map armory"))
+    EXPECT_TRUE(
+        log.has("Tag effects\\gun\\boom of class spheroid cannot be copied: it is not imported from map armory"))
         << log.text();
     EXPECT_EQ(VorneltTest::runtime_error_of([&] { load("effects\\gun\\boom", Engine::TAG_CLASS_SPHEROID, true); }),
               "Tag effects\\gun\\boom of class spheroid cannot be copied");
@@ -463,8 +469,8 @@ TEST(ImportOrder, ATagsDependenciesAreImportedDepthFirstInTheOrderItsTreeRefersT
     LoadedMap base("importing_base");
     VirtualTagData virtual_tag_data(base.tags(), base.count());
     SecondaryMapCache branches(map_file("branches"));
-    const ResourceHandle weapon =
-        branches.load_tag(virtual_tag_data, bases, &entry_of(branches, "weapons\\branch\\branch", Engine::TAG_CLASS_WEAPON), true);
+    const ResourceHandle weapon = branches.load_tag(
+        virtual_tag_data, bases, &entry_of(branches, "weapons\\branch\\branch", Engine::TAG_CLASS_WEAPON), true);
     // The weapon's model comes first in its tree, and with it everything the model leads to, before the
     // sound that the weapon predicts.
     const std::vector<std::pair<std::string, Engine::TagClassInt>> expected = {
@@ -496,8 +502,8 @@ TEST(ImportOfReferences, AHandleThatTheMapDoesNotHoldNamesNoTagWithAWarning) {
     VirtualTagData virtual_tag_data(base.tags(), base.count());
     SecondaryMapCache armory(map_file("armory_dangling"));
     // The model's handle has the index of the loaded map's pistol model, which the game would take it for.
-    const ResourceHandle gun =
-        armory.load_tag(virtual_tag_data, bases, &entry_of(armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), false);
+    const ResourceHandle gun = armory.load_tag(virtual_tag_data, bases,
+                                               &entry_of(armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON), false);
     const Weapon &weapon = root<Weapon>(copy_of(virtual_tag_data, gun));
     EXPECT_EQ(weapon.model.tag_handle.handle, none);
     EXPECT_STREQ(weapon.model.path, "weapons\\gun\\gun") << "only the handle changes";
@@ -523,14 +529,15 @@ TEST(ImportOfFileOffsets, DataPastTheEndOfItsOwnFileReadsAsTheEndOfThatFile) {
     SecondaryMapCache far_data(map_file("far_data"));
     const auto size = static_cast<std::uint32_t>(std::filesystem::file_size(map_file("far_data")));
     EXPECT_EQ(far_data.file_size, size);
-    const ResourceHandle bitmap =
-        far_data.load_tag(virtual_tag_data, bases, &entry_of(far_data, "bitmaps\\far\\far", Engine::TAG_CLASS_BITMAP), true);
-    const ResourceHandle sound =
-        far_data.load_tag(virtual_tag_data, bases, &entry_of(far_data, "sound\\far\\far", Engine::TAG_CLASS_SOUND), true);
+    const ResourceHandle bitmap = far_data.load_tag(
+        virtual_tag_data, bases, &entry_of(far_data, "bitmaps\\far\\far", Engine::TAG_CLASS_BITMAP), true);
+    const ResourceHandle sound = far_data.load_tag(
+        virtual_tag_data, bases, &entry_of(far_data, "sound\\far\\far", Engine::TAG_CLASS_SOUND), true);
     // Not the offset of the next map's bytes: the end of this map's file, where a read gets nothing.
     EXPECT_EQ(root<Bitmap>(copy_of(virtual_tag_data, bitmap)).bitmap_data.elements[0].pixel_data_offset,
               bases.file_base + size);
-    const auto &permutation = root<Sound>(copy_of(virtual_tag_data, sound)).pitch_ranges.elements[0].permutations.elements[0];
+    const auto &permutation =
+        root<Sound>(copy_of(virtual_tag_data, sound)).pitch_ranges.elements[0].permutations.elements[0];
     EXPECT_EQ(permutation.samples.file_offset, bases.file_base + size);
     EXPECT_TRUE(log.has(fmt::format("WARN [Vornelt] Tag bitmaps\\far\\far of map far_data: its data at offset {} lies "
                                     "past the end of the file ({} bytes) and reads as zeros",

@@ -75,48 +75,49 @@ TEST(MapPaths, FoldersAndEntriesWithAndWithoutTheSiblingModsSettings) {
     // The game directory as the framework spells it, from the line of the temporary file.
     const auto defaults = lines_of(runs[0].result);
     ASSERT_GE(defaults.size(), 4u);
-    const std::string game = defaults[3].substr(7, defaults[3].size() - 7 - std::string("\\drovane\\tmp\\tmp_0.map").size());
+    const std::string game =
+        defaults[3].substr(7, defaults[3].size() - 7 - std::string("\\drovane\\tmp\\tmp_0.map").size());
     EXPECT_TRUE(game.ends_with("\\defaults\\game")) << game;
     const std::string downloads = game + "\\drovane\\maps";
-    EXPECT_EQ(defaults,
-              (std::vector<std::string>{
-                  "map path: maps",
-                  "map path again: maps",
-                  "download path: " + downloads,
-                  "tmp 0: " + game + "\\drovane\\tmp\\tmp_0.map",
-                  "tmp 7: " + game + "\\drovane\\tmp\\tmp_7.map",
-                  "entry A10: a10 built-in maps\\a10.map",
-                  "local A10: maps\\a10.map",
-                  "entry bloodgulch: bloodgulch multiplayer maps\\bloodgulch.map",
-                  "local bloodgulch: maps\\bloodgulch.map",
-                  // Only in the downloaded maps folder.
-                  "entry HangEmHigh: hangemhigh multiplayer " + downloads + "\\hangemhigh.map",
-                  "local HangEmHigh: " + downloads + "\\hangemhigh.map",
-                  // In both: the maps folder wins.
-                  "entry both: both multiplayer maps\\both.map",
-                  "local both: maps\\both.map",
-                  // The first 31 characters, in lower case.
-                  "entry " + long_name + ": forty_characters_long_map_name_ multiplayer "
-                                         "maps\\forty_characters_long_map_name_.map",
-                  "local " + long_name + ": maps\\forty_characters_long_map_name_.map",
-                  // A built-in name whose file is missing is missing.
-                  "entry ui: none",
-                  "local ui: error: Map not found",
-                  "entry missing: none",
-                  "local missing: error: Map not found",
-                  // Names that are no plain file names name no map, even where a file would be found.
-                  "entry maps\\bloodgulch: none",
-                  "local maps\\bloodgulch: error: Map not found",
-                  "entry ../maps/bloodgulch: none",
-                  "local ../maps/bloodgulch: error: Map not found",
-                  "entry c:bloodgulch: none",
-                  "local c:bloodgulch: error: Map not found",
-                  "entry ..: none",
-                  "local ..: error: Map not found",
-                  "entry ui/../a10: none",
-                  "local ui/../a10: error: Map not found",
-                  "folders: 1 1",
-              }))
+    EXPECT_EQ(defaults, (std::vector<std::string>{
+                            "map path: maps",
+                            "map path again: maps",
+                            "download path: " + downloads,
+                            "tmp 0: " + game + "\\drovane\\tmp\\tmp_0.map",
+                            "tmp 7: " + game + "\\drovane\\tmp\\tmp_7.map",
+                            "entry A10: a10 built-in maps\\a10.map",
+                            "local A10: maps\\a10.map",
+                            "entry bloodgulch: bloodgulch multiplayer maps\\bloodgulch.map",
+                            "local bloodgulch: maps\\bloodgulch.map",
+                            // Only in the downloaded maps folder.
+                            "entry HangEmHigh: hangemhigh multiplayer " + downloads + "\\hangemhigh.map",
+                            "local HangEmHigh: " + downloads + "\\hangemhigh.map",
+                            // In both: the maps folder wins.
+                            "entry both: both multiplayer maps\\both.map",
+                            "local both: maps\\both.map",
+                            // The first 31 characters, in lower case.
+                            "entry " + long_name +
+                                ": forty_characters_long_map_name_ multiplayer "
+                                "maps\\forty_characters_long_map_name_.map",
+                            "local " + long_name + ": maps\\forty_characters_long_map_name_.map",
+                            // A built-in name whose file is missing is missing.
+                            "entry ui: none",
+                            "local ui: error: Map not found",
+                            "entry missing: none",
+                            "local missing: error: Map not found",
+                            // Names that are no plain file names name no map, even where a file would be found.
+                            "entry maps\\bloodgulch: none",
+                            "local maps\\bloodgulch: error: Map not found",
+                            "entry ../maps/bloodgulch: none",
+                            "local ../maps/bloodgulch: error: Map not found",
+                            "entry c:bloodgulch: none",
+                            "local c:bloodgulch: error: Map not found",
+                            "entry ..: none",
+                            "local ..: error: Map not found",
+                            "entry ui/../a10: none",
+                            "local ui/../a10: error: Map not found",
+                            "folders: 1 1",
+                        }))
         << runs[0].result;
     // Without the settings nothing is created.
     EXPECT_EQ(lines_of(runs[1].result).back(), "folders: 0 0") << runs[1].result;

@@ -152,8 +152,8 @@ TEST(OggStreamPackets, SplitsPagesAsLiboggDoes) {
         {"an end page after everything was given flags nothing",
          {page(0, begins, {6}), drain(), page(1, ends, {}), drain(), page(2, 0, {4}), drain()}},
         {"pages taken in before their packets are asked for, joined packets among them",
-         {page(0, begins, {255, 1, 255}), page(1, continued, {255, 2, 255}), page(2, continued, {3, 255}),
-          drain(2), page(3, continued, {4}), page(5, 0, {255}), page(6, continued, {6, 7}), drain()}},
+         {page(0, begins, {255, 1, 255}), page(1, continued, {255, 2, 255}), page(2, continued, {3, 255}), drain(2),
+          page(3, continued, {4}), page(5, 0, {255}), page(6, continued, {6, 7}), drain()}},
         {"a packet that ends where it began a page after a gap",
          {page(0, begins, {255}), page(2, continued | ends, {255, 0}), drain()}},
     };

@@ -277,8 +277,9 @@ TEST(XboxAdpcmDecoding, ARecordDecodedIntoAgainHoldsOnlyTheNewSound) {
     sound.value = 7;
     sound.pcm.assign(100, std::byte{0xEE});
     unsigned seed = 0;
-    for(const Case &c : {Case{3, 1, 22050}, Case{40, 2, 44100}, Case{41, 1, 44100}, Case{5, 2, 22050}, Case{0, 1, 22050},
-                         Case{77, 1, 44100}, Case{77, 1, 44100}, Case{38, 2, 22050}, Case{90, 2, 44100}}) {
+    for(const Case &c :
+        {Case{3, 1, 22050}, Case{40, 2, 44100}, Case{41, 1, 44100}, Case{5, 2, 22050}, Case{0, 1, 22050},
+         Case{77, 1, 44100}, Case{77, 1, 44100}, Case{38, 2, 22050}, Case{90, 2, 44100}}) {
         const Bytes data = random_adpcm(36 * c.blocks, ++seed);
         const auto size = static_cast<unsigned>(data.size());
         SoundReader::sound_from_xbox_adpcm(data.data(), size, c.channels, c.sample_rate, sound);
@@ -302,11 +303,11 @@ TEST(XboxAdpcmDecoding, TheSizeOfTheSamplesIsKnownWithoutDecodingThem) {
             SCOPED_TRACE(std::to_string(size) + " bytes in " + std::to_string(channels) + " channels");
             const Bytes data = random_adpcm(size, size);
             std::size_t decoded = 0;
-            const std::string decoding_error = runtime_error_of([&] {
-                decoded = SoundReader::sound_from_xbox_adpcm(data.data(), size, channels, 22050).pcm.size();
-            });
+            const std::string decoding_error = runtime_error_of(
+                [&] { decoded = SoundReader::sound_from_xbox_adpcm(data.data(), size, channels, 22050).pcm.size(); });
             std::size_t counted = 0;
-            EXPECT_EQ(runtime_error_of([&] { counted = Gantrel::xbox_adpcm_pcm_size(size, channels); }), decoding_error);
+            EXPECT_EQ(runtime_error_of([&] { counted = Gantrel::xbox_adpcm_pcm_size(size, channels); }),
+                      decoding_error);
             EXPECT_EQ(counted, decoded);
         }
     }
@@ -416,10 +417,24 @@ std::int32_t to_24_bits(float sample) {
 TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
     // Samples that the rule clamps, that truncate either way and that are too small for a step, in
     // batches of every channel count that the decoder converts apart, and odd frame counts.
-    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 1.5f, -2.0f, 0.5f, -0.5f, 1e-9f, -1e-9f,
-                                 0.999999f, -0.999999f, std::numeric_limits<float>::infinity(),
-                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                                 std::numeric_limits<float>::denorm_min(), 3.0e-8f, -6.0e-8f};
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 1.5f,
+                                 -2.0f,
+                                 0.5f,
+                                 -0.5f,
+                                 1e-9f,
+                                 -1e-9f,
+                                 0.999999f,
+                                 -0.999999f,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 3.0e-8f,
+                                 -6.0e-8f};
     std::mt19937 random(105);
     std::uniform_real_distribution<float> anywhere(-1.1f, 1.1f);
     while(values.size() < 301) {
@@ -427,7 +442,8 @@ TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
     }
     on_each_path([&] {
         for(unsigned channel_count : {1u, 2u, 3u}) {
-            for(std::size_t frames : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
+            for(std::size_t frames :
+                {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size() / channel_count}) {
                 std::vector<std::vector<float>> channels(channel_count);
                 std::vector<const float *> pointers;
                 std::vector<std::int32_t> expected;
@@ -443,7 +459,8 @@ TEST(SoundEncoding, TheDecodersBatchesGiveEverySampleByTheRule) {
                 }
                 Bytes out(expected.size() * 3 + 1, std::byte{0xEE});
                 std::byte *end = Gantrel::Pcm::interleave_24_bits(pointers.data(), channel_count, frames, out.data());
-                EXPECT_EQ(end, out.data() + expected.size() * 3) << channel_count << " channels, " << frames << " frames";
+                EXPECT_EQ(end, out.data() + expected.size() * 3)
+                    << channel_count << " channels, " << frames << " frames";
                 out.pop_back();
                 EXPECT_EQ(samples_of(out, 3), expected) << channel_count << " channels, " << frames << " frames";
             }
@@ -547,8 +564,9 @@ VorbisfileDecode vorbisfile_decode(const Bytes &data) {
     };
     callbacks.seek_func = [](void *from, ogg_int64_t offset, int whence) -> int {
         auto &source = *static_cast<Source *>(from);
-        ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(source.at)
-                                                                        : static_cast<ogg_int64_t>(source.data.size());
+        ogg_int64_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? static_cast<ogg_int64_t>(source.at)
+                                                : static_cast<ogg_int64_t>(source.data.size());
         if(base + offset < 0 || base + offset > static_cast<ogg_int64_t>(source.data.size())) {
             return -1;
         }

@@ -167,7 +167,8 @@ TEST(VorbisSetupHeader, ReadsRealHeadersAndTheirDamageAsLibvorbisDoes) {
         const std::size_t tail = setup.size() * 3 / 4;
         for(int change = 0; change < 1500; change++) {
             Packet changed = setup;
-            const std::size_t at = random() % 2 == 0 ? tail + random() % (setup.size() - tail) : random() % setup.size();
+            const std::size_t at =
+                random() % 2 == 0 ? tail + random() % (setup.size() - tail) : random() % setup.size();
             std::string what;
             if(random() % 4 == 0) {
                 changed[at] = static_cast<unsigned char>(random());
@@ -227,17 +228,17 @@ Packet setup_of(const std::vector<int> &lengths, bool sparse, const std::vector<
             header.put(static_cast<unsigned long>(length - 1), 5);
         }
     }
-    header.put(0, 4);                                   // no value map
-    header.put(0, 6), header.put(0, 16);                // a time backend
-    header.put(0, 6), header.put(1, 16);                // a floor of type 1:
+    header.put(0, 4);                                     // no value map
+    header.put(0, 6), header.put(0, 16);                  // a time backend
+    header.put(0, 6), header.put(1, 16);                  // a floor of type 1:
     header.put(0, 5), header.put(0, 2), header.put(0, 4); // no partitions, multiplier 1, no range bits
-    header.put(0, 6), header.put(0, 16);                // a residue of type 0:
+    header.put(0, 6), header.put(0, 16);                  // a residue of type 0:
     header.put(0, 24), header.put(0, 24), header.put(0, 24);
-    header.put(0, 6), header.put(0, 8);   // one partition, book 0 as the partition book
-    header.put(0, 3), header.put(0, 1);   // no stage books
-    header.put(0, 6), header.put(0, 16);  // a mapping of type 0:
-    header.put(0, 1), header.put(0, 1), header.put(0, 2);     // one submap, no coupling
-    header.put(0, 8), header.put(0, 8), header.put(0, 8);     // its floor and residue
+    header.put(0, 6), header.put(0, 8);                   // one partition, book 0 as the partition book
+    header.put(0, 3), header.put(0, 1);                   // no stage books
+    header.put(0, 6), header.put(0, 16);                  // a mapping of type 0:
+    header.put(0, 1), header.put(0, 1), header.put(0, 2); // one submap, no coupling
+    header.put(0, 8), header.put(0, 8), header.put(0, 8); // its floor and residue
     header.put(static_cast<unsigned long>(long_modes.size() - 1), 6);
     for(const bool long_blocks : long_modes) {
         header.put(long_blocks ? 1 : 0, 1);
@@ -400,29 +401,50 @@ TEST(VorbisSetupHeader, RefusesWhatLibvorbisRefusesOfEachPart) {
     };
     const Case cases[] = {
         {"the least header", setup_with({two_codes}, plain_floor, plain_residue, plain_mapping), false, true},
-        {"an ordered codebook of two codes of one bit", setup_with({ordered(2, 0, {2})}, plain_floor, plain_residue, plain_mapping), false, true},
+        {"an ordered codebook of two codes of one bit",
+         setup_with({ordered(2, 0, {2})}, plain_floor, plain_residue, plain_mapping), false, true},
         {"an ordered codebook of three codes of one bit",
          setup_with({ordered(3, 0, {3})}, plain_floor, plain_residue, plain_mapping), false, false},
         {"a codebook of 2^11 dimensions and 2^11 entries (24 bits of counts)",
-         setup_with({two_codes, dense_book(1UL << 11, std::vector<int>(1UL << 11, 11))}, plain_floor, plain_residue, plain_mapping), false, true},
+         setup_with({two_codes, dense_book(1UL << 11, std::vector<int>(1UL << 11, 11))}, plain_floor, plain_residue,
+                    plain_mapping),
+         false, true},
         {"a codebook of 2^12 dimensions and 2^11 entries (25 bits)",
-         setup_with({two_codes, dense_book(1UL << 12, std::vector<int>(1UL << 11, 11))}, plain_floor, plain_residue, plain_mapping), false, false},
-        {"63 posts of a floor", setup_with({two_codes}, floor_1_of(21, 3, posts_from_1(63)), plain_residue, plain_mapping), false, true},
-        {"64 posts of a floor", setup_with({two_codes}, floor_1_of(16, 4, posts_from_1(64)), plain_residue, plain_mapping), false, false},
-        {"a post given twice", setup_with({two_codes}, floor_1_of(1, 2, {5, 5}), plain_residue, plain_mapping), false, false},
-        {"a post on the floor's start", setup_with({two_codes}, floor_1_of(1, 2, {0, 5}), plain_residue, plain_mapping), false, false},
-        {"a floor of type 0 whose book has values", setup_with({two_codes, with_values}, floor_0_of(1), plain_residue, plain_mapping), false, true},
-        {"a floor of type 0 whose book has no values", setup_with({two_codes}, floor_0_of(0), plain_residue, plain_mapping), false, false},
-        {"a floor of type 0 whose book has no dimensions", setup_with({two_codes, without_dimensions}, floor_0_of(1), plain_residue, plain_mapping), false, false},
-        {"a stage book with values", setup_with({two_codes, with_values}, plain_floor, residue_of(1, 0, {1}), plain_mapping), false, true},
-        {"a stage book without values", setup_with({two_codes}, plain_floor, residue_of(1, 0, {0}), plain_mapping), false, false},
-        {"two partitions of a partition book of two entries", setup_with({two_codes}, plain_floor, residue_of(2, 0), plain_mapping), false, true},
-        {"three partitions of a partition book of two entries", setup_with({two_codes}, plain_floor, residue_of(3, 0), plain_mapping), false, false},
-        {"a partition book without dimensions", setup_with({without_dimensions}, plain_floor, residue_of(1, 0), plain_mapping), false, false},
-        {"a coupling of two channels", setup_with({two_codes}, plain_floor, plain_residue, mapping_of(1, {}, {{0, 1}})), true, true},
-        {"a channel coupled with itself", setup_with({two_codes}, plain_floor, plain_residue, mapping_of(1, {}, {{1, 1}})), true, false},
-        {"two submaps of the channels", setup_with({two_codes}, plain_floor, plain_residue, mapping_of(2, {1, 0}, {})), true, true},
-        {"a channel of a submap beyond them", setup_with({two_codes}, plain_floor, plain_residue, mapping_of(2, {0, 2}, {})), true, false},
+         setup_with({two_codes, dense_book(1UL << 12, std::vector<int>(1UL << 11, 11))}, plain_floor, plain_residue,
+                    plain_mapping),
+         false, false},
+        {"63 posts of a floor",
+         setup_with({two_codes}, floor_1_of(21, 3, posts_from_1(63)), plain_residue, plain_mapping), false, true},
+        {"64 posts of a floor",
+         setup_with({two_codes}, floor_1_of(16, 4, posts_from_1(64)), plain_residue, plain_mapping), false, false},
+        {"a post given twice", setup_with({two_codes}, floor_1_of(1, 2, {5, 5}), plain_residue, plain_mapping), false,
+         false},
+        {"a post on the floor's start", setup_with({two_codes}, floor_1_of(1, 2, {0, 5}), plain_residue, plain_mapping),
+         false, false},
+        {"a floor of type 0 whose book has values",
+         setup_with({two_codes, with_values}, floor_0_of(1), plain_residue, plain_mapping), false, true},
+        {"a floor of type 0 whose book has no values",
+         setup_with({two_codes}, floor_0_of(0), plain_residue, plain_mapping), false, false},
+        {"a floor of type 0 whose book has no dimensions",
+         setup_with({two_codes, without_dimensions}, floor_0_of(1), plain_residue, plain_mapping), false, false},
+        {"a stage book with values",
+         setup_with({two_codes, with_values}, plain_floor, residue_of(1, 0, {1}), plain_mapping), false, true},
+        {"a stage book without values", setup_with({two_codes}, plain_floor, residue_of(1, 0, {0}), plain_mapping),
+         false, false},
+        {"two partitions of a partition book of two entries",
+         setup_with({two_codes}, plain_floor, residue_of(2, 0), plain_mapping), false, true},
+        {"three partitions of a partition book of two entries",
+         setup_with({two_codes}, plain_floor, residue_of(3, 0), plain_mapping), false, false},
+        {"a partition book without dimensions",
+         setup_with({without_dimensions}, plain_floor, residue_of(1, 0), plain_mapping), false, false},
+        {"a coupling of two channels", setup_with({two_codes}, plain_floor, plain_residue, mapping_of(1, {}, {{0, 1}})),
+         true, true},
+        {"a channel coupled with itself",
+         setup_with({two_codes}, plain_floor, plain_residue, mapping_of(1, {}, {{1, 1}})), true, false},
+        {"two submaps of the channels", setup_with({two_codes}, plain_floor, plain_residue, mapping_of(2, {1, 0}, {})),
+         true, true},
+        {"a channel of a submap beyond them",
+         setup_with({two_codes}, plain_floor, plain_residue, mapping_of(2, {0, 2}, {})), true, false},
     };
     const std::array<Packet, 3> mono = headers_of("mono_22050.ogg");
     const std::array<Packet, 3> stereo = headers_of("stereo_44100.ogg");

@@ -241,8 +241,9 @@ TEST_F(DrovaneModule, TheCompanionPathLogsAFailedCallbackRegistrationAndOnlyTheE
     EXPECT_EQ(companion.run("return require 'mods.vornelt'"), "true");
     const auto lines = log_lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("DEBUG [Vornelt] Error loading Drovane Lua hijacker script: attempt to call a nil value", 0),
-              0u)
+    EXPECT_EQ(
+        lines.back().rfind("DEBUG [Vornelt] Error loading Drovane Lua hijacker script: attempt to call a nil value", 0),
+        0u)
         << log_text();
     EXPECT_EQ(vornelt_drovane_script, companion.state());
     companion.close();
@@ -309,9 +310,11 @@ TEST_F(DrovaneModule, EveryFunctionChecksItsArguments) {
         {"set_callback, '', 'f'", "invalid callback in vornelt set_callback function"},
         {"set_callback, 'map file load', {}",
          "bad argument #2 to 'mods.vornelt.set_callback' (string expected, got table)"},
-        {"import_tag_data, 'other', 'weapons\\\\gun'", "invalid number of arguments in vornelt import_tag_data function"},
+        {"import_tag_data, 'other', 'weapons\\\\gun'",
+         "invalid number of arguments in vornelt import_tag_data function"},
         // Outside a map load callback: an unknown class first, then the context.
-        {"import_tag_data, 'other', 'weapons\\\\gun', 'Weapon'", "invalid tag class in vornelt import_tag_data function"},
+        {"import_tag_data, 'other', 'weapons\\\\gun', 'Weapon'",
+         "invalid tag class in vornelt import_tag_data function"},
         {"import_tag_data, 'other', 'weapons\\\\gun', 'weapon'",
          "vornelt import_tag_data function is not allowed in this context"},
         {"unit_enter_vehicle, 1, 2", "invalid number of arguments in vornelt unit_enter_vehicle"},
@@ -353,15 +356,15 @@ TEST_F(DrovaneModule, TagImportsAreAskedForOnlyInsideAMapLoadCallback) {
     // that cannot be found, or a name that is not a plain file name, is logged.
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0]->name, "armory");
-    EXPECT_EQ(pending[0]->requested_tags,
-              (std::vector<std::pair<std::string, Vornelt::Engine::TagClassInt>>{
-                  {"weapons\\gun\\gun", Vornelt::Engine::TAG_CLASS_WEAPON}}));
+    EXPECT_EQ(pending[0]->requested_tags, (std::vector<std::pair<std::string, Vornelt::Engine::TagClassInt>>{
+                                              {"weapons\\gun\\gun", Vornelt::Engine::TAG_CLASS_WEAPON}}));
     pending.clear();
     Strings errors;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(errors),
                  [](const std::string &line) { return line.starts_with("ERROR"); });
-    EXPECT_EQ(errors, (Strings{"ERROR [Vornelt] Failed to import tag weapons\\gun from map other: Map not found",
-                               "ERROR [Vornelt] Failed to import tag weapons\\gun from map maps\\armory: Map not found"}));
+    EXPECT_EQ(errors,
+              (Strings{"ERROR [Vornelt] Failed to import tag weapons\\gun from map other: Map not found",
+                       "ERROR [Vornelt] Failed to import tag weapons\\gun from map maps\\armory: Map not found"}));
     expect_lua_error(script.run("return pcall(vornelt.import_tag_data, 'armory', 'weapons\\\\gun', 'weapon')"),
                      "vornelt import_tag_data function is not allowed in this context");
 }
@@ -420,7 +423,8 @@ TEST_F(DrovaneModule, TheClipboardCarriesTheGamesAnsiText) {
     EXPECT_EQ(script.run("vornelt.set_clipboard('caf\\233') return vornelt.get_clipboard()"), "caf\xE9");
     EXPECT_EQ(foreign_text(), L"caf\u00e9");
     // Bytes are not read as UTF-8 on the way: these come back as they are too.
-    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xF0\x9F\x98\x80";
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F"
+                             "e, \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xF0\x9F\x98\x80";
     EXPECT_EQ(script.run("vornelt.set_clipboard('" + utf8 + "') return vornelt.get_clipboard()"), utf8);
     EXPECT_EQ(script.run("vornelt.set_clipboard(42) return vornelt.get_clipboard()"), "42");
 

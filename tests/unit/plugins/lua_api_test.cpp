@@ -74,12 +74,11 @@ TEST_F(LuaApi, EachSideGetsItsTablesOverTheStandardLibraries) {
             table.sort(tables)
             return table.concat(tables, '; ')
         )";
-        std::string expected =
-            "core: consolePrint getEngineEdition getTickCount; "
-            "gameState: createObject deleteObject getCameraData getCameraType getObject getPlayer "
-            "getPlayerByRconHandle unitEnterVehicle; "
-            "map: getCurrentMapHeader getMapList; "
-            "netgame: currentGameIsTeam getServerGametype getServerType; ";
+        std::string expected = "core: consolePrint getEngineEdition getTickCount; "
+                               "gameState: createObject deleteObject getCameraData getCameraType getObject getPlayer "
+                               "getPlayerByRconHandle unitEnterVehicle; "
+                               "map: getCurrentMapHeader getMapList; "
+                               "netgame: currentGameIsTeam getServerGametype getServerType; ";
         if(side == Vornelt::side_client) {
             expected += "renderer: getResolution; ";
         }

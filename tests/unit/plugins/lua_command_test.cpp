@@ -181,7 +181,8 @@ TEST_F(LuaCommands, ASecondRegistrationOfANameIsRefusedAndKeepsTheFirstFunction)
     EXPECT_EQ(run_lua(other.state(), "return pcall(Vornelt.command.registerCommand, 'commands_twice', 'c', 'h', nil, "
                                      "false, 0, 0, true, false, function() return true end)"),
               "true");
-    LuaPlugin &lua = initialised("lua.lua", VorneltTest::metadata_of("Lua") + "function PluginInit() return true end\n");
+    LuaPlugin &lua =
+        initialised("lua.lua", VorneltTest::metadata_of("Lua") + "function PluginInit() return true end\n");
     EXPECT_EQ(run_lua(lua.state(), "return pcall(Vornelt.command.registerCommand, 'commands_twice', 'c', 'h', nil, "
                                    "false, 0, 0, true, false, function() return true end)"),
               "false|Command commands_twice already registered!");

@@ -78,7 +78,8 @@ TEST_F(ResourceModules, JsonRoundTripsNestedValues) {
         EXPECT_EQ(lua.evaluate(round_trip), lua.evaluate(value)) << value;
     }
     expect_values({
-        {R"(json.decode(' [1, 2.5e1, -0.25, "x", true, false, {"a": {}}] '))", R"({1,25.0,-0.25,"x",true,false,{a={}}})"},
+        {R"(json.decode(' [1, 2.5e1, -0.25, "x", true, false, {"a": {}}] '))",
+         R"({1,25.0,-0.25,"x",true,false,{a={}}})"},
         // null is nil: it leaves a hole in an array and no key in an object.
         {R"(json.decode('[1, null, 3]')[3], json.decode('{"a": null}').a)", "3, nil"},
         {R"(json.decode('  "text"\r\n\t'), json.decode('-0'), json.decode('12'))", R"("text", 0, 12)"},
@@ -249,7 +250,8 @@ TEST_F(ResourceModules, MipoExtendsStringAndTable) {
         {"table.slice({1, 2, 3, 4}, 2, 3), table.slice({1, 2, 3}, 2), table.slice({1, nil, 3}, 1, 3)",
          "{2,3}, {2,3}, {1,3}"},
         {"table.chunks({1, 2, 3, 4, 5}, 2), table.chunks({}, 3)", "{{1,2},{3,4},{5}}, {}"},
-        {"(function() local mt = {} local key = {} local t = setmetatable({inner = setmetatable({1}, mt), [key] = 2}, mt)"
+        {"(function() local mt = {} local key = {} local t = setmetatable({inner = setmetatable({1}, mt), [key] = 2}, "
+         "mt)"
          " local c = table.copy(t)"
          " return c ~= t, c.inner ~= t.inner, getmetatable(c) == mt, getmetatable(c.inner) == mt, c.inner[1], c[key]"
          " end)()",

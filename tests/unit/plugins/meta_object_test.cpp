@@ -228,8 +228,9 @@ TEST_F(MetaObjects, AConversionGivesTheSameWhateverElseTheTableHolds) {
     });
     lua_setglobal(state, "converts");
     // A table of a few fields, and one of many, that hold the two fields or names near them.
-    const char *fill = "local function filled(t, count) for i = 1, count do rawset(t, 'field' .. i, i) end return t end "
-                       "local data = rawget(proxy('BaseObject', record), '_data') ";
+    const char *fill =
+        "local function filled(t, count) for i = 1, count do rawset(t, 'field' .. i, i) end return t end "
+        "local data = rawget(proxy('BaseObject', record), '_data') ";
     const struct {
         const char *what;
         const char *table;
@@ -243,9 +244,10 @@ TEST_F(MetaObjects, AConversionGivesTheSameWhateverElseTheTableHolds) {
         {"names that begin the same", "{_types = id, _datas = data, _typ = id, _dat = data}", "false|false"},
         {"_type a float, among many fields", "filled({_type = id + 0.0, _data = data}, 40)", "false|false"},
         {"_data a number, among many fields", "filled({_type = id, _data = record}, 40)", "false|false"},
-        {"both fields removed and put back", "(function() local o = filled(proxy('BaseObject', record), 3) "
-                                             "rawset(o, '_type', nil) rawset(o, '_data', nil) "
-                                             "rawset(o, '_data', data) rawset(o, '_type', id) return o end)()",
+        {"both fields removed and put back",
+         "(function() local o = filled(proxy('BaseObject', record), 3) "
+         "rawset(o, '_type', nil) rawset(o, '_data', nil) "
+         "rawset(o, '_data', data) rawset(o, '_type', id) return o end)()",
          "true|true"},
     };
     for(const auto &c : cases) {

@@ -1,9 +1,9 @@
 // Every tag type's Lua bindings against the tag definition file, one test instance per type (run the types
-// of a set with --gtest_filter='*/Weapon:*/Fog:*/WeaponFlags'). What each key must read and write is taken from the file
-// itself (tag_reference.hpp) and checked on an instance of known bytes: every key read at its offset and
-// width, every settable key written and read back with no other byte changed, every other key refusing a
-// write, unknown keys refused, every flag bit alone; and each type's key lookup agrees with a walk over its
-// keys in order, on its keys and on near misses of them.
+// of a set with --gtest_filter='*/Weapon:*/Fog:*/WeaponFlags'). What each key must read and write is taken from the
+// file itself (tag_reference.hpp) and checked on an instance of known bytes: every key read at its offset and width,
+// every settable key written and read back with no other byte changed, every other key refusing a write, unknown keys
+// refused, every flag bit alone; and each type's key lookup agrees with a walk over its keys in order, on its keys and
+// on near misses of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,19 +70,24 @@ std::uint32_t scalar_size(const std::string &kind) {
 
 /// The number a scalar of the kind reads as, from its bytes.
 double scalar_value(const std::string &kind, const std::byte *address) {
-    if(kind == "float") return load<float>(address);
-    if(kind == "int8") return load<std::int8_t>(address);
-    if(kind == "uint8") return load<std::uint8_t>(address);
-    if(kind == "int16") return load<std::int16_t>(address);
-    if(kind == "uint16") return load<std::uint16_t>(address);
-    if(kind == "int32") return load<std::int32_t>(address);
+    if(kind == "float")
+        return load<float>(address);
+    if(kind == "int8")
+        return load<std::int8_t>(address);
+    if(kind == "uint8")
+        return load<std::uint8_t>(address);
+    if(kind == "int16")
+        return load<std::int16_t>(address);
+    if(kind == "uint16")
+        return load<std::uint16_t>(address);
+    if(kind == "int32")
+        return load<std::int32_t>(address);
     return load<std::uint32_t>(address);
 }
 
-const std::vector<std::string> value_kinds = {"TagDependency", "TagDataOffset", "ColorARGB", "ColorARGBInt",
-                                              "ColorRGB",      "Point2D",       "Point2DInt", "Point3D",
-                                              "Vector2D",      "Vector3D",      "Euler2D",    "Euler3D",
-                                              "Plane2D",       "Plane3D",       "Quaternion", "Rectangle2D"};
+const std::vector<std::string> value_kinds = {
+    "TagDependency", "TagDataOffset", "ColorARGB", "ColorARGBInt", "ColorRGB", "Point2D", "Point2DInt", "Point3D",
+    "Vector2D",      "Vector3D",      "Euler2D",   "Euler3D",      "Plane2D",  "Plane3D", "Quaternion", "Rectangle2D"};
 
 /// The instance under test, with room for two elements of every block member behind it; tag data of the
 /// loaded map (as tag importing registers its blocks) while it lives, so that its blocks are followed.
@@ -352,9 +357,8 @@ void push_written_value(lua_State *state, const ReferenceMember &m, std::byte *e
         store<std::uint32_t>(at, 0x6269746D);
     }
     else if(kind == "matrix") {
-        push_table(3, [&](int row) {
-            push_table(3, [&](int column) { lua_pushnumber(state, row * 3 + column + 0.5); });
-        });
+        push_table(3,
+                   [&](int row) { push_table(3, [&](int column) { lua_pushnumber(state, row * 3 + column + 0.5); }); });
         for(int cell = 0; cell < 9; cell++) {
             store(at + cell * 4, static_cast<float>(cell + 0.5));
         }
@@ -423,7 +427,8 @@ TEST_P(TagStructureBindings, RefusesWritesOfEveryOtherKeyAndUnknownKeys) {
     }
     for(const char *unknown : {"unknownKeyOfNoType", "1"}) {
         EXPECT_EQ(lua.read(proxy, unknown), std::string("Unknown field ") + unknown);
-        EXPECT_EQ(lua.write(proxy, unknown, [&] { lua_pushinteger(state, 1); }), std::string("Unknown field ") + unknown);
+        EXPECT_EQ(lua.write(proxy, unknown, [&] { lua_pushinteger(state, 1); }),
+                  std::string("Unknown field ") + unknown);
     }
     for(const std::string &key : keys) {
         if(keys.count(key + "X") == 0) {

@@ -131,7 +131,7 @@ int read_integer(lua_State *state, Integer value) {
 }
 
 template <typename Integer>
-    requires std::is_integral_v<Integer>
+requires std::is_integral_v<Integer>
 int read_integer_or_nil(lua_State *state, Integer value) {
     if(value == 0) {
         lua_pushnil(state);

@@ -74,7 +74,8 @@ void *lua_meta_object_address(lua_State *state, int index, const lua_Integer *ac
         return fields.type_is_integer && accepts(fields.type) && lives ? fields.data : nullptr;
     }
     void *address = nullptr;
-    if(lua_getfield(state, index, "_type") == LUA_TNUMBER && lua_isinteger(state, -1) && accepts(lua_tointeger(state, -1))) {
+    if(lua_getfield(state, index, "_type") == LUA_TNUMBER && lua_isinteger(state, -1) &&
+       accepts(lua_tointeger(state, -1))) {
         if(lua_getfield(state, index, "_data") == LUA_TLIGHTUSERDATA) {
             address = lua_touserdata(state, -1);
         }
