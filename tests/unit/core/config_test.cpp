@@ -367,6 +367,52 @@ TEST(SettingsFiles, ADocumentNestedTooDeeplyIsRefusedLikeOneThatIsNotJson) {
                                                     "parse error: arrays and objects nested deeper than 512 levels)"));
 }
 
+// Whatever the JSON library refuses, after reading the syntax or before, is refused as text that is not JSON
+// is: the main settings and a plugin's settings file are moved aside and replaced.
+TEST(SettingsFiles, EveryDocumentTheLibraryRefusesIsMovedAsideLikeTextThatIsNotJson) {
+    struct Case {
+        std::string content;
+        int error;           // the library's exception, as the store throws it
+        std::string refusal; // its text
+    };
+    const Case cases[] = {
+        {R"({"x": 1e400})", 406, "[json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {R"({"a": {"b": [1, -1e400]}})", 406, "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
+        {"1e999999", 406, "[json.exception.out_of_range.406] number overflow parsing '1e999999'"},
+        {"{\"a\": " + nested_arrays(512) + "}", 101,
+         "[json.exception.parse_error.101] parse error: arrays and objects nested deeper than 512 levels"},
+        {R"({"a": 1,})", 101,
+         "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing object key - "
+         "unexpected '}'; expected string literal"},
+    };
+    auto previous = Engine::set_console_sink(record_line);
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 60));
+        EXPECT_EQ(outcome_of([&] { config_holding(c.content); }), "error " + std::to_string(c.error));
+
+        auto directory = VorneltTest::fresh_test_directory();
+        auto path = directory / "settings.json";
+        write_file(path, c.content);
+        logged_lines.clear();
+        std::optional<Config> config;
+        EXPECT_NO_THROW(config.emplace(Settings::open_settings_file(path)));
+        if(!config) {
+            continue;
+        }
+        config->set("commands.debug_tick_event", "true");
+        EXPECT_NO_THROW(config->save());
+        EXPECT_EQ(document_of(Config(path, false)), R"({"commands":{"debug_tick_event":"true"}})");
+        EXPECT_EQ(read_text_file(directory / "settings.json.bad"), c.content);
+        EXPECT_THAT(logged_lines, testing::ElementsAre(testing::HasSubstr("settings.json is not valid JSON (" +
+                                                                          c.refusal + "); it was moved to ")));
+    }
+    Engine::set_console_sink(previous);
+
+    // The numbers of a double's range load, and what follows the document is not read.
+    EXPECT_EQ(config_holding(R"({"x": 1e308, "y": -1e-400})").get<double>("x"), 1e308);
+    EXPECT_EQ(config_holding(R"({"x": 1} 1e400)").get<int>("x"), 1);
+}
+
 TEST(GamepadProfiles, NamesThatLeaveTheFolderAreRefused) {
     struct Case {
         std::string name;
