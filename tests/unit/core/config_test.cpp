@@ -311,6 +311,15 @@ std::string nested_arrays(std::size_t depth, const std::string &inside = "") {
     return std::string(depth, '[') + inside + std::string(depth, ']');
 }
 
+// The start of an object that holds `count` empty objects ("o0" to "oN"), left open for more members.
+std::string sibling_objects(std::size_t count) {
+    std::string text = "{";
+    for(std::size_t i = 0; i < count; i++) {
+        text += (i == 0 ? "\"o" : ", \"o") + std::to_string(i) + "\": {}";
+    }
+    return text;
+}
+
 } // namespace
 
 // A document nested deeper than any settings need is refused as text that is not JSON is, before anything
@@ -334,6 +343,7 @@ TEST(SettingsFiles, ADocumentNestedTooDeeplyIsRefusedLikeOneThatIsNotJson) {
         {objects_513, "error 101"},
         // The depth is that of one path through the document, not a sum over its members.
         {"{\"a\": " + nested_arrays(511) + ", \"b\": " + nested_arrays(511) + ", \"pause_button\": 3}", "3"},
+        {sibling_objects(601) + ", \"pause_button\": 3}", "3"},
         {nested_arrays(300, "1, " + nested_arrays(212)), "empty"},
         // Text after the document is not read, however deep.
         {"{\"pause_button\": 3} " + nested_arrays(1000), "3"},
