@@ -19,7 +19,9 @@ public:
     /// Opens the file at `path`, creating it (holding "{}") when it is missing and `create` is set. Throws
     /// std::runtime_error "Config file does not exist!" (missing, create not set), "Failed to create config
     /// file!", "Failed to load config file!", the file system's error when a folder cannot be created, or the
-    /// JSON library's parse error when the file is not JSON or nests arrays and objects deeper than 512 levels.
+    /// JSON library's exception (a nlohmann::json::exception) when the library refuses the file: a parse error
+    /// when it is not JSON or nests arrays and objects deeper than 512 levels, out_of_range 406 for a number
+    /// beyond the range of a double. Text after the file's first JSON value is not read.
     VORNELT_API Config(std::filesystem::path path, bool create);
     VORNELT_API ~Config();
     VORNELT_API Config(const Config &other);
@@ -81,9 +83,9 @@ private:
 };
 
 /// Opens a settings file of the framework or of a plugin, creating it when missing. A file that is empty, not
-/// JSON, or JSON that cannot hold settings (not an object, or a "commands" member that is not an object) is
-/// logged, moved aside as "<name>.bad" (or "<name>.bad.N" when that exists) and replaced by an empty one.
-/// Throws what the Config constructor throws otherwise.
+/// JSON (whatever the JSON library refuses, see the Config constructor), or JSON that cannot hold settings (not an
+/// object, or a "commands" member that is not an object) is logged, moved aside as "<name>.bad" (or "<name>.bad.N" when
+/// that exists) and replaced by an empty one. Throws what the Config constructor throws otherwise.
 VORNELT_API Config open_settings_file(const std::filesystem::path &path);
 
 /// The settings directory: "vornelt" in the game directory, created with its parents on every call. Throws
@@ -95,7 +97,8 @@ VORNELT_API std::filesystem::path get_vornelt_directory();
 VORNELT_API Config &get_config();
 
 /// A copy of the gamepad profile that the main key "gamepad" names ("config/gamepad/<name>.json"). Empty when no
-/// profile is named, the name is not a plain file name, or the file cannot be opened; read once, then kept.
+/// profile is named, the name is not a plain file name, or the file cannot be opened; read once, then kept. A
+/// profile that the JSON library refuses is logged, once, and is as no profile until the next start.
 VORNELT_API std::optional<Config> get_gamepad_config();
 
 } // namespace Vornelt::Config

@@ -1,6 +1,8 @@
 #include <vornelt/config.hpp>
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -55,38 +57,62 @@ std::string settings_fault(const nlohmann::json &document) {
 /// anything that walks a document recursively (copies, saves) could run out of stack on it.
 constexpr std::size_t settings_depth_limit = 512;
 
-/// The JSON library's document builder, stopping at the first array or object past the depth limit.
-class DepthLimitedBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+/// A reader of the JSON library's events that refuses a document whose arrays and objects nest deeper than
+/// the limit, and every document that the library refuses, with the library's own exception.
+class SettingsDepthCheck {
 public:
-    explicit DepthLimitedBuilder(nlohmann::json &document) : json_sax_dom_parser(document, true) {}
-
-    bool start_object(std::size_t elements) {
-        enter();
-        return json_sax_dom_parser::start_object(elements);
-    }
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(nlohmann::json::number_integer_t) { return true; }
+    bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+    bool number_float(nlohmann::json::number_float_t, const nlohmann::json::string_t &) { return true; }
+    bool string(nlohmann::json::string_t &) { return true; }
+    bool binary(nlohmann::json::binary_t &) { return true; }
+    bool key(nlohmann::json::string_t &) { return true; }
+    bool start_object(std::size_t) { return enter(); }
     bool end_object() {
         depth_--;
-        return json_sax_dom_parser::end_object();
+        return true;
     }
-    bool start_array(std::size_t elements) {
-        enter();
-        return json_sax_dom_parser::start_array(elements);
-    }
+    bool start_array(std::size_t) { return enter(); }
     bool end_array() {
         depth_--;
-        return json_sax_dom_parser::end_array();
+        return true;
+    }
+    /// Text that is not JSON, a number beyond the range of a double: whatever the library refuses is thrown
+    /// as the library made it (a parse_error, an out_of_range).
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &refusal) {
+        throw refusal;
     }
 
 private:
-    void enter() {
+    bool enter() {
         if(++depth_ > settings_depth_limit) {
             throw nlohmann::json::parse_error::create(
                 101, 0, fmt::format("arrays and objects nested deeper than {} levels", settings_depth_limit), nullptr);
         }
+        return true;
     }
 
     std::size_t depth_ = 0;
 };
+
+/// The first JSON document of a settings file; text after it is not read. Every file that the framework
+/// reads as JSON is read here. Throws the JSON library's exception (a nlohmann::json::exception) when the
+/// library refuses the document or it nests too deeply.
+nlohmann::json read_settings_document(std::istream &file) {
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The text is checked through the library's event reader first, then read into a document by the
+    // library as it reads any. (Its reader with a parse callback, which is given the depth, would do both
+    // at once, but takes time that grows with the square of the objects that one array or object holds.)
+    SettingsDepthCheck check;
+    nlohmann::json::sax_parse(text, &check, nlohmann::json::input_format_t::json, false);
+    std::istringstream checked(text);
+    nlohmann::json document;
+    checked >> document;
+    return document;
+}
 
 } // namespace
 
@@ -125,11 +151,7 @@ void Config::load() {
     if(!file.is_open()) {
         throw std::runtime_error("Failed to load config file!");
     }
-    // Not strict: text after the document is ignored.
-    nlohmann::json document;
-    DepthLimitedBuilder builder(document);
-    nlohmann::json::sax_parse(file, &builder, nlohmann::json::input_format_t::json, false);
-    document_ = std::move(document);
+    document_ = read_settings_document(file);
 }
 
 void Config::save() {
@@ -228,8 +250,8 @@ Config open_settings_file(const std::filesystem::path &path) {
             return config;
         }
     }
-    catch(const nlohmann::json::parse_error &failure) {
-        fault = fmt::format("is not valid JSON ({})", failure.what());
+    catch(const nlohmann::json::exception &refusal) {
+        fault = fmt::format("is not valid JSON ({})", refusal.what());
     }
     // What the user wrote is kept beside the new, empty file.
     auto aside = move_file_aside(path, L".bad");

@@ -6,8 +6,10 @@
 
 #include <vornelt/config.hpp>
 #include <vornelt/engine/core.hpp>
+#include <vornelt/logger.hpp>
 
 #include "core/device_names.hpp"
+#include "core/log_safe_text.hpp"
 #include "core/text_encoding.hpp"
 
 namespace Vornelt::Config {
@@ -43,10 +45,12 @@ Config &get_config() {
 std::optional<Config> get_gamepad_config() {
     static std::mutex mutex;
     static std::optional<Config> profile;
+    static bool profile_refused = false;
     std::lock_guard lock(mutex);
-    if(profile) {
+    if(profile || profile_refused) {
         return profile;
     }
+    std::filesystem::path path;
     try {
         auto name = get_config().get("gamepad");
         if(!name || !is_plain_profile_name(*name)) {
@@ -54,11 +58,19 @@ std::optional<Config> get_gamepad_config() {
         }
         auto folder = get_vornelt_directory() / L"config" / L"gamepad";
         std::filesystem::create_directories(folder);
-        auto file_name = TextEncoding::decode_lossy(*name, TextEncoding::utf8_code_page) + L".json";
-        profile = Config(folder / file_name, false);
+        path = folder / (TextEncoding::decode_lossy(*name, TextEncoding::utf8_code_page) + L".json");
+        profile = Config(path, false);
     }
     catch(const std::runtime_error &) {
         return std::nullopt;
+    }
+    catch(const nlohmann::json::exception &refusal) {
+        // Read once, as a profile that loads is: the features that ask at every gamepad input go on without
+        // one, and the user reads why once.
+        profile_refused = true;
+        logger.error.logger_stream_print_formatted("Gamepad profile {} is not valid JSON ({}); it is not used",
+                                                   TextEncoding::log_safe_text(TextEncoding::utf8_from(path)),
+                                                   refusal.what());
     }
     return profile;
 }

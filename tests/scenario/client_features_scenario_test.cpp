@@ -235,25 +235,57 @@ TEST(ClientFeaturesInTheGame, APauseButtonThatIsNoNumberOpensNothing) {
     EXPECT_TRUE(run.transcript_has("hud button name: \"Hold Gamepad button 0\"")) << "no icons in the profile";
 }
 
-// A profile nested deeper than any profile needs is refused as one that is not JSON: the features that
-// read it report the error, and the game goes on.
-TEST(ClientFeaturesInTheGame, AGamepadProfileNestedTooDeeplyIsRefusedAndTheGameGoesOn) {
-    const StandinRun run =
-        play_client("map features\n"
-                    "press gamepad 3\n"
-                    "hold_message gamepad 0\n"
-                    "quit\n",
-                    "{\"pause_button\": 3, \"deep\": " + std::string(200000, '[') + std::string(200000, ']') + "}");
-    EXPECT_EQ(run.exit_code, 0) << run.transcript;
-    EXPECT_FALSE(run.transcript_has("pause_menu")) << run.transcript;
-    EXPECT_TRUE(run.transcript_has("hud button name: \"Hold Gamepad button 0\"")) << run.transcript;
-    // The pause button's listener reads the profile before and after the press, the prompt when it draws.
-    const std::string error = "[json.exception.parse_error.101] parse error: arrays and objects nested deeper "
-                              "than 512 levels";
-    EXPECT_EQ(log_lines_with(run, "nested deeper"),
-              (std::vector<std::string>{"ERROR [Vornelt] A listener of the game input event failed: " + error,
-                                        "ERROR [Vornelt] A listener of the game input event failed: " + error,
-                                        "ERROR [Vornelt] Failed to draw the HUD button prompt icon: " + error}));
+// A profile that the JSON library refuses, whatever its exception, is as no profile: it is read once and
+// its refusal logged once, however often the features that read it ask, and the game goes on.
+TEST(ClientFeaturesInTheGame, AGamepadProfileThatTheJsonLibraryRefusesIsAsNoProfile) {
+    struct Case {
+        std::string name;
+        std::string profile;
+        std::string refusal;
+    };
+    const std::string deep_objects = [] {
+        std::string text = "{\"pause_button\": 3, \"icons\": {\"button_0\": 0}, \"deep\": ";
+        for(int i = 0; i < 512; i++) {
+            text += "{\"a\": ";
+        }
+        return text + "1" + std::string(513, '}');
+    }();
+    const std::string nested = "parse_error.101] parse error: arrays and objects nested deeper than 512 levels";
+    const Case cases[] = {
+        {"513 objects", deep_objects, nested},
+        {"200000 arrays",
+         "{\"pause_button\": 3, \"deep\": " + std::string(200000, '[') + std::string(200000, ']') + "}", nested},
+        {"top-level overflow", "1e999999", "out_of_range.406] number overflow parsing '1e999999'"},
+        {"number overflow", R"({"pause_button": 3, "icons": {"button_0": 0}, "x": 1e400})",
+         "out_of_range.406] number overflow parsing '1e400'"},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StandinRun run = play_client("map features\n"
+                                           "press gamepad 3\n"
+                                           "hold_message gamepad 0\n"
+                                           "press gamepad 3\n"
+                                           "hold_message gamepad 0\n"
+                                           "press gamepad 4\n"
+                                           "widgets\n"
+                                           "quit\n",
+                                           c.profile);
+        EXPECT_EQ(run.exit_code, 0) << run.transcript;
+        EXPECT_FALSE(run.transcript_has("pause_menu")) << run.transcript;
+        // No icon for button 0: its name is printed at each message.
+        EXPECT_EQ(lines_with(run.transcript, "hud button name: \"Hold Gamepad button 0").size(), 2U) << run.transcript;
+        EXPECT_FALSE(run.transcript_has("hud bitmap drawn")) << run.transcript;
+        // Nothing else is logged as an error: no listener of the game input and no HUD prompt failed.
+        const std::vector<std::string> errors = log_lines_with(run, "ERROR");
+        EXPECT_EQ(errors.size(), 1U) << run.log();
+        if(errors.size() != 1) {
+            continue;
+        }
+        EXPECT_TRUE(errors[0].starts_with("ERROR [Vornelt] Gamepad profile ")) << errors[0];
+        EXPECT_TRUE(
+            errors[0].ends_with("pad.json is not valid JSON ([json.exception." + c.refusal + "); it is not used"))
+            << errors[0];
+    }
 }
 
 TEST(ClientFeaturesInTheGame, TheDedicatedServerAnswersAPingOfAPlayerInItsSlot) {

@@ -103,6 +103,44 @@ TEST(Startup, MissingSignaturesEndTheGame) {
     }
 }
 
+// Whatever the JSON library refuses in the main settings file, the game starts as without one: the file is
+// kept beside as settings.json.bad, an empty one takes its place and holds what is saved next.
+TEST(Startup, AMainSettingsFileThatTheJsonLibraryRefusesIsMovedAsideAndTheGameStarts) {
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"number overflow", R"({"commands": {"console_debug": "1"}, "x": 1e400})",
+         "[json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {"top-level overflow", "1e999999", "[json.exception.out_of_range.406] number overflow parsing '1e999999'"},
+        {"nested too deeply", "{\"a\": " + std::string(512, '[') + std::string(512, ']') + "}",
+         "[json.exception.parse_error.101] parse error: arrays and objects nested deeper than 512 levels"},
+        {"not JSON", R"({"commands": )", "[json.exception.parse_error.101] parse error at line 1, column 14: "},
+    };
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path directory = fresh_test_directory(c.name);
+        write_framework_file(directory, "config/settings.json", c.content);
+        auto run = run_standin({.side = Side::client,
+                                .script = "tick 1\n"
+                                          "console vornelt_console_debug 0\n"
+                                          "tick 1\n",
+                                .game_directory = directory,
+                                .keep_game_directory = true});
+        EXPECT_EQ(run.exit_code, 0) << run.transcript;
+        const std::string log = run.log();
+        EXPECT_TRUE(in_order(log, {"is not valid JSON (" + c.refusal, "initialized successfully!"})) << log;
+        EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+        EXPECT_TRUE(run.transcript_has("game tick")) << run.transcript;
+        const fs::path settings = directory / "vornelt" / "config" / "settings.json";
+        EXPECT_EQ(read_text_file(settings.string() + ".bad"), c.content);
+        EXPECT_EQ(read_text_file(settings),
+                  "{\r\n    \"commands\": {\r\n        \"console_debug\": \"0\"\r\n    }\r\n}");
+    }
+}
+
 TEST(Startup, GoesOnWhenTheLogFileCannotBeOpened) {
     auto directory = fresh_test_directory();
     fs::create_directories(directory / "vornelt");

@@ -311,6 +311,15 @@ std::string nested_arrays(std::size_t depth, const std::string &inside = "") {
     return std::string(depth, '[') + inside + std::string(depth, ']');
 }
 
+// The start of an object that holds `count` empty objects ("o0" to "oN"), left open for more members.
+std::string sibling_objects(std::size_t count) {
+    std::string text = "{";
+    for(std::size_t i = 0; i < count; i++) {
+        text += (i == 0 ? "\"o" : ", \"o") + std::to_string(i) + "\": {}";
+    }
+    return text;
+}
+
 } // namespace
 
 // A document nested deeper than any settings need is refused as text that is not JSON is, before anything
@@ -334,6 +343,7 @@ TEST(SettingsFiles, ADocumentNestedTooDeeplyIsRefusedLikeOneThatIsNotJson) {
         {objects_513, "error 101"},
         // The depth is that of one path through the document, not a sum over its members.
         {"{\"a\": " + nested_arrays(511) + ", \"b\": " + nested_arrays(511) + ", \"pause_button\": 3}", "3"},
+        {sibling_objects(601) + ", \"pause_button\": 3}", "3"},
         {nested_arrays(300, "1, " + nested_arrays(212)), "empty"},
         // Text after the document is not read, however deep.
         {"{\"pause_button\": 3} " + nested_arrays(1000), "3"},
@@ -365,6 +375,52 @@ TEST(SettingsFiles, ADocumentNestedTooDeeplyIsRefusedLikeOneThatIsNotJson) {
     ASSERT_EQ(logged_lines.size(), 1U);
     EXPECT_THAT(logged_lines[0], testing::HasSubstr("settings.json is not valid JSON ([json.exception.parse_error.101] "
                                                     "parse error: arrays and objects nested deeper than 512 levels)"));
+}
+
+// Whatever the JSON library refuses, after reading the syntax or before, is refused as text that is not JSON
+// is: the main settings and a plugin's settings file are moved aside and replaced.
+TEST(SettingsFiles, EveryDocumentTheLibraryRefusesIsMovedAsideLikeTextThatIsNotJson) {
+    struct Case {
+        std::string content;
+        int error;           // the library's exception, as the store throws it
+        std::string refusal; // its text
+    };
+    const Case cases[] = {
+        {R"({"x": 1e400})", 406, "[json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {R"({"a": {"b": [1, -1e400]}})", 406, "[json.exception.out_of_range.406] number overflow parsing '-1e400'"},
+        {"1e999999", 406, "[json.exception.out_of_range.406] number overflow parsing '1e999999'"},
+        {"{\"a\": " + nested_arrays(512) + "}", 101,
+         "[json.exception.parse_error.101] parse error: arrays and objects nested deeper than 512 levels"},
+        {R"({"a": 1,})", 101,
+         "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while parsing object key - "
+         "unexpected '}'; expected string literal"},
+    };
+    auto previous = Engine::set_console_sink(record_line);
+    for(const Case &c : cases) {
+        SCOPED_TRACE(c.content.substr(0, 60));
+        EXPECT_EQ(outcome_of([&] { config_holding(c.content); }), "error " + std::to_string(c.error));
+
+        auto directory = VorneltTest::fresh_test_directory();
+        auto path = directory / "settings.json";
+        write_file(path, c.content);
+        logged_lines.clear();
+        std::optional<Config> config;
+        EXPECT_NO_THROW(config.emplace(Settings::open_settings_file(path)));
+        if(!config) {
+            continue;
+        }
+        config->set("commands.debug_tick_event", "true");
+        EXPECT_NO_THROW(config->save());
+        EXPECT_EQ(document_of(Config(path, false)), R"({"commands":{"debug_tick_event":"true"}})");
+        EXPECT_EQ(read_text_file(directory / "settings.json.bad"), c.content);
+        EXPECT_THAT(logged_lines, testing::ElementsAre(testing::HasSubstr("settings.json is not valid JSON (" +
+                                                                          c.refusal + "); it was moved to ")));
+    }
+    Engine::set_console_sink(previous);
+
+    // The numbers of a double's range load, and what follows the document is not read.
+    EXPECT_EQ(config_holding(R"({"x": 1e308, "y": -1e-400})").get<double>("x"), 1e308);
+    EXPECT_EQ(config_holding(R"({"x": 1} 1e400)").get<int>("x"), 1);
 }
 
 TEST(GamepadProfiles, NamesThatLeaveTheFolderAreRefused) {

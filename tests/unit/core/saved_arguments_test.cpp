@@ -122,6 +122,40 @@ TEST_F(SavedArgumentsTest, AFailedSaveIsLoggedAndTheRunStillSucceeds) {
         << console_lines[0].text;
 }
 
+// A settings file that the JSON library refuses, whatever its exception, is moved aside as text that is not
+// JSON is: the arguments are saved in a new file, and a replay finds nothing to run.
+TEST_F(SavedArgumentsTest, ASettingsFileThatTheJsonLibraryRefusesIsMovedAside) {
+    register_as(module_a(), "remember", record<first>);
+    const std::string refused[] = {
+        R"({"commands": {"remember": "0"}, "x": 1e400})",
+        "1e999999",
+        R"({"commands": {"remember": "0"}, "a": )" + std::string(512, '[') + std::string(512, ']') + "}",
+        R"({"commands": {"remember": "0")",
+    };
+    for(const std::string &content : refused) {
+        SCOPED_TRACE(content.substr(0, 60));
+        std::filesystem::remove_all(directory);
+        write_settings(content);
+        console_lines.clear();
+        EXPECT_EQ(Command::execute_command_impl(get_vornelt_module(), "plugin_a_remember 1"), COMMAND_RESULT_SUCCESS);
+        EXPECT_EQ(saved(), nlohmann::json({{"commands", {{"remember", "1"}}}}));
+        EXPECT_EQ(VorneltTest::read_text_file(directory / "settings.json.bad"), content);
+        EXPECT_EQ(console_lines.size(), 1U);
+        for(const auto &line : console_lines) {
+            EXPECT_NE(line.text.find("settings.json is not valid JSON ([json.exception."), std::string::npos)
+                << line.text;
+        }
+
+        std::filesystem::remove_all(directory);
+        write_settings(content);
+        runs.clear();
+        EXPECT_NO_THROW(Command::load_commands_settings_impl(module_a()));
+        EXPECT_TRUE(runs.empty());
+        EXPECT_EQ(VorneltTest::read_text_file(directory / "settings.json.bad"), content);
+        EXPECT_EQ(VorneltTest::read_text_file(settings_file()), "{}");
+    }
+}
+
 TEST_F(SavedArgumentsTest, ReplayRunsThePluginsSavedCommands) {
     HMODULE module_b = add_plugin("Plugin B", reinterpret_cast<HMODULE>(0x53000000))->handle();
     register_as(module_a(), "first", record<first>);
