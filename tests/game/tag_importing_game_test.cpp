@@ -683,6 +683,38 @@ TEST_F(Imported, ACopyOfALoadedTagHasItsOwnDataAsTheMapHadIt) {
               (std::vector<ResourceHandle>{red, blue}));
 }
 
+TEST_F(Imported, KeptEntriesStayTheLiveEntriesHoweverManyCopiesAreMade) {
+    const ResourceHandle pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle;
+    Features::clone_tag(pistol, "first");
+    // What a plugin keeps: a loaded map's tag, an imported tag and a copy.
+    const std::vector<Tag *> kept = {
+        Engine::get_tag(pistol),
+        Features::get_imported_tag(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON),
+        Features::get_tag_copy(pistol, "first")};
+    ASSERT_NE(kept[1], nullptr);
+    std::vector<Tag> entries;
+    for(const Tag *tag : kept) {
+        entries.push_back(*tag);
+    }
+    // Copies past several pages of the tag array, each looked up by the game.
+    for(int copy = 0; copy < 300; copy++) {
+        const ResourceHandle handle = Features::clone_tag(pistol, fmt::format("copy_{}", copy));
+        ASSERT_NE(Engine::get_tag(fmt::format("weapons\\pistol\\pistol\\copy_{}", copy), Engine::TAG_CLASS_WEAPON),
+                  nullptr);
+        for(std::size_t at = 0; at < kept.size(); at++) {
+            ASSERT_EQ(kept[at], Engine::get_tag(entries[at].handle))
+                << "after copy " << copy << " of " << handle.handle;
+            ASSERT_EQ(std::memcmp(kept[at], &entries[at], sizeof(Tag)), 0) << "after copy " << copy;
+        }
+    }
+    // A write through a kept entry reaches the entry that the game reads.
+    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+    for(Tag *tag : kept) {
+        tag->tertiary_class = Engine::TAG_CLASS_BITMAP;
+        EXPECT_EQ(header.tag_array[tag->handle.index()].tertiary_class, Engine::TAG_CLASS_BITMAP);
+    }
+}
+
 TEST_F(Imported, ACopyOfASoundOwnsItsPermutations) {
     const Tag &click = tag_of("sound\\sfx\\ui\\click", Engine::TAG_CLASS_SOUND);
     const ResourceHandle origin = click.handle;

@@ -66,13 +66,27 @@ void VirtualTagData::FreeBlock::operator()(std::byte *block) const noexcept {
     std::free(block);
 }
 
-VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count)
-    : tags(loaded_tags, loaded_tags + count),
-      data(static_cast<std::byte *>(std::calloc(data_capacity, 1)), FreeBlock{}) {
+Tag &TagArray::append(const Tag *entries, std::size_t count) {
+    if(count > capacity - size_) {
+        throw std::runtime_error(fmt::format("The tag array would pass {} tags", capacity));
+    }
+    if(!room_->commit((size_ + count) * sizeof(Tag))) {
+        throw std::runtime_error("No memory for another entry of the tag array");
+    }
+    Tag *first = data() + size_;
+    std::copy_n(entries, count, first);
+    size_ += count;
+    return *first;
+}
+
+VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count,
+                               std::unique_ptr<Memory::ReservedPages> tag_room)
+    : tags(std::move(tag_room)), data(static_cast<std::byte *>(std::calloc(data_capacity, 1)), FreeBlock{}) {
     if(data == nullptr) {
         throw std::bad_alloc();
     }
     if(count != 0) {
+        tags.append(loaded_tags, count);
         const ResourceHandle last = loaded_tags[count - 1].handle;
         next_handle = {static_cast<std::uint32_t>(static_cast<std::uint16_t>(last.id() + 1)) << 16 |
                        static_cast<std::uint16_t>(last.index() + 1)};
@@ -105,10 +119,10 @@ char *VirtualTagData::append_text(std::string_view text) {
 }
 
 Tag &VirtualTagData::append_tag(const Tag &entry) {
-    if(tags.size() >= 0xFFFF || next_handle.index() == 0xFFFF) {
+    if(next_handle.index() == 0xFFFF) {
         throw std::runtime_error("The tag array would pass 65535 tags");
     }
-    Tag &appended = tags.emplace_back(entry);
+    Tag &appended = tags.append(&entry, 1);
     appended.handle = next_handle;
     next_handle = {static_cast<std::uint32_t>(static_cast<std::uint16_t>(next_handle.id() + 1)) << 16 |
                    static_cast<std::uint16_t>(next_handle.index() + 1)};
@@ -122,7 +136,7 @@ bool VirtualTagData::holds(const void *address, std::uint64_t size) const noexce
 }
 
 void VirtualTagData::roll_back(const Mark &mark) noexcept {
-    tags.resize(std::min(tags.size(), mark.tag_count));
+    tags.truncate(mark.tag_count);
     if(mark.data_size < data_size) {
         std::memset(data.get() + mark.data_size, 0, data_size - mark.data_size);
         data_size = mark.data_size;
@@ -589,7 +603,6 @@ ResourceHandle SecondaryMapCache::load_tag(VirtualTagData &virtual_tag_data, con
 }
 
 void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const ImportBases &bases) {
-    virtual_tag_data.tags.reserve(virtual_tag_data.tags.size() + tag_count());
     Import import(*this, virtual_tag_data, bases);
     if(import_all) {
         for(std::uint32_t index = 0; index < tag_count(); index++) {
