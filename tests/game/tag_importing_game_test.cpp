@@ -464,6 +464,27 @@ TEST_F(TagImportingGame, OnlyTheReadIntoTheEnlargedModelDataBufferGetsTheSeconda
     }
 }
 
+TEST_F(TagImportingGame, AReadIntoTheLastLoadsEnlargedBufferAtTheNextLoadIsTheGamesOwn) {
+    ASSERT_TRUE(load_map("importing_base", import_the_gun_and_the_depot));
+    const Engine::TagDataHeader header = *Engine::get_tag_data_address();
+    const auto expected =
+        model_data_with_the_gun_and_the_depot("importing_base", header.model_data_file_offset, header.model_data_size);
+    ASSERT_EQ(game_model_data(expected.size()), expected);
+    // At the next load's "before", a plugin reads the model data into the buffer that the last load enlarged.
+    std::vector<unsigned char> read;
+    new_log();
+    ASSERT_TRUE(load_map("importing_base", [&] {
+        auto *buffer = static_cast<unsigned char *>(const_cast<void *>(Standin::game_model_data_buffer()));
+        std::memset(buffer, 0x55, expected.size());
+        const bool done = Standin::game_read_loaded_map(buffer, header.model_data_file_offset, header.model_data_size);
+        read.assign(buffer, buffer + (done ? expected.size() : 0));
+    }));
+    std::vector<unsigned char> own(expected.begin(), expected.begin() + header.model_data_size);
+    own.resize(expected.size(), 0x55);
+    EXPECT_EQ(read, own) << "the read gets the map's own model data and nothing behind it";
+    EXPECT_EQ(occurrences(new_log(), "Loading model data from secondary maps..."), 0u);
+}
+
 TEST_F(TagImportingGame, AReadOfOtherDataWhereTheModelDataLiesIsTheGamesOwn) {
     // The cursor's 16 bytes of pixels are the map's model data too.
     ASSERT_TRUE(load_map("importing_base_pixels_on_model", import_the_gun_and_the_depot));
