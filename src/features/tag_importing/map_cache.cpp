@@ -304,12 +304,12 @@ void SecondaryMapCache::check_tag_data() {
             if(entry.path != nullptr) {
                 check.path(address_word(entry.path), "path");
             }
-            const std::uint32_t root = address_word(entry.data);
+            const std::optional<std::uint32_t> root = Engine::has_root(entry);
             TagData &kind = tag_kinds_[index];
             if(!tag_class_is_supported(entry.primary_class)) {
                 kind = TagData::unsupported;
             }
-            else if(!Engine::has_root(entry)) {
+            else if(!root) {
                 kind = TagData::none;
             }
             else if(entry.indexed != 0 && entry.primary_class != Engine::TAG_CLASS_SOUND) {
@@ -317,11 +317,11 @@ void SecondaryMapCache::check_tag_data() {
             }
             else if(entry.indexed != 0) {
                 // Only the promotion sound's handle is read and written of such a sound.
-                check.structure(root, sound_promotion_handle + 4, "root structure");
+                check.structure(*root, sound_promotion_handle + 4, "root structure");
                 kind = TagData::sound_index;
             }
             else {
-                kind = check.tree(entry.primary_class, root) ? TagData::tree : TagData::unknown_tree;
+                kind = check.tree(entry.primary_class, *root) ? TagData::tree : TagData::unknown_tree;
             }
         }
         check.check_paths();

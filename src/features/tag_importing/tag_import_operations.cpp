@@ -315,12 +315,12 @@ std::optional<std::string> ReferenceRewrite::walk(Tag &tag, std::uint32_t root, 
 
 void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
     const bool resource_index = tag.indexed != 0 && tag.primary_class != Engine::TAG_CLASS_SOUND;
-    if(resource_index || !Engine::has_root(tag)) {
+    const std::optional<std::uint32_t> root = Engine::has_root(tag);
+    if(resource_index || !root) {
         return;
     }
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
     const ResourceHandle own = tag.handle;
-    const std::optional<std::string> fault = walk(tag, root, own);
+    const std::optional<std::string> fault = walk(tag, *root, own);
     if(!fault) {
         return;
     }
@@ -329,8 +329,8 @@ void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
         // keeps the addresses of its map's file): only its promotion sound is the map's.
         constexpr std::uint32_t promotion_handle =
             offsetof(Engine::TagDefinitions::Sound, promotion_sound) + offsetof(Engine::TagDependency, tag_handle);
-        if(Space *space = space_of(root, promotion_handle + sizeof(ResourceHandle))) {
-            auto *handle = space->view.structure<ResourceHandle>(std::uint64_t{root} + promotion_handle);
+        if(Space *space = space_of(*root, promotion_handle + sizeof(ResourceHandle))) {
+            auto *handle = space->view.structure<ResourceHandle>(std::uint64_t{*root} + promotion_handle);
             if(*handle == from_ && !(own == from_)) {
                 *handle = to_;
             }
