@@ -163,7 +163,9 @@ void MapCache::adopt_tag_data(std::unique_ptr<std::byte[]> data) {
         invalid_tag_data(fmt::format("{} bytes cannot hold the tag data header", size));
     }
     tag_data = std::move(data);
+    // map-data-door(cast): the header at the start of tag data checked above to hold it
     tag_data_header = reinterpret_cast<TagDataHeader *>(tag_data.get());
+    // map-data-door(cast): the tag array behind the header, checked below to lie in the tag data
     tag_array = reinterpret_cast<Tag *>(tag_data.get() + sizeof(TagDataHeader));
     if(std::uint64_t{tag_data_header->tag_count} * sizeof(Tag) > size - sizeof(TagDataHeader)) {
         invalid_tag_data(fmt::format("the tag array of {} tags lies outside the tag data", tag_data_header->tag_count));
@@ -214,8 +216,11 @@ Tag *MapCache::entry_with_handle(ResourceHandle handle) const noexcept {
 }
 
 bool MapCache::check_tree(const Tag &entry) const {
+    // map-data-door(root): the root's address as a number, for the check that follows
     std::uint32_t root = address_word(entry.data);
+    // map-data-door(root): compared with the tag data, not followed
     if(holds(entry.data)) {
+        // map-data-door(root): the root's address in the file's terms, for the check that follows
         root = static_cast<std::uint32_t>(Engine::tag_data_region_address + (entry.data - tag_data.get()));
     }
     TagDataCheck check(tag_data.get(), tag_data_size());
@@ -449,13 +454,16 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
     }
     char *path = reinterpret_cast<char *>(cache_.translate_address(entry.path));
     std::byte *data =
+        // map-data-door(root): translated with a range check, or kept as the index or none that it is
         kind == TagData::tree || kind == TagData::sound_index ? cache_.translate_address(entry.data) : entry.data;
     Tag translated = entry;
     translated.path = path;
+    // map-data-door(root): written: the translated root
     translated.data = data;
     Tag &copy = virtual_.append_tag(translated);
     // The cache's own entry now says where its path and data lie, as the copies are made from it.
     entry.path = path;
+    // map-data-door(root): written: the translated root
     entry.data = data;
     if(path != nullptr) {
         auto [copied, is_new] = cache_.copied_paths_.try_emplace(address_word(path), nullptr);
@@ -484,6 +492,7 @@ void SecondaryMapCache::Import::begin_tree(std::uint32_t index, std::size_t posi
     if(cache_.tag_kinds_[index] == TagData::sound_index) {
         // Its data stays in the game's resource files; only its promotion sound is of this map.
         std::uint32_t promotion;
+        // map-data-door(root): a promotion handle that the map's check found in its tag data
         std::memcpy(&promotion, entry.data + sound_promotion_handle, sizeof(promotion));
         if(promotion != ResourceHandle::none) {
             note({promotion});
@@ -504,9 +513,11 @@ void SecondaryMapCache::Import::finish_tree(const Visit &visit) {
     Tag &entry = cache_.tag_array[visit.index];
     if(cache_.tag_kinds_[visit.index] == TagData::sound_index) {
         std::uint32_t promotion;
+        // map-data-door(root): a promotion handle that the map's check found in its tag data
         std::memcpy(&promotion, entry.data + sound_promotion_handle, sizeof(promotion));
         if(promotion != ResourceHandle::none) {
             promotion = resolved({promotion}, entry).handle;
+            // map-data-door(root): a promotion handle that the map's check found in its tag data
             std::memcpy(entry.data + sound_promotion_handle, &promotion, sizeof(promotion));
         }
         return;
@@ -516,6 +527,7 @@ void SecondaryMapCache::Import::finish_tree(const Visit &visit) {
     std::byte *root = entry.copy_data([this](std::byte *source, unsigned int size) {
         return virtual_.append(cache_.translate_address(source, size), size);
     });
+    // map-data-door(root): written: the root of the copy in the virtual tag data
     virtual_.tags[visit.position].data = root;
 }
 
@@ -546,6 +558,7 @@ std::uint32_t SecondaryMapCache::Import::moved_file_offset(std::uint32_t offset,
 void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
     using namespace Engine::TagDefinitions;
     if(entry.primary_class == Engine::TAG_CLASS_BITMAP) {
+        // map-data-door(root, cast): a tree that the cache checked whole when it read the map
         for(BitmapData &bitmap : elements_of(reinterpret_cast<Bitmap *>(entry.data)->bitmap_data)) {
             bitmap.pixel_data_offset = moved_file_offset(bitmap.pixel_data_offset, entry);
         }
@@ -555,10 +568,13 @@ void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
         // triangles, which the game finds from the loaded map's vertex data size on.
         const Engine::TagDataHeader &own = *cache_.tag_data_header;
         const std::uint32_t triangle_base = bases_.model_base + own.vertex_size - bases_.loaded_vertex_size;
+        // map-data-door(root, cast): a tree that the cache checked whole when it read the map
         auto &geometries = reinterpret_cast<Gbxmodel *>(entry.data)->geometries;
         for(std::uint32_t geometry = 0; geometry < geometries.count; geometry++) {
+            // map-data-door(elements): a tree that the cache checked whole when it read the map
             auto &parts = geometries.elements[geometry].parts;
             for(std::uint32_t index = 0; index < parts.count; index++) {
+                // map-data-door(elements): a tree that the cache checked whole when it read the map
                 GBXModelGeometryPart &part = parts.elements[index];
                 if(!part_lies_in_model_data(part)) {
                     log_map_cache_warning(fmt::format(

@@ -40,6 +40,7 @@ public:
     /// An empty array in `room`, which holds `capacity` entries.
     explicit TagArray(std::unique_ptr<Memory::ReservedPages> room) noexcept : room_(std::move(room)) {}
 
+    // map-data-door(cast): the array's own room, which holds entries that the framework wrote
     Engine::Tag *data() const noexcept { return reinterpret_cast<Engine::Tag *>(room_->data()); }
     std::size_t size() const noexcept { return size_; }
     Engine::Tag &operator[](std::size_t index) const noexcept { return data()[index]; }

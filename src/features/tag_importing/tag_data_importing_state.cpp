@@ -63,6 +63,7 @@ void point_game_at_virtual_tags(TagDataImportingState &state) noexcept {
     std::vector<Engine::ImportedTagDataBlock> spaces;
     try {
         spaces.reserve(1 + state.secondary_maps.size());
+        // map-data-door(root): the virtual tag data's own block, no tag's root
         spaces.push_back({virtual_tag_data.data, virtual_tag_data.data_size});
         for(const auto &map : state.secondary_maps) {
             spaces.push_back({map->tag_data, map->tag_data_size()});
