@@ -6,7 +6,7 @@
 Every offset, address and count that a map gives is untrusted, so the framework reads a map's tag
 structures only through src/engine/tag_data/ (bounded views, checked blocks and roots) and the walkers
 that the build generates from the tag definitions (with their hand-written actions beside the
-definitions). Anywhere else in SRC, outside the places of ALLOWED below, this finds the raw ways in:
+definitions). Anywhere else in SRC this finds the raw ways in:
 - a tag entry's root address (`tag->data`, `entry.data`) in a file that handles tag entries (one that
   names the entry's type, includes a header of tags or of the tag data, or looks a tag up);
 - a block's element address (`block.elements`, `->elements`);
@@ -14,8 +14,15 @@ definitions). Anywhere else in SRC, outside the places of ALLOWED below, this fi
   entry or the tag data header);
 - a literal offset (written in hexadecimal, as layouts are) added to an address in a file that handles
   tag entries (`root + 0x34`).
-Comments and string literals are not read. Prints each finding as FILE:LINE: RULE: TEXT and exits with 1
-when there is one.
+Comments and string literals are not read, but for the markers. A line that may read raw has a marker
+above it, a comment of its own (whose reason may go on over the comment lines below it, down to the line)
+that names the rules the line may break and why:
+
+    // map-data-door(root, cast): the tree was checked whole before this walk
+
+A marker spares that one line only the rules it names; a marker without a reason, with a rule that is
+none of these, or naming a rule that its line does not break is a finding too. Prints each finding as
+FILE:LINE: RULE: TEXT and exits with 1 when there is one.
 """
 import argparse
 import json
@@ -25,37 +32,6 @@ from pathlib import Path
 
 # The folders that are the door itself.
 DOOR = ("engine/tag_data/", "engine/tag_definitions/")
-
-# Places outside the door that may read raw, each with the rules it may break and why. A path names a
-# file under SRC, or a folder when it ends with "/".
-ALLOWED = {
-    "features/tag_importing/": (
-        {"root", "elements", "cast", "offset"},
-        "tag importing reads the tag data that it read from a map file and checked whole with "
-        "TagDataCheck (the validating walk) before any of its walks, and builds the tag array it gives "
-        "the game",
-    ),
-    "plugins/lua/engine/lua_engine_tag_table.cpp": (
-        {"root"},
-        "hands a tag's root address to Lua as a value, read by nothing here; the tag proxies check it "
-        "against the tag data before each read",
-    ),
-    "plugins/lua/tag_bindings/tag_binding_rules.cpp": (
-        {"root"},
-        "reads a proxy's own `_data` address (`fields.data`), which the proxy checked against the tag data "
-        "when it was made and whose map load it compares with the loaded one on every access",
-    ),
-    "plugins/lua/lua_engine_user_interface.cpp": (
-        {"cast"},
-        "the address that a tag proxy holds, which the proxy checked against the tag data when it was "
-        "made",
-    ),
-    "engine/hud.cpp": (
-        {"cast"},
-        "get_hud_globals: the game's own pointer to the HUD globals it loaded, handed to callers that read "
-        "it through the door",
-    ),
-}
 
 # The types of the tag data itself, beside the structures of the definitions file.
 TAG_DATA_TYPES = {"Tag", "TagDataHeader", "TagReflexive", "TagDependency", "TagDataOffset", "TagString"}
@@ -127,11 +103,53 @@ def findings_in(code, cast):
     return found
 
 
-def allowed_rules(relative):
-    for place, (rules, _) in ALLOWED.items():
-        if relative == place or (place.endswith("/") and relative.startswith(place)):
-            return rules
-    return set()
+RULES = ("root", "elements", "cast", "offset")
+MARKER = re.compile(r"//\s*map-data-door\(([^)]*)\)(.*)$")
+
+
+def markers_in(text):
+    """{line: (rules, marker's line)} of each line that markers allow, and (line, fault) of each faulty
+    marker. A marker is a comment on a line of its own, read before the comments go (its reason may go on
+    over the comment lines below it); it allows the next line of code."""
+    code_lines = strip_comments_and_strings(text).splitlines()
+    allowed = {}
+    faults = []
+    for number, line in enumerate(text.splitlines(), 1):
+        match = MARKER.search(line)
+        if match is None or code_lines[number - 1].strip():
+            continue
+        rules = {rule.strip() for rule in match.group(1).split(",") if rule.strip()}
+        reason = match.group(2).strip()
+        unknown = sorted(rules - set(RULES))
+        if unknown or not rules:
+            faults.append((number, f"a marker of no rule it knows: {', '.join(unknown) or '(none)'}"))
+            continue
+        if not reason.startswith(":") or not reason[1:].strip():
+            faults.append((number, "a marker without its reason"))
+            continue
+        line_of_code = next((later for later in range(number + 1, len(code_lines) + 1)
+                             if code_lines[later - 1].strip()), None)
+        if line_of_code is None:
+            faults.append((number, "a marker above no line of code"))
+            continue
+        known, _ = allowed.get(line_of_code, (set(), number))
+        allowed[line_of_code] = (known | rules, number)
+    return allowed, faults
+
+
+def unallowed_in(text, cast):
+    """(line, rule, text) of each raw read in one file that no marker allows, and of each faulty marker
+    (rule "marker"), in line order."""
+    allowed, faults = markers_in(text)
+    findings = findings_in(text, cast)
+    result = [(number, rule, line) for number, rule, line in findings
+              if rule not in allowed.get(number, (set(), 0))[0]]
+    result += [(number, "marker", fault) for number, fault in faults]
+    for line, (rules, marker) in allowed.items():
+        broken = {rule for number, rule, _ in findings if number == line}
+        for rule in sorted(rules - broken):
+            result.append((marker, "marker", f"a marker of {rule} above a line that does not break it"))
+    return sorted(result, key=lambda finding: finding[0])
 
 
 def main():
@@ -150,18 +168,13 @@ def main():
         relative = path.relative_to(arguments.sources).as_posix()
         if relative.startswith(DOOR):
             continue
-        allowed = allowed_rules(relative)
-        for number, rule, text in findings_in(path.read_text(encoding="utf-8"), cast):
-            if rule not in allowed:
-                print(f"{path}:{number}: {rule}: {text}")
-                failures += 1
-    for place in ALLOWED:
-        if not (arguments.sources / place).exists():
-            print(f"{arguments.sources / place}: an allowed place that no longer exists")
+        for number, rule, text in unallowed_in(path.read_text(encoding="utf-8"), cast):
+            print(f"{path}:{number}: {rule}: {text}")
             failures += 1
     if failures:
         print(f"{failures} raw read(s) of map data outside src/engine/tag_data/: read through its views "
-              "(tag_data_access.hpp), or add the place to ALLOWED in this script with the reason it is safe")
+              "(tag_data_access.hpp), or mark the line with the reason it is safe "
+              "(// map-data-door(RULE): REASON on the line above it)")
         return 1
     return 0
 

@@ -68,6 +68,7 @@ TagDefinitions::HudGlobals *get_hud_globals() {
     if(address == nullptr) {
         throw std::runtime_error("Could not find signature for hud icon messages tag handle");
     }
+    // map-data-door(cast): the game's own pointer to the HUD globals it loaded, which callers read through the door
     return reinterpret_cast<TagDefinitions::HudGlobals *>(read_address(address));
 }
 

@@ -464,6 +464,27 @@ TEST_F(TagImportingGame, OnlyTheReadIntoTheEnlargedModelDataBufferGetsTheSeconda
     }
 }
 
+TEST_F(TagImportingGame, AReadIntoTheLastLoadsEnlargedBufferAtTheNextLoadIsTheGamesOwn) {
+    ASSERT_TRUE(load_map("importing_base", import_the_gun_and_the_depot));
+    const Engine::TagDataHeader header = *Engine::get_tag_data_address();
+    const auto expected =
+        model_data_with_the_gun_and_the_depot("importing_base", header.model_data_file_offset, header.model_data_size);
+    ASSERT_EQ(game_model_data(expected.size()), expected);
+    // At the next load's "before", a plugin reads the model data into the buffer that the last load enlarged.
+    std::vector<unsigned char> read;
+    new_log();
+    ASSERT_TRUE(load_map("importing_base", [&] {
+        auto *buffer = static_cast<unsigned char *>(const_cast<void *>(Standin::game_model_data_buffer()));
+        std::memset(buffer, 0x55, expected.size());
+        const bool done = Standin::game_read_loaded_map(buffer, header.model_data_file_offset, header.model_data_size);
+        read.assign(buffer, buffer + (done ? expected.size() : 0));
+    }));
+    std::vector<unsigned char> own(expected.begin(), expected.begin() + header.model_data_size);
+    own.resize(expected.size(), 0x55);
+    EXPECT_EQ(read, own) << "the read gets the map's own model data and nothing behind it";
+    EXPECT_EQ(occurrences(new_log(), "Loading model data from secondary maps..."), 0u);
+}
+
 TEST_F(TagImportingGame, AReadOfOtherDataWhereTheModelDataLiesIsTheGamesOwn) {
     // The cursor's 16 bytes of pixels are the map's model data too.
     ASSERT_TRUE(load_map("importing_base_pixels_on_model", import_the_gun_and_the_depot));
@@ -681,6 +702,38 @@ TEST_F(Imported, ACopyOfALoadedTagHasItsOwnDataAsTheMapHadIt) {
     std::lock_guard lock(Features::state_mutex());
     EXPECT_EQ(Features::importing_state().loaded_map_cache->tag_copies.at(origin.handle),
               (std::vector<ResourceHandle>{red, blue}));
+}
+
+TEST_F(Imported, KeptEntriesStayTheLiveEntriesHoweverManyCopiesAreMade) {
+    const ResourceHandle pistol = tag_of("weapons\\pistol\\pistol", Engine::TAG_CLASS_WEAPON).handle;
+    Features::clone_tag(pistol, "first");
+    // What a plugin keeps: a loaded map's tag, an imported tag and a copy.
+    const std::vector<Tag *> kept = {
+        Engine::get_tag(pistol),
+        Features::get_imported_tag(file_name_of_armory, "weapons\\gun\\gun", Engine::TAG_CLASS_WEAPON),
+        Features::get_tag_copy(pistol, "first")};
+    ASSERT_NE(kept[1], nullptr);
+    std::vector<Tag> entries;
+    for(const Tag *tag : kept) {
+        entries.push_back(*tag);
+    }
+    // Copies past several pages of the tag array, each looked up by the game.
+    for(int copy = 0; copy < 300; copy++) {
+        const ResourceHandle handle = Features::clone_tag(pistol, fmt::format("copy_{}", copy));
+        ASSERT_NE(Engine::get_tag(fmt::format("weapons\\pistol\\pistol\\copy_{}", copy), Engine::TAG_CLASS_WEAPON),
+                  nullptr);
+        for(std::size_t at = 0; at < kept.size(); at++) {
+            ASSERT_EQ(kept[at], Engine::get_tag(entries[at].handle))
+                << "after copy " << copy << " of " << handle.handle;
+            ASSERT_EQ(std::memcmp(kept[at], &entries[at], sizeof(Tag)), 0) << "after copy " << copy;
+        }
+    }
+    // A write through a kept entry reaches the entry that the game reads.
+    const Engine::TagDataHeader &header = *Engine::get_tag_data_address();
+    for(Tag *tag : kept) {
+        tag->tertiary_class = Engine::TAG_CLASS_BITMAP;
+        EXPECT_EQ(header.tag_array[tag->handle.index()].tertiary_class, Engine::TAG_CLASS_BITMAP);
+    }
 }
 
 TEST_F(Imported, ACopyOfASoundOwnsItsPermutations) {

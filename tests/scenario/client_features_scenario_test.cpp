@@ -222,6 +222,24 @@ TEST(ClientFeaturesInTheGame, TheWardenEndsTheGameFromTheMapLoadingWorker) {
     EXPECT_LT(preloading, fatal) << log;
 }
 
+TEST(ClientFeaturesInTheGame, TheWardenEndsTheGameBeforeAReadOfOneByteIntoNoBuffer) {
+    const StandinRun run = run_standin({.side = Side::client,
+                                        .script = "map one_byte_sound\n"
+                                                  "out_of_memory\n"
+                                                  "sound sound\\sfx\\tick\n"
+                                                  "quit\n",
+                                        .maps = {"one_byte_sound"}});
+    EXPECT_EQ(run.exit_code, 1) << run.transcript;
+    EXPECT_TRUE(run.transcript.ends_with("sound samples: no memory for their buffer\n"
+                                         "messagebox owner=window caption=\"Vornelt\" flags=0x10 text=\"The game ran "
+                                         "out of memory.\nTry disabling maps in RAM or reducing the buffer size in "
+                                         "the drovane.ini file.\"\n"))
+        << run.transcript;
+    EXPECT_EQ(log_lines_with(run, "FATAL"),
+              std::vector<std::string>{"FATAL [Vornelt] Game ran out of memory: trying to read map data to a buffer "
+                                       "pointing to null! (GlobalAlloc failed?)"});
+}
+
 TEST(ClientFeaturesInTheGame, APauseButtonThatIsNoNumberOpensNothing) {
     const StandinRun run = play_client("map features\n"
                                        "press gamepad 4\n"

@@ -43,8 +43,9 @@ VORNELT_API void import_tag_from_map(const std::string &map_name, const std::str
 
 /// Appends a copy of a tag of the loaded map under its path, a backslash and `name`, with its own copy of
 /// the tag's data as its map had it, and returns the copy's handle. A copy of a copy is a copy of its
-/// origin; a copy of a sound is the owner of its permutations. Throws std::runtime_error when there is
-/// no such tag or it cannot be copied.
+/// origin; a copy of a sound is the owner of its permutations. The tag array does not move: every entry
+/// already looked up stays the one that the game reads. Throws std::runtime_error when there is no such
+/// tag, it cannot be copied, or the tag array has no room (65,535 tags) or no memory for another entry.
 VORNELT_API Engine::ResourceHandle clone_tag(Engine::ResourceHandle tag, std::string name);
 
 /// Restores a tag's data, in place, as its map had it (an imported tag: as the import left it; a copy:

@@ -52,11 +52,14 @@ private:
     MapDataRefusal why_;
 };
 
-/// Whether a tag entry names a root structure: some entries hold 0 or 0xFFFFFFFF for none. Where the root
-/// lies is not checked.
-inline bool has_root(const Tag &tag) noexcept {
+/// The address of the root structure that a tag entry names, or nothing when it names none (some entries
+/// hold 0 or 0xFFFFFFFF for none). Where the root lies is not checked.
+inline std::optional<std::uint32_t> has_root(const Tag &tag) noexcept {
     const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
-    return root != 0 && root != 0xFFFFFFFF;
+    if(root == 0 || root == 0xFFFFFFFF) {
+        return std::nullopt;
+    }
+    return root;
 }
 
 /// The elements of a block when all of them lie in one space of `tag_data`: none for a block without
@@ -108,10 +111,11 @@ Reached<T> tag_root_of(const TagDataSpaces &tag_data, const Tag *tag, TagClassIn
     if(tag_class != TAG_CLASS_NONE && tag->primary_class != tag_class) {
         return Reached<T>::refused(MapDataRefusal::other_class);
     }
-    if(!has_root(*tag)) {
+    const std::optional<std::uint32_t> root = has_root(*tag);
+    if(!root) {
         return Reached<T>::refused(MapDataRefusal::no_data);
     }
-    T *structure = tag_data.structure<T>(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data)));
+    T *structure = tag_data.structure<T>(*root);
     return structure != nullptr ? Reached<T>::of(*structure) : Reached<T>::refused(MapDataRefusal::outside_tag_data);
 }
 

@@ -66,13 +66,27 @@ void VirtualTagData::FreeBlock::operator()(std::byte *block) const noexcept {
     std::free(block);
 }
 
-VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count)
-    : tags(loaded_tags, loaded_tags + count),
-      data(static_cast<std::byte *>(std::calloc(data_capacity, 1)), FreeBlock{}) {
+Tag &TagArray::append(const Tag *entries, std::size_t count) {
+    if(count > capacity - size_) {
+        throw std::runtime_error(fmt::format("The tag array would pass {} tags", capacity));
+    }
+    if(!room_->commit((size_ + count) * sizeof(Tag))) {
+        throw std::runtime_error("No memory for another entry of the tag array");
+    }
+    Tag *first = data() + size_;
+    std::copy_n(entries, count, first);
+    size_ += count;
+    return *first;
+}
+
+VirtualTagData::VirtualTagData(const Tag *loaded_tags, std::uint32_t count,
+                               std::unique_ptr<Memory::ReservedPages> tag_room)
+    : tags(std::move(tag_room)), data(static_cast<std::byte *>(std::calloc(data_capacity, 1)), FreeBlock{}) {
     if(data == nullptr) {
         throw std::bad_alloc();
     }
     if(count != 0) {
+        tags.append(loaded_tags, count);
         const ResourceHandle last = loaded_tags[count - 1].handle;
         next_handle = {static_cast<std::uint32_t>(static_cast<std::uint16_t>(last.id() + 1)) << 16 |
                        static_cast<std::uint16_t>(last.index() + 1)};
@@ -105,10 +119,10 @@ char *VirtualTagData::append_text(std::string_view text) {
 }
 
 Tag &VirtualTagData::append_tag(const Tag &entry) {
-    if(tags.size() >= 0xFFFF || next_handle.index() == 0xFFFF) {
+    if(next_handle.index() == 0xFFFF) {
         throw std::runtime_error("The tag array would pass 65535 tags");
     }
-    Tag &appended = tags.emplace_back(entry);
+    Tag &appended = tags.append(&entry, 1);
     appended.handle = next_handle;
     next_handle = {static_cast<std::uint32_t>(static_cast<std::uint16_t>(next_handle.id() + 1)) << 16 |
                    static_cast<std::uint16_t>(next_handle.index() + 1)};
@@ -122,7 +136,7 @@ bool VirtualTagData::holds(const void *address, std::uint64_t size) const noexce
 }
 
 void VirtualTagData::roll_back(const Mark &mark) noexcept {
-    tags.resize(std::min(tags.size(), mark.tag_count));
+    tags.truncate(mark.tag_count);
     if(mark.data_size < data_size) {
         std::memset(data.get() + mark.data_size, 0, data_size - mark.data_size);
         data_size = mark.data_size;
@@ -149,7 +163,9 @@ void MapCache::adopt_tag_data(std::unique_ptr<std::byte[]> data) {
         invalid_tag_data(fmt::format("{} bytes cannot hold the tag data header", size));
     }
     tag_data = std::move(data);
+    // map-data-door(cast): the header at the start of tag data checked above to hold it
     tag_data_header = reinterpret_cast<TagDataHeader *>(tag_data.get());
+    // map-data-door(cast): the tag array behind the header, checked below to lie in the tag data
     tag_array = reinterpret_cast<Tag *>(tag_data.get() + sizeof(TagDataHeader));
     if(std::uint64_t{tag_data_header->tag_count} * sizeof(Tag) > size - sizeof(TagDataHeader)) {
         invalid_tag_data(fmt::format("the tag array of {} tags lies outside the tag data", tag_data_header->tag_count));
@@ -200,8 +216,11 @@ Tag *MapCache::entry_with_handle(ResourceHandle handle) const noexcept {
 }
 
 bool MapCache::check_tree(const Tag &entry) const {
+    // map-data-door(root): the root's address as a number, for the check that follows
     std::uint32_t root = address_word(entry.data);
+    // map-data-door(root): compared with the tag data, not followed
     if(holds(entry.data)) {
+        // map-data-door(root): the root's address in the file's terms, for the check that follows
         root = static_cast<std::uint32_t>(Engine::tag_data_region_address + (entry.data - tag_data.get()));
     }
     TagDataCheck check(tag_data.get(), tag_data_size());
@@ -290,12 +309,12 @@ void SecondaryMapCache::check_tag_data() {
             if(entry.path != nullptr) {
                 check.path(address_word(entry.path), "path");
             }
-            const std::uint32_t root = address_word(entry.data);
+            const std::optional<std::uint32_t> root = Engine::has_root(entry);
             TagData &kind = tag_kinds_[index];
             if(!tag_class_is_supported(entry.primary_class)) {
                 kind = TagData::unsupported;
             }
-            else if(!Engine::has_root(entry)) {
+            else if(!root) {
                 kind = TagData::none;
             }
             else if(entry.indexed != 0 && entry.primary_class != Engine::TAG_CLASS_SOUND) {
@@ -303,11 +322,11 @@ void SecondaryMapCache::check_tag_data() {
             }
             else if(entry.indexed != 0) {
                 // Only the promotion sound's handle is read and written of such a sound.
-                check.structure(root, sound_promotion_handle + 4, "root structure");
+                check.structure(*root, sound_promotion_handle + 4, "root structure");
                 kind = TagData::sound_index;
             }
             else {
-                kind = check.tree(entry.primary_class, root) ? TagData::tree : TagData::unknown_tree;
+                kind = check.tree(entry.primary_class, *root) ? TagData::tree : TagData::unknown_tree;
             }
         }
         check.check_paths();
@@ -435,13 +454,16 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
     }
     char *path = reinterpret_cast<char *>(cache_.translate_address(entry.path));
     std::byte *data =
+        // map-data-door(root): translated with a range check, or kept as the index or none that it is
         kind == TagData::tree || kind == TagData::sound_index ? cache_.translate_address(entry.data) : entry.data;
     Tag translated = entry;
     translated.path = path;
+    // map-data-door(root): written: the translated root
     translated.data = data;
     Tag &copy = virtual_.append_tag(translated);
     // The cache's own entry now says where its path and data lie, as the copies are made from it.
     entry.path = path;
+    // map-data-door(root): written: the translated root
     entry.data = data;
     if(path != nullptr) {
         auto [copied, is_new] = cache_.copied_paths_.try_emplace(address_word(path), nullptr);
@@ -470,6 +492,7 @@ void SecondaryMapCache::Import::begin_tree(std::uint32_t index, std::size_t posi
     if(cache_.tag_kinds_[index] == TagData::sound_index) {
         // Its data stays in the game's resource files; only its promotion sound is of this map.
         std::uint32_t promotion;
+        // map-data-door(root): a promotion handle that the map's check found in its tag data
         std::memcpy(&promotion, entry.data + sound_promotion_handle, sizeof(promotion));
         if(promotion != ResourceHandle::none) {
             note({promotion});
@@ -490,9 +513,11 @@ void SecondaryMapCache::Import::finish_tree(const Visit &visit) {
     Tag &entry = cache_.tag_array[visit.index];
     if(cache_.tag_kinds_[visit.index] == TagData::sound_index) {
         std::uint32_t promotion;
+        // map-data-door(root): a promotion handle that the map's check found in its tag data
         std::memcpy(&promotion, entry.data + sound_promotion_handle, sizeof(promotion));
         if(promotion != ResourceHandle::none) {
             promotion = resolved({promotion}, entry).handle;
+            // map-data-door(root): a promotion handle that the map's check found in its tag data
             std::memcpy(entry.data + sound_promotion_handle, &promotion, sizeof(promotion));
         }
         return;
@@ -502,6 +527,7 @@ void SecondaryMapCache::Import::finish_tree(const Visit &visit) {
     std::byte *root = entry.copy_data([this](std::byte *source, unsigned int size) {
         return virtual_.append(cache_.translate_address(source, size), size);
     });
+    // map-data-door(root): written: the root of the copy in the virtual tag data
     virtual_.tags[visit.position].data = root;
 }
 
@@ -532,6 +558,7 @@ std::uint32_t SecondaryMapCache::Import::moved_file_offset(std::uint32_t offset,
 void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
     using namespace Engine::TagDefinitions;
     if(entry.primary_class == Engine::TAG_CLASS_BITMAP) {
+        // map-data-door(root, cast): a tree that the cache checked whole when it read the map
         for(BitmapData &bitmap : elements_of(reinterpret_cast<Bitmap *>(entry.data)->bitmap_data)) {
             bitmap.pixel_data_offset = moved_file_offset(bitmap.pixel_data_offset, entry);
         }
@@ -541,10 +568,13 @@ void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
         // triangles, which the game finds from the loaded map's vertex data size on.
         const Engine::TagDataHeader &own = *cache_.tag_data_header;
         const std::uint32_t triangle_base = bases_.model_base + own.vertex_size - bases_.loaded_vertex_size;
+        // map-data-door(root, cast): a tree that the cache checked whole when it read the map
         auto &geometries = reinterpret_cast<Gbxmodel *>(entry.data)->geometries;
         for(std::uint32_t geometry = 0; geometry < geometries.count; geometry++) {
+            // map-data-door(elements): a tree that the cache checked whole when it read the map
             auto &parts = geometries.elements[geometry].parts;
             for(std::uint32_t index = 0; index < parts.count; index++) {
+                // map-data-door(elements): a tree that the cache checked whole when it read the map
                 GBXModelGeometryPart &part = parts.elements[index];
                 if(!part_lies_in_model_data(part)) {
                     log_map_cache_warning(fmt::format(
@@ -589,7 +619,6 @@ ResourceHandle SecondaryMapCache::load_tag(VirtualTagData &virtual_tag_data, con
 }
 
 void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const ImportBases &bases) {
-    virtual_tag_data.tags.reserve(virtual_tag_data.tags.size() + tag_count());
     Import import(*this, virtual_tag_data, bases);
     if(import_all) {
         for(std::uint32_t index = 0; index < tag_count(); index++) {

@@ -8,6 +8,7 @@
 // translated with a range check. A fault is a std::runtime_error that names what lies where.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +26,38 @@
 #include <vornelt/engine/tag.hpp>
 
 #include "engine/tag_data/tag_data_view.hpp"
+#include "memory/reserved_pages.hpp"
 
 namespace Vornelt::Features {
+
+/// The tag array that the game reads once a map has loaded: room for the most entries that a map can
+/// hold (a tag handle's index has 16 bits, and 0xFFFF is none), reserved at once and committed as the
+/// array grows, so that an entry stays where it is for as long as the array lives, whatever is appended.
+class TagArray {
+public:
+    static constexpr std::size_t capacity = 0xFFFF;
+
+    /// An empty array in `room`, which holds `capacity` entries.
+    explicit TagArray(std::unique_ptr<Memory::ReservedPages> room) noexcept : room_(std::move(room)) {}
+
+    // map-data-door(cast): the array's own room, which holds entries that the framework wrote
+    Engine::Tag *data() const noexcept { return reinterpret_cast<Engine::Tag *>(room_->data()); }
+    std::size_t size() const noexcept { return size_; }
+    Engine::Tag &operator[](std::size_t index) const noexcept { return data()[index]; }
+    Engine::Tag *begin() const noexcept { return data(); }
+    Engine::Tag *end() const noexcept { return data() + size_; }
+
+    /// Appends the entries and returns the first of them. Throws std::runtime_error, appending nothing,
+    /// when they would pass `capacity` or the system has no memory for them.
+    Engine::Tag &append(const Engine::Tag *entries, std::size_t count);
+
+    /// Drops the entries from `count` on.
+    void truncate(std::size_t count) noexcept { size_ = std::min(size_, count); }
+
+private:
+    std::unique_ptr<Memory::ReservedPages> room_;
+    std::size_t size_ = 0;
+};
 
 /// The tags that importing appends to the loaded map's own: one preallocated block of data that only
 /// grows until the next map load, and the tag array that the game's tag data header points at once a
@@ -36,7 +67,7 @@ public:
     static constexpr std::uint32_t data_capacity = 0x4000000;
 
     /// The loaded map's tags, then the imported tags and the copies.
-    std::vector<Engine::Tag> tags;
+    TagArray tags;
     /// Frees the block of `data`, which comes zero-filled from calloc: the system hands out its pages
     /// zeroed when they are first touched, rather than every page being written once the block is made.
     struct FreeBlock {
@@ -49,8 +80,12 @@ public:
     /// The handle of the next appended tag.
     Engine::ResourceHandle next_handle{0xE1740000};
 
-    /// The tag array of the loaded map (`count` entries at `loaded_tags`) with the handle after its last.
-    VirtualTagData(const Engine::Tag *loaded_tags, std::uint32_t count);
+    /// The tag array of the loaded map (`count` entries at `loaded_tags`) with the handle after its last,
+    /// in `tag_room`, room for `TagArray::capacity` entries. Throws std::bad_alloc when there is no memory
+    /// for the data, and std::runtime_error when the entries do not fit the tag array (as `append_tag`).
+    VirtualTagData(const Engine::Tag *loaded_tags, std::uint32_t count,
+                   std::unique_ptr<Memory::ReservedPages> tag_room = Memory::reserve_pages(TagArray::capacity *
+                                                                                           sizeof(Engine::Tag)));
     VirtualTagData(const VirtualTagData &) = delete;
     VirtualTagData &operator=(const VirtualTagData &) = delete;
     /// Withdraws the tag array and the data from the loaded map's tag data spaces, when the game was
@@ -66,7 +101,7 @@ public:
 
     /// Appends a copy of an entry with the handle `next_handle`, whose index and id halves then each
     /// grow by one. Throws std::runtime_error, appending nothing, when the tag array would pass 65,535
-    /// tags or the index half would pass 0xFFFF.
+    /// tags, the index half would pass 0xFFFF or the system has no memory for another entry.
     Engine::Tag &append_tag(const Engine::Tag &entry);
 
     /// Whether `size` bytes at an address lie in the data in use.

@@ -59,16 +59,11 @@ Engine::TagDataSpaces known_tag_data(const TagDataImportingState &state) {
 
 void point_game_at_virtual_tags(TagDataImportingState &state) noexcept {
     VirtualTagData &virtual_tag_data = *state.virtual_tag_data;
-    try {
-        virtual_tag_data.tags.shrink_to_fit();
-    }
-    catch(...) {
-        // No memory for a smaller array: the larger one serves as well.
-    }
     // The spaces first, so that a reader that follows the header to an imported tag finds what it reads.
     std::vector<Engine::ImportedTagDataBlock> spaces;
     try {
         spaces.reserve(1 + state.secondary_maps.size());
+        // map-data-door(root): the virtual tag data's own block, no tag's root
         spaces.push_back({virtual_tag_data.data, virtual_tag_data.data_size});
         for(const auto &map : state.secondary_maps) {
             spaces.push_back({map->tag_data, map->tag_data_size()});

@@ -55,10 +55,10 @@ ImportBases import_bases(const TagDataImportingState &state,
 /// std::bad_alloc.
 Engine::TagDataSpaces known_tag_data(const TagDataImportingState &state);
 
-/// Points the game's tag data header at the virtual tag array (shrunk to its size first), and registers
-/// the virtual tag data's bytes in use and the tag data of the secondary maps (which the imported tags'
-/// dependencies point into) as the loaded map's tag data. Called again after every change of the
-/// virtual tag data that the game is to see.
+/// Points the game's tag data header at the virtual tag array, and registers the virtual tag data's bytes
+/// in use and the tag data of the secondary maps (which the imported tags' dependencies point into) as
+/// the loaded map's tag data. Called again after every change of the virtual tag data that the game is to
+/// see; the array itself stays where it is.
 void point_game_at_virtual_tags(TagDataImportingState &state) noexcept;
 
 } // namespace Vornelt::Features

@@ -168,6 +168,7 @@ void check_copyable(const TagSource &source, const char *operation) {
 void make_permutations_owned_by(const VirtualTagData &virtual_tag_data, const Tag &sound) {
     using namespace Engine::TagDefinitions;
     const Engine::TagDataSpaces copied(
+        // map-data-door(root): the virtual tag data's own block, no tag's root
         Engine::TagDataView::in_memory(virtual_tag_data.data.get(), virtual_tag_data.data_size));
     const auto root = Engine::tag_root_of<Sound>(copied, &sound, Engine::TAG_CLASS_SOUND);
     const auto pitch_ranges = root ? Engine::block_elements(copied, root->pitch_ranges) : std::nullopt;
@@ -315,12 +316,12 @@ std::optional<std::string> ReferenceRewrite::walk(Tag &tag, std::uint32_t root, 
 
 void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
     const bool resource_index = tag.indexed != 0 && tag.primary_class != Engine::TAG_CLASS_SOUND;
-    if(resource_index || !Engine::has_root(tag)) {
+    const std::optional<std::uint32_t> root = Engine::has_root(tag);
+    if(resource_index || !root) {
         return;
     }
-    const auto root = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag.data));
     const ResourceHandle own = tag.handle;
-    const std::optional<std::string> fault = walk(tag, root, own);
+    const std::optional<std::string> fault = walk(tag, *root, own);
     if(!fault) {
         return;
     }
@@ -329,8 +330,8 @@ void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
         // keeps the addresses of its map's file): only its promotion sound is the map's.
         constexpr std::uint32_t promotion_handle =
             offsetof(Engine::TagDefinitions::Sound, promotion_sound) + offsetof(Engine::TagDependency, tag_handle);
-        if(Space *space = space_of(root, promotion_handle + sizeof(ResourceHandle))) {
-            auto *handle = space->view.structure<ResourceHandle>(std::uint64_t{root} + promotion_handle);
+        if(Space *space = space_of(*root, promotion_handle + sizeof(ResourceHandle))) {
+            auto *handle = space->view.structure<ResourceHandle>(std::uint64_t{*root} + promotion_handle);
             if(*handle == from_ && !(own == from_)) {
                 *handle = to_;
             }
@@ -459,6 +460,7 @@ ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
     try {
         Tag copy = *source.entry;
         MapCache &cache = *source.cache;
+        // map-data-door(root): written: the root that the copy walk of a checked tree gives back
         copy.data = copy.copy_data([&](std::byte *piece, unsigned int size) {
             return virtual_tag_data.append(cache.translate_address(piece, size), size);
         });
@@ -488,12 +490,14 @@ void reload_tag_data(ResourceHandle handle) {
     const TagSource source = source_of(state, known, origin, "Tag not found. This should not happen, it may be a bug.");
     check_copyable(source, "reload");
     MapCache &cache = *source.cache;
+    // map-data-door(root): compared, not followed: the source's root translated with a range check
     if(cache.translate_address(source.entry->data) == destination.data) {
         // The tag's data is its source (a sound whose data lies in the game's resource files).
         return;
     }
     if(!copy && &cache == state.loaded_map_cache.get()) {
         // A tag of the loaded map: each piece goes back to where the map file put it.
+        // map-data-door(root): written: the root that the copy walk of a checked tree gives back
         destination.data = source.entry->copy_data([&](std::byte *piece, unsigned int size) {
             std::memcpy(piece, cache.translate_address(piece, size), size);
             return piece;
@@ -507,11 +511,14 @@ void reload_tag_data(ResourceHandle handle) {
         size += piece_size;
         return cache.translate_address(piece, piece_size);
     });
+    // map-data-door(root): compared with the virtual tag data, not followed
     if(!state.virtual_tag_data->holds(destination.data, size)) {
         throw std::runtime_error(fmt::format("Cannot reload the tag {}: its data does not lie where it was copied to",
                                              Engine::tag_path(known, destination).value_or("")));
     }
+    // map-data-door(root): the start of the copy, checked just above to lie in the virtual tag data
     std::byte *cursor = destination.data;
+    // map-data-door(root): written: the root that the copy walk of a checked tree gives back
     destination.data = source.entry->copy_data([&](std::byte *piece, unsigned int piece_size) {
         std::byte *place = cursor;
         std::memcpy(place, cache.translate_address(piece, piece_size), piece_size);

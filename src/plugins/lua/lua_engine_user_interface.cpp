@@ -85,6 +85,7 @@ Engine::TagDefinitions::Bitmap *check_bitmap(lua_State *state, int argument) {
     if(bitmap == nullptr) {
         raise_lua_error(state, "Invalid bitmap.");
     }
+    // map-data-door(cast): the address that a tag proxy holds, checked against the tag data when the proxy was made
     return static_cast<Engine::TagDefinitions::Bitmap *>(bitmap);
 }
 
@@ -259,6 +260,7 @@ int engine_get_sound_permutation_samples_duration(lua_State *state) {
     check_argument_count(state, {1},
                          "Invalid number of arguments in function engine.get_sound_permutation_samples_duration.");
     // Anything but a permutation's proxy gives none, which the engine refuses with its own text.
+    // map-data-door(cast): the address that a tag proxy holds, checked against the tag data when the proxy was made
     auto *permutation = static_cast<Engine::TagDefinitions::SoundPermutation *>(
         lua_tag_meta_object_address(state, 1, lua_engine_sound_permutation__index));
     const auto duration =

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,35 @@ void log_map_cache_warning(std::string_view) {}
 void log_map_cache_debug(std::string_view) {}
 
 } // namespace Vornelt::Features
+
+namespace Vornelt::Memory {
+
+// The tag array's room as the system gives it to the framework: no access past the pages committed, so
+// that a read or write past the array's committed entries is a finding.
+std::unique_ptr<ReservedPages> reserve_pages(std::size_t size) {
+    class Pages final : public ReservedPages {
+    public:
+        Pages(std::byte *room, std::size_t size) : room_(room), size_(size) {}
+        ~Pages() override { munmap(room_, size_); }
+        std::byte *data() const noexcept override { return room_; }
+        bool commit(std::size_t size) noexcept override {
+            const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+            const std::size_t pages = (size + page - 1) / page * page;
+            return size <= size_ && mprotect(room_, pages, PROT_READ | PROT_WRITE) == 0;
+        }
+
+    private:
+        std::byte *room_;
+        std::size_t size_;
+    };
+    void *room = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if(room == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return std::make_unique<Pages>(static_cast<std::byte *>(room), size);
+}
+
+} // namespace Vornelt::Memory
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/tag_definitions/tag_walk_actions.hpp"
 #include "features/tag_importing/map_cache.hpp"
 #include "features/tag_importing/tag_data_importing_state.hpp"
+#include "memory/reserved_pages.hpp"
 #include "map_files.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
@@ -309,6 +311,55 @@ TEST(VirtualTagData, RefusesAnIndexThatWouldPassSixteenBits) {
     EXPECT_EQ(VorneltTest::runtime_error_of([&] { data.append_tag(full.tags()[2]); }),
               "The tag array would pass 65535 tags");
     EXPECT_EQ(data.tags.size(), 8u);
+}
+
+/// The system's room for a tag array, with memory for no more than its first `limit` bytes.
+class ScarceRoom final : public Memory::ReservedPages {
+public:
+    explicit ScarceRoom(std::size_t limit)
+        : room_(Memory::reserve_pages(Features::TagArray::capacity * sizeof(Tag))), limit_(limit) {}
+    std::byte *data() const noexcept override { return room_->data(); }
+    bool commit(std::size_t size) noexcept override { return size <= limit_ && room_->commit(size); }
+
+private:
+    std::unique_ptr<Memory::ReservedPages> room_;
+    std::size_t limit_;
+};
+
+TEST(VirtualTagData, ItsTagArrayStaysWhereItIsUpToTheMostTagsAMapCanHold) {
+    LoadedMap base("importing_base");
+    VirtualTagData data(base.tags(), base.count());
+    Tag *const kept = &data.tags[2];
+    // The loaded map's tags, then one copy after another up to the most a map can hold.
+    while(data.tags.size() < Features::TagArray::capacity) {
+        Tag &appended = data.append_tag(base.tags()[data.tags.size() % base.count()]);
+        ASSERT_EQ(&appended, kept - 2 + data.tags.size() - 1);
+    }
+    EXPECT_EQ(data.tags.data(), kept - 2);
+    EXPECT_EQ(kept->handle, base.tags()[2].handle) << "a kept entry is where it was, as it was";
+    EXPECT_EQ(data.tags[0xFFFE].handle.index(), 0xFFFE);
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { data.tags.append(base.tags(), 1); }),
+              "The tag array would pass 65535 tags");
+    EXPECT_EQ(data.tags.size(), Features::TagArray::capacity);
+}
+
+TEST(VirtualTagData, ATagArrayThatTheSystemHasNoMemoryForRefusesTheAppendCleanly) {
+    LoadedMap base("importing_base");
+    // One page holds 128 entries: the loaded map's 8 and 120 more.
+    VirtualTagData data(base.tags(), base.count(), std::make_unique<ScarceRoom>(4096));
+    for(int appended = 0; appended < 120; appended++) {
+        data.append_tag(base.tags()[2]);
+    }
+    const ResourceHandle next = data.next_handle;
+    EXPECT_EQ(VorneltTest::runtime_error_of([&] { data.append_tag(base.tags()[2]); }),
+              "No memory for another entry of the tag array");
+    EXPECT_EQ(data.tags.size(), 128u);
+    EXPECT_EQ(data.next_handle, next) << "the handle is not taken";
+    EXPECT_EQ(data.tags[127].handle.index(), 127);
+    // A loaded map whose own tags find no memory leaves no virtual tag data.
+    EXPECT_EQ(VorneltTest::runtime_error_of(
+                  [&] { VirtualTagData(base.tags(), base.count(), std::make_unique<ScarceRoom>(64)); }),
+              "No memory for another entry of the tag array");
 }
 
 // -- importing -------------------------------------------------------------------------------------------

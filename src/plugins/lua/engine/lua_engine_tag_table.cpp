@@ -36,6 +36,7 @@ void lua_push_engine_tag(lua_State *state, const Engine::Tag *tag) {
     const std::string_view path = Engine::tag_path(*tag).value_or("");
     lua_pushlstring(state, path.data(), path.size());
     lua_setfield(state, -2, "path");
+    // map-data-door(root): handed to Lua as a number, read by nothing here
     const auto data_address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(tag->data));
     set_integer(state, "dataAddress", data_address);
     lua_pushboolean(state, tag->indexed != 0);
@@ -45,6 +46,7 @@ void lua_push_engine_tag(lua_State *state, const Engine::Tag *tag) {
     }
     else {
         lua_createtable(state, 0, 3);
+        // map-data-door(root): handed to a tag proxy, which checks it against the tag data before each read
         lua_pushlightuserdata(state, tag->data);
         lua_setfield(state, -2, "_tag_data");
         set_integer(state, "_tag_class", static_cast<std::uint32_t>(tag->primary_class));

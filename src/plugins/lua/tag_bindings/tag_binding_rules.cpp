@@ -49,6 +49,7 @@ std::byte *proxy_address(lua_State *state) {
             lua_pushliteral(state, "_data");
             if(lua_rawget(state, 1) == LUA_TLIGHTUSERDATA) {
                 fields.data_found = true;
+                // map-data-door(root): a proxy's own `_data`, checked against the tag data when the proxy was made
                 fields.data = lua_touserdata(state, -1);
             }
             lua_settop(state, -2);
@@ -57,6 +58,7 @@ std::byte *proxy_address(lua_State *state) {
                 fields.life = *life;
             }
         }
+        // map-data-door(root): a proxy's own `_data`, whose map load is compared with the loaded one just below
         address = fields.data;
         // The one comparison of every access: the map load that the proxy was made in is the one loaded.
         lives = fields.life_is_integer && fields.life == tag_data_life();
