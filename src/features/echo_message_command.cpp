@@ -13,10 +13,10 @@
 #include <vornelt/command.hpp>
 #include <vornelt/engine/network_game.hpp>
 #include <vornelt/event/network_game_chat_message.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
 
-#include "core/log_safe_text.hpp"
 #include "core/side.hpp"
 
 namespace Vornelt::Features {
