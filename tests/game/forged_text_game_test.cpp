@@ -19,6 +19,7 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/module.hpp>
 
 #include "game/objects.hpp"
@@ -99,7 +100,8 @@ void expect_one_line_each(const std::vector<std::string> &lines, const std::vect
     std::string log;
     for(const std::string &line : lines) {
         log += line + "\n";
-        EXPECT_EQ(std::find_if(line.begin(), line.end(), is_control), line.end()) << "a control character: " << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), is_control))
+            << "a control character in: " << TextEncoding::log_safe_text(line);
         EXPECT_FALSE(line.starts_with("ERROR [Vornelt] FORGED-BY-") || line.starts_with("FORGED"))
             << "a fake line of its own: " << line;
     }
@@ -156,6 +158,12 @@ protected:
                 fs::create_directories(plugins);
                 write_file(plugins / (std::string("forged\x7F") + "empty.lua"), "");
                 write_file(plugins / (std::string("forged\x7F") + "error.lua"), "error('boom')\n");
+                // Two plugins of one name, whose files' names hold DEL.
+                for(const char *file : {"same_a.lua", "same_b.lua"}) {
+                    write_file(plugins / (std::string("forged\x7F") + file),
+                               "function PluginMetadata() return {name = 'Same', author = 'Tests', version = '1.0.0', "
+                               "targetApi = '1.0.0', reloadable = false} end\n");
+                }
                 write_file(plugins / "named.lua", "function PluginMetadata() return {name = 'named\\r\\n" +
                                                       std::string(fake_line) +
                                                       "PLUGIN-NAME', author = 'Tests', version = '1.0.0', "
@@ -189,6 +197,7 @@ TEST_F(ForgedText, PluginFileNamesAreOneLineOfTheLog) {
                              "ERROR [Vornelt] Error while loading plugin forged\\x7Ferror.lua: forged\\x7Ferror.lua:1: "
                              "boom",
                              "DEBUG [Vornelt] Plugin named" + shown("PLUGIN-NAME") + " initialized successfully.",
+                             "ERROR [Vornelt] Plugin forged\\x7Fsame_",
                          });
 }
 
@@ -328,6 +337,15 @@ TEST_F(ForgedText, TextFromMapsIsOneLineOfTheLog) {
               shown("MAP-NAME") + ": Map not found",
           "DEBUG [Vornelt] Failed to import tags from map maps\\map" + shown("MAP-NAME") +
               ".map: Map file does not exist"}},
+        {"a log file that a Lua plugin names outside its data directory",
+         [] {
+             set_lua_text("outside", "..\\" + forged("LOG-FILE"));
+             EXPECT_EQ(lua("local log = Vornelt.logger.createLogger('Forged') "
+                           "return pcall(function() log:setFile(outside) end)"),
+                       "false|Invalid file path.");
+         },
+         {"WARN [Vornelt] Could not set logger file to ..\\" + shown("LOG-FILE") +
+          " for plugin Requests.lua because it is not in the plugin directory."}},
         {"a Lua plugin's requests whose map is gone when the map loads",
          [] {
              set_lua_text("secondary_map", secondary_map);

@@ -194,15 +194,14 @@ TEST(EventLogExample, KeepsOneLinePerEventWhateverItsTextsHold) {
     const std::vector<std::string> lines = log_file_lines(plugins / "Event Log" / "events.log");
     for(const std::string &line : lines) {
         EXPECT_TRUE(line.starts_with("INFO [Event Log] ")) << "not a line of the log: " << line << "\n" << events;
-        EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
-                  0)
-            << line;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            << "a control character in: " << line;
     }
     for(const char *line : {"INFO [Event Log] First network game chat message event (before): Hello\\r2026-12-28 "
                             "00:00:00 INFO [Event Log] forged\\x1B[2J\\x0B by chat",
                             "INFO [Event Log] First rcon message event (before): sv_status\\r\\x1B[1A\\x0B2026-12-28 "
                             "00:00:00 INFO [Event Log] forged by rcon"}) {
-        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << events;
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line << "\n" << events;
     }
 }
 
