@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/dll_plugin.hpp>
 
@@ -128,7 +129,7 @@ void Command::register_command_impl(HMODULE module) {
         const Command &lost = **taken;
         logger.warning.logger_stream_print_formatted(
             "Plugin {} registered command {}, which is the framework's; the plugin's command is removed.",
-            (*lost.plugin)->name(), typed_name);
+            TextEncoding::log_safe_text((*lost.plugin)->name()), typed_name);
         commands.erase(taken);
     }
 

@@ -6,6 +6,7 @@
 
 #include <vornelt/config.hpp>
 #include <vornelt/engine/core.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/dll_plugin.hpp>
 
@@ -23,9 +24,9 @@ std::string saved_arguments_key(const Command &command) {
     return "commands." + command.name;
 }
 
-/// What stands for the owner in messages: the plugin's name, or the framework's.
+/// What stands for the owner in messages: the plugin's name (as a log line shows it), or the framework's.
 std::string owner_name(Plugins::Plugin *plugin) {
-    return plugin == nullptr ? "vornelt" : plugin->name();
+    return plugin == nullptr ? "vornelt" : TextEncoding::log_safe_text(plugin->name());
 }
 
 bool may_run(HMODULE caller, Plugins::Plugin *caller_plugin, const Command &command) {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/file_replace.hpp"
@@ -30,9 +31,11 @@ std::string with_crlf_line_ends(const std::string &text) {
     return stored;
 }
 
+/// A path as a log line shows it.
 std::string printable(const std::filesystem::path &path) {
     bool complete = true;
-    return TextEncoding::encode(path.wstring(), TextEncoding::utf8_code_page, '?', complete);
+    return TextEncoding::log_safe_text(
+        TextEncoding::encode(path.wstring(), TextEncoding::utf8_code_page, '?', complete));
 }
 
 /// Why a settings document cannot take the framework's saved command arguments ("commands.<name>"),

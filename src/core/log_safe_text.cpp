@@ -1,4 +1,4 @@
-#include "core/log_safe_text.hpp"
+#include <vornelt/log_safe_text.hpp>
 
 #include <cstdint>
 #include <type_traits>

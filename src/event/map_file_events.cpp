@@ -8,6 +8,7 @@
 #include <string>
 
 #include <vornelt/event/map_file.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
@@ -27,9 +28,9 @@ namespace {
 constexpr std::ptrdiff_t other_mod_hook_distance = 14;
 
 void log_map_file_load_event(const MapFileLoadEvent &event) {
-    logger.debug.logger_stream_print_formatted("Map file load event ({}): map name: {}, map path: {}",
-                                               event_time_to_string(event.time), event.args.map_name,
-                                               event.args.map_path);
+    logger.debug.logger_stream_print_formatted(
+        "Map file load event ({}): map name: {}, map path: {}", event_time_to_string(event.time),
+        TextEncoding::log_safe_text(event.args.map_name), TextEncoding::log_safe_text(event.args.map_path));
 }
 
 void log_map_file_data_read_event(const MapFileDataReadEvent &event) {

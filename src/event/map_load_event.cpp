@@ -10,6 +10,7 @@
 
 #include <vornelt/config.hpp>
 #include <vornelt/event/map_load.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/memory/signature.hpp>
@@ -30,7 +31,7 @@ std::string last_map_name;
 
 void log_map_load_event(const MapLoadEvent &event) {
     logger.debug.logger_stream_print_formatted("Map load event ({}): map name: {}", event_time_to_string(event.time),
-                                               event.args.map_name);
+                                               TextEncoding::log_safe_text(event.args.map_name));
 }
 
 constexpr DebugToggleDefinition<MapLoadEvent> map_load_toggle{

@@ -12,6 +12,7 @@
 
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/event/object_damage.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
 
@@ -51,7 +52,7 @@ ObjectDamageEventArgs damage_arguments(const Engine::ResourceHandle *object, con
 std::string damage_tag_text(Engine::ResourceHandle damage_effect) {
     if(const Engine::Tag *tag = Engine::get_tag(damage_effect)) {
         if(const auto path = Engine::tag_path(*tag)) {
-            return std::string(*path);
+            return TextEncoding::log_safe_text(*path);
         }
     }
     return fmt::format("no tag (0x{:08X})", damage_effect.handle);

@@ -7,11 +7,11 @@
 #include <string>
 
 #include <vornelt/event/rcon_message.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
 
-#include "core/log_safe_text.hpp"
 #include "event/debug_toggle.hpp"
 #include "event/game_dispatch.hpp"
 #include "event/game_text.hpp"

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include <vornelt/engine/tag.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
 
@@ -69,9 +70,10 @@ void log_sound_playback_event(const SoundPlaybackEvent &event) {
     const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
     const auto sound = permutation_sound(tag_data, event.args.permutation);
     const auto path = sound ? Engine::tag_path(tag_data, *sound->tag) : std::nullopt;
-    logger.debug.logger_stream_print_formatted("Sound playback event ({}): sound name: {}, permutation name: {}",
-                                               event_time_to_string(event.time), path.value_or(""),
-                                               permutation_name(tag_data, event.args.permutation));
+    logger.debug.logger_stream_print_formatted(
+        "Sound playback event ({}): sound name: {}, permutation name: {}", event_time_to_string(event.time),
+        TextEncoding::log_safe_text(path.value_or("")),
+        TextEncoding::log_safe_text(permutation_name(tag_data, event.args.permutation)));
 }
 
 constexpr DebugToggleDefinition<SoundPlaybackEvent> sound_playback_toggle{
@@ -87,8 +89,9 @@ bool raise_sound_playback(EventTime time, SoundPermutation *permutation, const c
         const Engine::TagDataSpaces tag_data = Engine::loaded_tag_data();
         const auto sound = permutation_sound(tag_data, permutation);
         if(!sound) {
-            logger.debug.logger_stream_print_formatted("Could not find tag for permutation {} in {}",
-                                                       permutation_name(tag_data, permutation), dispatcher);
+            logger.debug.logger_stream_print_formatted(
+                "Could not find tag for permutation {} in {}",
+                TextEncoding::log_safe_text(permutation_name(tag_data, permutation)), dispatcher);
             return;
         }
         SoundPlaybackEvent event(time, {sound->root, permutation});

@@ -3,6 +3,7 @@
 // operator that the other side runs the framework and that messages get through.
 #include "features/features.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,10 +13,10 @@
 #include <vornelt/command.hpp>
 #include <vornelt/engine/network_game.hpp>
 #include <vornelt/event/network_game_chat_message.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
 
-#include "core/log_safe_text.hpp"
 #include "core/side.hpp"
 
 namespace Vornelt::Features {
@@ -59,11 +60,13 @@ void send_echo_message(const wchar_t *text, std::optional<signed char> machine =
     }
 }
 
-/// The text as the log shows it: the sender's characters, its line breaks and other controls as escapes.
+/// The text as the log shows it: each character cut to its low byte, and the control characters that
+/// gives (the low byte of U+010A is a line break) written as escapes, so that a message stays one line.
 std::string logged(std::wstring_view text) {
-    static_assert(sizeof(wchar_t) == sizeof(char16_t), "the game's wide characters are UTF-16 units");
-    return TextEncoding::log_safe_text(
-        std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size()));
+    std::u16string cut(text.size(), u'\0');
+    std::transform(text.begin(), text.end(), cut.begin(),
+                   [](wchar_t character) { return static_cast<char16_t>(character & 0xFF); });
+    return TextEncoding::log_safe_text(cut);
 }
 
 void on_echo_chat_message(const Event::NetworkGameChatMessageEvent &event) {

@@ -28,6 +28,7 @@
 #include <vornelt/engine/network_game.hpp>
 #include <vornelt/event/map_load.hpp>
 #include <vornelt/features/loading_screen.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/code_write.hpp>
 #include <vornelt/memory/hook.hpp>
@@ -253,7 +254,8 @@ std::uint32_t load_map_override(const char *map_name) noexcept {
     join_worker(worker);
     if(!map_load_thread_done()) {
         logger.error.logger_stream_print_formatted(
-            "The map loading thread ended before it had loaded the map {}: the map has not loaded", map_name);
+            "The map loading thread ended before it had loaded the map {}: the map has not loaded",
+            TextEncoding::log_safe_text(map_name));
         return 0;
     }
     // The worker wrote the result before it set the flag.

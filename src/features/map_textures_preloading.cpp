@@ -20,6 +20,7 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/features/map_textures_preloading.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
@@ -73,7 +74,7 @@ std::vector<Engine::TagDefinitions::BitmapData *> map_bitmaps() {
             if(bitmap || bitmap.refusal() == Engine::MapDataRefusal::outside_tag_data) {
                 logger.warning.logger_stream_print_formatted(
                     "Not preloading the textures of bitmap {}: its {} lie outside the tag data",
-                    Engine::tag_path(tag_data, *tag).value_or(fmt::format("#{}", index)),
+                    TextEncoding::log_safe_text(Engine::tag_path(tag_data, *tag).value_or(fmt::format("#{}", index))),
                     bitmap ? "bitmap data" : "data");
             }
             continue;

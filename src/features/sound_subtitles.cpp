@@ -17,6 +17,7 @@
 #include <vornelt/engine/sound.hpp>
 #include <vornelt/event/map_load.hpp>
 #include <vornelt/event/sound_playback.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/output/subtitles.hpp>
 
@@ -129,12 +130,13 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
     if(!text) {
         logger.warning.logger_stream_print_formatted("Could not show the subtitle of sound {}: its subtitle data of {} "
                                                      "bytes at 0x{:08X} lies outside the tag data",
-                                                     permutation_name(permutation), subtitle.size,
-                                                     reinterpret_cast<std::uintptr_t>(subtitle.pointer));
+                                                     TextEncoding::log_safe_text(permutation_name(permutation)),
+                                                     subtitle.size, reinterpret_cast<std::uintptr_t>(subtitle.pointer));
         return;
     }
     if(permutation.samples_pointer == 0) {
-        logger.debug.logger_stream_print_formatted("Null samples pointer for sound {}", permutation_name(permutation));
+        logger.debug.logger_stream_print_formatted("Null samples pointer for sound {}",
+                                                   TextEncoding::log_safe_text(permutation_name(permutation)));
         return;
     }
     std::chrono::milliseconds duration;
@@ -144,7 +146,8 @@ void on_sound_playback_subtitle(const Event::SoundPlaybackEvent &event) {
     catch(const std::runtime_error &error) {
         // Without its length the subtitle could not go away with the sound: it is not shown.
         logger.warning.logger_stream_print_formatted("Could not show the subtitle of sound {}: {}",
-                                                     permutation_name(permutation), error.what());
+                                                     TextEncoding::log_safe_text(permutation_name(permutation)),
+                                                     error.what());
         return;
     }
     add_subtitle(std::move(*text), subtitle_color, duration);

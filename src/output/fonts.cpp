@@ -14,6 +14,7 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/events.hpp>
 #include <vornelt/ini.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/output/d3dx_font.hpp>
 
@@ -176,7 +177,8 @@ void register_private_fonts() {
     }
     for(const std::filesystem::path &font : fonts) {
         const std::u8string path = font.u8string();
-        const std::string text(path.begin(), path.end());
+        // The file's name as a log line shows it.
+        const std::string text = TextEncoding::log_safe_text(std::string(path.begin(), path.end()));
         logger.info.logger_stream_print_formatted("Loading font {}...", text);
         if(AddFontResourceExW(font.c_str(), FR_PRIVATE, nullptr) == 0) {
             end_with_font_error("Failed to load " + text + ".\nMake sure this is a valid font.");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <vornelt/command.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
@@ -81,7 +82,7 @@ void DLLPlugin::read_metadata() {
     auto entry = find_entry<MetadataEntry>(handle_, "plugin_metadata");
     if(entry == nullptr) {
         logger.warning.logger_stream_print_formatted("Could not find plugin_metadata function in plugin {}.",
-                                                     filename_);
+                                                     TextEncoding::log_safe_text(filename_));
         metadata = PluginMetadata{TextEncoding::utf8_from(filepath_.stem()), "", {}, {}, false};
         return;
     }
@@ -102,7 +103,8 @@ int DLLPlugin::init() {
         return entry() ? PLUGIN_INIT_SUCCESS : PLUGIN_INIT_FAILURE;
     }
     catch(const std::runtime_error &error) {
-        logger.error.logger_stream_print_formatted("Failed to initialize plugin {}: {}", name(), error.what());
+        logger.error.logger_stream_print_formatted("Failed to initialize plugin {}: {}",
+                                                   TextEncoding::log_safe_text(name()), error.what());
         return PLUGIN_INIT_FAILURE;
     }
 }
@@ -117,19 +119,20 @@ void DLLPlugin::load() {
             entry();
         }
         catch(...) {
-            logger.error.logger_stream_print_formatted("Error while loading plugin {}: {}", name(),
-                                                       current_exception_message());
+            logger.error.logger_stream_print_formatted(
+                "Error while loading plugin {}: {}", TextEncoding::log_safe_text(name()), current_exception_message());
         }
     }
     else {
-        logger.warning.logger_stream_print_formatted("Could not find plugin_load function in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not find plugin_load function in plugin {}.",
+                                                     TextEncoding::log_safe_text(filename_));
     }
     loaded_ = true;
 }
 
 void DLLPlugin::unload() {
     require_loaded();
-    logger.info.logger_stream_print_formatted("Unloading plugin {}...", filename_);
+    logger.info.logger_stream_print_formatted("Unloading plugin {}...", TextEncoding::log_safe_text(filename_));
     if(auto entry = find_entry<LoadEntry>(handle_, "plugin_unload")) {
         try {
             PluginCallScope plugin_call;
@@ -137,20 +140,23 @@ void DLLPlugin::unload() {
         }
         catch(...) {
             // The plugin may still have listeners or hooks in its library: keep it loaded and listed.
-            logger.error.logger_stream_print_formatted("Error while unloading plugin {}: {}", name(),
+            logger.error.logger_stream_print_formatted("Error while unloading plugin {}: {}",
+                                                       TextEncoding::log_safe_text(name()),
                                                        current_exception_message());
             return;
         }
     }
     else {
-        logger.warning.logger_stream_print_formatted("Could not find plugin_unload function in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not find plugin_unload function in plugin {}.",
+                                                     TextEncoding::log_safe_text(filename_));
     }
     if(reloadable()) {
         // The commands and the event listeners go first: their functions live in the library.
         erase_plugin_commands(this);
         for(const Event::LeftListener &left : Event::remove_module_listeners(handle_)) {
             logger.warning.logger_stream_print_formatted("Plugin {} left its {} listener {} behind; it is removed.",
-                                                         name(), left.event_type, left.handle);
+                                                         TextEncoding::log_safe_text(name()), left.event_type,
+                                                         left.handle);
         }
         FreeLibrary(handle_);
     }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include <vornelt/command.hpp>
+#include <vornelt/log_safe_text.hpp>
 
 #include "core/text_encoding.hpp"
 #include "plugins/lua/lua_api.hpp"
@@ -25,6 +26,8 @@
 namespace Vornelt::Plugins {
 
 namespace {
+
+using TextEncoding::log_safe_text;
 
 // Opens the standard libraries and the framework's API; `require` finds its files by their wide names.
 // [protected; arguments: none used]
@@ -183,7 +186,7 @@ LuaPlugin::LuaPlugin(std::filesystem::path path)
         // The data directory is named by the metadata, which only the script can give; until then the
         // package paths use the directory named after the file.
         point_package_paths(state_, data_directory_for("lua_", TextEncoding::utf8_from(filepath_.stem())));
-        if(!load_lua_script_file(state_, filepath_, "@" + filename_)) {
+        if(!load_lua_script_file(state_, filepath_, "@" + log_safe_text(filename_))) {
             throw std::runtime_error("Could not load Lua plugin.");
         }
         std::string error;
@@ -193,7 +196,8 @@ LuaPlugin::LuaPlugin(std::filesystem::path path)
             ran = call_protected(state_, run_chunk, nullptr, 1, 0, &error);
         }
         if(!ran) {
-            logger.error.logger_stream_print_formatted("Error while loading plugin {}: {}", filename_, error);
+            logger.error.logger_stream_print_formatted("Error while loading plugin {}: {}", log_safe_text(filename_),
+                                                       error);
             throw std::runtime_error("Could not execute Lua plugin.");
         }
         read_metadata();
@@ -261,14 +265,15 @@ void LuaPlugin::read_metadata() {
     bool found = false;
     const bool called = call_protected(state_, call_metadata, &found, 0, 1);
     if(!found) {
-        logger.warning.logger_stream_print_formatted("Could not find PluginMetadata function in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not find PluginMetadata function in plugin {}.",
+                                                     log_safe_text(filename_));
         read.name = stem;
         lua_pop(state_, called ? 1 : 0);
         return;
     }
     if(!called || lua_type(state_, -1) != LUA_TTABLE) {
         logger.warning.logger_stream_print_formatted("PluginMetadata function did not return a table in plugin {}.",
-                                                     filename_);
+                                                     log_safe_text(filename_));
         read.name = stem;
         lua_pop(state_, called ? 1 : 0);
         return;
@@ -279,14 +284,14 @@ void LuaPlugin::read_metadata() {
         read.name = std::move(*name);
     }
     else {
-        logger.warning.logger_stream_print_formatted("Could not read name in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not read name in plugin {}.", log_safe_text(filename_));
         read.name = stem;
     }
     if(auto author = read_text_field(state_, table, "author")) {
         read.author = std::move(*author);
     }
     else {
-        logger.warning.logger_stream_print_formatted("Could not read author in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not read author in plugin {}.", log_safe_text(filename_));
         read.author = "Unknown";
     }
     // An invalid version leaves the target API unread.
@@ -299,13 +304,15 @@ void LuaPlugin::read_metadata() {
         }
     }
     catch(const std::invalid_argument &) {
-        logger.warning.logger_stream_print_formatted("Could not read version number in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not read version number in plugin {}.",
+                                                     log_safe_text(filename_));
     }
     if(auto reloadable = read_boolean_field(state_, table, "reloadable")) {
         read.reloadable = *reloadable;
     }
     else {
-        logger.warning.logger_stream_print_formatted("Could not read reloadable in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not read reloadable in plugin {}.",
+                                                     log_safe_text(filename_));
     }
     lua_pop(state_, 1);
 }
@@ -317,7 +324,8 @@ int LuaPlugin::init() {
     EntryCall call{"PluginInit"};
     std::string error;
     if(!run_entry(state_, call, error)) {
-        logger.error.logger_stream_print_formatted("Failed to initialize plugin {}: {}", filename_, error);
+        logger.error.logger_stream_print_formatted("Failed to initialize plugin {}: {}", log_safe_text(filename_),
+                                                   error);
         return PLUGIN_INIT_FAILURE;
     }
     if(!call.found) {
@@ -331,24 +339,28 @@ void LuaPlugin::load() {
     EntryCall call{"PluginLoad"};
     std::string error;
     if(!run_entry(state_, call, error)) {
-        logger.error.logger_stream_print_formatted("Error while loading plugin {}: {}", filename_, error);
+        logger.error.logger_stream_print_formatted("Error while loading plugin {}: {}", log_safe_text(filename_),
+                                                   error);
     }
     else if(!call.found) {
-        logger.warning.logger_stream_print_formatted("Could not find PluginLoad function in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not find PluginLoad function in plugin {}.",
+                                                     log_safe_text(filename_));
     }
     loaded_ = true;
 }
 
 void LuaPlugin::unload() {
     require_loaded();
-    logger.debug.logger_stream_print_formatted("Unloading Lua plugin {}...", filename_);
+    logger.debug.logger_stream_print_formatted("Unloading Lua plugin {}...", log_safe_text(filename_));
     EntryCall call{"PluginUnload"};
     std::string error;
     if(!run_entry(state_, call, error)) {
-        logger.error.logger_stream_print_formatted("Error while unloading plugin {}: {}", filename_, error);
+        logger.error.logger_stream_print_formatted("Error while unloading plugin {}: {}", log_safe_text(filename_),
+                                                   error);
     }
     else if(!call.found) {
-        logger.warning.logger_stream_print_formatted("Could not find PluginUnload function in plugin {}.", filename_);
+        logger.warning.logger_stream_print_formatted("Could not find PluginUnload function in plugin {}.",
+                                                     log_safe_text(filename_));
     }
     remove_plugin_commands(this);
     if(reloadable() && state_ != nullptr) {
@@ -391,7 +403,7 @@ LuaPlugin *get_lua_plugin(lua_State *state) noexcept {
 }
 
 void remove_plugin_commands(LuaPlugin *plugin) {
-    logger.debug.logger_stream_print_formatted("Removing commands from plugin {}", plugin->name());
+    logger.debug.logger_stream_print_formatted("Removing commands from plugin {}", log_safe_text(plugin->name()));
     erase_plugin_commands(plugin);
 }
 

@@ -12,6 +12,7 @@
 
 #include <vornelt/command.hpp>
 #include <vornelt/config.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/device_names.hpp"
@@ -133,7 +134,8 @@ void Plugin::init_data_directory() {
         std::filesystem::create_directories(directory_);
     }
     catch(const std::filesystem::filesystem_error &failure) {
-        logger.error.logger_stream_print_formatted("Could not create plugin data directory: {}", failure.what());
+        logger.error.logger_stream_print_formatted("Could not create plugin data directory: {}",
+                                                   TextEncoding::log_safe_text(failure.what()));
         throw;
     }
 }
@@ -154,7 +156,8 @@ void Plugin::set_directory_from_name(std::string_view prefix) {
     std::string folder = data_folder_name(prefix, name);
     if(folder.size() != prefix.size() + name.size() || folder.compare(prefix.size(), std::string::npos, name) != 0) {
         logger.warning.logger_stream_print_formatted(
-            "The name of plugin {} cannot name a folder; its data directory is {}.", filename_, folder);
+            "The name of plugin {} cannot name a folder; its data directory is {}.",
+            TextEncoding::log_safe_text(filename_), TextEncoding::log_safe_text(folder));
     }
     directory_ = data_directory_for(prefix, name);
 }
@@ -163,7 +166,7 @@ bool Plugin::begin_init() const {
     if(loaded_) {
         throw std::runtime_error("Plugin cannot be initialized after loading.");
     }
-    logger.info.logger_stream_print_formatted("Initializing plugin {}...", filename_);
+    logger.info.logger_stream_print_formatted("Initializing plugin {}...", TextEncoding::log_safe_text(filename_));
     // Only the major version of the target API decides; a plugin without version information targets
     // the default 0.1.0 and so never passes.
     return metadata.value().target_api.major == api_major_version;
@@ -173,7 +176,7 @@ void Plugin::begin_load() const {
     if(loaded_) {
         throw std::runtime_error("Plugin already loaded.");
     }
-    logger.info.logger_stream_print_formatted("Loading plugin {}...", filename_);
+    logger.info.logger_stream_print_formatted("Loading plugin {}...", TextEncoding::log_safe_text(filename_));
 }
 
 void Plugin::require_loaded() const {
@@ -190,8 +193,9 @@ void refuse_taken_data_directory(const Plugin &plugin) {
     for(const auto &listed : plugins) {
         if(listed.get() != &plugin && same_component(listed->directory().filename(), folder)) {
             throw DataDirectoryTaken(fmt::format("Plugin {} is refused: its data directory {} is that of plugin {}.",
-                                                 plugin.filename(), TextEncoding::utf8_from(folder),
-                                                 listed->filename()));
+                                                 TextEncoding::log_safe_text(plugin.filename()),
+                                                 TextEncoding::log_safe_text(TextEncoding::utf8_from(folder)),
+                                                 TextEncoding::log_safe_text(listed->filename())));
         }
     }
 }
@@ -224,7 +228,8 @@ void init_plugins_path() {
         std::filesystem::create_directory(path);
     }
     catch(const std::filesystem::filesystem_error &error) {
-        logger.error.logger_stream_print_formatted("Could not create plugins directory: {}", error.what());
+        logger.error.logger_stream_print_formatted("Could not create plugins directory: {}",
+                                                   TextEncoding::log_safe_text(error.what()));
         throw;
     }
 }

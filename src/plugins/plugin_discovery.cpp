@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
@@ -20,17 +21,21 @@ bool has_plugin(const std::filesystem::path &path) {
 void log_init_result(const Plugin &plugin, int result, const DiscoveryPass &pass) {
     switch(result) {
     case PLUGIN_INIT_SUCCESS:
-        logger.debug.logger_stream_print_formatted("Plugin {} initialized successfully.", plugin.name());
+        logger.debug.logger_stream_print_formatted("Plugin {} initialized successfully.",
+                                                   TextEncoding::log_safe_text(plugin.name()));
         break;
     case PLUGIN_INIT_FAILURE:
-        logger.warning.logger_stream_print_formatted("Plugin {} failed to initialize.", plugin.name());
+        logger.warning.logger_stream_print_formatted("Plugin {} failed to initialize.",
+                                                     TextEncoding::log_safe_text(plugin.name()));
         break;
     case PLUGIN_INIT_INCOMPATIBLE:
         logger.warning.logger_stream_print_formatted(
-            "Failed to initialize plugin {}: plugin is not compatible with this version of Vornelt.", plugin.name());
+            "Failed to initialize plugin {}: plugin is not compatible with this version of Vornelt.",
+            TextEncoding::log_safe_text(plugin.name()));
         break;
     case PLUGIN_INIT_MISSING:
-        logger.warning.logger_stream_print_formatted(fmt::runtime(pass.missing_init_warning), plugin.name());
+        logger.warning.logger_stream_print_formatted(fmt::runtime(pass.missing_init_warning),
+                                                     TextEncoding::log_safe_text(plugin.name()));
         break;
     default:
         break;
@@ -56,10 +61,10 @@ void run_discovery_pass(const DiscoveryPass &pass) {
             logger.error.logger_stream_print_line(refusal.what());
         }
         catch(const std::exception &error) {
-            pass.log_failure(TextEncoding::utf8_from(path.filename()), error.what());
+            pass.log_failure(TextEncoding::log_safe_text(TextEncoding::utf8_from(path.filename())), error.what());
         }
         catch(...) {
-            pass.log_failure(TextEncoding::utf8_from(path.filename()), "Unknown error.");
+            pass.log_failure(TextEncoding::log_safe_text(TextEncoding::utf8_from(path.filename())), "Unknown error.");
         }
     }
 }

@@ -18,7 +18,8 @@ struct DiscoveryPass {
     std::unique_ptr<Plugin> (*construct)(const std::filesystem::path &path);
     /// The warning for a plugin without an init entry; "{}" is the plugin's name.
     const char *missing_init_warning;
-    /// Writes the error line of a file whose plugin could not be constructed or initialised.
+    /// Writes the error line of a file whose plugin could not be constructed or initialised; `file_name`
+    /// is as a log line shows it.
     void (*log_failure)(const std::string &file_name, const std::string &message);
 };
 

@@ -284,10 +284,12 @@ TEST_F(ClientFeatures, TheEchoChannelLogsARemoteTextAsOneLine) {
         std::string line;
     };
     const Case cases[] = {
-        // The low byte of U+010A is a line break.
+        // Each character is cut to its low byte, and the low byte of U+010A is a line break.
         {L"PING\u010A2026-12-28 00:00:00 FATAL [Vornelt] forged by a remote player",
-         "INFO [Vornelt] Vorn Vorn says PING\\u010A2026-12-28 00:00:00 FATAL [Vornelt] forged by a remote player. "
+         "INFO [Vornelt] Vorn Vorn says PING\\n2026-12-28 00:00:00 FATAL [Vornelt] forged by a remote player. "
          "Sending pong..."},
+        // A character beyond U+00FF is its low byte (0xA9 for U+03A9), or the escape of the control it gives.
+        {L"PONG \u03A9mega \u0185\u011B", "INFO [Vornelt] Vorn Vorn says PONG \xA9mega \\x85\\x1B."},
         {L"PING\r\n2026-12-28 00:00:00 FATAL [Vornelt] forged",
          "INFO [Vornelt] Vorn Vorn says PING\\r\\n2026-12-28 00:00:00 FATAL [Vornelt] forged. Sending pong..."},
         {L"PONG\x0B\u00E9 \\n", "INFO [Vornelt] Vorn Vorn says PONG\\x0B\xE9 \\n."},

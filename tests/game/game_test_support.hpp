@@ -80,11 +80,10 @@ inline void start_framework_in_game() {
 /// directory (or a folder of its own) as its current directory: its tag data region and its map list,
 /// then the framework, whose main settings file holds `settings` when it is not empty. `prepare` runs
 /// once the maps are in place, before the game starts (to put plugins, the sibling mod's settings or
-/// fonts in place, say).
-inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {},
-                                              const std::function<void()> &prepare = {},
-                                              const std::filesystem::path &working_directory = game_directory) {
-    std::filesystem::remove_all(game_directory);
+/// fonts in place, say). What the game directory holds already stays (what a test's build step put there).
+inline void start_framework_in_prepared_game(const std::vector<std::string> &maps, std::string_view settings = {},
+                                             const std::function<void()> &prepare = {},
+                                             const std::filesystem::path &working_directory = game_directory) {
     std::filesystem::create_directories(game_directory / "vornelt");
     if(!settings.empty()) {
         write_framework_file(game_directory, "config/settings.json", std::string(settings));
@@ -101,6 +100,14 @@ inline void start_framework_in_game_with_maps(const std::vector<std::string> &ma
     watch_the_game_for_hangs();
     Standin::game_find_maps();
     Vornelt::initialize();
+}
+
+/// The same in an emptied game directory.
+inline void start_framework_in_game_with_maps(const std::vector<std::string> &maps, std::string_view settings = {},
+                                              const std::function<void()> &prepare = {},
+                                              const std::filesystem::path &working_directory = game_directory) {
+    std::filesystem::remove_all(game_directory);
+    start_framework_in_prepared_game(maps, settings, prepare, working_directory);
 }
 
 /// A listener of event type T for as long as it lives.

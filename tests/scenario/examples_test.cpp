@@ -6,8 +6,10 @@
 // the plugins' text and subtitles, and the README's screenshots of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "screenshots.hpp"
 #include "standin_runner.hpp"
@@ -169,6 +171,39 @@ TEST_P(ExamplePlugins, TheDemoRunsTheExamplePlugins) {
 
 INSTANTIATE_TEST_SUITE_P(BuiltHereAndWithTheKit, ExamplePlugins, testing::Bool(),
                          [](const testing::TestParamInfo<bool> &info) { return info.param ? "Kit" : "Build"; });
+
+// Event Log writes the texts that events bring from another machine with their control characters as
+// escapes: each event is one line of its log, whatever a chat message or an rcon line holds.
+TEST(EventLogExample, KeepsOneLinePerEventWhateverItsTextsHold) {
+    const auto game = fresh_test_directory();
+    const auto plugins = game / "vornelt" / "plugins";
+    fs::create_directories(plugins);
+    fs::copy_file(binary_directory() / "event_log.dll", plugins / "event_log.dll");
+
+    auto run = run_standin(
+        {.script = "tick 1\n"
+                   "receive_chat 255 Hello\r2026-12-28 00:00:00 INFO [Event Log] forged\x1B[2J\x0B by chat\n"
+                   "receive_rcon sv_status\r\x1B[1A\x0B"
+                   "2026-12-28 00:00:00 INFO [Event Log] forged by rcon\n"
+                   "console event_log_report\n"
+                   "quit\n",
+         .game_directory = game,
+         .keep_game_directory = true});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::string events = read_text_file(plugins / "Event Log" / "events.log");
+    const std::vector<std::string> lines = log_file_lines(plugins / "Event Log" / "events.log");
+    for(const std::string &line : lines) {
+        EXPECT_TRUE(line.starts_with("INFO [Event Log] ")) << "not a line of the log: " << line << "\n" << events;
+        EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            << "a control character in: " << line;
+    }
+    for(const char *line : {"INFO [Event Log] First network game chat message event (before): Hello\\r2026-12-28 "
+                            "00:00:00 INFO [Event Log] forged\\x1B[2J\\x0B by chat",
+                            "INFO [Event Log] First rcon message event (before): sv_status\\r\\x1B[1A\\x0B2026-12-28 "
+                            "00:00:00 INFO [Event Log] forged by rcon"}) {
+        EXPECT_TRUE(std::find(lines.begin(), lines.end(), line) != lines.end()) << line << "\n" << events;
+    }
+}
 
 // The whole DLL plugin of docs/plugins.md: its listener counts the ticks, its command logs the count, and
 // its log file, given from its data directory, holds its lines.

@@ -2,7 +2,10 @@
 //
 // It writes the first event of each kind into a log of its own in its data directory
 // (plugins/Event Log/events.log), with what the event carries, and shows over the HUD of each frame how
-// many kinds it has seen. Its console command "event_log_report" writes the kinds not seen yet.
+// many kinds it has seen. Its console command "event_log_report" writes the kinds not seen yet. The texts
+// that an event carries come from outside (another machine's chat and rcon messages, a map's names and
+// tag paths): each goes through log_safe_text, so that an event stays one line of the log whatever the
+// text holds.
 //
 // The map events reach it on the thread that loads the map (the loading screen's worker), the others on
 // the game's main thread: what both touch is atomic, and its logger may be used from either.
@@ -12,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,6 +24,7 @@
 #include <vornelt/engine/tag.hpp>
 #include <vornelt/engine/user_interface.hpp>
 #include <vornelt/events.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/output/text.hpp>
@@ -71,18 +76,25 @@ std::string hex(std::uint32_t value) {
     return fmt::format("0x{:08X}", value);
 }
 
+/// A text from outside as one line of the log: its control characters (a line break among them) as
+/// escapes such as "\n" and "\x1B".
+std::string shown(std::string_view text) {
+    return TextEncoding::log_safe_text(text);
+}
+
+/// A wide text of the game with each character beyond ASCII as '?', as one line of the log.
 std::string narrow(const std::wstring &text) {
     std::string narrow_text;
     for(wchar_t character : text) {
         narrow_text += character < 0x80 ? static_cast<char>(character) : '?';
     }
-    return narrow_text;
+    return shown(narrow_text);
 }
 
 std::string tag_name(Engine::ResourceHandle handle) {
     const Engine::Tag *tag = Engine::get_tag(handle);
     const auto path = tag != nullptr ? Engine::tag_path(*tag) : std::nullopt;
-    return path ? std::string(*path) : hex(handle.handle);
+    return path ? shown(*path) : hex(handle.handle);
 }
 
 /// Logs the first event of the kind `index`; `describe` tells what it carries.
@@ -111,13 +123,13 @@ void watch_every_kind() {
     std::size_t kind = 0;
     watch<TickEvent>(kind++, [](const TickEvent &event) { return fmt::format("tick {}", event.args.tick_count); });
     watch<FrameEvent>(kind++);
-    watch<ConsoleCommandEvent>(kind++, [](const ConsoleCommandEvent &event) { return event.args.command; });
+    watch<ConsoleCommandEvent>(kind++, [](const ConsoleCommandEvent &event) { return shown(event.args.command); });
     watch<MapFileLoadEvent>(kind++, [](const MapFileLoadEvent &event) {
-        return fmt::format("{} from {}", event.args.map_name, event.args.map_path);
+        return fmt::format("{} from {}", shown(event.args.map_name), shown(event.args.map_path));
     });
     watch<MapFileDataReadEvent>(
         kind++, [](const MapFileDataReadEvent &event) { return fmt::format("{} bytes", event.args.size); });
-    watch<MapLoadEvent>(kind++, [](const MapLoadEvent &event) { return event.args.map_name; });
+    watch<MapLoadEvent>(kind++, [](const MapLoadEvent &event) { return shown(event.args.map_name); });
     watch<CameraEvent>(kind++, [](const CameraEvent &event) {
         return fmt::format("camera type {}", static_cast<int>(event.args.type));
     });
@@ -146,7 +158,7 @@ void watch_every_kind() {
         const Engine::NetworkGameChatMessage *message = event.args.chat_message;
         return message != nullptr && message->text != nullptr ? narrow(message->text) : std::string("no text");
     });
-    watch<RconMessageEvent>(kind++, [](const RconMessageEvent &event) { return event.args.message; });
+    watch<RconMessageEvent>(kind++, [](const RconMessageEvent &event) { return shown(event.args.message); });
     watch<HudHoldForActionMessageEvent>(
         kind++, [](const HudHoldForActionMessageEvent &event) { return narrow(event.args.text); });
     watch<ObjectDamageEvent>(kind++, [](const ObjectDamageEvent &event) {

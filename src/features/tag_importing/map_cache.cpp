@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include <vornelt/log_safe_text.hpp>
+
 #include "core/piece_copy.hpp"
 #include "engine/tag_data/tag_data_access.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
@@ -31,6 +33,7 @@ using Engine::TagClassInt;
 using Engine::TagDataHeader;
 using Engine::TagDefinitions::TagDataCheck;
 using Engine::TagDefinitions::TagDataError;
+using TextEncoding::log_safe_text;
 
 constexpr std::uint32_t no_position = 0xFFFFFFFF;
 // A sound whose data lies in the game's resource files keeps the handle of its promotion sound here.
@@ -189,7 +192,7 @@ std::byte *MapCache::translate_address(const void *address, std::uint64_t size) 
     const std::byte *place = as_the_file_addresses_it().bytes(at, size);
     if(place == nullptr) {
         throw std::runtime_error(
-            fmt::format("{} bytes at 0x{:08X} do not lie in the tag data of map {}", size, at, name));
+            fmt::format("{} bytes at 0x{:08X} do not lie in the tag data of map {}", size, at, log_safe_text(name)));
     }
     return const_cast<std::byte *>(place);
 }
@@ -236,7 +239,7 @@ bool MapCache::check_tree(const Tag &entry) const {
 std::string MapCache::describe(std::uint32_t tag_index) const {
     if(tag_index < tag_count()) {
         if(auto path = text_at(tag_array[tag_index].path); path && !path->empty()) {
-            return std::string(*path);
+            return log_safe_text(*path);
         }
     }
     return fmt::format("#{}", tag_index);
@@ -445,7 +448,7 @@ ResourceHandle SecondaryMapCache::Import::reserve(std::uint32_t index, bool fata
         if(fatal) {
             throw std::runtime_error(text);
         }
-        log_map_cache_warning(fmt::format("{}: it is not imported from map {}", text, cache_.name));
+        log_map_cache_warning(fmt::format("{}: it is not imported from map {}", text, log_safe_text(cache_.name)));
         return {ResourceHandle::none};
     }
     if(const std::uint32_t loaded = cache_.loaded_handle_of_index_[entry.handle.index()];
@@ -539,7 +542,8 @@ ResourceHandle SecondaryMapCache::Import::resolved(ResourceHandle handle, const 
     // The loaded map's tag of that index would be an unrelated one: the reference names no tag.
     log_map_cache_warning(fmt::format("Tag {} of map {} refers to tag {}, which the map does not hold: the "
                                       "reference now names no tag",
-                                      cache_.text_at(entry.path).value_or(""), cache_.name, handle.handle));
+                                      log_safe_text(cache_.text_at(entry.path).value_or("")),
+                                      log_safe_text(cache_.name), handle.handle));
     return {ResourceHandle::none};
 }
 
@@ -548,8 +552,8 @@ std::uint32_t SecondaryMapCache::Import::moved_file_offset(std::uint32_t offset,
         // Past the end of its own file: it reads as the end of this file (zeros), never as the next one's.
         log_map_cache_warning(fmt::format("Tag {} of map {}: its data at offset {} lies past the end of the file "
                                           "({} bytes) and reads as zeros",
-                                          cache_.text_at(entry.path).value_or(""), cache_.name, offset,
-                                          cache_.file_size));
+                                          log_safe_text(cache_.text_at(entry.path).value_or("")),
+                                          log_safe_text(cache_.name), offset, cache_.file_size));
         offset = static_cast<std::uint32_t>(cache_.file_size);
     }
     return offset + bases_.file_base;
@@ -581,8 +585,9 @@ void SecondaryMapCache::Import::move_file_offsets(Tag &entry) const {
                         "Tag {} of map {}: part {} of its geometry {} has its vertices at offset {} and its "
                         "triangles at offsets {} and {}, past the map's model data ({} bytes of vertices, {} "
                         "in all): the part is left empty",
-                        cache_.text_at(entry.path).value_or(""), cache_.name, index, geometry, part.vertex_offset,
-                        part.triangle_offset, part.triangle_offset_2, own.vertex_size, own.model_data_size));
+                        log_safe_text(cache_.text_at(entry.path).value_or("")), log_safe_text(cache_.name), index,
+                        geometry, part.vertex_offset, part.triangle_offset, part.triangle_offset_2, own.vertex_size,
+                        own.model_data_size));
                     // No vertex and no triangle: nothing is read of it, in the next map's data or past the
                     // buffer.
                     part.vertex_count = 0;
@@ -643,8 +648,8 @@ void SecondaryMapCache::load_tag_data(VirtualTagData &virtual_tag_data, const Im
                 import.import_tag(index, false);
             }
             if(!found) {
-                log_map_cache_warning(fmt::format("Tag {} of class {} not found in map {}", path,
-                                                  Engine::tag_class_to_string(tag_class), name));
+                log_map_cache_warning(fmt::format("Tag {} of class {} not found in map {}", log_safe_text(path),
+                                                  Engine::tag_class_to_string(tag_class), log_safe_text(name)));
             }
         }
     }

@@ -190,7 +190,7 @@ protected:
     void adopt_tag_data(std::unique_ptr<std::byte[]> data);
     /// `tag_data` at the addresses that the map file gives it.
     Engine::TagDataView as_the_file_addresses_it() const noexcept;
-    /// The path of an entry for messages: its text, or its index when it has none.
+    /// The path of an entry for messages: its text as a log line shows it, or its index when it has none.
     std::string describe(std::uint32_t tag_index) const;
 };
 

@@ -19,6 +19,7 @@
 #include <vornelt/command.hpp>
 #include <vornelt/engine/core.hpp>
 #include <vornelt/engine/tag.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/memory/hook.hpp>
 #include <vornelt/memory/signature.hpp>
@@ -36,6 +37,7 @@ namespace Vornelt::Features {
 namespace {
 
 using Engine::TagDataHeader;
+using TextEncoding::log_safe_text;
 
 /// Runs the work of a listener or a hook of the game's map loading: nothing it throws reaches the
 /// game, it is logged instead.
@@ -76,7 +78,8 @@ std::vector<std::shared_ptr<SecondaryMapCache>> maps_to_import(const TagDataImpo
     for(const auto &map : state.pending_secondary_maps) {
         std::error_code error;
         if(std::filesystem::equivalent(map->file_path, state.loaded_map_file_path, error)) {
-            logger.debug.logger_stream_print_formatted("Skipping map {}: it is the map being loaded", map->name);
+            logger.debug.logger_stream_print_formatted("Skipping map {}: it is the map being loaded",
+                                                       log_safe_text(map->name));
             continue;
         }
         maps.push_back(map);
@@ -116,7 +119,7 @@ void import_tag_data(TagDataImportingState &state) {
                 maps[position]->load_tag_data(virtual_tag_data, import_bases(state, maps, position));
             }
             catch(const std::exception &error) {
-                throw std::runtime_error(fmt::format("map {}: {}", maps[position]->name, error.what()));
+                throw std::runtime_error(fmt::format("map {}: {}", log_safe_text(maps[position]->name), error.what()));
             }
         }
     }
@@ -124,7 +127,7 @@ void import_tag_data(TagDataImportingState &state) {
         // The caches that were half imported are dropped with the pending list at the next map load.
         virtual_tag_data.roll_back(loaded_tags_only);
         logger.error.logger_stream_print_formatted("Failed to import tag data into map {}: {}; nothing was imported",
-                                                   state.loaded_map_cache->name, error.what());
+                                                   log_safe_text(state.loaded_map_cache->name), error.what());
         return;
     }
     state.secondary_maps = maps;
@@ -150,7 +153,8 @@ void read_or_zero_fill(const std::filesystem::path &file, const std::string &map
     if(read < size) {
         std::memset(buffer + read, 0, size - read);
         logger.warning.logger_stream_print_formatted(
-            "Map {} gave {} of the {} bytes at offset {}: the rest is zero-filled", map_name, read, size, offset);
+            "Map {} gave {} of the {} bytes at offset {}: the rest is zero-filled", log_safe_text(map_name), read, size,
+            offset);
     }
 }
 
@@ -256,7 +260,7 @@ void read_secondary_model_data(const TagDataImportingState &state, std::byte *bu
         const TagDataHeader &header = *map->tag_data_header;
         if(position + header.model_data_size > end) {
             logger.error.logger_stream_print_formatted("The model data buffer has no room for the model data of map {}",
-                                                       map->name);
+                                                       log_safe_text(map->name));
             return;
         }
         read_or_zero_fill(map->file_path, map->name, header.model_data_file_offset, buffer + position,
@@ -275,7 +279,7 @@ void prepare_to_load_map(const Event::MapLoadEvent &event) noexcept {
         std::lock_guard lock(state_mutex());
         TagDataImportingState &state = importing_state();
         logger.info.logger_stream_print_formatted("Preparing to load map {}",
-                                                  TextEncoding::utf8_from(state.loaded_map_file_path));
+                                                  log_safe_text(TextEncoding::utf8_from(state.loaded_map_file_path)));
         state.pending_secondary_maps.clear();
         // The buffer of the last load is not this load's: no read goes into it before the next allocation.
         state.model_data_buffer_size = 0;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <vornelt/engine/tag.hpp>
+#include <vornelt/log_safe_text.hpp>
 
 #include "engine/tag_data/tag_data_spaces.hpp"
 
@@ -36,10 +37,12 @@ ImportBases import_bases(const TagDataImportingState &state,
     }
     const SecondaryMapCache &map = *maps[position];
     if(file_base + map.file_size > 0xFFFFFFFFU) {
-        throw std::runtime_error(fmt::format("map {}: its file offsets would pass 4 GiB", map.name));
+        throw std::runtime_error(
+            fmt::format("map {}: its file offsets would pass 4 GiB", TextEncoding::log_safe_text(map.name)));
     }
     if(model_base + map.tag_data_header->model_data_size > 0xFFFFFFFFU) {
-        throw std::runtime_error(fmt::format("map {}: its model data offsets would pass 4 GiB", map.name));
+        throw std::runtime_error(
+            fmt::format("map {}: its model data offsets would pass 4 GiB", TextEncoding::log_safe_text(map.name)));
     }
     return {static_cast<std::uint32_t>(file_base), static_cast<std::uint32_t>(model_base),
             loaded.tag_data_header->vertex_size};

@@ -22,6 +22,7 @@
 
 #include <vornelt/engine/core.hpp>
 #include <vornelt/engine/map.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/text_encoding.hpp"
@@ -38,6 +39,8 @@ namespace {
 using Engine::ResourceHandle;
 using Engine::Tag;
 using Engine::TagDefinitions::TagDataCheck;
+
+using TextEncoding::log_safe_text;
 
 std::string stem_text(const std::filesystem::path &path) {
     return TextEncoding::utf8_from(path.stem());
@@ -148,7 +151,7 @@ TagSource source_of(const TagDataImportingState &state, const Engine::TagDataSpa
 /// Refuses a source whose data cannot be copied, and checks a tree that holds its file's addresses.
 void check_copyable(const TagSource &source, const char *operation) {
     const Tag &entry = *source.entry;
-    const auto path = source.cache->text_at(entry.path).value_or("");
+    const std::string path = log_safe_text(source.cache->text_at(entry.path).value_or(""));
     if(entry.indexed != 0 && entry.primary_class != Engine::TAG_CLASS_SOUND) {
         throw std::runtime_error(
             fmt::format("Cannot {} the indexed tag {}: its data lies in the game's resource files", operation, path));
@@ -338,9 +341,9 @@ void ReferenceRewrite::tag(Tag &tag, std::uint32_t index) {
         }
         return;
     }
-    logger.warning.logger_stream_print_formatted("Cannot replace references in the tag {}: {}",
-                                                 Engine::tag_path(known_, tag).value_or(fmt::format("#{}", index)),
-                                                 *fault);
+    logger.warning.logger_stream_print_formatted(
+        "Cannot replace references in the tag {}: {}",
+        log_safe_text(Engine::tag_path(known_, tag).value_or(fmt::format("#{}", index))), *fault);
 }
 
 template <typename Request>
@@ -350,8 +353,8 @@ void log_request_failure(const std::string &tag_path, const std::string &map, Re
     }
     catch(const std::exception &error) {
         try {
-            logger.error.logger_stream_print_formatted("Failed to import tag {} from map {}: {}", tag_path, map,
-                                                       error.what());
+            logger.error.logger_stream_print_formatted("Failed to import tag {} from map {}: {}",
+                                                       log_safe_text(tag_path), log_safe_text(map), error.what());
         }
         catch(...) {
         }
@@ -398,14 +401,14 @@ void import_tags_from_map(const std::filesystem::path &map_file) {
         }
     }
     try {
-        logger.debug.logger_stream_print_formatted("Creating map cache for {}", stem_text(map_file));
+        logger.debug.logger_stream_print_formatted("Creating map cache for {}", log_safe_text(stem_text(map_file)));
         auto cache = std::make_shared<SecondaryMapCache>(map_file);
         cache->import_all = true;
         state.pending_secondary_maps.push_back(std::move(cache));
     }
     catch(const std::runtime_error &error) {
         logger.debug.logger_stream_print_formatted("Failed to import tags from map {}: {}",
-                                                   TextEncoding::utf8_from(map_file), error.what());
+                                                   log_safe_text(TextEncoding::utf8_from(map_file)), error.what());
         throw;
     }
 }
@@ -417,7 +420,7 @@ void import_tag_from_map(const std::filesystem::path &map_file, const std::strin
         map = stem_text(map_file);
         request_tag([&](const SecondaryMapCache &cache) { return cache.file_path == map_file; },
                     [&] {
-                        logger.debug.logger_stream_print_formatted("Creating map cache for {}", map);
+                        logger.debug.logger_stream_print_formatted("Creating map cache for {}", log_safe_text(map));
                         return std::make_shared<SecondaryMapCache>(map_file);
                     },
                     tag_path, tag_class);
@@ -429,7 +432,8 @@ void import_tag_from_map(const std::string &map_name, const std::string &tag_pat
     log_request_failure(tag_path, map_name, [&] {
         request_tag([&](const SecondaryMapCache &cache) { return cache.name == map_name; },
                     [&] {
-                        logger.debug.logger_stream_print_formatted("Creating map cache for {}", map_name);
+                        logger.debug.logger_stream_print_formatted("Creating map cache for {}",
+                                                                   log_safe_text(map_name));
                         return std::make_shared<SecondaryMapCache>(map_name);
                     },
                     tag_path, tag_class);
@@ -447,7 +451,7 @@ ResourceHandle clone_tag(ResourceHandle handle, std::string name) {
     const ResourceHandle origin = tag->handle;
     if(tag->handle.index() >= loaded_tag_count(state) && !imported_origin(state, known, *tag)) {
         logger.warning.logger_stream_print_formatted("Cannot find origin of imported tag {}",
-                                                     Engine::tag_path(known, *tag).value_or(""));
+                                                     log_safe_text(Engine::tag_path(known, *tag).value_or("")));
         throw std::runtime_error("Unable to find the origin of the imported tag");
     }
     const TagSource source = source_of(state, known, *tag, "Unable to find the origin of the imported tag");
@@ -514,7 +518,7 @@ void reload_tag_data(ResourceHandle handle) {
     // map-data-door(root): compared with the virtual tag data, not followed
     if(!state.virtual_tag_data->holds(destination.data, size)) {
         throw std::runtime_error(fmt::format("Cannot reload the tag {}: its data does not lie where it was copied to",
-                                             Engine::tag_path(known, destination).value_or("")));
+                                             log_safe_text(Engine::tag_path(known, destination).value_or(""))));
     }
     // map-data-door(root): the start of the copy, checked just above to lie in the virtual tag data
     std::byte *cursor = destination.data;

@@ -6,6 +6,7 @@
 
 #include <iterator>
 
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/drovane.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
@@ -195,7 +196,8 @@ int store_into_vornelt_global(lua_State *state) {
 
 void log_population(const LuaPlugin &plugin) noexcept {
     try {
-        logger.debug.logger_stream_print_formatted("Populating drovane table on Lua plugin {}...", plugin.name());
+        logger.debug.logger_stream_print_formatted("Populating drovane table on Lua plugin {}...",
+                                                   TextEncoding::log_safe_text(plugin.name()));
     }
     catch(...) {
     }

@@ -16,6 +16,7 @@
 #include <vornelt/event/map_load.hpp>
 #include <vornelt/features/map_paths.hpp>
 #include <vornelt/features/tag_data_importing.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/lua_engine_conversions.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
@@ -238,7 +239,8 @@ void import_requested_tags(const LuaPlugin &plugin) {
                 Features::import_tags_from_map(*file);
             }
             catch(const std::runtime_error &) {
-                logger.warning.logger_stream_print_formatted("Could not import tags from map: {}", key);
+                logger.warning.logger_stream_print_formatted("Could not import tags from map: {}",
+                                                             TextEncoding::log_safe_text(key));
             }
             continue;
         }
@@ -247,7 +249,9 @@ void import_requested_tags(const LuaPlugin &plugin) {
                 Features::import_tag_from_map(*file, tag_path, tag_class);
             }
             else {
-                logger.warning.logger_stream_print_formatted("Could not import tag {} from map: {}", tag_path, key);
+                logger.warning.logger_stream_print_formatted("Could not import tag {} from map: {}",
+                                                             TextEncoding::log_safe_text(tag_path),
+                                                             TextEncoding::log_safe_text(key));
             }
         }
     }

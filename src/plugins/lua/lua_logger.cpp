@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <vornelt/lfmt.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/module.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
@@ -63,7 +64,7 @@ Logger &find_logger(const LuaPlugin &plugin, const Text &name) {
     Logger *found = plugin.get_logger(name.string());
     if(found == nullptr) {
         logger.warning.logger_stream_print_formatted("Could not get logger {} for plugin {}", name.string(),
-                                                     plugin.filename());
+                                                     TextEncoding::log_safe_text(plugin.filename()));
         throw std::runtime_error("Unknown logger.");
     }
     return *found;
@@ -119,7 +120,7 @@ int lua_logger_set_file(lua_State *state) {
         if(!plugin.path_is_valid(file)) {
             logger.warning.logger_stream_print_formatted(
                 "Could not set logger file to {} for plugin {} because it is not in the plugin directory.",
-                path.string(), plugin.filename());
+                TextEncoding::log_safe_text(path.string()), TextEncoding::log_safe_text(plugin.filename()));
             throw std::runtime_error("Invalid file path.");
         }
         try {
@@ -129,7 +130,8 @@ int lua_logger_set_file(lua_State *state) {
         catch(const std::runtime_error &error) {
             logger.warning.logger_stream_print_formatted(
                 "Could not set logger file to {} for plugin {} because of an exception: {}",
-                TextEncoding::utf8_from(file), plugin.filename(), error.what());
+                TextEncoding::log_safe_text(TextEncoding::utf8_from(file)),
+                TextEncoding::log_safe_text(plugin.filename()), error.what());
             throw std::runtime_error("Could not set logger file.");
         }
         return 0;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/log_safe_text.hpp"
+#include <vornelt/log_safe_text.hpp>
 
 namespace Vornelt::TextEncoding {
 namespace {

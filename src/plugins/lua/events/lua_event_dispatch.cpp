@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 #include <vornelt/plugins/lua_event.hpp>
 #include <vornelt/plugins/lua_plugin.hpp>
@@ -344,7 +345,7 @@ void dispatch_to_lua_plugins(void *record, LuaPass &pass) noexcept {
             std::string error;
             if(!call_protected(state, run_lua_pass, &pass, 0, 0, &error)) {
                 log_line(logger.error, "Could not call the Lua listeners of events.{} in plugin {}: {}", event.name,
-                         plugin->filename(), error);
+                         TextEncoding::log_safe_text(plugin->filename()), error);
             }
         }
     }
