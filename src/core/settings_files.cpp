@@ -6,10 +6,10 @@
 
 #include <vornelt/config.hpp>
 #include <vornelt/engine/core.hpp>
+#include <vornelt/log_safe_text.hpp>
 #include <vornelt/logger.hpp>
 
 #include "core/device_names.hpp"
-#include "core/log_safe_text.hpp"
 #include "core/text_encoding.hpp"
 
 namespace Vornelt::Config {
