@@ -16,12 +16,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 import script_processes
-from script_processes import alive, children, end_all
+from script_processes import alive, children, end_all, environment_of, game_process, processes_of, \
+    wine_server
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else ROOT / "build"
@@ -97,51 +97,6 @@ def waits(game, name):
     transcript = game / "transcript.txt"
     return transcript.exists() and f"b=1.00: {name} waits" in transcript.read_text(errors="replace") and \
         "waiting for the file go" in transcript.read_text(errors="replace")
-
-
-def game_process(game):
-    """The process of the stand-in game that plays in the folder `game` (its Windows command line, as Wine
-    shows it, begins with the game's executable); None while there is none."""
-    transcript = "Z:" + str(game / "transcript.txt")
-    for entry in Path("/proc").iterdir():
-        try:
-            words = (entry / "cmdline").read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if words and words[0].endswith((b"standin-client.exe", b"standin-server.exe")) and \
-                transcript.encode() in words:
-            return int(entry.name)
-    return None
-
-
-def environment_of(process):
-    variables = Path(f"/proc/{process}/environ").read_bytes().split(b"\0")
-    return dict(os.fsdecode(variable).split("=", 1) for variable in variables if b"=" in variable)
-
-
-def wine_server(prefix):
-    """The process of the Wine server of `prefix`."""
-    for entry in Path("/proc").iterdir():
-        try:
-            if (entry / "cmdline").read_bytes().startswith(b"/usr/lib/wine/wineserver") and \
-                    environment_of(entry.name).get("WINEPREFIX") == prefix:
-                return int(entry.name)
-        except OSError:
-            continue
-    raise AssertionError(f"no Wine server of {prefix}")
-
-
-def processes_of(prefix):
-    """The processes whose Windows programs run in the Wine prefix `prefix` (its server among them)."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                if environment_of(entry.name).get("WINEPREFIX") == prefix:
-                    found.append(int(entry.name))
-            except OSError:
-                continue
-    return found
 
 
 def expect_green(case, result, name):
