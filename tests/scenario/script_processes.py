@@ -1,6 +1,6 @@
 """What the scripts' tests ask of the processes that a run starts: waiting for a condition for as long as a
-slow machine might need, whether a process lives, its children, the game and the Wine of a run, and ending
-them all."""
+slow machine might need, whether a process lives, its children and descendants, the game and the Wine of a
+run, and ending them all."""
 import os
 import signal
 import time
@@ -17,6 +17,14 @@ def wait_for(condition, what, seconds, process=None):
         if time.monotonic() > deadline:
             raise AssertionError(f"not within {seconds} s: {what}")
         time.sleep(0.1)
+
+
+def as_from_a_terminal():
+    """Gives Ctrl-C's INT and QUIT back what they do in a terminal, in a program about to start (a
+    subprocess.Popen's preexec_fn): the tests run in the background of a script (scripts/with-display),
+    where a program starts with them ignored, and so would every program that it starts."""
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
 
 def alive(process):
@@ -44,10 +52,28 @@ def parent(entry):
     return int((entry / "stat").read_text().rsplit(")", 1)[1].split()[1])
 
 
+def command_line(process):
+    """The command line of the process `process` (its words, each ended by a NUL byte); empty once it is gone."""
+    try:
+        return Path(f"/proc/{process}/cmdline").read_bytes()
+    except OSError:
+        return b""
+
+
 def children(process, command=None):
     """The children of the process `process`; with `command` (bytes), only those with that command line."""
     return processes_where(lambda entry: parent(entry) == process and
                            (command is None or (entry / "cmdline").read_bytes() == command))
+
+
+def descendants(process, command_start):
+    """The descendants of the process `process` whose command lines begin with `command_start` (bytes)."""
+    found, generation = [], {process}
+    while generation:
+        parents = generation
+        generation = set(processes_where(lambda entry: parent(entry) in parents))
+        found += [child for child in generation if command_line(child).startswith(command_start)]
+    return found
 
 
 def environment_of(process):
