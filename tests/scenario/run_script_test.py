@@ -10,6 +10,7 @@ alone, and a run leaves nothing in the user's home.
 
 Needs an X display (the tests run under scripts/with-display); the runs side by side start displays of
 their own, as runs from a shell do."""
+import fcntl
 import os
 import pwd
 import signal
@@ -102,6 +103,16 @@ def waits(game, name):
     transcript = game / "transcript.txt"
     return transcript.exists() and f"b=1.00: {name} waits" in transcript.read_text(errors="replace") and \
         "waiting for the file go" in transcript.read_text(errors="replace")
+
+
+def lock_is_free(path):
+    with open(path, "a") as file:
+        try:
+            fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+        fcntl.flock(file, fcntl.LOCK_UN)
+        return True
 
 
 def expect_green(case, result, name):
@@ -366,24 +377,44 @@ class ScriptsRun(unittest.TestCase):
                 self.assertEqual(processes_of(prefix), [])
 
     def test_a_second_run_in_the_default_game_folder_refuses_while_the_first_plays(self):
+        """While a run's game plays in the default game folder, a second run without --game refuses and
+        leaves the folder whole: while the first run's script waits for its game, and after a KILL of that
+        script alone, as its game plays on."""
         folder = fresh("default_folder")
         game = BUILD / "demo-game"
-        # No transcript of an earlier run there says that the first game waits before it does.
-        shutil.rmtree(game, ignore_errors=True)
-        first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
-        self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
-        wait_for(lambda: waits(game, "first"), "the first game waits", first.process)
+        lock = BUILD / "demo-game.lock"
         scenario = folder / "second.txt"
         scenario.write_text("tick\nconsole echo second goes on\nquit\n")
-        status, output, errors = run("--timeout", str(GENEROUS), str(scenario))
-        self.assertEqual(status, 2, output)
-        self.assertIn(f"run: another run is playing in the default game folder {game}; give this one a folder of "
-                      "its own with --game DIR", errors)
-        self.assertNotIn("second goes on", output)
-        (game / "go").touch()
-        status, output, errors = first.finish()
-        expect_green(self, (status, output, errors), "first")
-        self.assertIn("== vornelt.log", output, "the first run's folder was left whole")
+        self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
+        for script_killed in (False, True):
+            with self.subTest("its script killed" if script_killed else "its script waiting"):
+                # No transcript of an earlier run there says that the first game waits before it does.
+                shutil.rmtree(game, ignore_errors=True)
+                first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
+                wait_for(lambda: waits(game, "first") and game_process(game), "the first game waits", first.process)
+                process = game_process(game)
+                if script_killed:
+                    first.process.kill()
+                    first.finish()
+                status, output, errors = run("--timeout", str(GENEROUS), str(scenario))
+                self.assertEqual(status, 2, output)
+                self.assertIn(f"run: another run is playing in the default game folder {game}; give this one a "
+                              "folder of its own with --game DIR", errors)
+                self.assertNotIn("second goes on", output)
+                self.assertTrue(waits(game, "first"), "the first game's transcript is there")
+                (game / "go").touch()
+                if script_killed:
+                    wait_for(lambda: not alive(process), "the first game has ended")
+                    transcript = (game / "transcript.txt").read_text(errors="replace")
+                    self.assertIn("b=1.00: first goes on", transcript)
+                    self.assertIn("game ends with code 0", transcript)
+                    self.assertTrue((game / "vornelt" / "vornelt.log").exists(), "the first run's folder was left whole")
+                    # What is left of the first run ends after its game, and the folder is free again.
+                    wait_for(lambda: lock_is_free(lock), "the default game folder is free")
+                else:
+                    status, output, errors = first.finish()
+                    expect_green(self, (status, output, errors), "first")
+                    self.assertIn("== vornelt.log", output, "the first run's folder was left whole")
 
     def test_with_display_says_when_no_display_can_be_started(self):
         folder = fresh("no_display")
