@@ -172,7 +172,7 @@ void set_up_commands_tab_completion() {
     try {
         Memory::hook_function(place,
                               Memory::HookBeforeFunction(std::function<void()>(splice_tab_completion_command_list)),
-                              std::function<void()>(restore_tab_completion_command_list), true);
+                              std::function<void()>(restore_tab_completion_command_list), Event::cave_keeps_registers);
     }
     catch(const std::runtime_error &error) {
         throw std::runtime_error(std::string("Could not hook tab completion function: ") + error.what());

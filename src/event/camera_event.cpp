@@ -66,14 +66,15 @@ void EventHandler<CameraEvent>::init() {
     static bool installed = false;
     install_event<CameraToggle>(
         installed,
-        {true, "camera_data_read", "Could not find signature for camera event", "Could not hook camera event: "},
+        {EventSides::client_only, "camera_data_read", "Could not find signature for camera event",
+         "Could not hook camera event: "},
         [](std::byte *site) {
             // The routine that the game's call at the site reads the camera data with; where another mod's
             // jump stands there, its patch.
             std::byte *const routine = follow_call_or_jump(site);
             Memory::hook_function(routine + routine_hook_distance,
                                   Memory::HookBeforeFunction(std::function<void()>(camera_event_before_dispatcher)),
-                                  std::function<void()>(camera_event_after_dispatcher), true);
+                                  std::function<void()>(camera_event_after_dispatcher), cave_keeps_registers);
         });
 }
 

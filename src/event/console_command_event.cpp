@@ -42,14 +42,14 @@ void EventHandler<ConsoleCommandEvent>::init() {
     static bool installed = false;
     install_event<ConsoleCommandToggle>(
         installed,
-        {false, "execute_console_command_function_call", "Could not find signature for console command event",
-         "Could not hook console command event: "},
+        {EventSides::client_and_server, "execute_console_command_function_call",
+         "Could not find signature for console command event", "Could not hook console command event: "},
         [](std::byte *site) {
             if(Memory::already_hooked(site)) {
                 site = follow_call_or_jump(site) + other_mod_hook_distance;
             }
             Memory::hook_function(site, Memory::HookBeforeFunction(std::function<bool()>(console_command_event_before)),
-                                  std::function<void()>(console_command_event_after), true);
+                                  std::function<void()>(console_command_event_after), cave_keeps_registers);
         });
 }
 

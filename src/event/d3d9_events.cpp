@@ -27,11 +27,12 @@ CallRecords<D3D9DeviceResetEventArgs> device_reset_calls;
 void install_d3d9_hook(bool &installed, const char *signature_name, const std::string &event_words, void (*before)(),
                        void (*after)()) {
     install_event<void>(installed,
-                        {true, signature_name, "Could not find signature for " + event_words + " event",
+                        {EventSides::client_only, signature_name,
+                         "Could not find signature for " + event_words + " event",
                          "Could not hook " + event_words + " event: "},
                         [&](std::byte *site) {
                             Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(before)),
-                                                  std::function<void()>(after), false);
+                                                  std::function<void()>(after), stubs_keep_registers);
                         });
 }
 

@@ -38,7 +38,9 @@ template <>
 void EventHandler<FrameEvent>::init() {
     static bool installed = false;
     install_event<void>(
-        installed, {true, "on_frame", "Could not find signature for frame event", "Could not hook frame event: "},
+        installed,
+        {EventSides::client_only, "on_frame", "Could not find signature for frame event",
+         "Could not hook frame event: "},
         [](std::byte *site) {
             // The routine is read from the call before the site's hook replaces the call. Where another mod's
             // jump stands at the site, its patch takes the routine's place; any other instruction leads nowhere.
@@ -46,9 +48,9 @@ void EventHandler<FrameEvent>::init() {
             using Memory::HookBeforeFunction;
             Memory::hook_function(routine + routine_after_distance,
                                   HookBeforeFunction(std::function<void()>(frame_event_after_dispatcher)), std::nullopt,
-                                  true);
+                                  cave_keeps_registers);
             Memory::hook_function(site, HookBeforeFunction(std::function<void()>(frame_event_before_dispatcher)),
-                                  std::nullopt, true);
+                                  std::nullopt, cave_keeps_registers);
         });
 }
 

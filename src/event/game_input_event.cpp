@@ -50,7 +50,8 @@ std::byte *input_site(const InputPath &path) {
 /// The stubs keep every register the game has, so their "before" call is of the kind without a
 /// result: a cave that reads a result would take it from AL and lose the game's EAX.
 void hook_input_path(const InputPath &path, std::byte *site) {
-    Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(path.stub)), std::nullopt, false);
+    Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(path.stub)), std::nullopt,
+                          stubs_keep_registers);
 }
 
 GameInputEvent input_event(EventTime time, std::uint32_t device, std::uint32_t button, std::uint32_t mapped) noexcept {

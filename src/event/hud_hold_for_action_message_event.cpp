@@ -129,7 +129,7 @@ constexpr PieceHook right_quote_hook{"hold_for_action_message_right_quote_print"
 
 void hook_piece(const PieceHook &piece, std::byte *site) {
     Memory::hook_function(site, Memory::HookBeforeFunction(std::function<bool()>(piece.before)),
-                          std::function<void()>(piece.after), true);
+                          std::function<void()>(piece.after), cave_keeps_registers);
 }
 
 } // namespace

@@ -24,9 +24,21 @@ inline bool install_once(bool &installed) noexcept {
 /// An installer runs once, so each of its signatures is looked up once.
 using Engine::required_location;
 
+/// The sides of the game that an event exists on.
+enum class EventSides {
+    client_and_server,
+    client_only, ///< nothing on the dedicated server
+};
+
+/// The last argument of Memory::hook_function, named: the hook's cave keeps the game's flags and general
+/// registers across its calls, or the functions that it calls (stubs in assembly) keep what they use
+/// themselves.
+inline constexpr bool cave_keeps_registers = true;
+inline constexpr bool stubs_keep_registers = false;
+
 /// Where an event hooks the game: one signature, and the texts of its two failures.
 struct EventSite {
-    bool client_only;         ///< the event exists on the client alone: nothing on the dedicated server
+    EventSides sides;
     const char *signature;    ///< the signature of the place that is hooked
     std::string missing;      ///< thrown when the game lacks the signature
     std::string hook_failure; ///< put before the message of a hook's std::runtime_error, which is thrown again
@@ -37,7 +49,7 @@ struct EventSite {
 /// and registers the event's debug toggle `Toggle` (none for void).
 template <typename Toggle, typename Hook>
 void install_event(bool &installed, const EventSite &site, Hook &&hook) {
-    if(!install_once(installed) || (site.client_only && get_vornelt_side() != side_client)) {
+    if(!install_once(installed) || (site.sides == EventSides::client_only && get_vornelt_side() != side_client)) {
         return;
     }
     std::byte *const location = required_location(site.signature, site.missing.c_str());

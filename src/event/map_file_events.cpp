@@ -58,7 +58,8 @@ void hook_map_file_load(std::byte *site) {
         site = follow_call_or_jump(site) + other_mod_hook_distance;
     }
     void (*stub)() = get_vornelt_side() == side_client ? map_file_load_client_hook_asm : map_file_load_server_hook_asm;
-    Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(stub)), std::nullopt, true);
+    Memory::hook_function(site, Memory::HookBeforeFunction(std::function<void()>(stub)), std::nullopt,
+                          cave_keeps_registers);
 }
 
 std::uint32_t raise_map_file_data_read(EventTime time, const MapFileDataReadEventArgs &args) noexcept {
@@ -106,7 +107,7 @@ void EventHandler<MapFileDataReadEvent>::init() {
         for(std::byte *site : {first, second}) {
             Memory::hook_function(site,
                                   Memory::HookBeforeFunction(std::function<void()>(map_file_data_read_event_before)),
-                                  std::function<void()>(map_file_data_read_event_after), true);
+                                  std::function<void()>(map_file_data_read_event_after), cave_keeps_registers);
         }
     }
     catch(const std::runtime_error &error) {

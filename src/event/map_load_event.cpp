@@ -53,7 +53,7 @@ bool install_map_load_hooks() {
         for(const Memory::Signature *site : {multiplayer, singleplayer}) {
             Memory::hook_function(site->data(),
                                   Memory::HookBeforeFunction(std::function<void()>(map_load_before_event)),
-                                  std::function<void()>(map_load_after_event), true);
+                                  std::function<void()>(map_load_after_event), cave_keeps_registers);
         }
     }
     catch(const std::runtime_error &error) {

@@ -50,7 +50,8 @@ void EventHandler<NetworkGameChatMessageEvent>::init() {
     const bool client = get_vornelt_side() == side_client;
     install_event<ChatMessageToggle>(
         installed,
-        {false, client ? "network_game_client_decode_hud_message_call" : "network_game_server_decode_hud_message_call",
+        {EventSides::client_and_server,
+         client ? "network_game_client_decode_hud_message_call" : "network_game_server_decode_hud_message_call",
          "Could not find signature for network game chat message event",
          "Could not hook network game chat message event: "},
         [client](std::byte *site) {

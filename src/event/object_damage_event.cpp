@@ -82,7 +82,7 @@ void EventHandler<ObjectDamageEvent>::init() {
     static bool installed = false;
     install_event<ObjectDamageToggle>(
         installed,
-        {false, "apply_damage_function", "Could not find signature for object damage event",
+        {EventSides::client_and_server, "apply_damage_function", "Could not find signature for object damage event",
          "Could not hook object damage event: "},
         [](std::byte *routine) {
             Memory::override_function(routine + override_distance, std::function<void()>(object_damage_event),

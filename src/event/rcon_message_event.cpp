@@ -64,7 +64,7 @@ void EventHandler<RconMessageEvent>::init() {
     static bool installed = false;
     install_event<RconMessageToggle>(
         installed,
-        {true, "rcon_message_function_call", "Could not find signature for rcon message event",
+        {EventSides::client_only, "rcon_message_function_call", "Could not find signature for rcon message event",
          "Could not hook rcon message event: "},
         [](std::byte *site) {
             // The routine that the site leads to, whether the game's call or another mod's jump stands there.
@@ -75,7 +75,7 @@ void EventHandler<RconMessageEvent>::init() {
             const auto after = as_cave_call(dispatch_rcon_message_event_after);
             Memory::hook_function(routine + rcon_routine_hook_distance,
                                   Memory::HookBeforeFunction(std::function<bool()>(before)),
-                                  std::function<void()>(after), true);
+                                  std::function<void()>(after), cave_keeps_registers);
         });
 }
 

@@ -42,7 +42,7 @@ struct RenderHook {
 /// game code and the "after". The hook's own errors pass unchanged.
 void hook_render_stage(const RenderHook &hook, std::byte *place) {
     Memory::hook_function(place, Memory::HookBeforeFunction(std::function<bool()>(hook.before)),
-                          std::function<void()>(hook.after), true);
+                          std::function<void()>(hook.after), cave_keeps_registers);
 }
 
 /// The signature's site, looked up at every call.

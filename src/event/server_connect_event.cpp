@@ -44,11 +44,11 @@ void EventHandler<ServerConnectEvent>::init() {
     static bool installed = false;
     install_event<ServerConnectToggle>(
         installed,
-        {true, "server_connect_function_call", "Could not find signature for server connnect event",
+        {EventSides::client_only, "server_connect_function_call", "Could not find signature for server connnect event",
          "Could not hook server connnect event: "},
         [](std::byte *site) {
             Memory::hook_function(site, Memory::HookBeforeFunction(std::function<bool()>(server_connect_event_before)),
-                                  std::function<void()>(server_connect_event_after), true);
+                                  std::function<void()>(server_connect_event_after), cave_keeps_registers);
         });
 }
 

@@ -111,7 +111,7 @@ void EventHandler<SoundPlaybackEvent>::init() {
     static bool installed = false;
     install_event<SoundPlaybackToggle>(
         installed,
-        {true, "enqueue_sound_function", "Could not find signatures for sound playback event",
+        {EventSides::client_only, "enqueue_sound_function", "Could not find signatures for sound playback event",
          "Could not hook sound playback event: "},
         [](std::byte *function) {
             Memory::override_function(function, std::function<void()>(sound_playback_event), sound_playback_function);

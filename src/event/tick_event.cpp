@@ -48,7 +48,7 @@ void install_tick_hooks(std::byte *site) {
     using Memory::HookBeforeFunction;
     const HookBeforeFunction before = std::function<void()>(tick_event_before_dispatcher);
     if(site[0] == std::byte{0xE8}) {
-        hook_function(site, before, std::function<void()>(tick_event_after_dispatcher), true);
+        hook_function(site, before, std::function<void()>(tick_event_after_dispatcher), cave_keeps_registers);
         return;
     }
     // Otherwise another mod's jump (anything but a jump is refused here): "after" is raised inside
@@ -56,8 +56,9 @@ void install_tick_hooks(std::byte *site) {
     // right after "before". The patch is hooked first because the second hook rewrites the jump.
     std::byte *patch = follow_call_or_jump(site);
     hook_function(patch + other_mod_after_distance,
-                  HookBeforeFunction(std::function<void()>(tick_event_after_dispatcher)), std::nullopt, true);
-    hook_function(site, before, std::nullopt, true);
+                  HookBeforeFunction(std::function<void()>(tick_event_after_dispatcher)), std::nullopt,
+                  cave_keeps_registers);
+    hook_function(site, before, std::nullopt, cave_keeps_registers);
 }
 
 } // namespace
@@ -92,9 +93,10 @@ bool debug_tick_event(int argument_count, const char **arguments) {
 template <>
 void EventHandler<TickEvent>::init() {
     static bool installed = false;
-    install_event<TickToggle>(
-        installed, {false, "on_tick", "Could not find signature for tick event", "failed to initialize tick event: "},
-        install_tick_hooks);
+    install_event<TickToggle>(installed,
+                              {EventSides::client_and_server, "on_tick", "Could not find signature for tick event",
+                               "failed to initialize tick event: "},
+                              install_tick_hooks);
 }
 
 } // namespace Vornelt::Event

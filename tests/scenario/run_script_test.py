@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """scripts/run plays a scenario on the stand-in's client or dedicated server and shows what happened; a
 game that crashes or hangs ends the run within its timeout, with a clear message and what the game did
-so far; a game ended from outside says so; only the logs that the run wrote are shown. Each run has a
+so far; a game ended from outside says so; a run that its user stops ends at once and leaves nothing;
+only the logs that the run wrote are shown. Each run has a
 Wine of its own (scripts/with-display): two runs at once, and a run beside a CTest run, leave each other
 alone, and a run leaves nothing in the user's home.
 
@@ -9,6 +10,7 @@ alone, and a run leaves nothing in the user's home.
 
 Needs an X display (the tests run under scripts/with-display); the runs side by side start displays of
 their own, as runs from a shell do."""
+import fcntl
 import os
 import pwd
 import signal
@@ -16,18 +18,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 import script_processes
-from script_processes import alive, children, end_all
+from script_processes import alive, children, descendants, end_all, environment_of, game_process, \
+    processes_of, wine_server
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else ROOT / "build"
 RUNS = BUILD / "test-runs" / "run_script_test"
 # Long enough for a slow machine to get through the scenarios; the runs here end long before it.
 GENEROUS = 600
+# Long enough for a slow machine to end a run that was told to stop, and far shorter than its timeout.
+STOPPING = 60
 
 
 def fresh(name):
@@ -53,15 +57,17 @@ def environment(own_display=False, **changes):
 
 
 class Started:
-    """scripts/run started in the background. Its output goes into files, not pipes: a program that the
-    run left behind would hold a pipe open."""
+    """scripts/run started in the background; with `own_session`, as from a terminal in a session of its
+    own (a shell's job or a CI job), whose process group is its alone. Its output goes into files, not
+    pipes: a program that the run left behind would hold a pipe open."""
 
-    def __init__(self, *arguments, **environment_changes):
+    def __init__(self, *arguments, own_session=False, **environment_changes):
         self.out = tempfile.TemporaryFile("w+", errors="replace")
         self.err = tempfile.TemporaryFile("w+", errors="replace")
         self.process = subprocess.Popen([str(ROOT / "scripts" / "run"), "--no-build", *arguments],
-                                        env=environment(**environment_changes), stdout=self.out,
-                                        stderr=self.err)
+                                        env=environment(**environment_changes), stdin=subprocess.DEVNULL,
+                                        stdout=self.out, stderr=self.err, start_new_session=own_session,
+                                        preexec_fn=script_processes.as_from_a_terminal if own_session else None)
 
     def finish(self):
         """Its exit status, standard output and standard error, once it has ended."""
@@ -99,49 +105,14 @@ def waits(game, name):
         "waiting for the file go" in transcript.read_text(errors="replace")
 
 
-def game_process(game):
-    """The process of the stand-in game that plays in the folder `game` (its Windows command line, as Wine
-    shows it, begins with the game's executable); None while there is none."""
-    transcript = "Z:" + str(game / "transcript.txt")
-    for entry in Path("/proc").iterdir():
+def lock_is_free(path):
+    with open(path, "a") as file:
         try:
-            words = (entry / "cmdline").read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if words and words[0].endswith((b"standin-client.exe", b"standin-server.exe")) and \
-                transcript.encode() in words:
-            return int(entry.name)
-    return None
-
-
-def environment_of(process):
-    variables = Path(f"/proc/{process}/environ").read_bytes().split(b"\0")
-    return dict(os.fsdecode(variable).split("=", 1) for variable in variables if b"=" in variable)
-
-
-def wine_server(prefix):
-    """The process of the Wine server of `prefix`."""
-    for entry in Path("/proc").iterdir():
-        try:
-            if (entry / "cmdline").read_bytes().startswith(b"/usr/lib/wine/wineserver") and \
-                    environment_of(entry.name).get("WINEPREFIX") == prefix:
-                return int(entry.name)
-        except OSError:
-            continue
-    raise AssertionError(f"no Wine server of {prefix}")
-
-
-def processes_of(prefix):
-    """The processes whose Windows programs run in the Wine prefix `prefix` (its server among them)."""
-    found = []
-    for entry in Path("/proc").iterdir():
-        if entry.name.isdigit():
-            try:
-                if environment_of(entry.name).get("WINEPREFIX") == prefix:
-                    found.append(int(entry.name))
-            except OSError:
-                continue
-    return found
+            fcntl.flock(file, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+        fcntl.flock(file, fcntl.LOCK_UN)
+        return True
 
 
 def expect_green(case, result, name):
@@ -175,6 +146,28 @@ class ScriptsRun(unittest.TestCase):
         self.assertIn("Initializing plugin fixture_crasher.dll", output)  # the framework's log
         self.assertNotIn("game tick 2", output)
 
+    def test_a_game_killed_as_it_ended_gives_its_own_code_and_the_runs_word_alone(self):
+        # Wine kills a game that takes over half a second to tear down its libraries, after it has quit;
+        # this one waits in a plugin's end until the test kills it there. What the run says of it is all
+        # that is said: no line of the shell's about the kill stands above it.
+        folder = fresh("killed_as_it_ended")
+        game = folder / "game"
+        plugins = folder / "own-plugins"
+        plugins.mkdir()
+        shutil.copy(BUILD / "bin" / "fixture_crasher.dll", plugins)
+        scenario = folder / "hang_at_exit.txt"
+        scenario.write_text("tick\nconsole crasher_hang_at_exit\nconsole echo quits\nquit\n")
+        started = Started("--game", str(game), "--plugins", str(plugins), "--timeout", str(GENEROUS), str(scenario))
+        transcript = game / "transcript.txt"
+        wait_for(lambda: transcript.exists() and "game ends with code 0" in transcript.read_text(errors="replace")
+                 and game_process(game), "the game has quit and is ending", started.process)
+        os.kill(game_process(game), signal.SIGKILL)
+        status, output, errors = started.finish()
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(errors, "run: the game quit, then its process was killed while it ended (signal KILL)\n")
+        self.assertIn("b=1.00: quits", output)
+        self.assertIn("== the game exited with code 0", output)
+
     def test_a_game_that_does_not_end_is_stopped_after_the_timeout(self):
         folder = fresh("timeout")
         scenario = folder / "slow.txt"
@@ -190,6 +183,7 @@ class ScriptsRun(unittest.TestCase):
         self.assertEqual(len(shown), 2, output)
         self.assertTrue(shown[1].startswith(done if done else "(none)"), output)
         self.assertNotIn("map bloodgulch loaded", output)
+        self.assertIsNone(game_process(folder / "game"), "the game has ended with the run")
 
     def test_a_game_ended_from_outside_says_so(self):
         folder = fresh("ended")
@@ -325,25 +319,102 @@ class ScriptsRun(unittest.TestCase):
                          f"{'there' if Path(prefix).exists() else 'gone'}", seconds=60)
                 self.assertEqual(processes_of(prefix), [])
 
+    def test_a_run_stopped_by_its_user_ends_at_once_and_leaves_nothing(self):
+        """Ctrl-C in a terminal (an INT to the process group of scripts/run), a TERM to the script and a KILL
+        to its process group (a job runner's time limit) end the game, frozen or not, its Wine and its Xvfb
+        within moments, not at the run's timeout; the script, where it lives to, says what stopped it after
+        what the game did."""
+
+        def frozen(end):
+            def freeze_then_end(run, game):
+                os.kill(game, signal.SIGSTOP)
+                end(run, game)
+            return freeze_then_end
+
+        def ctrl_c(run, game):
+            os.killpg(run.pid, signal.SIGINT)
+
+        def term(run, game):
+            os.kill(run.pid, signal.SIGTERM)
+
+        def kill_group(run, game):
+            os.killpg(run.pid, signal.SIGKILL)
+
+        # What stops it, and the script's status and line (none: the script is killed).
+        cases = [("Ctrl-C", ctrl_c, 130, "INT"),
+                 ("Ctrl-C, the game frozen", frozen(ctrl_c), 130, "INT"),
+                 ("a TERM to the script", term, 143, "TERM"),
+                 ("a TERM to the script, the game frozen", frozen(term), 143, "TERM"),
+                 ("a KILL to its process group, the game frozen", frozen(kill_group), -signal.SIGKILL, None)]
+        for number, (what, end, expected_status, signal_name) in enumerate(cases):
+            with self.subTest(what):
+                folder = fresh(f"stopped_{number}")
+                game = folder / "game"
+                started = Started("--game", str(game), "--timeout", str(GENEROUS),
+                                  str(waiting_scenario(folder, "stopped")), own_display=True, own_session=True)
+                wait_for(lambda: waits(game, "stopped") and game_process(game), "the game waits", started.process)
+                process = game_process(game)
+                prefix = environment_of(process)["WINEPREFIX"]
+                xvfb = descendants(started.process.pid, b"Xvfb")
+                self.assertEqual(len(xvfb), 1, "the run's own Xvfb")
+                left = processes_of(prefix) + xvfb
+                self.addCleanup(end_all, left)
+                end(started.process, process)
+                script_processes.wait_for(lambda: started.process.poll() is not None, "scripts/run has ended",
+                                          STOPPING)
+                status, output, errors = started.finish()
+                self.assertEqual(status, expected_status, errors)
+                if signal_name:
+                    self.assertIn(f"run: the run was stopped (signal {signal_name}); above is what the game did "
+                                  "until then", errors)
+                    self.assertNotIn("Killed", errors)
+                    self.assertIn("b=1.00: stopped waits", output)
+                    self.assertNotIn("stopped goes on", output)
+                script_processes.wait_for(
+                    lambda: not any(alive(process) for process in left) and not Path(prefix).exists(),
+                    f"nothing left of the run: {[p for p in left if alive(p)]} alive, prefix "
+                    f"{'there' if Path(prefix).exists() else 'gone'}", STOPPING)
+                self.assertEqual(processes_of(prefix), [])
+
     def test_a_second_run_in_the_default_game_folder_refuses_while_the_first_plays(self):
+        """While a run's game plays in the default game folder, a second run without --game refuses and
+        leaves the folder whole: while the first run's script waits for its game, and after a KILL of that
+        script alone, as its game plays on."""
         folder = fresh("default_folder")
         game = BUILD / "demo-game"
-        # No transcript of an earlier run there says that the first game waits before it does.
-        shutil.rmtree(game, ignore_errors=True)
-        first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
-        self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
-        wait_for(lambda: waits(game, "first"), "the first game waits", first.process)
+        lock = BUILD / "demo-game.lock"
         scenario = folder / "second.txt"
         scenario.write_text("tick\nconsole echo second goes on\nquit\n")
-        status, output, errors = run("--timeout", str(GENEROUS), str(scenario))
-        self.assertEqual(status, 2, output)
-        self.assertIn(f"run: another run is playing in the default game folder {game}; give this one a folder of "
-                      "its own with --game DIR", errors)
-        self.assertNotIn("second goes on", output)
-        (game / "go").touch()
-        status, output, errors = first.finish()
-        expect_green(self, (status, output, errors), "first")
-        self.assertIn("== vornelt.log", output, "the first run's folder was left whole")
+        self.addCleanup(lambda: game.is_dir() and (game / "go").touch())
+        for script_killed in (False, True):
+            with self.subTest("its script killed" if script_killed else "its script waiting"):
+                # No transcript of an earlier run there says that the first game waits before it does.
+                shutil.rmtree(game, ignore_errors=True)
+                first = Started("--timeout", str(GENEROUS), str(waiting_scenario(folder, "first")))
+                wait_for(lambda: waits(game, "first") and game_process(game), "the first game waits", first.process)
+                process = game_process(game)
+                if script_killed:
+                    first.process.kill()
+                    first.finish()
+                status, output, errors = run("--timeout", str(GENEROUS), str(scenario))
+                self.assertEqual(status, 2, output)
+                self.assertIn(f"run: another run is playing in the default game folder {game}; give this one a "
+                              "folder of its own with --game DIR", errors)
+                self.assertNotIn("second goes on", output)
+                self.assertTrue(waits(game, "first"), "the first game's transcript is there")
+                (game / "go").touch()
+                if script_killed:
+                    wait_for(lambda: not alive(process), "the first game has ended")
+                    transcript = (game / "transcript.txt").read_text(errors="replace")
+                    self.assertIn("b=1.00: first goes on", transcript)
+                    self.assertIn("game ends with code 0", transcript)
+                    self.assertTrue((game / "vornelt" / "vornelt.log").exists(), "the first run's folder was left whole")
+                    # What is left of the first run ends after its game, and the folder is free again.
+                    wait_for(lambda: lock_is_free(lock), "the default game folder is free")
+                else:
+                    status, output, errors = first.finish()
+                    expect_green(self, (status, output, errors), "first")
+                    self.assertIn("== vornelt.log", output, "the first run's folder was left whole")
 
     def test_with_display_says_when_no_display_can_be_started(self):
         folder = fresh("no_display")

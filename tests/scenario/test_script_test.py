@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """scripts/test on a build folder of its own whose one CTest test waits: the busy processes of
---under-load end as soon as the script is gone, a KILL included, and a second run on the same build
-refuses to start rather than take the first's results.
+--under-load end as soon as the script is gone, a KILL included; Ctrl-C and a TERM end the tests at
+once; and a second run on the same build refuses to start rather than take the first's results.
 
     test_script_test.py BUILD_FOLDER
 
 Needs an X display (the tests run under scripts/with-display); the runs here start displays of their own."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,6 +23,8 @@ BUILD = Path(sys.argv.pop(1)).resolve() if len(sys.argv) > 1 else ROOT / "build"
 FOLDER = BUILD / "test-runs" / "test_script_test"
 # Long enough for a slow machine to start a run's Wine; the runs here end long before it.
 GENEROUS = 600
+# Long enough for a slow machine to end a run that was told to stop.
+STOPPING = 60
 
 
 def waiting_build(name):
@@ -38,14 +41,17 @@ def waiting_build(name):
 
 
 class Started:
-    """scripts/test --no-build on `build`, in the background; its output goes into a file."""
+    """scripts/test --no-build on `build`, in the background, and with `own_session` as from a terminal in a
+    session of its own (a shell's job or a CI job); its output goes into a file."""
 
-    def __init__(self, build, *arguments):
+    def __init__(self, build, *arguments, own_session=False):
         self.output = tempfile.TemporaryFile("w+", errors="replace")
         variables = dict(os.environ, VORNELT_BUILD_DIR=str(build))
         variables.pop("DISPLAY", None)
         self.process = subprocess.Popen([str(ROOT / "scripts" / "test"), "--no-build", *arguments], env=variables,
-                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT)
+                                        stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
+                                        start_new_session=own_session,
+                                        preexec_fn=script_processes.as_from_a_terminal if own_session else None)
 
     def text(self):
         self.output.seek(0)
@@ -86,6 +92,27 @@ class ScriptsTest(unittest.TestCase):
         # Each looks for the script between two turns of its loop.
         wait_for(lambda: not any(alive(process) for process in busy), "the busy processes have ended", 60)
         (build / "go").touch()
+
+    def test_a_run_stopped_by_its_user_ends_its_tests_at_once(self):
+        """Ctrl-C in a terminal (an INT to the script's process group) and a TERM to the script end the tests
+        that run, and the script says so."""
+        cases = [("Ctrl-C", lambda run: os.killpg(run.pid, signal.SIGINT), 130, "INT"),
+                 ("a TERM to the script", lambda run: os.kill(run.pid, signal.SIGTERM), 143, "TERM")]
+        for number, (what, end, expected_status, signal_name) in enumerate(cases):
+            with self.subTest(what):
+                build = waiting_build(f"stopped_{number}")
+                run = Started(build, own_session=True)
+                self.addCleanup(run.output.close)
+                wait_for(lambda: started_tests(build) or run.process.poll() is not None, "the test has started")
+                self.assertIsNone(run.process.poll(), run.text())
+                test = int(started_tests(build)[0].suffix[1:])
+                self.addCleanup(end_all, [test])
+                end(run.process)
+                wait_for(lambda: run.process.poll() is not None, "scripts/test has ended", STOPPING)
+                self.assertEqual(run.process.returncode, expected_status, run.text())
+                self.assertIn(f"test: the run was stopped (signal {signal_name}) before its tests had ended",
+                              run.text())
+                wait_for(lambda: not alive(test), "the test has ended", STOPPING)
 
     def test_a_second_run_on_the_same_build_refuses_and_leaves_the_first_its_results(self):
         build = waiting_build("two_runs")
