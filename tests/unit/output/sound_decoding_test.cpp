@@ -28,6 +28,7 @@
 #include "engine/sound_decoding/sse2_paths.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
+#include "vorbis_setup_header_bits.hpp"
 #include "xbox_adpcm_reference.hpp"
 
 namespace {
@@ -819,6 +820,43 @@ TEST(OggVorbisDecoding, ALastPageThatClaimsTooManyFramesCostsNothing) {
     EXPECT_LT(believed.pcm.capacity(), 2 * believed.pcm.size());
 }
 
+/// A stream of stereo_44100.ogg's identification header, an empty comment header and a setup header of
+/// one codebook of one entry of the length given, whose page ends the stream.
+Bytes one_entry_codebook_stream(int length) {
+    const OggPage identification = pages_of(sound_file("stereo_44100.ogg"))[0];
+    std::vector<unsigned char> first(identification.bytes.size() - identification.header_size());
+    std::memcpy(first.data(), identification.bytes.data() + identification.header_size(), first.size());
+    std::vector<unsigned char> comments{3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::vector<unsigned char> setup = VorneltTest::setup_of({length}, false, {false});
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 7);
+    Bytes file;
+    const auto append = [&](const unsigned char *bytes, long size) {
+        const auto *at = reinterpret_cast<const std::byte *>(bytes);
+        file.insert(file.end(), at, at + size);
+    };
+    const auto flush = [&] {
+        ogg_page page;
+        while(ogg_stream_flush(&stream, &page) != 0) {
+            append(page.header, page.header_len);
+            append(page.body, page.body_len);
+        }
+    };
+    std::int64_t number = 0;
+    for(std::vector<unsigned char> *packet : {&first, &comments, &setup}) {
+        ogg_packet bytes{
+            packet->data(), static_cast<long>(packet->size()), number == 0 ? 1 : 0, packet == &setup ? 1 : 0, 0,
+            number};
+        ogg_stream_packetin(&stream, &bytes);
+        if(number++ == 0) {
+            flush(); // the identification header on a page of its own
+        }
+    }
+    flush();
+    ogg_stream_clear(&stream);
+    return file;
+}
+
 TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
     const Bytes good = sound_file("stereo_44100.ogg");
     const std::vector<OggPage> pages = pages_of(good);
@@ -869,6 +907,12 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
         return joined(copy);
     };
 
+    // A codebook of one entry: libvorbis's synthesis takes its code only where it is of one bit.
+    const Bytes one_bit_code = one_entry_codebook_stream(1);
+    EXPECT_TRUE(decode_ogg(one_bit_code).pcm.empty());
+    EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(one_bit_code.data(), static_cast<unsigned>(one_bit_code.size())),
+              0u);
+
     // The measuring functions refuse what decoding refuses: with a text of their own where the data
     // holds no stream to read, else with the decoder's.
     constexpr const char *unreadable = "Invalid ogg vorbis input";
@@ -890,6 +934,8 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
          "Secondary header is invalid", unreadable},
         {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read", unreadable},
         {"a codebook whose codes do not fill their tree", codebook_hole(), "Invalid or corrupt Ogg header", unreadable},
+        {"a codebook of one entry of two bits", one_entry_codebook_stream(2), "Invalid or corrupt Ogg header",
+         unreadable},
         {"a damaged audio page",
          changed(
              2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
