@@ -19,6 +19,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "unit" / "output"))
 import make_sound_files  # noqa: E402  (the sound tests' tone and encoding helpers)
+from make_sound_files import PAGE_HEADER_SIZE, SEGMENT_COUNT_AT  # noqa: E402
 
 C_LITERAL = re.compile(r'(?<![A-Za-z0-9_])"((?:[^"\\\n]|\\.)*)"')
 C_ESCAPES = {"n": b"\n", "r": b"\r", "t": b"\t", "0": b"\0", "\\": b"\\", '"': b'"', "'": b"'", "a": b"\a",
@@ -289,14 +290,14 @@ def split_page(page, segments):
     """The page's first segments as a page that ends no packet there (no granule position, no end of
     stream), and the rest as the page after it, continuing the packet that the first leaves unfinished;
     checksums left for the target's option to set."""
-    count = page[26]
-    lacing = page[27:27 + count]
-    body = page[27 + count:]
+    count = page[SEGMENT_COUNT_AT]
+    lacing = page[PAGE_HEADER_SIZE:PAGE_HEADER_SIZE + count]
+    body = page[PAGE_HEADER_SIZE + count:]
     cut = sum(lacing[:segments])
-    first = (page[:5] + bytes([page[5] & 2]) + struct.pack("<q", -1) + page[14:26] + bytes([segments]) +
+    first = (page[:5] + bytes([page[5] & 2]) + struct.pack("<q", -1) + page[14:SEGMENT_COUNT_AT] + bytes([segments]) +
              lacing[:segments] + body[:cut])
     continued = 1 if lacing[segments - 1] == 255 else 0
-    second = (page[:5] + bytes([(page[5] & 4) | continued]) + page[6:26] + bytes([count - segments]) +
+    second = (page[:5] + bytes([(page[5] & 4) | continued]) + page[6:SEGMENT_COUNT_AT] + bytes([count - segments]) +
               lacing[segments:] + body[cut:])
     return first, second
 
@@ -305,9 +306,10 @@ def merged_pages(first, second):
     """One page of the packets of two pages of a stream that follow one another (the first ending with a
     whole packet), its checksum left for the target's option to set."""
     flags = (first[5] & 3) | (second[5] & 4)
-    segments = first[27:27 + first[26]] + second[27:27 + second[26]]
-    return (first[:5] + bytes([flags]) + second[6:14] + first[14:26] + bytes([len(segments)]) + segments +
-            first[27 + first[26]:] + second[27 + second[26]:])
+    ends = [PAGE_HEADER_SIZE + page[SEGMENT_COUNT_AT] for page in (first, second)]
+    segments = first[PAGE_HEADER_SIZE:ends[0]] + second[PAGE_HEADER_SIZE:ends[1]]
+    return (first[:5] + bytes([flags]) + second[6:14] + first[14:SEGMENT_COUNT_AT] + bytes([len(segments)]) +
+            segments + first[ends[0]:] + second[ends[1]:])
 
 
 def main(build):

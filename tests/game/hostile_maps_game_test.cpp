@@ -843,11 +843,16 @@ TEST_F(HostileMaps, ASoundPlayedAgainKeepsItsDurationUntilItsSamplesChangeOrTheN
     std::vector<std::byte> samples(loaded, loaded + permutation.samples.size);
     const auto held = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(samples.data()));
     permutation.samples_pointer = held;
+    // Ogg Vorbis data of 1000 ms behind the sound's own in the map file, with bytes that begin no page
+    // between them.
+    const SoundPermutation &other = first_permutation("sound\\dialog\\ogg_stereo");
+    ASSERT_LE(permutation.samples.file_offset + other.samples.size, other.samples.file_offset);
     new_log();
     struct Step {
         const char *what;
         std::function<void()> change;
-        std::vector<std::wstring> shown; // shown for 1001 ms, or nothing with the warning
+        std::vector<std::wstring> shown; // shown for its duration, or nothing with the warning
+        std::chrono::milliseconds duration{1001};
     };
     const std::string invalid = "WARN [Vornelt] Could not show the subtitle of sound ogg: Could not get sound "
                                 "duration: Invalid ogg vorbis input";
@@ -858,6 +863,18 @@ TEST_F(HostileMaps, ASoundPlayedAgainKeepsItsDurationUntilItsSamplesChangeOrTheN
         // Other samples (one byte fewer) are measured again.
         {"fewer samples", [&] { permutation.samples.size--; }, {}},
         {"the samples measured before", [&] { permutation.samples.size++; }, {L"Ogg"}},
+        // Where the memory cannot be read, the samples are read from the map file: the sound's own with
+        // the bytes behind them, as many as the other data holds, then the other data at its offset.
+        {"the samples read from the map file",
+         [&] {
+             permutation.samples_pointer = 0x1000;
+             permutation.samples.size = other.samples.size;
+         },
+         {L"Ogg"}},
+        {"other samples of the same size in the map file",
+         [&] { permutation.samples.file_offset = other.samples.file_offset; },
+         {L"Ogg"},
+         std::chrono::milliseconds(1000)},
         // A map load forgets every duration: the same permutation of the map loaded again, with the same
         // samples, is measured again.
         {"the next map load",
@@ -879,7 +896,7 @@ TEST_F(HostileMaps, ASoundPlayedAgainKeepsItsDurationUntilItsSamplesChangeOrTheN
         }
         else {
             ASSERT_EQ(subtitles_added.size(), 1U);
-            EXPECT_EQ(subtitles_added[0].duration, std::chrono::milliseconds(1001));
+            EXPECT_EQ(subtitles_added[0].duration, step.duration);
         }
     }
     EXPECT_EQ(duration_of(&permutation), "Could not get sound duration: Invalid ogg vorbis input");

@@ -36,7 +36,7 @@
 
 #include <vornelt/output/sound_decoding.hpp>
 
-#include "engine/sound_decoding/ogg_page_checksum.hpp"
+#include "engine/sound_decoding/decoding_paths.hpp"
 #include "median_report.hpp"
 #include "xbox_adpcm_reference.hpp"
 
@@ -196,12 +196,12 @@ void BM_OggVorbis_Duration(benchmark::State &state) {
     state.counters["seconds"] = static_cast<double>(seconds);
 }
 
-/// The same with the pages' checksums worked out by tables, as on a processor without carry-less
-/// multiplication.
+/// The same on the plain paths: the pages' checksums worked out by tables, as on a processor without
+/// carry-less multiplication.
 void BM_OggVorbis_DurationByTables(benchmark::State &state) {
-    Gantrel::OggChecksum::select_carryless(false);
+    Gantrel::select_sound_decoding_vector_paths(false);
     BM_OggVorbis_Duration(state);
-    Gantrel::OggChecksum::select_carryless(true);
+    Gantrel::select_sound_decoding_vector_paths(true);
 }
 
 void BM_OggVorbis_VorbisfileDuration(benchmark::State &state) {

@@ -1,21 +1,21 @@
 #include "engine/sound_decoding/ogg_page_checksum.hpp"
 
 #include <array>
-#include <atomic>
 #include <cstring>
 
 #include <emmintrin.h>
 #include <tmmintrin.h>
 #include <wmmintrin.h>
 
-#include "core/processor_features.hpp"
+#include "engine/sound_decoding/decoding_paths.hpp"
+#include "engine/sound_decoding/ogg_page_layout.hpp"
 
 namespace Gantrel::OggChecksum {
 
 namespace {
 
 constexpr std::uint32_t polynomial = 0x04C11DB7;
-constexpr std::size_t checksum_field = 22;
+using Ogg::PageHeader::checksum_at;
 
 using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
 
@@ -91,7 +91,7 @@ VORNELT_CARRYLESS_INLINE __m128i load(const unsigned char *at) {
 VORNELT_CARRYLESS std::uint32_t carryless(const unsigned char *data, std::size_t size) noexcept {
     // The lanes are named rather than kept in an array, so that they stay in registers. The second holds
     // the page's own checksum field, taken as zeros.
-    static_assert(checksum_field == 16 + 6); // bytes 6 to 9 of the second block
+    static_assert(checksum_at == 16 + 6); // bytes 6 to 9 of the second block
     const __m128i without_field = _mm_set_epi8(-1, -1, -1, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1);
     __m128i r0 = load(data);
     __m128i r1 = _mm_shuffle_epi8(
@@ -121,38 +121,25 @@ VORNELT_CARRYLESS std::uint32_t carryless(const unsigned char *data, std::size_t
     return by_tables(by_tables(0, bytes, sizeof bytes), data, size);
 }
 
-/// Set to take the tables where the processor could do better (read at each use, after the processor's
-/// features are known).
-std::atomic<bool> tables_selected{false};
-
 #undef VORNELT_CARRYLESS
 #undef VORNELT_CARRYLESS_INLINE
 
 } // namespace
 
 std::uint32_t of_page(const unsigned char *page, std::size_t size) noexcept {
-    if(size >= stride && Vornelt::Processor::has_carryless_multiply &&
-       !tables_selected.load(std::memory_order_relaxed)) {
+    if(size >= stride && sound_decoding_uses_carryless_multiply()) {
         return carryless(page, size);
     }
     static constexpr unsigned char zeros[4] = {};
-    std::uint32_t crc = by_tables(0, page, checksum_field);
+    std::uint32_t crc = by_tables(0, page, checksum_at);
     crc = by_tables(crc, zeros, sizeof zeros);
-    return by_tables(crc, page + checksum_field + sizeof zeros, size - checksum_field - sizeof zeros);
+    return by_tables(crc, page + checksum_at + sizeof zeros, size - checksum_at - sizeof zeros);
 }
 
 std::uint32_t recorded(const unsigned char *page) noexcept {
     std::uint32_t crc = 0;
-    std::memcpy(&crc, page + checksum_field, sizeof crc); // little-endian, as is the machine
+    std::memcpy(&crc, page + checksum_at, sizeof crc); // little-endian, as is the machine
     return crc;
-}
-
-bool carryless_available() noexcept {
-    return Vornelt::Processor::has_carryless_multiply;
-}
-
-void select_carryless(bool carryless) noexcept {
-    tables_selected.store(!carryless, std::memory_order_relaxed);
 }
 
 } // namespace Gantrel::OggChecksum

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/sound_decoding/ogg_page_layout.hpp"
+
 namespace Gantrel::Ogg {
 
 int StreamPackets::page_in(const ogg_page &page) {
@@ -40,8 +42,8 @@ int StreamPackets::page_in(const ogg_page &page) {
     }
     next_page_number_ = static_cast<long>(static_cast<unsigned long>(page_number) + 1);
 
-    segments_ = page.header + 27;
-    segment_count_ = page.header[26];
+    segments_ = page.header + PageHeader::fixed_size;
+    segment_count_ = page.header[PageHeader::segment_count_at];
     segment_ = 0;
     body_ = page.body;
     page_begins_ = ogg_page_bos(&page) != 0;

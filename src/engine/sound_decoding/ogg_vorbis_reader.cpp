@@ -14,6 +14,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/sound_decoding/ogg_page_checksum.hpp"
+#include "engine/sound_decoding/ogg_page_layout.hpp"
 #include "engine/sound_decoding/ogg_stream_packets.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
 #include "engine/sound_decoding/vorbis_frame_count.hpp"
@@ -72,20 +73,21 @@ public:
     /// The byte count of the next whole page, 0 when the bytes taken in hold no whole page yet, minus the
     /// count of bytes skipped when they begin no page (asking again goes on after them).
     long page_out(ogg_page &page) {
-        constexpr std::size_t header_size = 27;
+        using namespace Ogg::PageHeader;
         const unsigned char *at = data_ + used_;
         const std::size_t bytes = position_ - used_;
-        if(bytes < header_size) {
+        if(bytes < fixed_size) {
             return 0;
         }
         if(std::memcmp(at, "OggS", 4) == 0) {
-            const std::size_t header = header_size + at[26];
+            const std::size_t segments = at[segment_count_at];
+            const std::size_t header = fixed_size + segments;
             if(bytes < header) {
                 return 0;
             }
             std::size_t body = 0;
-            for(std::size_t segment = 0; segment < at[26]; segment++) {
-                body += at[header_size + segment];
+            for(std::size_t segment = 0; segment < segments; segment++) {
+                body += at[fixed_size + segment];
             }
             if(header + body > bytes) {
                 return 0;
@@ -207,17 +209,17 @@ private:
 /// samples: Vorbis packs a 24-bit sample into no less than about a fiftieth of its size even at its
 /// lowest rates, so a claim beyond 64 times the data's size is ignored.
 std::size_t expected_pcm_size(const std::byte *data, std::size_t size, unsigned channels) {
-    constexpr std::size_t page_header_size = 27;
-    constexpr std::size_t largest_page = 65307;
+    using namespace Ogg::PageHeader;
+    constexpr std::size_t largest_page = fixed_size + 255 + 255 * 255;
     constexpr std::uint64_t largest_ratio = 64;
-    if(size < page_header_size) {
+    if(size < fixed_size) {
         return 0;
     }
     std::size_t first = size > largest_page ? size - largest_page : 0;
-    for(std::size_t at = size - page_header_size + 1; at-- > first;) {
+    for(std::size_t at = size - fixed_size + 1; at-- > first;) {
         if(std::memcmp(data + at, "OggS", 4) == 0) {
             std::uint64_t granule = 0;
-            std::memcpy(&granule, data + at + 6, sizeof granule); // little-endian, as is the machine
+            std::memcpy(&granule, data + at + granule_position_at, sizeof granule); // little-endian, as is the machine
             std::uint64_t limit = std::uint64_t{size} * largest_ratio;
             if(granule > limit || granule * channels * 3 > limit) {
                 return 0;

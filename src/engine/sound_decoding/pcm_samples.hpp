@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/sound_decoding/sse2_paths.hpp"
+#include "engine/sound_decoding/decoding_paths.hpp"
 
 namespace Gantrel::Pcm {
 
@@ -118,7 +118,7 @@ stereo_with_sse2(const float *left, const float *right, std::size_t frames, std:
 /// The samples of `frames` frames of `channel_count` channels (one array of floats each) as 24-bit
 /// integers, channels interleaved, into `out`, which has room for one byte more than they take; returns
 /// where they end. The same samples as float_to_int gives, two at a time on the SSE2 path
-/// (sse2_paths.hpp).
+/// (decoding_paths.hpp).
 inline std::byte *interleave_24_bits(const float *const *channels, unsigned channel_count, std::size_t frames,
                                      std::byte *out) noexcept {
     const bool sse2 = sound_decoding_uses_sse2();

@@ -10,7 +10,7 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "engine/sound_decoding/decoded_pcm_size.hpp"
-#include "engine/sound_decoding/sse2_paths.hpp"
+#include "engine/sound_decoding/decoding_paths.hpp"
 
 namespace Gantrel {
 

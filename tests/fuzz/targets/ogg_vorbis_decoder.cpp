@@ -22,27 +22,30 @@
 #include <vornelt/output/sound_decoding.hpp>
 
 #include "fuzz_check.hpp"
+#include "engine/sound_decoding/ogg_page_layout.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
 
 namespace {
 
 using Gantrel::SoundReader;
+using Gantrel::Ogg::PageHeader::fixed_size;
+using Gantrel::Ogg::PageHeader::segment_count_at;
 
 void set_page_checksums(std::vector<std::byte> &data) {
     auto *bytes = reinterpret_cast<unsigned char *>(data.data());
-    for(std::size_t at = 0; at + 27 <= data.size();) {
+    for(std::size_t at = 0; at + fixed_size <= data.size();) {
         if(std::memcmp(bytes + at, "OggS", 4) != 0) {
             at++;
             continue;
         }
-        const std::size_t segments = bytes[at + 26];
-        const std::size_t header = 27 + segments;
+        const std::size_t segments = bytes[at + segment_count_at];
+        const std::size_t header = fixed_size + segments;
         if(at + header > data.size()) {
             break;
         }
         std::size_t body = 0;
         for(std::size_t segment = 0; segment < segments; segment++) {
-            body += bytes[at + 27 + segment];
+            body += bytes[at + fixed_size + segment];
         }
         if(at + header + body > data.size()) {
             at++;
@@ -63,13 +66,13 @@ bool one_stream_only(const std::vector<std::byte> &data) {
     std::uint32_t serial = 0, sequence = 0;
     bool ended = false;
     for(std::size_t at = 0, page = 0; at < data.size(); page++) {
-        if(ended || data.size() - at < 27 || std::memcmp(bytes + at, "OggS", 4) != 0) {
+        if(ended || data.size() - at < fixed_size || std::memcmp(bytes + at, "OggS", 4) != 0) {
             return false;
         }
-        const std::size_t segments = bytes[at + 26];
-        std::size_t length = 27 + segments;
-        for(std::size_t segment = 0; segment < segments && at + 27 + segment < data.size(); segment++) {
-            length += bytes[at + 27 + segment];
+        const std::size_t segments = bytes[at + segment_count_at];
+        std::size_t length = fixed_size + segments;
+        for(std::size_t segment = 0; segment < segments && at + fixed_size + segment < data.size(); segment++) {
+            length += bytes[at + fixed_size + segment];
         }
         if(length > data.size() - at) {
             return false;
@@ -96,12 +99,12 @@ bool one_stream_only(const std::vector<std::byte> &data) {
 bool headers_end_their_page(const std::vector<std::byte> &data) {
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.data());
     unsigned packets = 0;
-    for(std::size_t at = 0; at + 27 <= data.size();) {
-        const std::size_t segments = bytes[at + 26];
-        std::size_t length = 27 + segments;
+    for(std::size_t at = 0; at + fixed_size <= data.size();) {
+        const std::size_t segments = bytes[at + segment_count_at];
+        std::size_t length = fixed_size + segments;
         for(std::size_t segment = 0; segment < segments; segment++) {
-            length += bytes[at + 27 + segment];
-            if(bytes[at + 27 + segment] < 255 && ++packets == 3) {
+            length += bytes[at + fixed_size + segment];
+            if(bytes[at + fixed_size + segment] < 255 && ++packets == 3) {
                 return segment + 1 == segments;
             }
         }

@@ -37,6 +37,11 @@ import sys
 import wave
 from pathlib import Path
 
+# An Ogg page's header: fixed fields of 27 bytes, the last of them the count of its segments, then one
+# lacing value a segment.
+PAGE_HEADER_SIZE = 27
+SEGMENT_COUNT_AT = 26
+
 
 def tone(frames, rate, channels, voices, noise=0.0):
     """Interleaved 16-bit samples: channel c sums the (frequency, amplitude) pairs of voices[c], with a
@@ -90,8 +95,9 @@ def pages(data):
     result = []
     at = 0
     while at < len(data):
-        segments = data[at + 26]
-        size = 27 + segments + sum(data[at + 27:at + 27 + segments])
+        segments = data[at + SEGMENT_COUNT_AT]
+        lacing = at + PAGE_HEADER_SIZE
+        size = PAGE_HEADER_SIZE + segments + sum(data[lacing:lacing + segments])
         result.append(data[at:at + size])
         at += size
     return result

@@ -10,9 +10,12 @@
 
 #include <ogg/ogg.h>
 
+#include "engine/sound_decoding/ogg_page_layout.hpp"
 #include "engine/sound_decoding/ogg_stream_packets.hpp"
 
 namespace {
+
+namespace PageHeader = Gantrel::Ogg::PageHeader;
 
 constexpr int serial = 0x5EED;
 
@@ -50,21 +53,22 @@ struct PageBytes {
     std::vector<unsigned char> header;
     std::vector<unsigned char> body;
 
-    PageBytes(const Page &page, unsigned &next_byte) : header(27 + page.segments.size()) {
+    PageBytes(const Page &page, unsigned &next_byte) : header(PageHeader::fixed_size + page.segments.size()) {
         std::memcpy(header.data(), "OggS", 4);
         header[4] = page.version;
         header[5] = static_cast<unsigned char>(page.flags);
         for(int i = 0; i < 8; i++) {
-            header[6 + i] = static_cast<unsigned char>(static_cast<std::uint64_t>(page.granule_position) >> (8 * i));
+            header[PageHeader::granule_position_at + i] =
+                static_cast<unsigned char>(static_cast<std::uint64_t>(page.granule_position) >> (8 * i));
             if(i < 4) {
                 header[14 + i] = static_cast<unsigned char>(static_cast<unsigned>(page.page_serial) >> (8 * i));
                 header[18 + i] = static_cast<unsigned char>(page.number >> (8 * i));
             }
         }
-        header[26] = static_cast<unsigned char>(page.segments.size());
+        header[PageHeader::segment_count_at] = static_cast<unsigned char>(page.segments.size());
         std::size_t body_size = 0;
         for(std::size_t i = 0; i < page.segments.size(); i++) {
-            header[27 + i] = page.segments[i];
+            header[PageHeader::fixed_size + i] = page.segments[i];
             body_size += page.segments[i];
         }
         body.resize(body_size);

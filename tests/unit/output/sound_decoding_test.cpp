@@ -24,10 +24,12 @@
 
 #include "engine/sound_decoding/decoded_pcm_size.hpp"
 #include "engine/sound_decoding/ogg_page_checksum.hpp"
+#include "engine/sound_decoding/ogg_page_layout.hpp"
 #include "engine/sound_decoding/pcm_samples.hpp"
-#include "engine/sound_decoding/sse2_paths.hpp"
+#include "engine/sound_decoding/decoding_paths.hpp"
 #include "runtime_error_of.hpp"
 #include "standin_runner.hpp"
+#include "vorbis_setup_header_bits.hpp"
 #include "xbox_adpcm_reference.hpp"
 
 namespace {
@@ -37,17 +39,19 @@ using Gantrel::SoundEncoder;
 using Gantrel::SoundReader;
 using Bytes = std::vector<std::byte>;
 using VorneltTest::runtime_error_of;
+namespace PageHeader = Gantrel::Ogg::PageHeader;
 
 const std::filesystem::path sound_files = VORNELT_SOUND_FILES;
 
-/// Runs `check` on each path of the decoders: the SSE2 path (where the processor has it) and the plain one.
+/// Runs `check` on each path of the decoders: the vector paths (where the processor has what they need)
+/// and the plain ones.
 void on_each_path(const std::function<void()> &check) {
-    for(const bool sse2 : {true, false}) {
-        SCOPED_TRACE(sse2 ? "on the SSE2 path" : "on the plain path");
-        Gantrel::select_sound_decoding_sse2(sse2);
+    for(const bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "on the vector paths" : "on the plain paths");
+        Gantrel::select_sound_decoding_vector_paths(vector);
         check();
     }
-    Gantrel::select_sound_decoding_sse2(true);
+    Gantrel::select_sound_decoding_vector_paths(true);
 }
 
 Bytes bytes_of(std::initializer_list<int> values) {
@@ -707,30 +711,35 @@ TEST(OggVorbisMeasuring, CountsSamplesAndSecondsWithoutDecoding) {
 struct OggPage {
     Bytes bytes;
 
-    std::size_t header_size() const { return 27 + static_cast<std::size_t>(bytes[26]); }
+    std::size_t segment_count() const { return static_cast<std::size_t>(bytes[PageHeader::segment_count_at]); }
+    /// The segment table's lacing values, from the first.
+    Bytes::const_iterator lacing() const { return bytes.begin() + PageHeader::fixed_size; }
+    std::size_t header_size() const { return PageHeader::fixed_size + segment_count(); }
     std::byte &body(std::size_t i) { return bytes[header_size() + i]; }
 
     void fix_crc() {
+        constexpr std::size_t checksum = PageHeader::checksum_at;
         std::uint32_t crc = 0;
         for(std::size_t i = 0; i < bytes.size(); i++) {
-            std::uint32_t byte = i >= 22 && i < 26 ? 0 : static_cast<std::uint32_t>(bytes[i]);
+            std::uint32_t byte = i >= checksum && i < checksum + 4 ? 0 : static_cast<std::uint32_t>(bytes[i]);
             crc ^= byte << 24;
             for(int bit = 0; bit < 8; bit++) {
                 crc = crc & 0x80000000 ? crc << 1 ^ 0x04C11DB7 : crc << 1;
             }
         }
         for(int i = 0; i < 4; i++) {
-            bytes[22 + i] = static_cast<std::byte>(crc >> (8 * i));
+            bytes[checksum + i] = static_cast<std::byte>(crc >> (8 * i));
         }
     }
 };
 
 std::vector<OggPage> pages_of(const Bytes &file) {
     std::vector<OggPage> pages;
-    for(std::size_t at = 0; at + 27 <= file.size();) {
-        std::size_t size = 27 + static_cast<std::size_t>(file[at + 26]);
-        for(std::size_t s = 0; s < static_cast<std::size_t>(file[at + 26]); s++) {
-            size += static_cast<std::size_t>(file[at + 27 + s]);
+    for(std::size_t at = 0; at + PageHeader::fixed_size <= file.size();) {
+        const auto segments = static_cast<std::size_t>(file[at + PageHeader::segment_count_at]);
+        std::size_t size = PageHeader::fixed_size + segments;
+        for(std::size_t s = 0; s < segments; s++) {
+            size += static_cast<std::size_t>(file[at + PageHeader::fixed_size + s]);
         }
         pages.push_back({Bytes(file.begin() + static_cast<std::ptrdiff_t>(at),
                                file.begin() + static_cast<std::ptrdiff_t>(at + size))});
@@ -750,7 +759,7 @@ Bytes joined(const std::vector<OggPage> &pages) {
 /// The page with a granule position that claims other frames, its checksum made right.
 OggPage with_granule(OggPage page, std::uint64_t granule) {
     for(int i = 0; i < 8; i++) {
-        page.bytes[6 + i] = static_cast<std::byte>(granule >> (8 * i));
+        page.bytes[PageHeader::granule_position_at + i] = static_cast<std::byte>(granule >> (8 * i));
     }
     page.fix_crc();
     return page;
@@ -759,14 +768,14 @@ OggPage with_granule(OggPage page, std::uint64_t granule) {
 /// One page of the packets of two pages of a stream that follow one another, the first ending with a
 /// whole packet: the first's sequence number and flags, the second's granule position and end flag.
 OggPage merged(const OggPage &first, const OggPage &second) {
-    const auto segments = [](const OggPage &page) { return static_cast<std::size_t>(page.bytes[26]); };
-    OggPage page{Bytes(first.bytes.begin(), first.bytes.begin() + 27)};
+    OggPage page{Bytes(first.bytes.begin(), first.lacing())};
     page.bytes[5] = (first.bytes[5] & std::byte{3}) | (second.bytes[5] & std::byte{4});
-    std::copy(second.bytes.begin() + 6, second.bytes.begin() + 14, page.bytes.begin() + 6);
-    page.bytes[26] = static_cast<std::byte>(segments(first) + segments(second));
+    const std::ptrdiff_t granule = PageHeader::granule_position_at;
+    std::copy(second.bytes.begin() + granule, second.bytes.begin() + granule + 8, page.bytes.begin() + granule);
+    page.bytes[PageHeader::segment_count_at] = static_cast<std::byte>(first.segment_count() + second.segment_count());
     for(const OggPage *part : {&first, &second}) {
-        page.bytes.insert(page.bytes.end(), part->bytes.begin() + 27,
-                          part->bytes.begin() + 27 + static_cast<std::ptrdiff_t>(segments(*part)));
+        page.bytes.insert(page.bytes.end(), part->lacing(),
+                          part->lacing() + static_cast<std::ptrdiff_t>(part->segment_count()));
     }
     for(const OggPage *part : {&first, &second}) {
         page.bytes.insert(page.bytes.end(), part->bytes.begin() + static_cast<std::ptrdiff_t>(part->header_size()),
@@ -819,6 +828,43 @@ TEST(OggVorbisDecoding, ALastPageThatClaimsTooManyFramesCostsNothing) {
     EXPECT_LT(believed.pcm.capacity(), 2 * believed.pcm.size());
 }
 
+/// A stream of stereo_44100.ogg's identification header, an empty comment header and a setup header of
+/// one codebook of one entry of the length given, whose page ends the stream.
+Bytes one_entry_codebook_stream(int length) {
+    const OggPage identification = pages_of(sound_file("stereo_44100.ogg"))[0];
+    std::vector<unsigned char> first(identification.bytes.size() - identification.header_size());
+    std::memcpy(first.data(), identification.bytes.data() + identification.header_size(), first.size());
+    std::vector<unsigned char> comments{3, 'v', 'o', 'r', 'b', 'i', 's', 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    std::vector<unsigned char> setup = VorneltTest::setup_of({length}, false, {false});
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 7);
+    Bytes file;
+    const auto append = [&](const unsigned char *bytes, long size) {
+        const auto *at = reinterpret_cast<const std::byte *>(bytes);
+        file.insert(file.end(), at, at + size);
+    };
+    const auto flush = [&] {
+        ogg_page page;
+        while(ogg_stream_flush(&stream, &page) != 0) {
+            append(page.header, page.header_len);
+            append(page.body, page.body_len);
+        }
+    };
+    std::int64_t number = 0;
+    for(std::vector<unsigned char> *packet : {&first, &comments, &setup}) {
+        ogg_packet bytes{
+            packet->data(), static_cast<long>(packet->size()), number == 0 ? 1 : 0, packet == &setup ? 1 : 0, 0,
+            number};
+        ogg_stream_packetin(&stream, &bytes);
+        if(number++ == 0) {
+            flush(); // the identification header on a page of its own
+        }
+    }
+    flush();
+    ogg_stream_clear(&stream);
+    return file;
+}
+
 TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
     const Bytes good = sound_file("stereo_44100.ogg");
     const std::vector<OggPage> pages = pages_of(good);
@@ -835,8 +881,8 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
     };
     // A first page that holds only the start of a packet (one full segment of 255 bytes).
     OggPage unfinished = pages[0];
-    unfinished.bytes.resize(27);
-    unfinished.bytes[26] = std::byte{1};
+    unfinished.bytes.resize(PageHeader::fixed_size);
+    unfinished.bytes[PageHeader::segment_count_at] = std::byte{1};
     unfinished.bytes.push_back(std::byte{255});
     unfinished.bytes.insert(unfinished.bytes.end(), 255, std::byte{0x01});
     unfinished.fix_crc();
@@ -851,10 +897,13 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
         const std::size_t body = setup.header_size();
         // The comment header comes first on the page: its packet's bytes are the first lacing values up to
         // one below 255.
-        std::size_t comment = 0, segment = 0;
-        do {
-            comment += static_cast<std::size_t>(setup.bytes[27 + segment]);
-        } while(setup.bytes[27 + segment++] == std::byte{255});
+        std::size_t comment = 0;
+        for(auto lacing = setup.lacing();; lacing++) {
+            comment += static_cast<std::size_t>(*lacing);
+            if(*lacing != std::byte{255}) {
+                break;
+            }
+        }
         const std::size_t books = body + comment;
         EXPECT_EQ(setup.bytes[books], std::byte{5});
         EXPECT_EQ(setup.bytes[books + 8], std::byte{'B'});
@@ -868,6 +917,12 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
         setup.fix_crc();
         return joined(copy);
     };
+
+    // A codebook of one entry: libvorbis's synthesis takes its code only where it is of one bit.
+    const Bytes one_bit_code = one_entry_codebook_stream(1);
+    EXPECT_TRUE(decode_ogg(one_bit_code).pcm.empty());
+    EXPECT_EQ(SoundReader::ogg_vorbis_sample_count(one_bit_code.data(), static_cast<unsigned>(one_bit_code.size())),
+              0u);
 
     // The measuring functions refuse what decoding refuses: with a text of their own where the data
     // holds no stream to read, else with the decoder's.
@@ -890,6 +945,8 @@ TEST(OggVorbisDecoding, EachKindOfBadInputHasItsError) {
          "Secondary header is invalid", unreadable},
         {"the first page alone", pages[0].bytes, "Ogg file ended before all headers were read", unreadable},
         {"a codebook whose codes do not fill their tree", codebook_hole(), "Invalid or corrupt Ogg header", unreadable},
+        {"a codebook of one entry of two bits", one_entry_codebook_stream(2), "Invalid or corrupt Ogg header",
+         unreadable},
         {"a damaged audio page",
          changed(
              2, [](OggPage &p) { p.body(10) ^= std::byte{0xFF}; }, false),
@@ -1023,10 +1080,11 @@ TEST(OggPageChecksum, BothPathsGiveLiboggsChecksumForPagesOfEverySize) {
     std::mt19937 random(0x4F676753);
     std::vector<unsigned char> page;
     std::vector<std::size_t> sizes;
-    for(std::size_t size = 27; size < 27 + 300; size++) {
+    constexpr std::size_t header = PageHeader::fixed_size;
+    for(std::size_t size = header; size < header + 300; size++) {
         sizes.push_back(size); // every tail after the blocks of 16 and of 64 bytes
     }
-    for(std::size_t size : {4096u, 4097u + 63u, 27u + 255u + 255u * 255u}) {
+    for(std::size_t size : {std::size_t{4096}, std::size_t{4097 + 63}, header + 255 + 255 * 255}) {
         sizes.push_back(size);
     }
     for(const std::size_t size : sizes) {
@@ -1035,16 +1093,12 @@ TEST(OggPageChecksum, BothPathsGiveLiboggsChecksumForPagesOfEverySize) {
             byte = static_cast<unsigned char>(random());
         }
         std::vector<unsigned char> reference = page;
-        ogg_page header_and_body{reference.data(), 27, reference.data() + 27, static_cast<long>(size - 27)};
+        ogg_page header_and_body{reference.data(), header, reference.data() + header, static_cast<long>(size - header)};
         ogg_page_checksum_set(&header_and_body);
         const std::uint32_t expected = Gantrel::OggChecksum::recorded(reference.data());
-        for(const bool carryless : {true, false}) {
-            Gantrel::OggChecksum::select_carryless(carryless);
-            EXPECT_EQ(Gantrel::OggChecksum::of_page(page.data(), size), expected)
-                << size << " bytes, " << (carryless ? "without carries" : "by tables");
-        }
+        on_each_path(
+            [&] { EXPECT_EQ(Gantrel::OggChecksum::of_page(page.data(), size), expected) << size << " bytes"; });
     }
-    Gantrel::OggChecksum::select_carryless(true);
 }
 
 TEST(OggVorbisMeasuring, RefusesDataWithoutAStreamAndChainsOfOtherFormats) {
