@@ -487,10 +487,10 @@ TEST(PluginsInTheGame, APluginNamedLikeTheFrameworkCannotTakeItsCommands) {
     EXPECT_EQ(count_of(log, "Command version already registered!"), 1U) << log;
 }
 
-// A DLL plugin (built without the option of the game's stack alignment, so that it passes on the stack as
-// it gets it) decodes sound data with the framework's decoders in its console commands, which the game's
-// console enters at each stack alignment in turn: what they give is what the decoders give to a caller
-// whose stack is aligned (the test), and the Xbox ADPCM's samples are those of the format's own decoding.
+// A DLL plugin (built without the option of the game's stack alignment, so that it realigns nothing)
+// decodes sound data with the framework's decoders in its console commands, which the game's console
+// enters at each stack alignment in turn: what they give is what the decoders give to a caller whose stack
+// is aligned (the test), and the Xbox ADPCM's samples are those of the format's own decoding.
 TEST(PluginsInTheGame, ADllPluginsCommandsDecodeSoundsAtEveryStackAlignment) {
     auto directory = fresh_test_directory();
     fs::create_directories(directory / "vornelt" / "plugins");
