@@ -60,6 +60,7 @@ file(WRITE "${headers_project}/CMakeLists.txt"
 set(stack_option "-mincoming-stack-boundary=2")
 file(READ "${kit}/cmake/toolchain-i686-mingw.cmake" toolchain)
 string(REPLACE " ${stack_option}" "" toolchain "${toolchain}")
+string(REPLACE " -mpreferred-stack-boundary=2" "" toolchain "${toolchain}")
 if(toolchain MATCHES "stack-boundary")
     message(FATAL_ERROR "the kit's toolchain file sets the stack alignment in a way this test does not take out")
 endif()
