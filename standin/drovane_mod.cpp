@@ -5,6 +5,7 @@
 #include <cstdarg>
 
 #include "drovane/drovane_host.hpp"
+#include "game/entries.hpp"
 #include "game/game.hpp"
 #include "transcript.hpp"
 
@@ -38,7 +39,7 @@ std::uint32_t tick_count() {
     return game_tick_count();
 }
 
-DrovaneHost host{console_print, execute_console_line, tick_count, nullptr};
+DrovaneHost host{console_print, execute_console_line, tick_count, nullptr, standin_enter_rotated};
 
 template <typename Function>
 Function entry(HMODULE library, const char *name) {

@@ -34,6 +34,7 @@
 
 #include "crash/crash_report.hpp"
 #include "drovane_mod.hpp"
+#include "game/entries.hpp"
 #include "game/game.hpp"
 #include "game/game_clock.hpp"
 #include "game/maps.hpp"
@@ -227,8 +228,11 @@ int main() {
         Standin::install_zelk_loader();
     }
 
+    // The framework starts as its library is loaded, entered as the game enters it.
     std::wstring framework = own_folder() + L"vornelt.dll";
-    if(LoadLibraryW(framework.c_str()) == nullptr) {
+    std::uint32_t framework_loading = 0;
+    if(Standin::enter_rotated(framework_loading, reinterpret_cast<const void *>(&LoadLibraryW),
+                              reinterpret_cast<std::uintptr_t>(framework.c_str())) == 0) {
         Standin::transcript_printf("failed to load vornelt.dll: error %lu", GetLastError());
         return exit_framework_not_loaded;
     }
@@ -252,6 +256,7 @@ int main() {
     Standin::stop_drovane();
     Standin::stop_renderer();
     Standin::end_the_watch();
+    Standin::transcript_line(Standin::entries_by_alignment_line());
     Standin::transcript_printf("game ends with code %d", code);
     Standin::close_transcript();
     return code;

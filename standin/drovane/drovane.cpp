@@ -18,6 +18,12 @@
 //   script_name, map, map_is_protected, local_player_index, server_type, gametype
 // A script may require a native module: "mods.NAME" is the game's mod NAME.dll, which the game loads
 // before Drovane starts, and its entry luaopen_mods_NAME is called in the script's state.
+//
+// Drovane is built as the game is, for a stack of 4-byte alignment, and it enters what may reach the
+// framework as the game does, with the stack at each of the four alignments in turn (the host's
+// enter_rotated): a native module's loader and every function of the module's table and of its
+// metatable, and its scripts (their chunks, callbacks and timers, and the closing of their states, which
+// finalises what the modules left in them).
 #include <windows.h>
 
 #include <algorithm>
@@ -89,6 +95,83 @@ Script &check_script(lua_State *state, const char *function) {
     return *script;
 }
 
+// ---- entries -----------------------------------------------------------------------------------------
+
+std::uint32_t script_turn = 0; ///< Drovane's calls into its scripts
+std::uint32_t module_turn = 0; ///< the scripts' calls of the native modules' functions
+
+std::uint32_t word_of(const void *pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+/// lua_pcall, entered in turn.
+int call_protected(lua_State *state, int arguments, int results) {
+    const std::uint32_t words[] = {
+        word_of(state), static_cast<std::uint32_t>(arguments), static_cast<std::uint32_t>(results), 0, 0, 0};
+    return static_cast<int>(
+        host->enter_rotated(&script_turn, reinterpret_cast<const void *>(&lua_pcallk), words, std::size(words)));
+}
+
+/// lua_close, entered in turn.
+void close_state(lua_State *state) {
+    const std::uint32_t words[] = {word_of(state)};
+    host->enter_rotated(&script_turn, reinterpret_cast<const void *>(&lua_close), words, std::size(words));
+}
+
+/// A native module's C function entered in turn: its upvalues are the function's own (which it reads
+/// where it had them), then the function.
+int enter_module_function(lua_State *state) {
+    int function = 1;
+    while(lua_type(state, lua_upvalueindex(function + 1)) != LUA_TNONE) {
+        function++;
+    }
+    const std::uint32_t words[] = {word_of(state)};
+    return static_cast<int>(
+        host->enter_rotated(&module_turn, lua_touserdata(state, lua_upvalueindex(function)), words, 1));
+}
+
+/// Pushes the C function at `index`, entered in turn.
+void push_entered(lua_State *state, int index) {
+    index = lua_absindex(state, index);
+    const lua_CFunction function = lua_tocfunction(state, index);
+    int upvalues = 0;
+    while(lua_getupvalue(state, index, upvalues + 1) != nullptr) {
+        upvalues++;
+    }
+    lua_pushlightuserdata(state, reinterpret_cast<void *>(function));
+    lua_pushcclosure(state, enter_module_function, upvalues + 1);
+}
+
+/// Every C function of the table at `table`, entered in turn from now on.
+void enter_functions_in_turn(lua_State *state, int table) {
+    lua_pushnil(state);
+    while(lua_next(state, table) != 0) {
+        if(lua_tocfunction(state, -1) != nullptr) {
+            push_entered(state, -1);
+            lua_pushvalue(state, -3);
+            lua_insert(state, -2);
+            lua_rawset(state, table);
+        }
+        lua_pop(state, 1);
+    }
+}
+
+/// A native module's loader (its upvalue), entered in turn; its module table's functions and those of
+/// the table's metatable (its finaliser) are entered in turn from then on.
+int enter_module_loader(lua_State *state) {
+    const int results = enter_module_function(state);
+    const int top = lua_gettop(state);
+    if(results > 0 && lua_type(state, top) == LUA_TTABLE) {
+        luaL_checkstack(state, 6, "no room to enter the module's functions");
+        enter_functions_in_turn(state, top);
+        if(lua_getmetatable(state, top)) {
+            enter_functions_in_turn(state, lua_gettop(state));
+            lua_pop(state, 1);
+        }
+    }
+    return results;
+}
+
 // Calls the script's global function with the string argument (none when null); its first result is
 // true unless it returned false. An error is reported and counts as false.
 bool call_global(Script &script, const std::string &function, const char *argument) {
@@ -99,7 +182,7 @@ bool call_global(Script &script, const std::string &function, const char *argume
         lua_pushstring(state, argument);
         arguments = 1;
     }
-    if(lua_pcall(state, arguments, 1, 0) != LUA_OK) {
+    if(call_protected(state, arguments, 1) != LUA_OK) {
         report_error(script, function.c_str(), state);
         return false;
     }
@@ -311,7 +394,8 @@ int search_game_mods(lua_State *state) {
         lua_pushfstring(state, "\n\tno entry '%s' in game mod '%s'", entry.c_str(), library.c_str());
         return 1;
     }
-    lua_pushcfunction(state, function);
+    lua_pushlightuserdata(state, reinterpret_cast<void *>(function));
+    lua_pushcclosure(state, enter_module_loader, 1);
     lua_pushstring(state, library.c_str());
     return 2;
 }
@@ -373,7 +457,7 @@ void run_script(const std::filesystem::path &path) {
         report_error(record, "load", record.state);
         return;
     }
-    if(lua_pcall(record.state, 0, 0, 0) != LUA_OK) {
+    if(call_protected(record.state, 0, 0) != LUA_OK) {
         report_error(record, "run", record.state);
     }
 }
@@ -436,7 +520,7 @@ __declspec(dllexport) void drovane_map_loaded(const char *map_name) {
 
 __declspec(dllexport) void drovane_stop() {
     for(auto &script : scripts) {
-        lua_close(script->state);
+        close_state(script->state);
     }
     scripts.clear();
 }

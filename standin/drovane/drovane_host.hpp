@@ -15,6 +15,11 @@ struct DrovaneHost {
     std::uint32_t (*tick_count)();
     /// The game directory; Drovane's scripts lie in its folder drovane\scripts.
     const wchar_t *game_directory;
+    /// Calls a function (cdecl or stdcall, of 4-byte arguments) as the game enters code that may reach the
+    /// framework: the `count` words at `arguments` as its arguments, the stack at the next of the four
+    /// alignments of `turn` (a count that the caller keeps, 0 at first); what it returned in EAX.
+    std::uint32_t (*enter_rotated)(std::uint32_t *turn, const void *function, const std::uint32_t *arguments,
+                                   std::uint32_t count);
 };
 
 /// Starts Drovane: runs its scripts. The host must outlive Drovane.

@@ -99,8 +99,8 @@ _game_window_handle:
 // ---------------------------------------------------------------------------------------------
 // The device set-up: creates the device through IDirect3D9::CreateDevice with the game's
 // presentation parameters. EAX = the HRESULT.
-.globl _game_rasterizer_create_device
-_game_rasterizer_create_device:
+game_entry game_rasterizer_create_device, 0
+game_rasterizer_create_device:
     mov eax, dword ptr [_game_direct3d]
     test eax, eax
     jnz 1f
@@ -171,8 +171,8 @@ _game_rasterizer_frame:
     ret
 
 // A device reset with the game's presentation parameters. EAX = the HRESULT.
-.globl _game_rasterizer_reset
-_game_rasterizer_reset:
+game_entry game_rasterizer_reset, 0
+game_rasterizer_reset:
     mov eax, dword ptr [_game_d3d9_device]
     test eax, eax
     jz 1f
@@ -221,7 +221,7 @@ game_render_frame:
     // The HUD.
     mov eax, dword ptr [game_hud_enabled]   // A1
     signature_location render_hud_function_call
-    call _game_render_hud               // E8: 5 bytes after the load
+    call game_render_hud                // E8: 5 bytes after the load
     // The post-carnage report.
     {load} mov ecx, esi                 // 8B CE
     signature_location render_post_carnage_report_call
@@ -319,8 +319,8 @@ _game_render_widget_background:
     ret
 
 // The HUD: each element's bitmap, then the navigation points. AL = 1, drawn.
-.globl _game_render_hud
-_game_render_hud:
+game_entry game_render_hud, 0
+game_render_hud:
     signature_location render_hud_function
     push esi                            // 56
     push edi                            // 57
@@ -435,8 +435,8 @@ _game_render_post_carnage_report:
 .set hold_frame_right_color, 0x48
 .set hold_frame_button, 0x80
 
-.globl _game_hud_draw_hold_for_action_message
-_game_hud_draw_hold_for_action_message:     // cdecl (the message)
+game_entry game_hud_draw_hold_for_action_message, 1
+game_hud_draw_hold_for_action_message:     // cdecl (the message)
     push esi
     sub esp, 0x90
     mov esi, dword ptr [esp + 0x98]     // the message
@@ -542,8 +542,8 @@ _game_draw_hud_bitmap:
 // ---------------------------------------------------------------------------------------------
 // Plays a sound: stack: the sound tag, the address of a 12-byte record, 0xFFFFFFFF, 0, 0, 0, 0 (the
 // caller removes them).
-.globl _game_play_sound
-_game_play_sound:
+game_entry game_play_sound, 7
+game_play_sound:
     signature_location play_sound_function
     push edi                            // 57
     push esi                            // 56
@@ -695,8 +695,8 @@ _game_set_up_text:
 // Plays a video: cdecl (its path), at the game's video resolution of 640 x 480. The player
 // (game/video.cpp) sizes its frame buffer to the width and height it is handed and plays the file
 // with the video library.
-.globl _game_play_bik_video
-_game_play_bik_video:
+game_entry game_play_bik_video, 1
+game_play_bik_video:
     signature_location play_bik_video_function
     push esi                            // 56
     mov esi, dword ptr [esp + 8]        // 8B 74 24 08: the path
@@ -797,8 +797,8 @@ _game_load_bitmap:
 // The client's games and its server connection.
 // ---------------------------------------------------------------------------------------------
 // Starts a multiplayer game on a map: cdecl (map name) -> AL.
-.globl _game_start_multiplayer_game
-_game_start_multiplayer_game:
+game_entry game_start_multiplayer_game, 1
+game_start_multiplayer_game:
     mov eax, dword ptr [esp + 4]
     signature_location load_map_function_multiplayer_call
     call _game_load_map                 // E8
@@ -809,8 +809,8 @@ _game_start_multiplayer_game:
     ret
 
 // Starts a single player game on a map: cdecl (map name) -> AL.
-.globl _game_start_singleplayer_game
-_game_start_singleplayer_game:
+game_entry game_start_singleplayer_game, 1
+game_start_singleplayer_game:
     mov eax, dword ptr [esp + 4]
     signature_location load_map_function_singleplayer_call
     call _game_load_map                 // E8
@@ -822,8 +822,8 @@ _game_start_singleplayer_game:
 
 // Connects to a server: cdecl (the server's address record: IPv4 address at 0, port at 0x12; the
 // password record: the wide password 2 bytes in).
-.globl _game_connect_to_server
-_game_connect_to_server:
+game_entry game_connect_to_server, 2
+game_connect_to_server:
     push ebx
     mov ebx, dword ptr [esp + 8]        // EBX = the address record
     mov ecx, dword ptr [esp + 0xC]      // ECX = the password record

@@ -57,8 +57,8 @@ _game_console_commands:         .long entry_echo, entry_help, entry_quit
 // ---------------------------------------------------------------------------------------------
 // The Enter key: runs the line in the console's input buffer, then empties the input.
 // ---------------------------------------------------------------------------------------------
-.globl _game_console_execute_input
-_game_console_execute_input:
+game_entry game_console_execute_input, 0
+game_console_execute_input:
     push ebx
     push edi
     xor ebx, ebx
@@ -290,8 +290,8 @@ game_console_command_help:
 // ---------------------------------------------------------------------------------------------
 // The Tab key: offers the commands whose names begin with the typed text.
 // ---------------------------------------------------------------------------------------------
-.globl _game_console_complete_input
-_game_console_complete_input:
+game_entry game_console_complete_input, 0
+game_console_complete_input:
     signature_location console_tab_completion_function_call
     call game_console_tab_completion    // E8: the call that tab completion hooks
 game_console_complete_input_resume:     // where another mod's patch of the call returns

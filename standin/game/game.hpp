@@ -21,7 +21,8 @@ inline constexpr std::size_t game_console_input_size = 256;
 } // namespace Standin
 
 extern "C" {
-// Written in assembly (game/*.S).
+// Written in assembly (game/*.S); those that may reach the framework are entered through their entries
+// (game/entries.hpp).
 void game_set_up();
 void game_main_loop_tick();
 void game_main_loop_frame(std::uint32_t frame_time_ms);

@@ -78,8 +78,8 @@ _game_console_out:
 // ---------------------------------------------------------------------------------------------
 // The main loop's tick: calls the tick routine through a 5-byte call, then reads the time globals.
 // ---------------------------------------------------------------------------------------------
-.globl _game_main_loop_tick
-_game_main_loop_tick:
+game_entry game_main_loop_tick, 0
+game_main_loop_tick:
     push ebx
     push esi
     signature_location on_tick
@@ -122,8 +122,8 @@ premod_around_routine on_tick, game_tick, game_main_loop_tick_resume, "the game'
 // The main loop's frame: calls the frame routine with two stack arguments (the frame time in
 // milliseconds and the frame kind) through a 5-byte call.
 // ---------------------------------------------------------------------------------------------
-.globl _game_main_loop_frame
-_game_main_loop_frame:                  // cdecl (frame time)
+game_entry game_main_loop_frame, 1
+game_main_loop_frame:                  // cdecl (frame time)
     push esi
     mov esi, dword ptr [esp + 8]
     push 0                              // an ordinary frame

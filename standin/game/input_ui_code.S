@@ -89,8 +89,8 @@ _game_input_gamepad_button:
 
 // An input of a device: cdecl (device, button), the button below its device's binding count. The
 // game's input paths take the button in EDX.
-.globl _game_input_press
-_game_input_press:
+game_entry game_input_press, 2
+game_input_press:
     push ebx
     push esi
     push edi

@@ -160,7 +160,7 @@ game_load_map_open:
     push dword ptr [_game_map_tag_data_size]
     push dword ptr [_game_map_tag_data_offset]
     push tag_data
-    call _game_read_map_data
+    call game_read_map_data
     add esp, 12
     test al, al
     jz .Lload_map_failed
@@ -197,7 +197,7 @@ game_load_map_open:
     push dword ptr ds:[tag_data_model_data_size]
     push dword ptr ds:[tag_data_model_data_file_offset]
     push eax
-    call _game_read_map_data
+    call game_read_map_data
     add esp, 12
     test al, al
     jz .Lload_map_failed
@@ -262,8 +262,8 @@ game_map_file_open:
 // A read of the loaded map's data: cdecl (buffer, file offset, byte count) -> AL = 1 when all the
 // bytes were read. The tag data, the model data and, later, sounds and bitmaps come this way.
 // ---------------------------------------------------------------------------------------------
-.globl _game_read_map_data
-_game_read_map_data:
+game_entry game_read_map_data, 3
+game_read_map_data:
     push ebx
     push esi
     push edi
@@ -324,8 +324,8 @@ _game_read_map_file_data:
 // ---------------------------------------------------------------------------------------------
 // The dedicated server's game on a map: cdecl (map name) -> AL = 1 when the map loaded.
 // ---------------------------------------------------------------------------------------------
-.globl _game_start_server_game
-_game_start_server_game:
+game_entry game_start_server_game, 1
+game_start_server_game:
     mov eax, dword ptr [esp + 4]
     call _game_load_map
     movzx eax, al

@@ -369,15 +369,15 @@ game_network_show_chat:
 
 #ifdef STANDIN_SERVER
 // The dedicated server receives a chat message: cdecl (the header argument).
-.globl _game_network_server_receive_chat_entry
-_game_network_server_receive_chat_entry:
+game_entry game_network_server_receive_chat_entry, 1
+game_network_server_receive_chat_entry:
     mov eax, dword ptr [esp + 4]
     jmp _game_network_server_receive_chat
 #endif
 
 // The client receives a message: cdecl (the header argument, the message type, the message's data).
-.globl _game_network_client_receive
-_game_network_client_receive:
+game_entry game_network_client_receive, 3
+game_network_client_receive:
     push esi
     mov eax, dword ptr [esp + 8]
     mov ecx, dword ptr [esp + 0xC]
@@ -389,8 +389,7 @@ _game_network_client_receive:
 
 // The rcon routine: cdecl (the 80-byte text of the message). Prints it in the console; 9 bytes in,
 // EDI holds the text's address, and the call there is the whole of the printing.
-.globl _game_network_rcon_message
-_game_network_rcon_message:
+game_entry game_network_rcon_message, 1
 game_network_rcon_message:
     push ebx                            // 53
     push edi                            // 57

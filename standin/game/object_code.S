@@ -190,8 +190,8 @@ _game_delete_object:
 // The game's code that deals damage: cdecl (the damage record, the damaged object's handle and four
 // more words). It has the record in EAX, the object in ECX and the record's damage effect in EDX when
 // it calls the damage routine, and goes on with them after the call, which keeps them.
-.globl _game_deal_damage
-_game_deal_damage:
+game_entry game_deal_damage, 6
+game_deal_damage:
     mov eax, dword ptr [esp + 4]        // the record
     mov ecx, dword ptr [esp + 8]        // the object
     mov edx, dword ptr [eax]            // the damage effect

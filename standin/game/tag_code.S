@@ -106,8 +106,8 @@ _game_read_region_permutation:
 // The read as C++ calls it: cdecl (region block, region index) -> EAX = the reader's AL; the size of
 // the reader's locals into _game_region_permutation_locals: the distance from the stack pointer at its
 // call to its stack pointer with the frame set up, less its return address and four saved registers.
-.globl _game_read_region_permutations
-_game_read_region_permutations:
+game_entry game_read_region_permutations, 2
+game_read_region_permutations:
     mov eax, dword ptr [esp + 8]
     push dword ptr [esp + 4]
     call _game_read_region_permutation

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "counting_allocator.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "event/sound_playback_event.hpp"
+#include "game/entries.hpp"
 #include "game/input.hpp"
 #include "game/objects.hpp"
 #include "game/sounds.hpp"
@@ -125,6 +127,22 @@ TEST_F(GameLoopEvents, FramesComeInPairsAroundTheGamesFrameRoutine) {
         }
         EXPECT_EQ(seen[2 * frame], EVENT_TIME_BEFORE);
         EXPECT_EQ(seen[2 * frame + 1], EVENT_TIME_AFTER);
+    }
+}
+
+// The game's code keeps the stack at 4-byte alignment: its entries (the tick, the frame and the console's
+// input here) take the four alignments in turn, each entry of its own, as the stack pointer really has
+// them at each call.
+TEST_F(GameLoopEvents, TheGamesEntriesTakeTheFourStackAlignmentsInTurn) {
+    const std::array<std::uint32_t, 4> before = Standin::entries_by_alignment();
+    for(std::size_t turn = 0; turn < Standin::stack_alignments.size(); turn++) {
+        game_main_loop_tick();
+        game_main_loop_frame(16);
+        enter_console_line("echo aligned");
+    }
+    const std::array<std::uint32_t, 4> after = Standin::entries_by_alignment();
+    for(std::size_t alignment = 0; alignment < after.size(); alignment++) {
+        EXPECT_EQ(after[alignment] - before[alignment], 3U) << "entries at " << Standin::stack_alignments[alignment];
     }
 }
 

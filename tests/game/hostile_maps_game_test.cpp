@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -39,8 +40,11 @@
 #include "added_subtitles.hpp"
 #include "engine/tag_data/tag_data_spaces.hpp"
 #include "engine/tag_definitions/tag_definitions.hpp"
+#include "game/connection.hpp"
+#include "game/entries.hpp"
 #include "game/game_table.hpp"
 #include "game/hold_message.hpp"
+#include "game/input.hpp"
 #include "game/renderer.hpp"
 #include "game/sounds.hpp"
 #include "game/textures.hpp"
@@ -122,6 +126,49 @@ bool readable(std::uintptr_t address) {
     return VirtualQuery(reinterpret_cast<const void *>(address), &page, sizeof(page)) != 0 &&
            page.State == MEM_COMMIT && (page.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0;
 }
+
+// A Lua plugin's command "measure line" or "measure ogg": the duration of the first permutation of the
+// loaded map's sound sound\dialog\line or sound\dialog\ogg, or the error it raises, kept in `measured`.
+constexpr const char *measuring_command_script = R"(
+function PluginInit()
+    Vornelt.command.registerCommand('measure', 'tests', 'Measures a sound.', '<sound: string>', false, 1, 1, true,
+                                    true, function(arguments)
+        local sound = Engine.tag.getTag('sound\\dialog\\' .. arguments[1], 'sound').data
+        measured = tostring(select(2, pcall(Engine.userInterface.getSoundPermutationSamplesDuration,
+                                            sound.pitchRanges[0].permutations[0])))
+        return true
+    end)
+    return true
+end
+)";
+
+// A Lua plugin that measures the loaded map's sound sound\dialog\ogg (when the map has it) at the "before"
+// of each event it hears and in its command "measure", each result after those of its place in
+// `measured[place]`; its command "play" plays the sound.
+constexpr const char *everywhere_script = R"(
+measured = {}
+local function measure(place)
+    local tag = Engine.tag.getTag('sound\\dialog\\ogg', 'sound')
+    if tag == nil then return end -- another map
+    local duration = select(2, pcall(Engine.userInterface.getSoundPermutationSamplesDuration,
+                                     tag.data.pitchRanges[0].permutations[0]))
+    measured[place] = (measured[place] and measured[place] .. ' ' or '') .. tostring(duration)
+end
+function PluginInit()
+    for _, event in ipairs({'tick', 'frame', 'mapFileLoad', 'serverConnect', 'camera', 'gameInput', 'mapLoad',
+                            'uiRender', 'hudRender', 'postCarnageReportRender', 'hudElementBitmapRender',
+                            'widgetBackgroundRender', 'navpointsRender'}) do
+        Vornelt.event[event].subscribe(function(e)
+            if e.time == 'before' then measure(event) end
+        end, 'default')
+    end
+    Vornelt.command.registerCommand('measure', 'tests', 'Measures the Ogg sound.', nil, false, 0, 0, true, true,
+                                    function() measure('command') return true end)
+    Vornelt.command.registerCommand('play', 'tests', 'Plays the Ogg sound.', nil, false, 0, 0, true, true,
+                                    function() Engine.userInterface.playSound('sound\\dialog\\ogg') return true end)
+    return true
+end
+)";
 
 /// What a plugin's map load listener asks for at the next map load's "before".
 std::function<void()> requests;
@@ -224,6 +271,12 @@ protected:
         catch(const std::runtime_error &error) {
             return error.what();
         }
+    }
+
+    /// Whether the game's window and device are there: made at the first call.
+    static bool renderer_started() {
+        static const bool started = Standin::start_renderer();
+        return started;
     }
 
     /// Plays a game tick and expects it in the transcript: the game went on.
@@ -788,7 +841,7 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
         {"hostile_ogg_samples_past_file", ogg, "Samples not loaded yet"},
         {"hostile_ogg_samples_huge", ogg, "Samples not loaded yet"},
     };
-    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("hostile_samples");
+    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("hostile_samples", measuring_command_script);
     for(const Case &c : cases) {
         SCOPED_TRACE(std::string(c.map) + " " + c.sound);
         load(c.map);
@@ -810,14 +863,16 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
             EXPECT_EQ(occurrences(log, warning + c.duration), 1U) << log;
         }
         EXPECT_EQ(duration_of(&permutation), c.duration);
-        // A Lua plugin measures the permutation that its tag's proxy leads to.
-        const std::string measured =
-            run_lua(plugin.state(),
-                    std::string("return Engine.userInterface.getSoundPermutationSamplesDuration(Engine.tag.getTag('") +
-                        (c.sound == line ? "sound\\\\dialog\\\\line" : "sound\\\\dialog\\\\ogg") +
-                        "', 'sound').data.pitchRanges[0].permutations[0])");
+        // A Lua plugin's console command measures the permutation that its tag's proxy leads to, the game's
+        // console entered once at each stack alignment.
         const std::string duration = c.duration;
-        EXPECT_EQ(measured, duration.ends_with(" ms") ? duration.substr(0, duration.size() - 3) : "error: " + duration);
+        const std::string measured = duration.ends_with(" ms") ? duration.substr(0, duration.size() - 3) : duration;
+        const std::string command = std::string("hostile_samples_measure ") + (c.sound == line ? "line" : "ogg");
+        for(std::uint32_t alignment : Standin::stack_alignments) {
+            SCOPED_TRACE(alignment);
+            enter_console_line(command.c_str());
+            EXPECT_EQ(run_lua(plugin.state(), "local m = measured measured = nil return m"), measured);
+        }
         expect_the_game_goes_on();
     }
     // An imported sound's samples lie in its own map's file, behind the loaded map's: they are read there.
@@ -829,6 +884,76 @@ TEST_F(HostileMaps, SamplesThatTheMapPresetsAreMeasuredByTheirSizeOrReadWhereThe
     ASSERT_EQ(imported.samples_pointer, 0x1000U) << "the map as it was written";
     EXPECT_GT(imported.samples.file_offset, std::filesystem::file_size(game_directory / "maps" / "hostile_base.map"));
     EXPECT_EQ(duration_of(&imported), "1001 ms");
+    expect_the_game_goes_on();
+}
+
+// The game's code keeps its stack at 4-byte alignment: wherever it enters the framework, a plugin measures a
+// valid Ogg Vorbis sound (whose page checksums take the carry-less path), at each of the four alignments of
+// the game's entry.
+TEST_F(HostileMaps, AValidOggSoundIsMeasuredWhereverTheGameEntersTheFramework) {
+    const char *ogg = "sound\\dialog\\ogg";
+    Plugins::LuaPlugin &plugin = load_lua_plugin_in_game("Everywhere", everywhere_script);
+    load("hostile_samples");
+    ASSERT_EQ(play(ogg), std::vector<std::wstring>{L"Ogg"}); // the game reads the samples in
+    ASSERT_TRUE(renderer_started());                         // the frames draw their stages
+    Standin::open_main_menu();
+    Standin::show_post_carnage_report();
+    ASSERT_TRUE(Standin::game_bind_input(Standin::InputDevice::keyboard, 30, 5));
+    struct Entry {
+        const char *what;
+        std::function<void()> enter;
+        std::vector<const char *> places; // where the plugin measures
+    };
+    const Entry entries[] = {
+        {"a console command", [] { enter_console_line("everywhere_measure"); }, {"command"}},
+        {"a tick", [] { game_main_loop_tick(); }, {"tick"}},
+        {"a frame",
+         [] { game_main_loop_frame(16); },
+         {"frame", "camera", "uiRender", "widgetBackgroundRender", "hudRender", "hudElementBitmapRender",
+          "navpointsRender", "postCarnageReportRender"}},
+        {"a key press", [] { Standin::game_press_input(Standin::InputDevice::keyboard, 30); }, {"gameInput"}},
+        {"a connect",
+         [] { Standin::game_connect(*Standin::parse_ipv4_address("192.168.0.10"), 2302, ""); },
+         {"serverConnect"}},
+        // The load measures the map loaded before, whose sound has played.
+        {"a map load",
+         [ogg] {
+             load("hostile_samples");
+             play(ogg);
+         },
+         {"mapFileLoad", "mapLoad"}},
+    };
+    for(const Entry &entry : entries) {
+        SCOPED_TRACE(entry.what);
+        const std::array<std::uint32_t, 4> before = Standin::entries_by_alignment();
+        for(std::size_t alignment = 0; alignment < Standin::stack_alignments.size(); alignment++) {
+            entry.enter();
+        }
+        const std::array<std::uint32_t, 4> after = Standin::entries_by_alignment();
+        for(std::size_t alignment = 0; alignment < after.size(); alignment++) {
+            EXPECT_GE(after[alignment] - before[alignment], 1U)
+                << "entries at " << Standin::stack_alignments[alignment];
+        }
+        for(const char *place : entry.places) {
+            SCOPED_TRACE(place);
+            const std::vector<std::string> measured =
+                lines_of(run_lua(plugin.state(), std::string("local m = measured['") + place + "'] measured['" + place +
+                                                     "'] = nil return (tostring(m):gsub(' ', '\\n'))"));
+            EXPECT_GE(measured.size(), Standin::stack_alignments.size());
+            EXPECT_EQ(std::count(measured.begin(), measured.end(), "1001"), measured.size())
+                << testing::PrintToString(measured);
+        }
+    }
+    // A command plays the sound with its subtitle, which lasts as long as the sound, measured afresh after
+    // each map load.
+    for(std::size_t alignment = 0; alignment < Standin::stack_alignments.size(); alignment++) {
+        load("hostile_samples");
+        subtitles_added.clear();
+        enter_console_line("everywhere_play");
+        ASSERT_EQ(subtitles_added.size(), 1U);
+        EXPECT_EQ(subtitles_added[0].text, L"Ogg");
+        EXPECT_EQ(subtitles_added[0].duration, std::chrono::milliseconds(1001));
+    }
     expect_the_game_goes_on();
 }
 
@@ -934,8 +1059,7 @@ TEST_F(HostileMaps, AReadOfNoBytesIntoNoBufferIsTheGamesOwnAndTheGameGoesOn) {
 }
 
 TEST_F(HostileMaps, ABitmapsTextureReachesDirect3DOnlyWhereTheGamesTextureCacheMadeIt) {
-    static const bool renderer_started = Standin::start_renderer();
-    ASSERT_TRUE(renderer_started);
+    ASSERT_TRUE(renderer_started());
     IDirect3DDevice9 *device = Standin::game_device();
     load("hostile_texture_preset");
     auto &bitmaps = root<Bitmap>(tag_of("ui\\hud\\bitmaps\\preset", Engine::TAG_CLASS_BITMAP)).bitmap_data;

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <vornelt/output/sound_decoding.hpp>
+
+#include "sound_decoder.hpp"
 #include "standin_runner.hpp"
+#include "xbox_adpcm_reference.hpp"
 
 using namespace VorneltTest;
 namespace fs = std::filesystem;
@@ -478,4 +485,53 @@ TEST(PluginsInTheGame, APluginNamedLikeTheFrameworkCannotTakeItsCommands) {
     // The framework's reload ran; the plugin, initialised again, is refused the names now taken.
     EXPECT_EQ(count_of(log, "INFO [Vornelt] Unloading plugins..."), 1U) << log;
     EXPECT_EQ(count_of(log, "Command version already registered!"), 1U) << log;
+}
+
+// A DLL plugin (built without the option of the game's stack alignment, so that it realigns nothing)
+// decodes sound data with the framework's decoders in its console commands, which the game's console
+// enters at each stack alignment in turn: what they give is what the decoders give to a caller whose stack
+// is aligned (the test), and the Xbox ADPCM's samples are those of the format's own decoding.
+TEST(PluginsInTheGame, ADllPluginsCommandsDecodeSoundsAtEveryStackAlignment) {
+    auto directory = fresh_test_directory();
+    fs::create_directories(directory / "vornelt" / "plugins");
+    fs::copy_file(binary_directory() / "fixture_sound_decoder.dll", directory / "vornelt" / "plugins" / "sound.dll");
+    const fs::path ogg_file = binary_directory().parent_path() / "maps-data" / "mono_44100_1001ms.ogg";
+    fs::copy_file(ogg_file, directory / "sound.ogg");
+    // 24 blocks of a chirp: three runs of the decoder's eight lanes.
+    const std::vector<std::byte> adpcm = XboxAdpcm::encode(24, 1, [](std::size_t frame, unsigned) {
+        const double time = static_cast<double>(frame) / 22050;
+        return static_cast<int>(20000 * std::sin(2 * 3.14159265 * (200 + 2000 * time) * time));
+    });
+    write_file(directory / "sound.adpcm", std::string(reinterpret_cast<const char *>(adpcm.data()), adpcm.size()));
+    std::vector<std::byte> pcm;
+    for(std::int32_t sample : XboxAdpcm::decode(adpcm, 1)) {
+        pcm.push_back(static_cast<std::byte>(sample & 0xFF));
+        pcm.push_back(static_cast<std::byte>((sample >> 8) & 0xFF));
+    }
+    const std::string ogg = read_text_file(ogg_file);
+    const auto *ogg_data = reinterpret_cast<const std::byte *>(ogg.data());
+    const auto ogg_size = static_cast<unsigned>(ogg.size());
+    struct Case {
+        const char *command;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"sound_decoder_ogg_duration sound.ogg", FixtureSoundDecoder::ogg_duration_line(1001)},
+        {"sound_decoder_ogg sound.ogg",
+         FixtureSoundDecoder::ogg_line(Gantrel::SoundReader::sound_from_ogg(ogg_data, ogg_size))},
+        {"sound_decoder_adpcm sound.adpcm", FixtureSoundDecoder::adpcm_line(pcm)},
+    };
+    std::string script = "tick\n";
+    for(const Case &c : cases) {
+        for(int alignment = 0; alignment < 4; alignment++) {
+            script += std::string("console ") + c.command + "\n";
+        }
+    }
+    auto run = run_standin(
+        {.side = Side::client, .script = script + "quit\n", .game_directory = directory, .keep_game_directory = true});
+    ASSERT_EQ(run.exit_code, 0) << run.transcript;
+    for(const Case &c : cases) {
+        EXPECT_EQ(run.transcript_lines_with(": " + c.line).size(), 4U) << c.line << "\n" << run.transcript;
+    }
+    EXPECT_FALSE(run.transcript_has("sound decoder: ")) << run.transcript;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,26 @@ TEST_P(StandinSides, LoadsTheFrameworkAndPlaysTheScript) {
     EXPECT_TRUE(run.transcript_has("game tick 3")) << run.transcript;
     EXPECT_FALSE(run.transcript_has("game tick 4")) << "the script goes on after quit:\n" << run.transcript;
     EXPECT_TRUE(run.transcript_has("game quit"));
+}
+
+// The game enters what may reach the framework at each stack alignment in turn, four ticks at the four,
+// and says at its end how often it did at each.
+TEST_P(StandinSides, CountsItsEntriesAtEachStackAlignment) {
+    auto run = run_standin({.side = GetParam(), .script = "tick 4\nquit\n"});
+    EXPECT_EQ(run.exit_code, 0) << run.transcript;
+    const std::vector<std::string> lines = lines_of(run.transcript);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines.back(), "game ends with code 0");
+    unsigned counts[4] = {};
+    char end = 0;
+    ASSERT_EQ(std::sscanf(lines[lines.size() - 2].c_str(),
+                          "game entries by stack alignment: 0: %u, 4: %u, 8: %u, 12: %u%c", &counts[0], &counts[1],
+                          &counts[2], &counts[3], &end),
+              4)
+        << run.transcript;
+    for(unsigned count : counts) {
+        EXPECT_GE(count, 1U) << lines[lines.size() - 2];
+    }
 }
 
 TEST_P(StandinSides, RecordsMessageBoxesInsteadOfShowingThem) {

@@ -1,7 +1,8 @@
 # Lays the plugin kit out from the build (cmake --install) and builds the example DLL plugin Console Guard
 # and the whole plugin of docs/plugins.md out of tree against it, as a plugin author does: with the kit's
 # toolchain file and find_package(Vornelt). Each must import from vornelt.dll and export its four entries. Every public header of the kit must
-# compile there too.
+# compile there too, and the package's target must give the option of the game's stack alignment to a
+# plugin whose own toolchain file does not.
 # The kit's binaries must be stripped, with debug links through which their addresses resolve. Its key
 # reference must list the keys that an author looks for, with their kinds.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DWORK_DIR=<dir> -DOBJDUMP=<objdump> -DNM=<nm>
@@ -46,7 +47,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${counter_project}" -B "${counter
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${counter_project}/build" COMMAND_ERROR_IS_FATAL ANY)
 
-# A library that includes every public header.
+# A library that includes every public header. It is built with a toolchain file of its author's own,
+# which does not assume the game's 4-byte stack alignment: the package's target gives that option.
 set(headers_project "${WORK_DIR}/headers")
 file(GLOB_RECURSE headers RELATIVE "${kit}/include" "${kit}/include/vornelt/*.hpp")
 list(TRANSFORM headers PREPEND "#include <")
@@ -55,10 +57,23 @@ file(WRITE "${headers_project}/headers.cpp" ${headers})
 file(WRITE "${headers_project}/CMakeLists.txt"
      "cmake_minimum_required(VERSION 3.20)\nproject(headers CXX)\nfind_package(Vornelt 1 REQUIRED)\n"
      "add_library(headers STATIC headers.cpp)\ntarget_link_libraries(headers PRIVATE Vornelt::vornelt)\n")
+set(stack_option "-mincoming-stack-boundary=2")
+file(READ "${kit}/cmake/toolchain-i686-mingw.cmake" toolchain)
+string(REPLACE " ${stack_option}" "" toolchain "${toolchain}")
+string(REPLACE " -mpreferred-stack-boundary=2" "" toolchain "${toolchain}")
+if(toolchain MATCHES "stack-boundary")
+    message(FATAL_ERROR "the kit's toolchain file sets the stack alignment in a way this test does not take out")
+endif()
+file(WRITE "${headers_project}/toolchain.cmake" "${toolchain}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${headers_project}" -B "${headers_project}/build"
-                        "-DCMAKE_TOOLCHAIN_FILE=${kit}/cmake/toolchain-i686-mingw.cmake" "-DCMAKE_PREFIX_PATH=${kit}"
+                        "-DCMAKE_TOOLCHAIN_FILE=${headers_project}/toolchain.cmake" "-DCMAKE_PREFIX_PATH=${kit}"
+                        -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" --build "${headers_project}/build" OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
+file(READ "${headers_project}/build/compile_commands.json" headers_commands)
+if(NOT headers_commands MATCHES "headers\\.cpp" OR NOT headers_commands MATCHES " ${stack_option} ")
+    message(FATAL_ERROR "Vornelt::vornelt does not give ${stack_option}:\n${headers_commands}")
+endif()
 
 foreach(plugin "${WORK_DIR}/guard/console_guard.dll" "${counter_project}/build/counter.dll")
     read_headers(dump "${OBJDUMP}" "${plugin}")

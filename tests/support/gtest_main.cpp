@@ -21,6 +21,12 @@ int main(int argc, char **argv) {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
+    // A test executable that is a stand-in game writes how often it entered the framework at each stack
+    // alignment, as the stand-in does at its end (standin/game/entries.hpp).
+    if(auto write_entry_counts = reinterpret_cast<void (*)()>(
+           reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(nullptr), "standin_write_entry_counts")))) {
+        write_entry_counts();
+    }
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
     return result;
 }
